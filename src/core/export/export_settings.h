@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "model/camera_light_model.h"
+
+namespace kestrin {
+
+// Everything the export reads besides the model: the window fills it from its controls, the command
+// line from its flags. Box texts stay texts; the export converts them.
+struct ExportSettings {
+    // Geometry page
+    std::string ScaleX = "1.0";      // Edit4
+    std::string ScaleY = "1.0";      // Edit5
+    std::string ScaleZ = "1.0";      // Edit6
+    std::string TranslateX = "0.0";  // Edit8
+    std::string TranslateY = "0.0";  // Edit9
+    std::string TranslateZ = "0.0";  // Edit7
+    bool AxisIcon = false;           // CheckBox4
+    bool Sky = false;                // CheckBox2
+    bool Ground = false;             // CheckBox5
+    bool SmoothTriangles = true;     // RadioButton1 (RadioButton2 when false)
+    // Output Files page
+    bool MegaPovHeader = false;      // CheckBox8
+    // Moray page
+    bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
+    // Camera page
+    CameraSettings Camera;
+};
+
+// The five names WriteOutputFiles takes, full paths as the Output Files page holds them.
+struct OutputFileNames {
+    std::string obj;
+    std::string pov;
+    std::string geometryInclude;
+    std::string materialInclude;
+    std::string udo;
+};
+
+// The author's address in the output header; a build setting.
+#ifndef KESTRIN_AUTHOR_EMAIL
+#define KESTRIN_AUTHOR_EMAIL "corvane@kestrin.invalid"
+#endif
+inline constexpr const char* kAuthorEmail = KESTRIN_AUTHOR_EMAIL;
+
+}  // namespace kestrin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "export/export_settings.h"
+#include "model/camera_light_model.h"
+#include "model/scene_model.h"
+#include "text/output_file.h"
+#include "text/progress_sink.h"
+
+namespace kestrin {
+
+// POV-Ray names for the model's materials and runs, made once per export so the material include,
+// the geometry include and the UDO file agree on every identifier.
+struct ExportIdentifiers {
+    std::vector<std::string> materials;  // declared name stem per MaterialList entry ("mat" follows)
+    std::vector<std::string> groups;     // mesh identifier per GroupList entry
+    std::vector<std::string> groupMaterials;  // material stem each run refers to
+    std::string object;                  // ObjectName as written
+};
+
+// The file name part of a path, for #include lines and the UDO's IncludeFile.
+std::string_view FileNamePart(std::string_view path);
+
+// The output header lines, and the MegaPOV lines.
+void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix);
+void WriteMegaPovHeader(OutputFile& out);
+
+// Scene file: blocks up to the sky, then, after both includes are written, the placement.
+void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
+                    std::string_view geometryIncludeFileName);
+void WriteSceneTail(OutputFile& out, const ExportSettings& settings,
+                    std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
+
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names);
+
+void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          ProgressSink& log);
+
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
+
+}  // namespace kestrin

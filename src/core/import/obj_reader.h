@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "model/scene_model.h"
+#include "text/line_reader.h"
+#include "text/progress_sink.h"
+
+namespace kestrin {
+
+// What the window does around a load: forget the material it shows before the model is replaced,
+// and list the new materials afterwards.
+class LoadObserver {
+public:
+    virtual ~LoadObserver() = default;
+    virtual void BeforeLoad() {}
+    virtual void MaterialsLoaded(SceneModel& /*model*/) {}
+};
+
+struct ObjReadOptions {
+    std::size_t chunkSize = LineReader::kDefaultChunkSize;
+};
+
+// Reads an OBJ file and its MTL library into model, reporting into log. A relative MTL name is
+// looked up in the OBJ file's folder. Bad input throws KestrinError naming the file and line; the
+// model is then released (empty lists).
+void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,
+                 LoadObserver* observer = nullptr, const ObjReadOptions& options = {});
+
+}  // namespace kestrin

@@ -1,0 +1,52 @@
+#include "model/camera_light_model.h"
+
+#include <stdexcept>
+
+#include "text/fields.h"
+
+namespace kestrin {
+
+LightRecord& LightTable::Light(int number) {
+    if (number < 1 || number > kLightCapacity) {
+        throw std::out_of_range("Light index out of bounds (" + std::to_string(number) + ")");
+    }
+    return records_[static_cast<std::size_t>(number - 1)];
+}
+
+const LightRecord& LightTable::Light(int number) const {
+    return const_cast<LightTable*>(this)->Light(number);
+}
+
+bool LightTable::AddLight() {
+    if (count_ >= kLightCapacity) return false;
+    ++count_;
+    LightRecord& light = Light(count_);
+    light.PositionX = 1;
+    light.PositionY = 1;
+    light.PositionZ = 1;
+    light.Rotation = 0;
+    light.Elevation = 45;
+    light.Roll = 0;
+    light.Color = {1, 1, 1};
+    light.SpotRadius = 40;
+    light.SpotFalloff = 70;
+    light.LightType = 1;
+    light.CastsShadow = 1;
+    light.Name = Bounded("NewLIGHT" + std::to_string(count_), kLightNameCapacity);
+    // A reused entry would keep an old light's aim and strength, a fresh one would be dark and aim
+    // nowhere: a new light is lit and points at the origin, where the model is.
+    light.LightOn = 1;
+    light.Intensity = 1;
+    light.PointAtX = 0;
+    light.PointAtY = 0;
+    light.PointAtZ = 0;
+    return true;
+}
+
+void LightTable::ReplaceAll(std::span<const LightRecord> lights) {
+    const std::size_t taken = lights.size() < records_.size() ? lights.size() : records_.size();
+    for (std::size_t i = 0; i < taken; ++i) records_[i] = lights[i];
+    count_ = static_cast<int>(taken);
+}
+
+}  // namespace kestrin

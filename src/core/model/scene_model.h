@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+inline constexpr std::size_t kNameCapacity = 100;      // Name, MaterialName, TextureFile, BumpFile
+inline constexpr std::size_t kImageTypeCapacity = 10;  // TextureType, BumpType
+
+// Components in stored order: the OBJ line's third, second and first number (x, y, z of the output).
+struct Vec3f {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    friend bool operator==(const Vec3f&, const Vec3f&) = default;
+};
+
+struct TexCoord {
+    float u = 0;
+    float v = 0;
+    friend bool operator==(const TexCoord&, const TexCoord&) = default;
+};
+
+using Rgb = std::array<float, 3>;
+
+struct MaterialRecord {
+    std::string Name;  // up to 100 characters
+    float Roughness = 0.05f;
+    Rgb Ambient{0, 0, 0};
+    Rgb Diffuse{0.5f, 0.5f, 0.5f};
+    Rgb Specular{0.5f, 0.5f, 0.5f};
+    std::uint8_t HasBump = 0;
+    std::uint8_t HasTexture = 0;
+    std::string TextureFile;  // up to 100 characters
+    std::string TextureType;  // up to 10 characters
+    std::string BumpFile;     // up to 100 characters
+    float BumpSize = 0.5f;
+    std::string BumpType;     // up to 10 characters
+    float Transparency = 0;
+    float Reflection = 0;
+    std::uint8_t Metallic = 0;
+    float Filter = 1.0f;
+    std::uint8_t Blend = 1;
+    friend bool operator==(const MaterialRecord&, const MaterialRecord&) = default;
+};
+
+// One material run: the faces after one usemtl line (or before the first one).
+struct GroupRecord {
+    std::string Name;          // up to 100 characters
+    std::string MaterialName;  // up to 100 characters
+    friend bool operator==(const GroupRecord&, const GroupRecord&) = default;
+};
+
+// One face corner: 1-based indices, already resolved (never negative); 0 means none.
+struct Corner {
+    std::int32_t Vertex = 0;
+    std::int32_t TexCoord = 0;
+    std::int32_t Normal = 0;
+    friend bool operator==(const Corner&, const Corner&) = default;
+};
+
+// A face keeps its corners in the model's one corner array and names its run by position, so a
+// two-million-face figure costs a few bytes per face instead of a copy of the run's record.
+struct FaceRecord {
+    std::uint64_t FirstCorner = 0;  // position in SceneModel::Corners
+    std::uint32_t CornerCount = 0;
+    std::uint32_t Group = 0;        // position in GroupList
+    std::uint8_t HasTexCoords = 0;  // every corner has a texture-vertex index
+    std::uint8_t HasNormals = 0;    // every corner has a normal index
+};
+
+struct ModelBounds {
+    Vec3f MinCorner{1e10f, 1e10f, 1e10f};
+    Vec3f MaxCorner{-1e10f, -1e10f, -1e10f};
+};
+
+// One loaded model. Owned by whoever loaded it; the export reads it and the window edits materials.
+class SceneModel {
+public:
+    // Six new empty lists and the bounds at their start values.
+    void CreateModelLists();
+
+    bool MaterialExists(std::string_view name) const;
+
+    std::span<const Corner> CornersOf(const FaceRecord& face) const {
+        return {Corners.data() + face.FirstCorner, face.CornerCount};
+    }
+    const GroupRecord& GroupOf(const FaceRecord& face) const { return GroupList[face.Group]; }
+
+    std::vector<Vec3f> VertexList;
+    std::vector<Vec3f> NormalList;
+    std::vector<TexCoord> TexCoordList;
+    std::vector<MaterialRecord> MaterialList;
+    std::vector<FaceRecord> FaceList;
+    std::vector<GroupRecord> GroupList;
+    std::vector<Corner> Corners;
+    ModelBounds Bounds;
+    std::int64_t CornerTotal = 0;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+// Reads an 8-bit text file line by line in large chunks. CR, CR LF and LF alone each end a line;
+// code 26 ends the file. A line may cross a chunk edge; the chunk size is a parameter for tests.
+// Failures to open or read throw KestrinError (ErrorKind::Read) naming the file and the reason.
+class LineReader {
+public:
+    static constexpr std::size_t kDefaultChunkSize = std::size_t{1} << 20;
+
+    explicit LineReader(std::string path, std::size_t chunkSize = kDefaultChunkSize);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its line end; false at the end of the file. The view stays valid
+    // until the next call.
+    bool Next(std::string_view& line);
+
+    // Back to the first line, for the next pass over the file.
+    void Rewind();
+
+    // Number of the line last returned by Next, from 1.
+    std::uint64_t LineNumber() const { return lineNumber_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    bool FillChunk();
+    [[noreturn]] void ThrowSystemError(const char* what, int errorNumber) const;
+
+    std::string path_;
+    std::size_t chunkSize_;
+    int fd_ = -1;
+    std::vector<char> chunk_;
+    std::size_t chunkUsed_ = 0;
+    std::size_t position_ = 0;
+    std::string carry_;          // a line that crosses a chunk edge
+    bool skipLineFeed_ = false;  // the last chunk ended on CR
+    bool endOfFile_ = false;
+    std::uint64_t lineNumber_ = 0;
+};
+
+}  // namespace kestrin

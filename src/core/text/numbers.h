@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+// The number patterns of the output files, named by their count of decimals: "0.##" is kTwoDecimals.
+enum class NumberPattern : int { kTwoDecimals = 2, kThreeDecimals = 3, kSixDecimals = 6, kSevenDecimals = 7 };
+
+// Longest text FormatNumber can produce (a double near its maximum, sign, point and 7 decimals).
+inline constexpr std::size_t kMaxNumberText = 330;
+
+// Rounding rule of every number we write: the value's decimal expansion to 18 significant digits is
+// rounded to the pattern's decimals, halves away from zero; trailing zeros and a trailing point are
+// dropped; no exponent; a value that rounds to zero is "0", never "-0". Never depends on the locale.
+// Writes into out (at least kMaxNumberText bytes) and returns the length; no allocation.
+std::size_t FormatNumber(double value, int decimals, char* out);
+void AppendNumber(std::string& out, double value, int decimals);
+void AppendNumber(std::string& out, double value, NumberPattern pattern);
+std::string FormatNumber(double value, NumberPattern pattern);
+
+// "0.######" of a 32-bit float.
+std::string FormatReal(float value);
+
+struct ParsedNumber {
+    double value = 0;        // +-inf when the text's value lies beyond the 64-bit range
+    std::size_t length = 0;  // characters taken, 0 when the text does not begin with a number
+    bool outOfRange = false; // beyond the 64-bit range (tiny values read as 0 and are not flagged)
+};
+
+// Optional leading blanks and tabs, optional sign, digits with optional point and fraction, optional
+// exponent; the longest leading part that is such a number ("1.5x" is 1.5, "abc" and "" are 0).
+// "inf", "nan" and hex are not numbers. Point as decimal separator whatever the locale.
+ParsedNumber ParseNumber(std::string_view text);
+
+// The value of ParseNumber, for boxes whose errors nobody reports.
+double ParseNumberOrZero(std::string_view text);
+
+// Nearest 32-bit float; values beyond its range give +-inf, which callers must refuse.
+float ToFloat32(double value);
+
+struct ParsedInteger {
+    std::int64_t value = 0;  // held at the 64-bit range when the digits go beyond it
+    std::size_t length = 0;
+    bool outOfRange = false;
+};
+
+// Optional sign and decimal digits; the longest leading part; empty gives 0.
+ParsedInteger ParseInteger(std::string_view text);
+
+// Plain decimal integer text (counts, indices).
+void AppendInteger(std::string& out, std::int64_t value);
+
+// Windows colour layout: red in the lowest byte; each component byte / 255.
+struct ColorVector {
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+};
+ColorVector ColorToVector(std::uint32_t color);
+// Each component times 255, rounded half to even, combined as red + 256 green + 65536 blue.
+std::uint32_t VectorToColor(float red, float green, float blue);
+
+}  // namespace kestrin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/numbers.h"
+
+namespace kestrin {
+
+// A text output built in a large buffer and written to a temporary file beside its target, with
+// CR LF line ends. Every write's count and the close are checked (KestrinError, ErrorKind::Write,
+// naming the target file and the reason). Nothing replaces the target until Commit(); a file
+// dropped without Commit() removes its temporary, so a failed export leaves earlier files intact.
+class OutputFile {
+public:
+    static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+
+    explicit OutputFile(std::string targetPath, std::size_t bufferSize = kDefaultBufferSize);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // For tests of the error path: the write that would pass this many bytes fails like a full disk.
+    void FailAfterBytes(std::uint64_t byteCount) { failAfter_ = byteCount; }
+
+    void Text(std::string_view text);
+    void Char(char c);
+    void Number(double value, NumberPattern pattern);
+    void Real(float value);             // "0.######"
+    void Integer(std::int64_t value);
+    void Vector3(float x, float y, float z);  // "<x,y,z>", "0.######"
+    void Vector2(float u, float v);           // "<u,v>"
+    void EndLine();                           // CR LF
+    void Line(std::string_view text);         // text, then CR LF
+
+    // Flushes and closes the temporary file; throws on any failure.
+    void Finish();
+    // Renames the finished temporary over the target.
+    void Commit();
+    // Removes the temporary (also done by the destructor when not committed).
+    void Discard() noexcept;
+
+    const std::string& TargetPath() const { return target_; }
+    const std::string& TemporaryPath() const { return temporary_; }
+    std::uint64_t BytesWritten() const { return written_ + used_; }
+
+private:
+    void Reserve(std::size_t count);
+    void Flush();
+    [[noreturn]] void ThrowSystemError(const char* what, int errorNumber);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t failAfter_ = UINT64_MAX;
+    bool finished_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace kestrin

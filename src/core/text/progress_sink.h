@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+struct LogColor {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const LogColor&, const LogColor&) = default;
+};
+
+inline constexpr LogColor kProgressBlue{0, 0, 255};
+inline constexpr LogColor kInstructionRed{255, 0, 0};
+inline constexpr LogColor kSummaryGreen{0, 128, 0};
+
+inline constexpr std::string_view kSeparatorLine = "---------------------------------------- ";
+inline constexpr std::string_view kBlankLine = " ";
+
+// Where the core reports progress: the window's log, the command line, or a test's memory.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Clear() = 0;
+    virtual void SetColor(LogColor color) = 0;
+    virtual void AppendLine(std::string_view line) = 0;
+    // True when some line already in the log equals text, ignoring ASCII letter case.
+    virtual bool HasLineIgnoringCase(std::string_view text) const = 0;
+    // The long operations let the window breathe here; a batch run does nothing.
+    virtual void ProcessPendingMessages() = 0;
+};
+
+struct LoggedLine {
+    std::string text;
+    LogColor color;
+    friend bool operator==(const LoggedLine&, const LoggedLine&) = default;
+};
+
+// Keeps every line with its colour; the command line prints it, tests compare it.
+class MemoryLog : public ProgressSink {
+public:
+    void Clear() override;
+    void SetColor(LogColor color) override { color_ = color; }
+    void AppendLine(std::string_view line) override;
+    bool HasLineIgnoringCase(std::string_view text) const override;
+    void ProcessPendingMessages() override { ++pendingMessageCalls_; }
+
+    const std::vector<LoggedLine>& Lines() const { return lines_; }
+    std::vector<std::string> Texts() const;
+    LogColor Color() const { return color_; }
+    int PendingMessageCalls() const { return pendingMessageCalls_; }
+
+private:
+    std::vector<LoggedLine> lines_;
+    LogColor color_{};
+    int pendingMessageCalls_ = 0;
+};
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace kestrin
