@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/export_settings.h"
 #include "model/camera_light_model.h"
