@@ -15,10 +15,10 @@ namespace kestrin {
 // POV-Ray names for the model's materials and runs, made once per export so the material include,
 // the geometry include and the UDO file agree on every identifier.
 struct ExportIdentifiers {
-    std::vector<std::string> materials;  // declared name stem per MaterialList entry ("mat" follows)
-    std::vector<std::string> groups;     // mesh identifier per GroupList entry
-    std::vector<std::string> groupMaterials;  // material stem each run refers to
-    std::string object;                  // ObjectName as written
+    std::vector<std::string> materials;       // declared material identifier per MaterialList entry, "mat" included
+    std::vector<std::string> groups;          // mesh identifier per GroupList entry
+    std::vector<std::string> groupMaterials;  // material identifier each run refers to, "mat" included
+    std::string object;                       // ObjectName as written
 };
 
 // The file name part of a path, for #include lines and the UDO's IncludeFile.
