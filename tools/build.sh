@@ -42,7 +42,7 @@ configure_and_build
 
 case "$command" in
     run)
-        model=${1:-"$here/tests/data/sample/figure.obj"}
+        model=${1:-"$here/samples/figure.obj"}
         "$build_dir/src/cli/kestrin-cli" "$model"
         ;;
     test)
