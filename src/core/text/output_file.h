@@ -13,6 +13,7 @@ namespace kestrin {
 // CR LF line ends. Every write's count and the close are checked (KestrinError, ErrorKind::Write,
 // naming the target file and the reason). Nothing replaces the target until Commit(); a file
 // dropped without Commit() removes its temporary, so a failed export leaves earlier files intact.
+// A target that exists and is no regular file (a device, a pipe) is written in place.
 class OutputFile {
 public:
     static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
@@ -53,6 +54,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    std::string renameTarget_;
     int fd_ = -1;
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
@@ -61,6 +63,7 @@ private:
     std::uint64_t failAfter_ = UINT64_MAX;
     bool finished_ = false;
     bool committed_ = false;
+    bool direct_ = false;  // a device or pipe, written in place
 };
 
 }  // namespace kestrin

@@ -1,0 +1,25 @@
+#include "export/output_names.h"
+
+namespace kestrin {
+
+std::string WithoutExtension(std::string_view path) {
+    const std::size_t folderEnd = path.find_last_of("/\\:");
+    const std::size_t point = path.rfind('.');
+    if (point == std::string_view::npos || (folderEnd != std::string_view::npos && point < folderEnd)) {
+        return std::string(path);
+    }
+    return std::string(path.substr(0, point));
+}
+
+OutputFileNames DeriveOutputNames(std::string_view objFileName) {
+    const std::string stem = WithoutExtension(objFileName);
+    OutputFileNames names;
+    names.obj = std::string(objFileName);
+    names.pov = stem + ".pov";
+    names.geometryInclude = stem + ".inc";
+    names.materialInclude = stem + "_mat.inc";
+    names.udo = stem + ".udo";
+    return names;
+}
+
+}  // namespace kestrin

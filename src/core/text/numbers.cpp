@@ -1,0 +1,234 @@
+#include "text/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int kSignificantDigits = 18;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// The value's decimal expansion to 18 significant digits decides the rounding, halves away from
+// zero; the result has no exponent, no trailing zeros and never "-0".
+std::size_t FormatNumber(double value, int decimals, char* out) {
+    if (!std::isfinite(value) || value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    char scientific[40];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                      std::chars_format::scientific, kSignificantDigits - 1);
+    // "d.ddddddddddddddddde+XX"
+    char digits[kSignificantDigits + 1];
+    digits[0] = '0';  // room for a carry into a new leading digit
+    digits[1] = scientific[0];
+    std::memcpy(digits + 2, scientific + 2, kSignificantDigits - 1);
+    const char* exponentText = scientific + kSignificantDigits + 2;  // after "e"
+    int exponent = 0;
+    std::from_chars(exponentText + (*exponentText == '+' ? 1 : 0), result.ptr, exponent);
+
+    // digits[i] has weight 10^(exponent - i + 1); digits[0] only takes a carry.
+    int lead = 1;
+    int last = exponent + decimals + 1;  // index of the last digit kept
+    if (last < kSignificantDigits) {
+        if (last < 0) {
+            out[0] = '0';
+            return 1;
+        }
+        if (digits[last + 1] >= '5') {
+            int i = last;
+            while (digits[i] == '9') digits[i--] = '0';
+            ++digits[i];
+            if (i == 0) lead = 0;
+        }
+    } else {
+        last = kSignificantDigits;
+    }
+    // Positions outside the kept digits read as zeros.
+    auto digitAt = [&](int index) -> char { return (index >= lead && index <= last) ? digits[index] : '0'; };
+    const int firstIndex = lead;
+    const int ones = exponent + 1;
+    int lastNonZero = last;
+    while (lastNonZero >= firstIndex && digitAt(lastNonZero) == '0') --lastNonZero;
+    if (lastNonZero < firstIndex) {
+        out[0] = '0';
+        return 1;
+    }
+    std::size_t length = 0;
+    if (value < 0) out[length++] = '-';
+    if (ones >= firstIndex) {
+        for (int i = firstIndex; i <= ones; ++i) out[length++] = digitAt(i);
+    } else {
+        out[length++] = '0';
+    }
+    if (lastNonZero > ones) {
+        out[length++] = '.';
+        for (int i = ones + 1; i <= lastNonZero; ++i) out[length++] = digitAt(i);
+    }
+    return length;
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
+    char buffer[kMaxNumberText];
+    out.append(buffer, FormatNumber(value, decimals, buffer));
+}
+
+void AppendNumber(std::string& out, double value, NumberPattern pattern) {
+    AppendNumber(out, value, static_cast<int>(pattern));
+}
+
+std::string FormatNumber(double value, NumberPattern pattern) {
+    std::string text;
+    AppendNumber(text, value, pattern);
+    return text;
+}
+
+std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::kSixDecimals); }
+
+ParsedNumber ParseNumber(std::string_view text) {
+    ParsedNumber parsed;
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = i;
+    std::size_t integerDigits = 0;    // significant, leading zeros skipped
+    std::size_t fractionZeros = 0;    // zeros after the point before the first other digit
+    bool seenNonZero = false;
+    bool anyDigit = false;
+    while (i < size && IsDigit(text[i])) {
+        anyDigit = true;
+        if (text[i] != '0' || seenNonZero) {
+            seenNonZero = true;
+            ++integerDigits;
+        }
+        ++i;
+    }
+    if (i < size && text[i] == '.') {
+        ++i;
+        while (i < size && IsDigit(text[i])) {
+            anyDigit = true;
+            if (!seenNonZero) {
+                if (text[i] == '0') {
+                    ++fractionZeros;
+                } else {
+                    seenNonZero = true;
+                }
+            }
+            ++i;
+        }
+    }
+    if (!anyDigit) return parsed;
+    std::size_t end = i;
+    long long exponent = 0;
+    if (i < size && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool exponentNegative = false;
+        if (j < size && (text[j] == '+' || text[j] == '-')) {
+            exponentNegative = text[j] == '-';
+            ++j;
+        }
+        if (j < size && IsDigit(text[j])) {
+            while (j < size && IsDigit(text[j])) {
+                if (exponent < 1000000000) exponent = exponent * 10 + (text[j] - '0');
+                ++j;
+            }
+            if (exponentNegative) exponent = -exponent;
+            end = j;
+        }
+    }
+    parsed.length = end;
+    // from_chars takes no '+'; the sign is applied afterwards.
+    double magnitude = 0;
+    const auto result = std::from_chars(text.data() + mantissaStart, text.data() + end, magnitude);
+    if (result.ec == std::errc::result_out_of_range) {
+        const long long leading = integerDigits > 0 ? static_cast<long long>(integerDigits) - 1
+                                                    : -static_cast<long long>(fractionZeros) - 1;
+        if (leading + exponent > 0) {
+            magnitude = std::numeric_limits<double>::infinity();
+            parsed.outOfRange = true;
+        } else {
+            magnitude = 0;
+        }
+    }
+    parsed.value = negative ? -magnitude : magnitude;
+    return parsed;
+}
+
+double ParseNumberOrZero(std::string_view text) { return ParseNumber(text).value; }
+
+float ToFloat32(double value) { return static_cast<float>(value); }
+
+ParsedInteger ParseInteger(std::string_view text) {
+    ParsedInteger parsed;
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digitsStart = i;
+    // Accumulate as a negative number so the 64-bit minimum fits.
+    std::int64_t value = 0;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    while (i < size && IsDigit(text[i])) {
+        const int digit = text[i] - '0';
+        if (!parsed.outOfRange) {
+            if (value < (kMin + digit) / 10) {
+                parsed.outOfRange = true;
+            } else {
+                value = value * 10 - digit;
+            }
+        }
+        ++i;
+    }
+    if (i == digitsStart) return parsed;
+    parsed.length = i;
+    if (parsed.outOfRange) {
+        parsed.value = negative ? kMin : std::numeric_limits<std::int64_t>::max();
+    } else if (negative) {
+        parsed.value = value;
+    } else if (value == kMin) {
+        parsed.outOfRange = true;
+        parsed.value = std::numeric_limits<std::int64_t>::max();
+    } else {
+        parsed.value = -value;
+    }
+    return parsed;
+}
+
+void AppendInteger(std::string& out, std::int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+ColorVector ColorToVector(std::uint32_t color) {
+    return {static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+            static_cast<float>((color >> 16) & 0xFF) / 255.0f};
+}
+
+std::uint32_t VectorToColor(float red, float green, float blue) {
+    // Held to a byte: a component above 1 would otherwise spill into its neighbour.
+    auto toByte = [](float component) -> std::uint32_t {
+        const double scaled = std::nearbyint(static_cast<double>(component) * 255.0);
+        if (!(scaled > 0)) return 0;
+        if (scaled > 255) return 255;
+        return static_cast<std::uint32_t>(scaled);
+    };
+    return toByte(red) + 256 * toByte(green) + 65536 * toByte(blue);
+}
+
+}  // namespace kestrin

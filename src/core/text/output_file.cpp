@@ -1,0 +1,190 @@
+#include "text/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+
+OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
+    : target_(std::move(targetPath)), capacity_(bufferSize < 4096 ? 4096 : bufferSize) {
+    // A device or pipe named as output is written in place: renaming a temporary over it would
+    // replace the device node itself.
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd_ < 0) ThrowSystemError("Cannot create file", errno);
+        direct_ = true;
+        buffer_ = new char[capacity_];
+        return;
+    }
+    // Through a symbolic link, the file it names is the one replaced, not the link.
+    std::string finalPath = target_;
+    if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
+        finalPath = resolved;
+        std::free(resolved);
+    }
+    renameTarget_ = finalPath;
+    // open() with O_EXCL rather than mkstemp: the file gets the user's umask, as any output should.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = finalPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        ThrowSystemError("Cannot create file", error);
+    }
+    buffer_ = new char[capacity_];
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+    delete[] buffer_;
+}
+
+void OutputFile::ThrowSystemError(const char* what, int errorNumber) {
+    throw KestrinError(ErrorKind::Write, target_, 0, std::string(what) + ": " + SystemReason(errorNumber));
+}
+
+void OutputFile::Flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+        std::size_t count = used_ - done;
+        if (written_ + count > failAfter_) {
+            // A simulated full disk for the error path.
+            ThrowSystemError("Cannot write file", ENOSPC);
+        }
+        const ssize_t result = ::write(fd_, buffer_ + done, count);
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            ThrowSystemError("Cannot write file", errno);
+        }
+        if (result == 0) ThrowSystemError("Cannot write file", ENOSPC);
+        done += static_cast<std::size_t>(result);
+        written_ += static_cast<std::uint64_t>(result);
+    }
+    used_ = 0;
+}
+
+void OutputFile::Reserve(std::size_t count) {
+    if (used_ + count > capacity_) Flush();
+    if (count > capacity_) {
+        delete[] buffer_;
+        buffer_ = nullptr;
+        capacity_ = count;
+        buffer_ = new char[capacity_];
+    }
+}
+
+void OutputFile::Text(std::string_view text) {
+    if (text.size() > capacity_ - used_) {
+        Flush();
+        if (text.size() >= capacity_) {
+            // Large blocks go straight through the buffer in its own size.
+            std::size_t offset = 0;
+            while (offset < text.size()) {
+                const std::size_t part = std::min(capacity_, text.size() - offset);
+                std::memcpy(buffer_, text.data() + offset, part);
+                used_ = part;
+                Flush();
+                offset += part;
+            }
+            return;
+        }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void OutputFile::Char(char c) {
+    if (used_ == capacity_) Flush();
+    buffer_[used_++] = c;
+}
+
+void OutputFile::Number(double value, NumberPattern pattern) {
+    Reserve(kMaxNumberText);
+    used_ += FormatNumber(value, static_cast<int>(pattern), buffer_ + used_);
+}
+
+void OutputFile::Real(float value) { Number(value, NumberPattern::kSixDecimals); }
+
+void OutputFile::Integer(std::int64_t value) {
+    std::string text;
+    AppendInteger(text, value);
+    Text(text);
+}
+
+void OutputFile::Vector3(float x, float y, float z) {
+    Reserve(3 * kMaxNumberText + 4);
+    char* out = buffer_ + used_;
+    std::size_t length = 0;
+    out[length++] = '<';
+    length += FormatNumber(x, 6, out + length);
+    out[length++] = ',';
+    length += FormatNumber(y, 6, out + length);
+    out[length++] = ',';
+    length += FormatNumber(z, 6, out + length);
+    out[length++] = '>';
+    used_ += length;
+}
+
+void OutputFile::Vector2(float u, float v) {
+    Reserve(2 * kMaxNumberText + 3);
+    char* out = buffer_ + used_;
+    std::size_t length = 0;
+    out[length++] = '<';
+    length += FormatNumber(u, 6, out + length);
+    out[length++] = ',';
+    length += FormatNumber(v, 6, out + length);
+    out[length++] = '>';
+    used_ += length;
+}
+
+void OutputFile::EndLine() { Text("\r\n"); }
+
+void OutputFile::Line(std::string_view text) {
+    Text(text);
+    EndLine();
+}
+
+void OutputFile::Finish() {
+    if (finished_) return;
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) ThrowSystemError("Cannot write file", errno);
+    finished_ = true;
+}
+
+void OutputFile::Commit() {
+    Finish();
+    if (!direct_ && ::rename(temporary_.c_str(), renameTarget_.c_str()) != 0) {
+        ThrowSystemError("Cannot replace file", errno);
+    }
+    committed_ = true;
+}
+
+void OutputFile::Discard() noexcept {
+    if (committed_) return;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+}  // namespace kestrin

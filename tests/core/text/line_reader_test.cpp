@@ -1,0 +1,98 @@
+#include "text/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& path, std::size_t chunkSize) {
+    LineReader reader(path, chunkSize);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line)) {
+        lines.emplace_back(line);
+        EXPECT_EQ(reader.LineNumber(), lines.size());
+    }
+    return lines;
+}
+
+TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        std::string bytes;
+        Lines expected;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},          // LF then a lone CR: two line ends
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"last line", {"last line"}},
+        {"", {}},
+        {"\n", {""}},
+        {"\r\n", {""}},
+        {"one\x1a" "two\n", {"one"}},
+        {"\x1a" "two\n", {}},
+        {"x\n\x1a", {"x"}},
+        {std::string("nul\0inside\n", 11), {std::string("nul\0inside", 10)}},
+        {"mixed\r\nends\nhere\rnow", {"mixed", "ends", "here", "now"}},
+        {std::string(5000, 'q') + "\r\nshort", {std::string(5000, 'q'), "short"}},
+    };
+    test::TempDir dir;
+    const std::string path = dir.File("lines.txt");
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                    std::size_t{650}, LineReader::kDefaultChunkSize}) {
+        for (const auto& row : cases) {
+            test::WriteFile(path, row.bytes);
+            EXPECT_EQ(ReadAll(path, chunk), row.expected) << "chunk " << chunk << ", bytes " << row.bytes;
+        }
+    }
+}
+
+TEST(LineReaderTest, RewindStartsAnotherPass) {
+    test::TempDir dir;
+    const std::string path = dir.File("passes.txt");
+    test::WriteFile(path, "first\r\nsecond\r\n");
+    LineReader reader(path, 4);
+    std::string_view line;
+    ASSERT_TRUE(reader.Next(line));
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_FALSE(reader.Next(line));
+    reader.Rewind();
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "first");
+    EXPECT_EQ(reader.LineNumber(), 1u);
+}
+
+TEST(LineReaderTest, FailuresNameTheFileAndReason) {
+    test::TempDir dir;
+    const std::string missing = dir.File("missing.obj");
+    try {
+        LineReader reader(missing);
+        FAIL() << "a missing file opened";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.Kind(), ErrorKind::Read);
+        EXPECT_EQ(error.File(), missing);
+        EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
+    }
+    // A folder opens on Linux; reading it is what fails.
+    try {
+        LineReader reader(dir.Path().string());
+        std::string_view line;
+        reader.Next(line);
+        FAIL() << "a folder was read as a file";
+    } catch (const KestrinError& error) {
+        EXPECT_NE(std::string(error.what()).find(dir.Path().string()), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("directory"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace kestrin

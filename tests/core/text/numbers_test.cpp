@@ -1,0 +1,164 @@
+#include "text/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace kestrin {
+namespace {
+
+struct FormatCase {
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+TEST(FormatNumberTest, RoundsHalvesAwayFromZeroOnEighteenDigits) {
+    const FormatCase cases[] = {
+        {1, 6, "1"},
+        {0.5, 6, "0.5"},
+        {-2.25, 6, "-2.25"},
+        {1.0 / 3.0, 6, "0.333333"},
+        {0.0000004, 6, "0"},
+        {0.125, 2, "0.13"},       // an exact tie rounds away from zero
+        {-0.125, 2, "-0.13"},
+        {2.675, 2, "2.67"},       // the double lies below the tie
+        {0.0000005, 6, "0"},      // the double is 4.99999999999999977e-7
+        {9.995, 2, "9.99"},       // the double is 9.99499999999999922
+        {99.996, 2, "100"},
+        {0.96, 1, "1"},
+        {15.1299999, 2, "15.13"},
+        {100, 2, "100"},
+        {-0.0, 6, "0"},
+        {-0.0000004, 6, "0"},
+        {-0.001, 2, "0"},
+        {-0.005, 2, "-0.01"},
+        {1e10, 6, "10000000000"},
+        {-1e10, 6, "-10000000000"},
+        {123456789.125, 2, "123456789.13"},
+        {0.1, 6, "0.1"},
+        {-0.0000001, 6, "0"},
+        {0.00000049999, 7, "0.0000005"},
+        {1e30, 2, "1000000000000000020000000000000"},
+        {1e-30, 7, "0"},
+        {5.5, 0, "6"},
+        {-5.5, 0, "-6"},
+    };
+    for (const auto& row : cases) {
+        char buffer[kMaxNumberText];
+        const std::size_t length = FormatNumber(row.value, row.decimals, buffer);
+        EXPECT_EQ(std::string(buffer, length), row.expected) << row.value << " at " << row.decimals;
+    }
+}
+
+TEST(FormatNumberTest, Float32ValuesUseTheirExactExpansion) {
+    const struct {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {0.333333343f, "0.333333"}, {1e10f, "10000000000"}, {0.1f, "0.1"},  {-2.5f, "-2.5"},
+        {0.05f, "0.05"},            {1.0f, "1"},            {3.4e38f, "339999995214436425000000000000000000000"},
+        {1.0e-7f, "0"},             {0.501960813999176025390625f, "0.501961"},
+    };
+    for (const auto& row : cases) EXPECT_EQ(FormatReal(row.value), row.expected) << row.value;
+}
+
+TEST(FormatNumberTest, ShortDecimalsComeBackExactly) {
+    // k / 1000 has an 18-digit expansion that rounds back to its three decimals, so the text must
+    // be exactly the decimal text of k with the point moved.
+    std::mt19937 random(42);
+    std::uniform_int_distribution<long long> spread(-5000000000LL, 5000000000LL);
+    for (int i = 0; i < 20000; ++i) {
+        const long long k = spread(random);
+        std::string digits = std::to_string(k < 0 ? -k : k);
+        while (digits.size() < 4) digits.insert(digits.begin(), '0');
+        std::string expected = digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);
+        while (expected.back() == '0') expected.pop_back();
+        if (expected.back() == '.') expected.pop_back();
+        if (k < 0 && expected != "0") expected.insert(expected.begin(), '-');
+        EXPECT_EQ(FormatNumber(static_cast<double>(k) / 1000.0, NumberPattern::kSixDecimals), expected) << k;
+    }
+}
+
+TEST(FormatNumberTest, PatternsKeepTheirDecimals) {
+    EXPECT_EQ(FormatNumber(0.50196, NumberPattern::kThreeDecimals), "0.502");
+    EXPECT_EQ(FormatNumber(0.75, NumberPattern::kTwoDecimals), "0.75");
+    EXPECT_EQ(FormatNumber(-0.70710678118, NumberPattern::kSevenDecimals), "-0.7071068");
+}
+
+struct ParseCase {
+    const char* text;
+    double value;
+    std::size_t length;
+    bool outOfRange;
+};
+
+TEST(ParseNumberTest, TakesTheLongestLeadingNumber) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ParseCase cases[] = {
+        {"", 0, 0, false},         {"1.5", 1.5, 3, false},    {"1.5x", 1.5, 3, false},
+        {".5", 0.5, 2, false},     {"5.", 5, 2, false},       {"abc", 0, 0, false},
+        {"-2.25", -2.25, 5, false}, {"+3", 3, 2, false},      {"  7", 7, 3, false},
+        {"\t7", 7, 2, false},      {"1e3", 1000, 3, false},   {"1E-2", 0.01, 4, false},
+        {"1e", 1, 1, false},       {"1e+", 1, 1, false},      {"inf", 0, 0, false},
+        {"nan", 0, 0, false},      {"0x10", 0, 1, false},     {"-", 0, 0, false},
+        {".", 0, 0, false},        {"1e39", 1e39, 4, false},  {"-1e400", -inf, 6, true},
+        {"1e400", inf, 5, true},   {"1e-50", 1e-50, 5, false}, {"1e-400", 0, 6, false},
+        {"0.0001e-400", 0, 11, false}, {"12345678901234567890e300", inf, 24, true},
+        {"1,5", 1, 1, false},
+    };
+    for (const auto& row : cases) {
+        const ParsedNumber parsed = ParseNumber(row.text);
+        EXPECT_EQ(parsed.value, row.value) << row.text;
+        EXPECT_EQ(parsed.length, row.length) << row.text;
+        EXPECT_EQ(parsed.outOfRange, row.outOfRange) << row.text;
+    }
+}
+
+TEST(ParseNumberTest, Float32RangeIsTheCallersCheck) {
+    EXPECT_TRUE(std::isinf(ToFloat32(ParseNumber("1e39").value)));
+    EXPECT_EQ(ToFloat32(ParseNumber("1e-50").value), 0.0f);
+    EXPECT_EQ(ToFloat32(ParseNumber("0.25").value), 0.25f);
+}
+
+TEST(ParseIntegerTest, SignDigitsAndRange) {
+    const struct {
+        const char* text;
+        std::int64_t value;
+        std::size_t length;
+        bool outOfRange;
+    } cases[] = {
+        {"", 0, 0, false},
+        {"12", 12, 2, false},
+        {"-3", -3, 2, false},
+        {"+4", 4, 2, false},
+        {"7x", 7, 1, false},
+        {"x", 0, 0, false},
+        {"9223372036854775807", INT64_MAX, 19, false},
+        {"9223372036854775808", INT64_MAX, 19, true},
+        {"-9223372036854775808", INT64_MIN, 20, false},
+        {"-99999999999999999999", INT64_MIN, 21, true},
+    };
+    for (const auto& row : cases) {
+        const ParsedInteger parsed = ParseInteger(row.text);
+        EXPECT_EQ(parsed.value, row.value) << row.text;
+        EXPECT_EQ(parsed.length, row.length) << row.text;
+        EXPECT_EQ(parsed.outOfRange, row.outOfRange) << row.text;
+    }
+}
+
+TEST(ColorTest, ConvertsBetweenWindowsLayoutAndVectors) {
+    const ColorVector color = ColorToVector(0x0080FF);  // red 255, green 128, blue 0
+    EXPECT_FLOAT_EQ(color.red, 1.0f);
+    EXPECT_FLOAT_EQ(color.green, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(color.blue, 0.0f);
+    EXPECT_EQ(VectorToColor(1, 128.0f / 255.0f, 0), 0x0080FFu);
+    EXPECT_EQ(VectorToColor(0.5f, 0.5f, 0.5f), 0x808080u);  // 127.5 goes to the even 128
+    EXPECT_EQ(VectorToColor(1.5f, -1, 0), 0x0000FFu);        // held to a byte
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,117 @@
+#include "text/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FilesIn(const fs::path& folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    return count;
+}
+
+TEST(OutputFileTest, WritesCrLfLinesAndVectorsOnCommit) {
+    test::TempDir dir;
+    const std::string target = dir.File("out.inc");
+    OutputFile out(target, 4096);
+    out.Line("//geometry list");
+    out.Vector3(0, 1.5f, -2);
+    out.Char(',');
+    out.Vector2(0.25f, 1);
+    out.EndLine();
+    out.Number(15.1299, NumberPattern::kTwoDecimals);
+    out.Text(" ");
+    out.Integer(-42);
+    out.EndLine();
+    EXPECT_FALSE(fs::exists(target)) << "the target appeared before Commit";
+    out.Commit();
+    EXPECT_EQ(test::ReadFile(target), "//geometry list\r\n<0,1.5,-2>,<0.25,1>\r\n15.13 -42\r\n");
+    EXPECT_EQ(FilesIn(dir.Path()), 1) << "a temporary was left behind";
+}
+
+TEST(OutputFileTest, LargeTextCrossesTheBuffer) {
+    test::TempDir dir;
+    const std::string target = dir.File("big.txt");
+    const std::string block(10000, 'x');
+    {
+        OutputFile out(target, 4096);
+        for (int i = 0; i < 5; ++i) {
+            out.Text(block);
+            out.Real(0.5f);
+        }
+        out.Commit();
+    }
+    std::string expected;
+    for (int i = 0; i < 5; ++i) expected += block + "0.5";
+    EXPECT_EQ(test::ReadFile(target), expected);
+}
+
+TEST(OutputFileTest, DroppedFileLeavesTheEarlierTargetIntact) {
+    test::TempDir dir;
+    const std::string target = dir.File("scene.pov");
+    test::WriteFile(target, "earlier");
+    {
+        OutputFile out(target);
+        out.Line("half a file");
+        out.Finish();
+    }
+    EXPECT_EQ(test::ReadFile(target), "earlier");
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+TEST(OutputFileTest, FailedWritesNameTheTargetAndKeepTheEarlierFile) {
+    for (const std::uint64_t failAfter : {0ull, 1ull, 4095ull, 4096ull, 10000ull}) {
+        test::TempDir dir;
+        const std::string target = dir.File("model.udo");
+        test::WriteFile(target, "earlier");
+        try {
+            OutputFile out(target, 4096);
+            out.FailAfterBytes(failAfter);
+            for (int i = 0; i < 2000; ++i) out.Line("0 1 2 3");
+            out.Commit();
+            FAIL() << "no error after " << failAfter << " bytes";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Write);
+            EXPECT_EQ(error.File(), target);
+            EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(test::ReadFile(target), "earlier");
+        EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+}
+
+TEST(OutputFileTest, FolderThatCannotExistIsRefusedAtCreation) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("plain"), "a file, not a folder");
+    const std::string target = dir.File("plain") + "/out.inc";
+    try {
+        OutputFile out(target);
+        FAIL() << "created a file below a plain file";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), target);
+        EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos) << error.what();
+    }
+}
+
+TEST(OutputFileTest, FullDeviceFailsAtTheWrite) {
+    // /dev/full refuses every write; its folder refuses the temporary, which is just as good a failure.
+    try {
+        OutputFile out("/dev/full");
+        out.Line("x");
+        out.Commit();
+        FAIL() << "wrote to /dev/full";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), "/dev/full");
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
