@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+extern char** environ;
+
 namespace kestrin {
 
 #ifndef KESTRIN_POVRAY
@@ -73,8 +75,7 @@ RenderResult RenderScene(const std::string& povrayExecutable, const RenderReques
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.folder.c_str());
     pid_t child = 0;
-    extern char** environ;
-    const int spawnError = ::posix_spawn(&child, povrayExecutable.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawnError = ::posix_spawn(&child, povrayExecutable.c_str(), &actions, nullptr, argv.data(), ::environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (spawnError != 0) {

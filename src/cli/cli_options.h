@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/export_settings.h"
+
+namespace kestrin::cli {
+
+// A --light option: its type and the key=value texts that follow it.
+struct LightOption {
+    int type = 1;  // 0 parallel, 1 spot
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+struct CliOptions {
+    std::vector<std::string> models;
+    std::string outputDir;
+    std::string pov, inc, mat, udo;  // explicit names, one model only
+    ExportSettings settings;
+    std::string cameraFrom;
+    // Camera boxes given on the command line, applied after --camera-from.
+    std::vector<std::pair<std::string CameraSettings::*, std::string>> cameraTexts;
+    bool orthographic = false;
+    std::string lightsFrom;
+    std::vector<LightOption> lights;
+    bool force = false;
+    int jobs = 0;  // 0: all cores
+    bool quiet = false;
+    bool verbose = false;
+    std::string logFile;
+    bool render = false;
+    int renderWidth = 320;
+    int renderHeight = 240;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    CliOptions options;
+    std::string error;  // a usage error; empty when the command line is sound
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+
+// Applies one key=value of a --light option to a light; false for an unknown key.
+bool ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value);
+
+}  // namespace kestrin::cli
