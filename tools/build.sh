@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an existing checkout.
-#   tools/build.sh run [MODEL.obj]   build, then run the main job
+#   tools/build.sh run [CLI ARGS]    build, then convert and render the sample (or run kestrin-cli)
 #   tools/build.sh test              build, then run every test suite
 #   tools/build.sh bench [FILTER]    build, then run the benchmarks
 set -euo pipefail
@@ -42,8 +42,17 @@ configure_and_build
 
 case "$command" in
     run)
-        model=${1:-"$here/samples/figure.obj"}
-        "$build_dir/src/cli/kestrin-cli" "$model"
+        # The bundled figure with the camera and lights of its Poser scene, rendered as a preview.
+        out="$build_dir/sample"
+        mkdir -p "$out"
+        cp "$here/samples/face.ppm" "$out/"
+        if [ $# -gt 0 ]; then
+            "$build_dir/src/cli/kestrin-cli" -v "$@"
+        else
+            "$build_dir/src/cli/kestrin-cli" -v --force -o "$out" \
+                --camera-from "$here/samples/figure.pz3" --lights-from "$here/samples/figure.pz3" \
+                --ground --sky --render 640x480 "$here/samples/figure.obj"
+        fi
         ;;
     test)
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
@@ -52,7 +61,7 @@ case "$command" in
         "$build_dir/bench/kestrin_bench" ${1:+--benchmark_filter="$1"}
         ;;
     *)
-        echo "usage: tools/build.sh run [MODEL.obj] | test | bench [FILTER]" >&2
+        echo "usage: tools/build.sh run [CLI ARGS] | test | bench [FILTER]" >&2
         exit 1
         ;;
 esac
