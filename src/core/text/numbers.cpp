@@ -17,7 +17,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value's decimal expansion to 18 significant digits decides the rounding, halves away from
 // zero; the result has no exponent, no trailing zeros and never "-0".
-std::size_t FormatNumber(double value, int decimals, char* out) {
+std::size_t FormatNumberExact(double value, int decimals, char* out) {
     if (!std::isfinite(value) || value == 0) {
         out[0] = '0';
         return 1;
@@ -73,6 +73,90 @@ std::size_t FormatNumber(double value, int decimals, char* out) {
         for (int i = ones + 1; i <= lastNonZero; ++i) out[length++] = digitAt(i);
     }
     return length;
+}
+
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,        10000,
+                                          100000,    1000000,    10000000,    100000000,   1000000000,
+                                          10000000000, 100000000000};
+
+// The exact expansion of a double decides the same rounding as its 18 significant digits unless
+// the digits after the kept ones lie within 2^-24 of a half: only then can the 18-digit rounding
+// move the result. So values of up to 11 kept digits are rounded exactly with 128-bit integers,
+// and the rare near-halves and everything else take the decimal path.
+bool FormatNumberFast(double value, int decimals, char* out, std::size_t& length) {
+    if (decimals < 0 || decimals > 7) return false;
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
+    if (!(scaled < 1e11)) return false;
+    if (scaled < 0.4) {
+        out[0] = '0';
+        length = 1;
+        return true;
+    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) return false;  // subnormal: far below any pattern's last decimal anyway
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased;  // magnitude = mantissa / 2^shift
+    std::uint64_t kept = 0;
+    if (shift <= 0) {
+        kept = (mantissa << -shift) * kPowersOfTen[decimals];
+    } else {
+        if (shift > 120) return false;
+        const Uint128 product = static_cast<Uint128>(mantissa) * kPowersOfTen[decimals];
+        kept = static_cast<std::uint64_t>(product >> shift);
+        const Uint128 remainder = product - (static_cast<Uint128>(kept) << shift);
+        const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
+        // 2^-24 of a unit is just above the 5e-8 that 18-digit rounding can move an 11-digit value.
+        const Uint128 margin = shift > 24 ? static_cast<Uint128>(1) << (shift - 24) : 0;
+        const Uint128 distance = remainder > half ? remainder - half : half - remainder;
+        if (distance <= margin) return false;
+        if (remainder > half) ++kept;
+    }
+    if (kept == 0) {
+        out[0] = '0';
+        length = 1;
+        return true;
+    }
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, kept);
+    int count = static_cast<int>(written.ptr - digits);
+    int fractionDigits = decimals;
+    while (fractionDigits > 0 && digits[count - 1] == '0') {
+        --count;
+        --fractionDigits;
+    }
+    length = 0;
+    if (value < 0) out[length++] = '-';
+    const int integerDigits = count - fractionDigits;
+    if (integerDigits <= 0) {
+        out[length++] = '0';
+    } else {
+        std::memcpy(out + length, digits, static_cast<std::size_t>(integerDigits));
+        length += static_cast<std::size_t>(integerDigits);
+    }
+    if (fractionDigits > 0) {
+        out[length++] = '.';
+        for (int i = integerDigits; i < 0; ++i) out[length++] = '0';
+        const int from = integerDigits < 0 ? 0 : integerDigits;
+        std::memcpy(out + length, digits + from, static_cast<std::size_t>(count - from));
+        length += static_cast<std::size_t>(count - from);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t FormatNumber(double value, int decimals, char* out) {
+    std::size_t length = 0;
+    if (std::isfinite(value) && FormatNumberFast(value, decimals, out, length)) return length;
+    return FormatNumberExact(value, decimals, out);
 }
 
 void AppendNumber(std::string& out, double value, int decimals) {

@@ -18,6 +18,9 @@ inline constexpr std::size_t kMaxNumberText = 330;
 // dropped; no exponent; a value that rounds to zero is "0", never "-0". Never depends on the locale.
 // Writes into out (at least kMaxNumberText bytes) and returns the length; no allocation.
 std::size_t FormatNumber(double value, int decimals, char* out);
+// The same rule worked through the 18-digit text, for every value; FormatNumber takes a shorter
+// road where it gives the same text.
+std::size_t FormatNumberExact(double value, int decimals, char* out);
 void AppendNumber(std::string& out, double value, int decimals);
 void AppendNumber(std::string& out, double value, NumberPattern pattern);
 std::string FormatNumber(double value, NumberPattern pattern);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -158,6 +159,43 @@ TEST(ColorTest, ConvertsBetweenWindowsLayoutAndVectors) {
     EXPECT_EQ(VectorToColor(1, 128.0f / 255.0f, 0), 0x0080FFu);
     EXPECT_EQ(VectorToColor(0.5f, 0.5f, 0.5f), 0x808080u);  // 127.5 goes to the even 128
     EXPECT_EQ(VectorToColor(1.5f, -1, 0), 0x0000FFu);        // held to a byte
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+TEST(FormatNumberTest, ShortRoadMatchesTheDecimalRule) {
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<double> wide(-200000.0, 200000.0);
+    char fast[kMaxNumberText];
+    char exact[kMaxNumberText];
+    auto compare = [&](double value, int decimals) {
+        const std::string a(fast, FormatNumber(value, decimals, fast));
+        const std::string b(exact, FormatNumberExact(value, decimals, exact));
+        ASSERT_EQ(a, b) << "value " << value << " at " << decimals;
+    };
+    for (int i = 0; i < 2000000; ++i) {
+        // Every kind of float32, as the writers see them, and doubles of the light and camera fields.
+        std::uint32_t pattern = bits(random);
+        float single;
+        std::memcpy(&single, &pattern, sizeof single);
+        if (!std::isfinite(single)) continue;
+        const int decimals = (i % 4 == 0) ? 2 : (i % 4 == 1) ? 3 : (i % 4 == 2) ? 6 : 7;
+        compare(single, decimals);
+        compare(wide(random), decimals);
+        compare(static_cast<double>(static_cast<float>(wide(random) / 100000.0)), 6);
+    }
+    // Exact halves and near-halves at each pattern.
+    for (const double value : {0.125, 0.0000005, 2.5e-7, 1.0000005, 0.4999999, 0.05, 1234.5675, 0.00000049999}) {
+        for (const int decimals : {2, 3, 6, 7}) {
+            compare(value, decimals);
+            compare(-value, decimals);
+        }
+    }
 }
 
 }  // namespace
