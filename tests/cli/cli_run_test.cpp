@@ -1,0 +1,139 @@
+// Runs the kestrin-cli executable itself: exit codes, messages and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+CliRun RunCli(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    CliRun run;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, count);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/" + name; }
+
+const char* const kOutputs[] = {"figure.pov", "figure.inc", "figure_mat.inc", "figure.udo"};
+
+TEST(CliRunTest, ConvertsTheSampleWithItsPoserScene) {
+    test::TempDir dir;
+    const CliRun run = RunCli({"-o", dir.Path().string(), "--camera-from", Sample("figure.pz3"), "--lights-from",
+                            Sample("figure.pz3"), Sample("figure.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : kOutputs) EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+    const std::string scene = test::ReadFile(dir.File("figure.pov"));
+    EXPECT_NE(scene.find("        angle 33.78\r\n"), std::string::npos) << "focal 50 of the Poser camera";
+    EXPECT_NE(scene.find("//KEYLIGHT\r\n"), std::string::npos);
+    EXPECT_EQ(scene.find("//SPARE"), std::string::npos) << "a light that is off was taken";
+}
+
+TEST(CliRunTest, ExitCodesNameTheFile) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("plain"), "not a folder");
+    test::WriteFile(dir.File("bad.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{dir.File("missing.obj")}, 2, dir.File("missing.obj") + ": Input OBJ file does not exist."},
+        {{"-o", dir.File("plain") + "/out", Sample("figure.obj")}, 3, dir.File("plain") + "/out"},
+        {{"--pov", dir.File("plain") + "/x.pov", "--force", Sample("figure.obj")}, 3, dir.File("plain") + "/x.pov"},
+        {{"-o", dir.File("out"), dir.File("bad.obj")}, 2, dir.File("bad.obj") + ", line 4"},
+        {{"--scale", "1,2", Sample("figure.obj")}, 1, "--scale needs three values"},
+    };
+    for (const auto& row : cases) {
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    }
+}
+
+TEST(CliRunTest, ExistingOutputsNeedForce) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("figure.udo"), "earlier");
+    const CliRun refused = RunCli({"-o", dir.Path().string(), Sample("figure.obj")});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.output.find("use --force"), std::string::npos) << refused.output;
+    EXPECT_EQ(test::ReadFile(dir.File("figure.udo")), "earlier");
+    EXPECT_FALSE(fs::exists(dir.File("figure.pov"))) << "a refused model wrote something";
+    const CliRun forced = RunCli({"-o", dir.Path().string(), "--force", Sample("figure.obj")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_NE(test::ReadFile(dir.File("figure.udo")), "earlier");
+}
+
+TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWrite) {
+    const char* const models[] = {"cube-crlf/cube_mtllib_after_g.obj", "spider/spider.obj",
+                                  "trimesh-negative/negative_indices.obj", "regr01/regr01.obj"};
+    test::TempDir dir;
+    std::vector<std::string> arguments = {"-q", "-o", dir.File("parallel"), "-j", "4", "--light", "spot"};
+    for (const char* model : models) arguments.push_back(test::RealWorldPath(model));
+    const CliRun parallel = RunCli(arguments);
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.output;
+    for (const char* model : models) {
+        const CliRun single = RunCli({"-q", "-o", dir.File("single"), "-j", "1", "--light", "spot",
+                                   test::RealWorldPath(model)});
+        ASSERT_EQ(single.exitCode, 0) << single.output;
+    }
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(dir.File("single"))) {
+        const fs::path other = fs::path(dir.File("parallel")) / entry.path().filename();
+        EXPECT_EQ(test::ReadFile(entry.path().string()), test::ReadFile(other.string())) << other;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 16);
+}
+
+TEST(CliRunTest, TwoModelsMayNotShareAnOutput) {
+    test::TempDir dir;
+    fs::create_directories(dir.File("a"));
+    fs::create_directories(dir.File("b"));
+    test::WriteFile(dir.File("a/m.obj"), "v 0 0 0\n");
+    test::WriteFile(dir.File("b/m.obj"), "v 0 0 0\n");
+    const CliRun run = RunCli({"-o", dir.File("out"), dir.File("a/m.obj"), dir.File("b/m.obj")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("written by both"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace kestrin
