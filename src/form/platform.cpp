@@ -1,0 +1,16 @@
+#include "form/platform.h"
+
+namespace kestrin {
+
+std::string WithDefaultExtension(const std::string& fileName, std::string_view defaultExtension) {
+    if (defaultExtension.empty() || fileName.empty()) return fileName;
+    const std::size_t lastPart = fileName.find_last_of("/\\:");
+    const std::size_t start = lastPart == std::string::npos ? 0 : lastPart + 1;
+    if (fileName.find('.', start) != std::string::npos) return fileName;
+    std::string result = fileName;
+    result += '.';
+    result += defaultExtension;
+    return result;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/platform.h"
+
+namespace kestrin {
+
+// A platform whose user is a script: dialogs and boxes take their answers from queues, and every
+// question is recorded so a test can check what the window asked.
+class ScriptedPlatform : public Platform {
+public:
+    struct FileDialogCall {
+        bool save = false;
+        FileDialogRequest request;
+    };
+    struct MessageCall {
+        MessageKind kind;
+        std::string text;
+        MessageButtons buttons;
+    };
+
+    // Answers in order. A dialog without a queued answer is cancelled.
+    std::deque<std::optional<std::string>> openAnswers;
+    // What the user types into the save dialog; the default extension is applied as a real one does.
+    std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<std::optional<std::uint32_t>> colorAnswers;
+    // Answers to boxes with a choice; a box with only OK takes none. Without one, the answer is No,
+    // which stops whatever asked.
+    std::deque<MessageResult> messageAnswers;
+    std::string executablePath = "/opt/kestrin/bin/kestrin";
+    // The user acting while a long operation lets the window breathe.
+    std::function<void()> whilePending;
+
+    std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
+    std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
+    std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
+    MessageResult MessageBox(MessageKind kind, std::string_view text, MessageButtons buttons) override;
+    void Beep() override { ++beeps; }
+    void SetBusyCursor(bool isBusy) override;
+    void ProcessPendingMessages() override;
+    void ShellOpen(const std::string& target) override { shellOpens.push_back(target); }
+    std::string ExecutablePath() override { return executablePath; }
+
+    // Everything asked, in order.
+    std::vector<FileDialogCall> fileDialogs;
+    std::vector<std::uint32_t> colorDialogs;  // the colour each one opened on
+    std::vector<MessageCall> messages;
+    std::vector<std::string> shellOpens;
+    int beeps = 0;
+    int pendingMessageCalls = 0;
+    bool busy = false;
+    int busyCalls = 0;       // times the hourglass was shown
+    int unansweredBoxes = 0; // boxes with a choice that found the queue empty
+
+    std::vector<std::string> MessageTexts() const;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,198 @@
+#include "form/tform1.h"
+
+#include <clocale>
+#include <filesystem>
+
+#include "form/shell_open.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+
+OutputFileNames OutputNamesFor(const std::string& objFileName) {
+    const std::size_t folderEnd = objFileName.find_last_of("/\\:");
+    const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const std::size_t dot = objFileName.rfind('.');
+    const std::string stem =
+        dot != std::string::npos && dot >= nameStart ? objFileName.substr(0, dot) : objFileName;
+    OutputFileNames names;
+    names.obj = objFileName;
+    names.pov = stem + ".pov";
+    names.geometryInclude = stem + ".inc";
+    names.materialInclude = stem + "_mat.inc";
+    names.udo = stem + ".udo";
+    return names;
+}
+
+std::string FileNameWithoutFolder(const std::string& path) {
+    const std::size_t folderEnd = path.find_last_of("/\\:");
+    return folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+}
+
+TForm1::TForm1(Platform& platform) : platform_(platform) {
+    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5,
+                            &TabSheet6}) {
+        PageControl1.AddPage(*page);
+    }
+    Label23.SetCaption(ContactEmail());
+    Label22.SetCaption(WebPageAddress());
+    WireHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // Only the locale: a view being torn down must not hear OnClosed.
+    if (!closed_) std::setlocale(LC_NUMERIC, savedNumericLocale_.c_str());
+}
+
+void TForm1::WireHandlers() {
+    BitBtn3.OnClick = [this] { BitBtn3Click(); };
+    BitBtn2.OnClick = [this] { BitBtn2Click(); };
+    BitBtn1.OnClick = [this] { BitBtn1Click(); };
+    PageControl1.OnChange = [this] { PageControl1Change(); };
+    ComboBox1.OnChange = [this] { ComboBox1Change(); };
+    CheckBox1.OnClick = [this] { CheckBox1Click(); };
+    CheckBox3.OnClick = [this] { CheckBox3Click(); };
+    BitBtn6.OnClick = [this] { BitBtn6Click(); };
+    BitBtn5.OnClick = [this] { BitBtn5Click(); };
+    Panel1.OnClick = [this] { Panel1Click(); };
+    Panel3.OnClick = [this] { Panel3Click(); };
+    BitBtn4.OnClick = [this] { BitBtn4Click(); };
+    CheckBox9.OnClick = [this] { CheckBox9Click(); };
+    ComboBox2.OnChange = [this] { ComboBox2Change(); };
+    RadioButton7.OnClick = [this] { RadioButton7Click(); };
+    RadioButton8.OnClick = [this] { RadioButton8Click(); };
+    Panel2.OnClick = [this] { Panel2Click(); };
+    BitBtn8.OnClick = [this] { BitBtn8Click(); };
+    BitBtn7.OnClick = [this] { BitBtn7Click(); };
+    Button4.OnClick = [this] { Button4Click(); };
+    Button5.OnClick = [this] { Button5Click(); };
+    Button6.OnClick = [this] { Button6Click(); };
+    Button7.OnClick = [this] { Button7Click(); };
+    Label22.OnClick = [this] { Label22Click(); };
+    Label23.OnClick = [this] { Label23Click(); };
+    Label24.OnClick = [this] { Label24Click(); };
+}
+
+void TForm1::FormCreate() {
+    // Our own number code ignores the locale; "C" keeps any library call that does not ignore it honest.
+    // Saved once: a second run would take our own "C" for the user's locale.
+    if (!created_) {
+        const char* current = std::setlocale(LC_NUMERIC, nullptr);
+        savedNumericLocale_ = current != nullptr ? current : "C";
+        created_ = true;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    Label26.SetCaption(ReadVersionString());
+    PageControl1.SetActivePage(TabSheet1);
+    std::string note = "Maximum allowed number of lights is ";
+    AppendInteger(note, kLightCapacity);
+    Label88.SetCaption(note);
+    ShowModelPages(false);
+}
+
+void TForm1::FormClose() {
+    if (closed_) return;
+    std::setlocale(LC_NUMERIC, savedNumericLocale_.c_str());
+    closed_ = true;
+    if (OnClosed) OnClosed();
+}
+
+void TForm1::Close() {
+    closeRequested_ = true;
+    // An operation still on the stack (the close came while it let the window breathe) must
+    // return first; it closes the window on its way out.
+    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    FormClose();
+}
+
+void TForm1::CloseIfRequested() {
+    if (closeRequested_) FormClose();
+}
+
+void TForm1::ShowModelPages(bool visible) {
+    for (TTabSheet* page : {&TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet7, &TabSheet8}) {
+        page->SetTabVisible(visible);
+    }
+}
+
+void TForm1::EnterIdle() {
+    state_ = WorkflowState::Idle;
+    BitBtn2.SetEnabled(false);
+    BitBtn3.SetEnabled(true);
+    ComboBox1.ClearItems();
+    MaterialShown = false;
+    Label56.SetCaption("Ready for preprocess");
+    Label3.SetEnabled(true);
+    Label38.SetEnabled(false);
+    ShowModelPages(false);
+}
+
+void TForm1::EnterReady() {
+    state_ = WorkflowState::Ready;
+    BitBtn3.SetEnabled(false);
+    BitBtn2.SetEnabled(true);
+    Label56.SetCaption("Ready for processing");
+    ShowModelPages(true);
+    Label3.SetEnabled(false);
+    Label38.SetEnabled(true);
+}
+
+void TForm1::ShowError(const std::string& text) {
+    platform_.MessageBox(MessageKind::Error, text, MessageButtons::Ok);
+}
+
+std::optional<std::string> TForm1::AskOpenFile(const std::string& filter) {
+    return platform_.OpenFileDialog({filter, "", ""});
+}
+
+ExportSettings TForm1::CurrentExportSettings() const {
+    ExportSettings settings;
+    settings.ScaleX = Edit4.Text();
+    settings.ScaleY = Edit5.Text();
+    settings.ScaleZ = Edit6.Text();
+    settings.TranslateX = Edit8.Text();
+    settings.TranslateY = Edit9.Text();
+    settings.TranslateZ = Edit7.Text();
+    settings.AxisIcon = CheckBox4.Checked();
+    settings.Sky = CheckBox2.Checked();
+    settings.Ground = CheckBox5.Checked();
+    settings.SmoothTriangles = RadioButton1.Checked();
+    settings.MegaPovHeader = CheckBox8.Checked();
+    settings.UdoBoundingBoxOnly = RadioButton3.Checked();
+    CameraSettings& camera = settings.Camera;
+    camera.Aperture = Edit14.Text();
+    camera.Scale = Edit29.Text();
+    camera.PositionX = Edit15.Text();
+    camera.PositionY = Edit16.Text();
+    camera.PositionZ = Edit17.Text();
+    camera.Rotation = Edit18.Text();
+    camera.Elevation = Edit19.Text();
+    camera.Roll = Edit20.Text();
+    camera.OrthographicCamera = OrthographicCamera;
+    camera.CameraName = CameraName;
+    return settings;
+}
+
+OutputFileNames TForm1::CurrentOutputFileNames() const {
+    return {Edit1.Text(), Edit2.Text(), Edit13.Text(), Edit12.Text(), Edit11.Text()};
+}
+
+void TForm1::BeforeLoad() { MaterialShown = false; }
+
+void TForm1::MaterialsLoaded(SceneModel& model) {
+    ComboBox1.ClearItems();
+    for (const MaterialRecord& material : model.MaterialList) ComboBox1.AddItem(material.Name);
+    // Selecting from code runs no handler, so the first material is shown explicitly.
+    ComboBox1.SetItemIndex(0);
+    ComboBox1Change();
+}
+
+void TForm1::ResetAfterExport() {
+    Edit1.SetText("");
+    Edit2.SetText("");
+    Label39.SetCaption(kNoObjFileLoaded);
+}
+
+void TForm1::Beep() { platform_.Beep(); }
+
+}  // namespace kestrin

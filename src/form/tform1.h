@@ -1,0 +1,297 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "export/export_driver.h"
+#include "export/export_settings.h"
+#include "form/controls.h"
+#include "form/platform.h"
+#include "import/obj_reader.h"
+#include "model/camera_light_model.h"
+#include "model/scene_model.h"
+
+namespace kestrin {
+
+// The four output names for an OBJ file: its extension (from the last "." after the last "/", "\"
+// or ":") replaced, or appended when there is none.
+OutputFileNames OutputNamesFor(const std::string& objFileName);
+
+// The name after the last folder separator or drive colon.
+std::string FileNameWithoutFolder(const std::string& path);
+
+enum class WorkflowState { Idle, Loading, Ready, Writing };
+
+inline constexpr const char* kNoObjFileLoaded = "No OBJ file loaded";
+inline constexpr const char* kNoTextureLoaded = "No texture loaded";
+inline constexpr const char* kNoBumpMapLoaded = "No bump map loaded";
+inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
+
+// The main window as a model: every control with its state, every handler, and the state of one
+// conversion. A view binds to the controls and calls the handlers through them (Click, UserSelect,
+// UserSelectPage); tests do the same through a scripted platform.
+class TForm1 : private LoadObserver, private ExportObserver {
+public:
+    // Runs FormCreate, as creating the window does.
+    explicit TForm1(Platform& platform);
+    // Restores the numeric locale unless FormClose did.
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    WorkflowState State() const { return state_; }
+    // "Close" or the window's close box. During a load or an export the close waits until the
+    // operation has returned; Closed() then becomes true and OnClosed runs.
+    void Close();
+    bool CloseRequested() const { return closeRequested_; }
+    bool Closed() const { return closed_; }
+    std::function<void()> OnClosed;
+
+    // What the export reads from the pages.
+    ExportSettings CurrentExportSettings() const;
+    OutputFileNames CurrentOutputFileNames() const;
+    std::string HelpFilePath();
+
+    // ---- handlers
+    void FormCreate();
+    void FormClose();
+    void BitBtn3Click();  // "Load..."
+    void BitBtn2Click();  // "Finish"
+    void BitBtn1Click();  // "Close"
+    void PageControl1Change();
+    void ComboBox1Change();
+    void StoreMaterialEdits(int index);
+    void CheckBox1Click();
+    void CheckBox3Click();
+    void BitBtn6Click();
+    void BitBtn5Click();
+    void Panel1Click();
+    void Panel3Click();
+    void BitBtn4Click();
+    void CheckBox9Click();
+    void ComboBox2Change();
+    void StoreLightEdits(int number);
+    void RadioButton7Click();
+    void RadioButton8Click();
+    void Panel2Click();
+    void BitBtn8Click();
+    void BitBtn7Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Label22Click();
+    void Label23Click();
+    void Label24Click();
+    std::string ReadVersionString() const;
+    void ShellOpen(const std::string& target);
+
+    // ---- state of the conversion (lives as long as the window)
+    SceneModel Model;
+    LightTable Lights;
+    bool MaterialShown = false;
+    int ShownMaterialIndex = 0;
+    int CurrentLight = 1;
+    bool OrthographicCamera = false;
+    std::string CameraName;
+
+private:
+    Platform& platform_;
+
+public:
+    // ---- the window's pages, in tab order
+    TPageControl PageControl1;
+    TTabSheet TabSheet1{"Main"};
+    TTabSheet TabSheet2{"Output Files"};
+    TTabSheet TabSheet3{"Materials"};
+    TTabSheet TabSheet4{"Geometry"};
+    TTabSheet TabSheet7{"Camera"};
+    TTabSheet TabSheet8{"Lights"};
+    TTabSheet TabSheet5{"Moray"};
+    TTabSheet TabSheet6{"Help / About"};
+
+    // ---- Main
+    TLabel Label3{"Step 1:  Select the input OBJ file:"};
+    TBitBtn BitBtn3{"Load..."};
+    TLabel Label39{kNoObjFileLoaded};
+    TLabel Label38{"Step 2: Change options and click finish:", false};
+    TBitBtn BitBtn2{"Finish", false};
+    TBitBtn BitBtn1{"Close"};
+    TLabel Label56{"Ready for preprocess"};
+    TRichEdit RichEdit1{platform_};
+    TEdit Edit1{"", true, false};
+
+    // ---- Output Files
+    TLabel Label7{"Output POV-Ray file (camera, lights and call to assembled geometry):"};
+    TEdit Edit2;
+    TButton Button4{"Browse..."};
+    TLabel Label19{"Output geometry include file (mesh definitions and assembly into a single model):"};
+    TEdit Edit13;
+    TButton Button7{"Browse..."};
+    TLabel Label18{"Output material include file (properties of each material used):"};
+    TEdit Edit12;
+    TButton Button6{"Browse..."};
+    TLabel Label17{"Output Moray UDO file (User defined object mesh geometry):"};
+    TEdit Edit11;
+    TButton Button5{"Browse..."};
+    TGroupBox GroupBox2{"Output options"};
+    TCheckBox CheckBox8{"Add MegaPOV 0.7 header"};
+
+    // ---- Materials
+    TLabel Label6{"Choose material:"};
+    TComboBox ComboBox1;
+    TLabel Label40{"Change material properties below"};
+    TGroupBox GroupBox3{"Surface Properties"};
+    TLabel Label57{"Diffuse Color:"};
+    TPanel Panel1{0x808080};
+    TLabel Label35{"Ambient Color:"};
+    TPanel Panel3{0x000000};
+    TLabel Label37{"Highlight Intensity:"};
+    TTrackBar TrackBar1{1};
+    TLabel Label58{"Roughness:"};
+    TTrackBar TrackBar3{1};
+    TLabel Label94{"(<10% is better)"};
+    TLabel Label8{"Transparency:"};
+    TTrackBar TrackBar2{0};
+    TLabel Label34{"Reflectivity:"};
+    TTrackBar TrackBar4{0};
+    TCheckBox CheckBox7{"Metallic"};
+    TLabel Label4{"0%"};
+    TLabel Label5{"100%"};
+    TGroupBox GroupBox4{"Texture Map"};
+    TCheckBox CheckBox1{"Uses Texture"};
+    TBitBtn BitBtn6{"Browse...", false};
+    TLabel Label52{"Texture name:"};
+    TLabel Label27{kNoTextureLoaded};
+    TLabel Label51{"Read the manual for tips on creating textures with alpha transparency"};
+    TCheckBox CheckBox10{"Blend with the material's color", true};
+    TLabel Label97{"Should not use blend with alpha transparency"};
+    TLabel Label50{"Filtering:"};
+    TTrackBar TrackBar6{100};
+    TLabel Label95{"0%"};
+    TLabel Label96{"100%"};
+    TGroupBox GroupBox1{"Bump Map "};
+    TCheckBox CheckBox3{"Uses bump-map"};
+    TBitBtn BitBtn5{"Browse...", false};
+    TLabel Label54{"Bump-map name:"};
+    TLabel Label28{kNoBumpMapLoaded};
+    TLabel Label16{"Bump size:"};
+    TEdit Edit10{"1.0", false};
+    TLabel Label25{">0"};
+
+    // ---- Geometry
+    TLabel Label41{"Scale Geometry:"};
+    TLabel Label9{"x:"};
+    TLabel Label10{"y:"};
+    TLabel Label11{"z:"};
+    TEdit Edit4{"1.0"};
+    TEdit Edit5{"1.0"};
+    TEdit Edit6{"1.0"};
+    TLabel Label42{"Translate Geometry:"};
+    TLabel Label12{"x:"};
+    TLabel Label13{"y:"};
+    TLabel Label14{"z:"};
+    TEdit Edit8{"0.0"};
+    TEdit Edit9{"0.0"};
+    TEdit Edit7{"0.0"};
+    TLabel Label43{"Select options in the main POV file to accompany the scene:"};
+    TCheckBox CheckBox4{"Include an X-Y-Z axis icon at the origin"};
+    TCheckBox CheckBox2{"Include a sky"};
+    TCheckBox CheckBox5{"Include a flat ground"};
+    TLabel Label44{"Type of POV-Ray mesh to use:"};
+    TRadioGroup MeshTypeGroup;
+    TRadioButton RadioButton1{MeshTypeGroup,
+                              "Use smooth_triangle{ } resulting in a smooth mesh If normals are present", true};
+    TRadioButton RadioButton2{MeshTypeGroup, "Use triangle{ } resulting in hard edges"};
+
+    // ---- Camera
+    TLabel Label71{"Get Camera settings from a Poser file ->"};
+    TBitBtn BitBtn4{"Import..."};
+    TLabel Label48{"No camera imported"};
+    TEdit Edit14{"100"};
+    TCheckBox CheckBox9{"Orthogonal"};
+    TEdit Edit29{"100"};
+    TEdit Edit15{"1"};
+    TEdit Edit16{"1"};
+    TEdit Edit17{"1"};
+    TEdit Edit18{"0"};
+    TEdit Edit19{"45"};
+    TEdit Edit20{"0"};
+    TLabel Label72{"Note: Some of the signs are flipped due to the difference between Poser and POV coordinate "
+                   "systems"};
+
+    // ---- Lights
+    TLabel Label87{"Get Light settings from a Poser file ->"};
+    TBitBtn BitBtn7{"Import..."};
+    TComboBox ComboBox2;
+    TBitBtn BitBtn8{"Create New"};
+    TRadioGroup LightTypeGroup;
+    TRadioButton RadioButton8{LightTypeGroup, "Parallel Light", true};
+    TRadioButton RadioButton7{LightTypeGroup, "Spot Light"};
+    TPanel Panel2{0xFFFFFF};
+    TTrackBar TrackBar5{100};
+    TEdit Edit21{"1"};
+    TEdit Edit22{"1"};
+    TEdit Edit23{"1"};
+    TEdit Edit24{"0"};
+    TEdit Edit25{"45"};
+    TEdit Edit26{"0"};
+    TEdit Edit27{"0"};
+    TEdit Edit28{"70"};
+    TCheckBox CheckBox6{"Casts Shadow", true};
+    TLabel Label88;
+
+    // ---- Moray
+    TLabel Label29{"Choose the detail level for the output geometry in the  UDO file:"};
+    TRadioGroup MorayDetailGroup;
+    TRadioButton RadioButton3{MorayDetailGroup, "Produce only a bounding box  for the entire geometry"};
+    TRadioButton RadioButton4{MorayDetailGroup, "Generate all polygons ", true};
+    TLabel Label46{"For intermediate complexity change the detail level in Moray itself"};
+    TLabel Label47{"For very complex models increase the allocated memory for vertices and edges in Moray or "
+                   "decrease the geometry detail in the scene (10% would be fine)"};
+
+    // ---- Help / About
+    TLabel Label90{"Kestrin"};
+    TLabel Label89{"Kestrin"};
+    TLabel Label91{"A converter of Poser obj files to POV-Ray/Moray code"};
+    TLabel Label45{"By Corvane"};
+    TLabel Label53{"Version:"};
+    TLabel Label26;
+    TLabel Label49{"Manual:"};
+    TLabel Label24{"Kestrin Help, Tips and License info"};
+    TLabel Label21{"Email: "};
+    TLabel Label23;
+    TLabel Label20{"Web Page: "};
+    TLabel Label22;
+
+    // The dialog both colour pages share; it remembers the colour last chosen.
+    TColorDialog ColorDialog1;
+
+private:
+    // LoadObserver
+    void BeforeLoad() override;
+    void MaterialsLoaded(SceneModel& model) override;
+    // ExportObserver
+    void ResetAfterExport() override;
+    void Beep() override;
+
+    void WireHandlers();
+    void ShowModelPages(bool visible);
+    void EnterIdle();
+    void EnterReady();
+    void ShowError(const std::string& text);
+    void CloseIfRequested();
+    std::optional<std::string> AskOpenFile(const std::string& filter);
+    void ChooseMapFile(const std::string& filter, TLabel& nameLabel);
+    void ChooseOutputFile(TEdit& edit, const std::string& filter, const std::string& defaultExtension);
+    void ChoosePanelColor(TPanel& panel);
+
+    WorkflowState state_ = WorkflowState::Idle;
+    bool closeRequested_ = false;
+    bool closed_ = false;
+    bool created_ = false;
+    std::string savedNumericLocale_;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,53 @@
+#include <exception>
+
+#include "form/tform1.h"
+#include "import/poser_camera_reader.h"
+
+namespace kestrin {
+
+constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3";
+
+void TForm1::BitBtn4Click() {
+    const std::optional<std::string> chosen = AskOpenFile(kPoserSceneFilter);
+    if (!chosen) return;
+    bool applied = false;
+    std::string failure;
+    {
+        BusyCursor busy(platform_);
+        try {
+            const PoserCamera camera = ImportPoserCamera(*chosen);
+            CameraSettings settings = CurrentExportSettings().Camera;
+            applied = ApplyPoserCamera(settings, camera);
+            if (applied) {
+                Edit14.SetText(settings.Aperture);
+                Edit15.SetText(settings.PositionX);
+                Edit16.SetText(settings.PositionY);
+                Edit17.SetText(settings.PositionZ);
+                Edit18.SetText(settings.Rotation);
+                Edit19.SetText(settings.Elevation);
+                Edit20.SetText(settings.Roll);
+                Edit29.SetText(settings.Scale);
+                CameraName = settings.CameraName;
+                Label48.SetCaption(CameraName);
+                Edit14.SetEnabled(!settings.OrthographicCamera);
+                OrthographicCamera = settings.OrthographicCamera;
+                CheckBox9.SetChecked(settings.OrthographicCamera);
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty()) {
+        ShowError(failure);
+    } else if (!applied) {
+        platform_.MessageBox(MessageKind::Information, kNoCameraMessage, MessageButtons::Ok);
+    }
+}
+
+void TForm1::CheckBox9Click() {
+    // An orthographic camera takes no angle from the aperture; its text stays for later.
+    Edit14.SetEnabled(!CheckBox9.Checked());
+    OrthographicCamera = CheckBox9.Checked();
+}
+
+}  // namespace kestrin

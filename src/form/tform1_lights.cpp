@@ -1,0 +1,122 @@
+#include <exception>
+#include <vector>
+
+#include "form/form_numbers.h"
+#include "form/tform1.h"
+#include "import/poser_light_reader.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3";
+
+std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSevenDecimals); }
+std::string Two(double value) { return FormatNumber(value, NumberPattern::kTwoDecimals); }
+double NumberIn(const TEdit& edit) { return ParseNumberOrZero(edit.Text()); }
+
+}  // namespace
+
+void TForm1::ComboBox2Change() {
+    const int number = ComboBox2.ItemIndex() + 1;
+    // The same light again drops the page's unsaved changes.
+    if (number != CurrentLight) StoreLightEdits(CurrentLight);
+    if (number < 1 || number > Lights.LightCount()) return;
+    const LightRecord light = Lights.Light(number);
+
+    Edit21.SetText(Seven(light.PositionX));
+    Edit22.SetText(Seven(light.PositionY));
+    Edit23.SetText(Seven(light.PositionZ));
+    Edit24.SetText(Two(light.Rotation));
+    Edit25.SetText(Two(light.Elevation));
+    Edit26.SetText(Two(light.Roll));
+    // Every light the page shows as a spot light shows its cones: the store right below would
+    // otherwise give an imported light of another type the cones of the light shown before.
+    if (light.LightType != 0) {
+        Edit27.SetText(Two(light.SpotRadius));
+        Edit28.SetText(Two(light.SpotFalloff));
+    }
+    Panel2.SetColor(VectorToColor(light.Color[0], light.Color[1], light.Color[2]));
+    CheckBox6.SetChecked(light.CastsShadow == 1);
+    TrackBar5.SetPosition(RoundHalfEven(light.Intensity * 100));
+    // A button that becomes checked stores the page into this light at once.
+    if (light.LightType == 0) {
+        RadioButton8.SetChecked(true);
+    } else {
+        RadioButton7.SetChecked(true);
+    }
+    CurrentLight = number;
+}
+
+void TForm1::StoreLightEdits(int number) {
+    if (number < 1 || number > Lights.LightCount()) return;
+    LightRecord& light = Lights.Light(number);
+    if (RadioButton8.Checked()) light.LightType = 0;
+    if (RadioButton7.Checked()) light.LightType = 1;
+    light.PositionX = NumberIn(Edit21);
+    light.PositionY = NumberIn(Edit22);
+    light.PositionZ = NumberIn(Edit23);
+    light.Rotation = NumberIn(Edit24);
+    light.Elevation = NumberIn(Edit25);
+    light.Roll = NumberIn(Edit26);
+    light.SpotRadius = NumberIn(Edit27);
+    light.SpotFalloff = NumberIn(Edit28);
+    const ColorVector color = ColorToVector(Panel2.Color());
+    light.Color = {color.red, color.green, color.blue};
+    light.CastsShadow = CheckBox6.Checked() ? 1 : 0;
+    light.Intensity = TrackBar5.Position() / 100.0;
+}
+
+void TForm1::RadioButton7Click() { StoreLightEdits(ComboBox2.ItemIndex() + 1); }
+
+void TForm1::RadioButton8Click() { StoreLightEdits(ComboBox2.ItemIndex() + 1); }
+
+void TForm1::Panel2Click() {
+    // Not preset with the panel's colour: the dialog opens on the colour last chosen in it.
+    if (ColorDialog1.Execute(platform_)) Panel2.SetColor(ColorDialog1.Color());
+}
+
+void TForm1::BitBtn8Click() {
+    if (!Lights.AddLight()) {
+        platform_.MessageBox(MessageKind::Plain, "Maximum number of lights already loaded", MessageButtons::Ok);
+        return;
+    }
+    const int number = Lights.LightCount();
+    ComboBox2.AddItem(Lights.Light(number).Name);
+    ComboBox2.SetItemIndex(number - 1);
+    ComboBox2Change();
+}
+
+void TForm1::BitBtn7Click() {
+    const std::optional<std::string> chosen = AskOpenFile(kPoserSceneFilter);
+    if (!chosen) return;
+    std::string failure;
+    {
+        BusyCursor busy(platform_);
+        try {
+            const std::vector<LightRecord> imported = ImportPoserLights(*chosen);
+            std::vector<LightRecord> lightsOn;
+            for (const LightRecord& light : imported) {
+                if (light.LightOn == 1) lightsOn.push_back(light);
+            }
+            ComboBox2.ClearItems();
+            for (const LightRecord& light : lightsOn) ComboBox2.AddItem(light.Name);
+            Lights.ReplaceAll(lightsOn);
+            // The page still holds the old light: it must not be stored into the new table.
+            CurrentLight = 1;
+            if (Lights.LightCount() >= 1) {
+                ComboBox2.SetItemIndex(0);
+                ComboBox2Change();
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty()) {
+        ShowError(failure);
+    } else if (Lights.LightCount() == 0) {
+        platform_.MessageBox(MessageKind::Information, kNoLightsMessage, MessageButtons::Ok);
+    }
+}
+
+}  // namespace kestrin

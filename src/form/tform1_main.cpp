@@ -1,0 +1,103 @@
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "form/tform1.h"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kObjFilter = "Wavefront OBJ file|*.obj";
+constexpr const char* kMissingObjFile = "Input OBJ file does not exist.";
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return !name.empty() && std::filesystem::is_regular_file(name, error);
+}
+
+}  // namespace
+
+void TForm1::BitBtn3Click() {
+    if (state_ != WorkflowState::Idle) return;
+    const std::optional<std::string> chosen = AskOpenFile(kObjFilter);
+    if (!chosen) return;
+    RichEdit1.Clear();
+    const OutputFileNames names = OutputNamesFor(*chosen);
+    Edit1.SetText(names.obj);
+    Edit2.SetText(names.pov);
+    Edit13.SetText(names.geometryInclude);
+    Edit12.SetText(names.materialInclude);
+    Edit11.SetText(names.udo);
+    Label39.SetCaption("Loaded OBJ file: " + Edit1.Text());
+    if (!FileExists(Edit1.Text())) {
+        ShowError(kMissingObjFile);
+        return;
+    }
+
+    state_ = WorkflowState::Loading;
+    BitBtn2.SetEnabled(false);
+    BitBtn3.SetEnabled(false);
+    Label56.SetCaption("Preprocessing...");
+    platform_.ProcessPendingMessages();
+    try {
+        LoadObjFile(Edit1.Text(), Model, RichEdit1, this);
+    } catch (const std::exception& error) {
+        // The reader has released what it read; nothing of the failed model may stay on the pages.
+        Model.CreateModelLists();
+        ShowError(error.what());
+        EnterIdle();
+        CloseIfRequested();
+        return;
+    }
+    BitBtn2.SetEnabled(true);
+    platform_.Beep();
+    EnterReady();
+    CloseIfRequested();
+}
+
+void TForm1::BitBtn2Click() {
+    if (state_ != WorkflowState::Ready) return;
+    bool stop = false;
+    bool overwriteAll = false;
+    if (!FileExists(Edit1.Text())) {
+        ShowError(kMissingObjFile);
+        stop = true;
+    }
+    if (Lights.LightCount() == 0 && !stop) {
+        platform_.Beep();
+        const MessageResult answer = platform_.MessageBox(MessageKind::Confirmation, "There are no lights. Continue?",
+                                                          MessageButtons::YesNo);
+        if (answer == MessageResult::No) stop = true;
+    }
+    for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
+        if (stop || overwriteAll || !FileExists(edit->Text())) continue;
+        platform_.Beep();
+        const std::string question = "File " + edit->Text() + " already exists. Overwrite?";
+        const MessageResult answer =
+            platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll);
+        if (answer == MessageResult::No) stop = true;
+        if (answer == MessageResult::All) overwriteAll = true;
+    }
+    if (stop) return;
+
+    state_ = WorkflowState::Writing;
+    BitBtn2.SetEnabled(false);
+    Label56.SetCaption("Processing...");
+    platform_.ProcessPendingMessages();
+    try {
+        WriteOutputFiles(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights, RichEdit1, this);
+    } catch (const std::exception& error) {
+        // The export leaves the model loaded and untransformed: "Finish" can run again once the
+        // cause is fixed.
+        ShowError(error.what());
+        EnterReady();
+        CloseIfRequested();
+        return;
+    }
+    EnterIdle();
+    CloseIfRequested();
+}
+
+void TForm1::BitBtn1Click() { Close(); }
+
+}  // namespace kestrin

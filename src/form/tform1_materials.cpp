@@ -1,0 +1,146 @@
+#include "form/form_numbers.h"
+#include "form/tform1.h"
+#include "text/fields.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kTextureFilter =
+    "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
+constexpr const char* kBumpFilter = "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
+
+// The roughness scale: position 0 is 0.0005, position 100 is 1.0.
+constexpr double kRoughnessStep = 0.009995;
+constexpr double kRoughnessBase = 0.0005;
+
+// The caption of a map label as a file name: the "nothing chosen" text is no file.
+std::string ChosenMapName(const TLabel& label, const char* placeholder) {
+    return label.Caption() == placeholder ? std::string() : Bounded(label.Caption(), kNameCapacity);
+}
+
+float Percent(const TTrackBar& bar) { return static_cast<float>(bar.Position()) / 100.0f; }
+
+Rgb ColorOf(const TPanel& panel) {
+    const ColorVector color = ColorToVector(panel.Color());
+    return {color.red, color.green, color.blue};
+}
+
+std::uint32_t PanelColor(const Rgb& color) { return VectorToColor(color[0], color[1], color[2]); }
+
+}  // namespace
+
+void TForm1::ComboBox1Change() {
+    const int selected = ComboBox1.ItemIndex();
+    if (selected != ShownMaterialIndex) StoreMaterialEdits(ShownMaterialIndex);
+    MaterialShown = false;
+    if (selected < 0 || selected >= static_cast<int>(Model.MaterialList.size())) return;
+    const MaterialRecord material = Model.MaterialList[static_cast<std::size_t>(selected)];
+
+    if (material.HasBump != 0) {
+        CheckBox3.SetChecked(true);
+        Label28.SetCaption(material.BumpFile);
+        Edit10.SetText(FormatGeneralNumber(material.BumpSize));
+    } else {
+        CheckBox3.SetChecked(false);
+        Label28.SetCaption(kNoBumpMapLoaded);
+    }
+    if (material.HasTexture != 0) {
+        CheckBox1.SetChecked(true);
+        Label27.SetCaption(material.TextureFile);
+    } else {
+        CheckBox1.SetChecked(false);
+        Label27.SetCaption(kNoTextureLoaded);
+    }
+    Panel1.SetColor(PanelColor(material.Diffuse));
+    Panel3.SetColor(PanelColor(material.Ambient));
+    TrackBar3.SetPosition(RoundHalfEven((material.Roughness - kRoughnessBase) / kRoughnessStep));
+    const double specular =
+        (static_cast<double>(material.Specular[0]) + material.Specular[1] + material.Specular[2]) / 3;
+    TrackBar1.SetPosition(RoundHalfEven(specular * 100));
+    TrackBar2.SetPosition(RoundHalfEven(material.Transparency * 100.0));
+    TrackBar4.SetPosition(RoundHalfEven(material.Reflection * 100.0));
+    CheckBox7.SetChecked(material.Metallic != 0);
+    CheckBox10.SetChecked(material.Blend != 0);
+    TrackBar6.SetPosition(RoundHalfEven(material.Filter * 100.0));
+
+    MaterialShown = true;
+    ShownMaterialIndex = selected;
+}
+
+void TForm1::StoreMaterialEdits(int index) {
+    if (!MaterialShown || index < 0 || index >= static_cast<int>(Model.MaterialList.size())) return;
+    // The export is reading the list; a page change while it lets the window breathe must wait.
+    if (state_ == WorkflowState::Writing) return;
+    MaterialRecord& material = Model.MaterialList[static_cast<std::size_t>(index)];
+    material.HasBump = CheckBox3.Checked() ? 1 : 0;
+    material.HasTexture = CheckBox1.Checked() ? 1 : 0;
+    if (CheckBox3.Checked()) {
+        material.BumpFile = ChosenMapName(Label28, kNoBumpMapLoaded);
+        material.BumpType = Bounded(ImageTypeKeyword(material.BumpFile), kImageTypeCapacity);
+        material.BumpSize = ToFloat32(ParseNumberOrZero(Edit10.Text()));
+    } else {
+        material.BumpFile.clear();
+        material.BumpSize = 5;
+    }
+    if (CheckBox1.Checked()) {
+        material.TextureFile = ChosenMapName(Label27, kNoTextureLoaded);
+        material.TextureType = Bounded(ImageTypeKeyword(material.TextureFile), kImageTypeCapacity);
+    } else {
+        material.TextureFile.clear();
+    }
+    material.Diffuse = ColorOf(Panel1);
+    material.Ambient = ColorOf(Panel3);
+    const float specular = Percent(TrackBar1);
+    material.Specular = {specular, specular, specular};
+    material.Roughness = static_cast<float>(TrackBar3.Position() * kRoughnessStep + kRoughnessBase);
+    material.Transparency = Percent(TrackBar2);
+    material.Reflection = Percent(TrackBar4);
+    material.Metallic = CheckBox7.Checked() ? 1 : 0;
+    material.Blend = CheckBox10.Checked() ? 1 : 0;
+    material.Filter = Percent(TrackBar6);
+}
+
+void TForm1::PageControl1Change() {
+    // The Output Files tab is visible exactly while a model is loaded.
+    if (!TabSheet2.TabVisible()) return;
+    StoreMaterialEdits(ComboBox1.ItemIndex());
+    StoreLightEdits(ComboBox2.ItemIndex() + 1);
+}
+
+void TForm1::CheckBox1Click() {
+    if (CheckBox1.Checked()) {
+        BitBtn6.SetEnabled(true);
+    } else {
+        BitBtn6.SetEnabled(false);
+        Label27.SetCaption(kNoTextureLoaded);
+    }
+}
+
+void TForm1::CheckBox3Click() {
+    const bool checked = CheckBox3.Checked();
+    BitBtn5.SetEnabled(checked);
+    Edit10.SetEnabled(checked);
+    if (!checked) Label28.SetCaption(kNoBumpMapLoaded);
+}
+
+void TForm1::ChooseMapFile(const std::string& filter, TLabel& nameLabel) {
+    const std::optional<std::string> chosen = AskOpenFile(filter);
+    // By name only: the scene expects its maps beside the POV-Ray files.
+    if (chosen) nameLabel.SetCaption(FileNameWithoutFolder(*chosen));
+}
+
+void TForm1::BitBtn6Click() { ChooseMapFile(kTextureFilter, Label27); }
+
+void TForm1::BitBtn5Click() { ChooseMapFile(kBumpFilter, Label28); }
+
+void TForm1::ChoosePanelColor(TPanel& panel) {
+    ColorDialog1.SetColor(panel.Color());
+    if (ColorDialog1.Execute(platform_)) panel.SetColor(ColorDialog1.Color());
+}
+
+void TForm1::Panel1Click() { ChoosePanelColor(Panel1); }
+
+void TForm1::Panel3Click() { ChoosePanelColor(Panel3); }
+
+}  // namespace kestrin

@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "form/scripted_platform.h"
+#include "form/tform1.h"
+#include "form_fixture.h"
+#include "support/test_support.h"
+
+namespace kestrin::test {
+namespace {
+
+std::vector<std::string> VisibleTabs(const TForm1& form) {
+    std::vector<std::string> tabs;
+    for (const TTabSheet* page : form.PageControl1.Pages()) {
+        if (page->TabVisible()) tabs.push_back(page->Caption());
+    }
+    return tabs;
+}
+
+const std::vector<std::string> kIdleTabs{"Main", "Help / About"};
+const std::vector<std::string> kAllTabs{"Main",   "Output Files", "Materials", "Geometry",
+                                        "Camera", "Lights",       "Moray",     "Help / About"};
+
+void ExpectIdle(const TForm1& form) {
+    EXPECT_EQ(form.State(), WorkflowState::Idle);
+    EXPECT_TRUE(form.BitBtn3.Enabled());
+    EXPECT_FALSE(form.BitBtn2.Enabled());
+    EXPECT_EQ(form.Label56.Caption(), "Ready for preprocess");
+    EXPECT_TRUE(form.Label3.Enabled());
+    EXPECT_FALSE(form.Label38.Enabled());
+    EXPECT_EQ(VisibleTabs(form), kIdleTabs);
+}
+
+void ExpectReady(const TForm1& form) {
+    EXPECT_EQ(form.State(), WorkflowState::Ready);
+    EXPECT_FALSE(form.BitBtn3.Enabled());
+    EXPECT_TRUE(form.BitBtn2.Enabled());
+    EXPECT_EQ(form.Label56.Caption(), "Ready for processing");
+    EXPECT_FALSE(form.Label3.Enabled());
+    EXPECT_TRUE(form.Label38.Enabled());
+    EXPECT_EQ(VisibleTabs(form), kAllTabs);
+}
+
+using MainPageTest = FormTest;
+
+TEST_F(MainPageTest, StartsIdleOnTheMainPageWithTheDesignedTexts) {
+    const TForm1& form = Form();
+    ExpectIdle(form);
+    EXPECT_EQ(form.PageControl1.ActivePage(), &form.TabSheet1);
+    std::vector<std::string> order;
+    for (const TTabSheet* page : form.PageControl1.Pages()) order.push_back(page->Caption());
+    EXPECT_EQ(order, kAllTabs);
+    EXPECT_EQ(form.Label3.Caption(), "Step 1:  Select the input OBJ file:");
+    EXPECT_EQ(form.Label39.Caption(), "No OBJ file loaded");
+    EXPECT_EQ(form.Label38.Caption(), "Step 2: Change options and click finish:");
+    EXPECT_FALSE(form.Edit1.Visible());
+    EXPECT_TRUE(form.RichEdit1.Lines().empty());
+    EXPECT_EQ(form.Label88.Caption(), "Maximum allowed number of lights is 100");
+    EXPECT_FALSE(form.Label26.Caption().empty());
+    EXPECT_EQ(form.Label26.Caption(), form.ReadVersionString());
+    EXPECT_EQ(form.Lights.LightCount(), 0);
+    EXPECT_EQ(form.CurrentLight, 1);
+    EXPECT_FALSE(form.MaterialShown);
+}
+
+TEST_F(MainPageTest, StartStateOfTheOptionPages) {
+    const TForm1& form = Form();
+    EXPECT_EQ(form.Label29.Caption(), "Choose the detail level for the output geometry in the  UDO file:");
+    EXPECT_EQ(form.RadioButton3.Caption(), "Produce only a bounding box  for the entire geometry");
+    EXPECT_EQ(form.RadioButton4.Caption(), "Generate all polygons ");
+    EXPECT_TRUE(form.RadioButton4.Checked());
+    EXPECT_TRUE(form.RadioButton1.Checked());
+    EXPECT_FALSE(form.RadioButton2.Checked());
+    EXPECT_EQ(form.GroupBox1.Caption(), "Bump Map ");
+    EXPECT_EQ(form.Label21.Caption(), "Email: ");
+    EXPECT_EQ(form.Label20.Caption(), "Web Page: ");
+
+    // What the export reads from untouched pages is the designed defaults.
+    const ExportSettings settings = form.CurrentExportSettings();
+    EXPECT_EQ(settings.ScaleX, "1.0");
+    EXPECT_EQ(settings.TranslateZ, "0.0");
+    EXPECT_TRUE(settings.SmoothTriangles);
+    EXPECT_FALSE(settings.UdoBoundingBoxOnly);
+    EXPECT_FALSE(settings.MegaPovHeader || settings.AxisIcon || settings.Sky || settings.Ground);
+    EXPECT_EQ(settings.Camera, CameraSettings{});
+}
+
+TEST_F(MainPageTest, CancellingTheOpenDialogChangesNothing) {
+    Form().RichEdit1.AppendLine("earlier text");
+    Form().BitBtn3.Click();
+    ASSERT_EQ(platform_.fileDialogs.size(), 1u);
+    EXPECT_EQ(platform_.fileDialogs[0].request.filter, "Wavefront OBJ file|*.obj");
+    EXPECT_EQ(platform_.fileDialogs[0].request.fileName, "");
+    EXPECT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"earlier text"});
+    EXPECT_EQ(Form().Edit2.Text(), "");
+    EXPECT_EQ(Form().Label39.Caption(), "No OBJ file loaded");
+    ExpectIdle(Form());
+}
+
+TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
+    Form().RichEdit1.AppendLine("earlier text");
+    const std::string missing = dir_.File("gone.obj");
+    platform_.openAnswers.push_back(missing);
+    Form().BitBtn3.Click();
+    EXPECT_TRUE(Form().RichEdit1.Lines().empty());
+    EXPECT_EQ(Form().Edit1.Text(), missing);
+    EXPECT_EQ(Form().Edit2.Text(), dir_.File("gone.pov"));
+    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + missing);
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(platform_.messages[0].text, "Input OBJ file does not exist.");
+    EXPECT_EQ(platform_.messages[0].buttons, MessageButtons::Ok);
+    ExpectIdle(Form());
+}
+
+TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
+    struct Case {
+        const char* obj;
+        const char* pov;
+        const char* inc;
+        const char* mat;
+        const char* udo;
+    };
+    const Case cases[] = {
+        {"C:\\models\\man.obj", "C:\\models\\man.pov", "C:\\models\\man.inc", "C:\\models\\man_mat.inc",
+         "C:\\models\\man.udo"},
+        {"C:\\m\\man", "C:\\m\\man.pov", "C:\\m\\man.inc", "C:\\m\\man_mat.inc", "C:\\m\\man.udo"},
+        {"/home/u/figure.OBJ", "/home/u/figure.pov", "/home/u/figure.inc", "/home/u/figure_mat.inc",
+         "/home/u/figure.udo"},
+        // Only the last extension goes, and a dot in a folder name is no extension.
+        {"/m/man.v2.obj", "/m/man.v2.pov", "/m/man.v2.inc", "/m/man.v2_mat.inc", "/m/man.v2.udo"},
+        {"/m.d/man", "/m.d/man.pov", "/m.d/man.inc", "/m.d/man_mat.inc", "/m.d/man.udo"},
+        {"D:man", "D:man.pov", "D:man.inc", "D:man_mat.inc", "D:man.udo"},
+        {"man.obj", "man.pov", "man.inc", "man_mat.inc", "man.udo"},
+    };
+    for (const Case& c : cases) {
+        const OutputFileNames names = OutputNamesFor(c.obj);
+        EXPECT_EQ(names.obj, c.obj);
+        EXPECT_EQ(names.pov, c.pov) << c.obj;
+        EXPECT_EQ(names.geometryInclude, c.inc) << c.obj;
+        EXPECT_EQ(names.materialInclude, c.mat) << c.obj;
+        EXPECT_EQ(names.udo, c.udo) << c.obj;
+    }
+}
+
+TEST_F(MainPageTest, LoadShowsAllPagesListsTheMaterialsAndKeepsLoadDisabled) {
+    Load();
+    ExpectReady(Form());
+    EXPECT_EQ(Form().Edit13.Text(), dir_.File("small.inc"));
+    EXPECT_EQ(Form().Edit12.Text(), dir_.File("small_mat.inc"));
+    EXPECT_EQ(Form().Edit11.Text(), dir_.File("small.udo"));
+    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + ObjPath());
+    EXPECT_EQ(Form().ComboBox1.Items(), (std::vector<std::string>{"Skin", "Cloth"}));
+    EXPECT_EQ(Form().ComboBox1.ItemIndex(), 0);
+    EXPECT_TRUE(Form().MaterialShown);
+    EXPECT_EQ(platform_.beeps, 1);
+    EXPECT_GE(platform_.pendingMessageCalls, 1);
+    EXPECT_EQ(Form().RichEdit1.Texts().at(1), "Opening object file " + ObjPath());
+
+    // A second load must wait for "Finish".
+    platform_.openAnswers.push_back(ObjPath());
+    Form().BitBtn3.Click();
+    EXPECT_EQ(platform_.fileDialogs.size(), 1u);
+}
+
+TEST_F(MainPageTest, NoAnswerToTheNoLightsPromptStopsBeforeAnyOverwriteQuestion) {
+    Load();
+    WriteFile(Form().Edit2.Text(), "old scene");
+    platform_.messageAnswers = {MessageResult::No};
+    Form().BitBtn2.Click();
+    ASSERT_EQ(platform_.MessageTexts(), std::vector<std::string>{"There are no lights. Continue?"});
+    EXPECT_EQ(platform_.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(platform_.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(ReadFile(Form().Edit2.Text()), "old scene");
+    ExpectReady(Form());
+
+    // Yes goes on to the overwrite question.
+    platform_.messages.clear();
+    platform_.messageAnswers = {MessageResult::Yes, MessageResult::No};
+    Form().BitBtn2.Click();
+    EXPECT_EQ(platform_.MessageTexts(),
+              (std::vector<std::string>{"There are no lights. Continue?",
+                                        "File " + Form().Edit2.Text() + " already exists. Overwrite?"}));
+}
+
+struct OverwriteCase {
+    const char* name;
+    std::vector<MessageResult> answers;
+    int questions;  // overwrite questions asked
+    bool written;
+};
+
+class OverwriteTest : public FormTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteTest, AsksForEachExistingOutputUntilNoOrAll) {
+    const OverwriteCase& c = GetParam();
+    Load();
+    Form().BitBtn8.Click();  // one light, so only overwrite questions are asked
+    std::vector<std::string> outputs{Form().Edit2.Text(), Form().Edit13.Text(), Form().Edit12.Text(),
+                                     Form().Edit11.Text()};
+    for (const std::string& output : outputs) WriteFile(output, "old");
+    platform_.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    const int beepsBefore = platform_.beeps;
+
+    Form().BitBtn2.Click();
+
+    ASSERT_EQ(static_cast<int>(platform_.messages.size()), c.questions) << Describe(platform_.MessageTexts());
+    for (int i = 0; i < c.questions; ++i) {
+        EXPECT_EQ(platform_.messages[i].text, "File " + outputs[i] + " already exists. Overwrite?");
+        EXPECT_EQ(platform_.messages[i].buttons, MessageButtons::YesNoAll);
+    }
+    EXPECT_GE(platform_.beeps - beepsBefore, c.questions);
+    for (const std::string& output : outputs) EXPECT_EQ(ReadFile(output) != "old", c.written) << output;
+    if (c.written) {
+        ExpectIdle(Form());
+    } else {
+        ExpectReady(Form());
+    }
+}
+
+constexpr MessageResult kYes = MessageResult::Yes;
+constexpr MessageResult kNo = MessageResult::No;
+constexpr MessageResult kAll = MessageResult::All;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OverwriteTest,
+    ::testing::Values(OverwriteCase{"YesToEach", {kYes, kYes, kYes, kYes}, 4, true},
+                      OverwriteCase{"AllFirst", {kAll}, 1, true},
+                      OverwriteCase{"YesThenAll", {kYes, kAll}, 2, true},
+                      OverwriteCase{"NoFirst", {kNo}, 1, false},
+                      OverwriteCase{"YesYesThenNo", {kYes, kYes, kNo}, 3, false},
+                      OverwriteCase{"NoOnTheLast", {kYes, kYes, kYes, kNo}, 4, false}),
+    [](const ::testing::TestParamInfo<OverwriteCase>& param) { return std::string(param.param.name); });
+
+TEST_F(MainPageTest, OnlyExistingOutputsAreAskedAbout) {
+    Load();
+    Form().BitBtn8.Click();
+    WriteFile(Form().Edit12.Text(), "old");
+    platform_.messageAnswers = {MessageResult::Yes};
+    Form().BitBtn2.Click();
+    EXPECT_EQ(platform_.MessageTexts(),
+              std::vector<std::string>{"File " + dir_.File("small_mat.inc") + " already exists. Overwrite?"});
+    EXPECT_EQ(Form().State(), WorkflowState::Idle);
+}
+
+TEST_F(MainPageTest, FinishReturnsToIdleAndTheLogEndsWithTheThanks) {
+    Load();
+    Finish();
+    ExpectIdle(Form());
+    EXPECT_TRUE(Form().ComboBox1.Items().empty());
+    EXPECT_EQ(Form().Label39.Caption(), "No OBJ file loaded");
+    EXPECT_EQ(Form().Edit1.Text(), "");
+    EXPECT_EQ(Form().Edit2.Text(), "");
+    EXPECT_EQ(Form().Edit13.Text(), dir_.File("small.inc")) << "only Edit1 and Edit2 are emptied";
+    ASSERT_FALSE(Form().RichEdit1.Lines().empty());
+    EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
+    EXPECT_TRUE(Form().Model.MaterialList.empty());
+    for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir_.File(name))) << name;
+    }
+
+    // The next conversion can start.
+    Load();
+    EXPECT_EQ(Form().ComboBox1.Items().size(), 2u);
+}
+
+TEST_F(MainPageTest, FinishRefusesAnObjFileThatHasGoneAway) {
+    Load();
+    Form().BitBtn8.Click();
+    std::filesystem::remove(ObjPath());
+    Form().BitBtn2.Click();
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"Input OBJ file does not exist."});
+    EXPECT_FALSE(std::filesystem::exists(Form().Edit2.Text()));
+    ExpectReady(Form());
+}
+
+TEST_F(MainPageTest, AFailedLoadShowsTheErrorReleasesTheModelAndReturnsToIdle) {
+    WriteFile(dir_.File("bad.obj"), ReadFile(TestDataPath("form/bad_face.obj")));
+    platform_.openAnswers.push_back(dir_.File("bad.obj"));
+    Form().BitBtn3.Click();
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "bad.obj")) << platform_.messages[0].text;
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "line 6")) << platform_.messages[0].text;
+    ExpectIdle(Form());
+    EXPECT_TRUE(Form().Model.FaceList.empty());
+    EXPECT_TRUE(Form().Model.VertexList.empty());
+    EXPECT_TRUE(Form().ComboBox1.Items().empty());
+    EXPECT_FALSE(Form().MaterialShown);
+
+    // A good file loads after it.
+    Load();
+    ExpectReady(Form());
+}
+
+TEST_F(MainPageTest, AFailedExportShowsTheErrorAndKeepsTheModelForAnotherTry) {
+    Load();
+    Form().BitBtn8.Click();
+    const std::vector<Vec3f> vertices = Form().Model.VertexList;
+    const std::string goodName = Form().Edit13.Text();
+    Form().Edit13.SetText(dir_.Path().string());  // a folder cannot be written
+    Form().BitBtn2.Click();
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(Contains(platform_.messages[0].text, dir_.Path().string())) << platform_.messages[0].text;
+    ExpectReady(Form());
+    EXPECT_EQ(Form().Model.VertexList, vertices);
+    EXPECT_EQ(Form().ComboBox1.Items().size(), 2u);
+    EXPECT_EQ(Form().Edit1.Text(), ObjPath());
+
+    Form().Edit13.SetText(goodName);
+    Form().BitBtn2.Click();
+    ExpectIdle(Form());
+    EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
+}
+
+// The window pumps messages while it works; a close that arrives then waits for the work to end.
+class ClosingPlatform : public ScriptedPlatform {
+public:
+    TForm1* form = nullptr;
+    void ProcessPendingMessages() override {
+        ScriptedPlatform::ProcessPendingMessages();
+        if (form != nullptr && !form->CloseRequested()) {
+            form->BitBtn1.Click();
+            EXPECT_FALSE(form->Closed()) << "closed while the load was still running";
+        }
+    }
+};
+
+TEST(CloseTest, CloseDuringALoadTakesEffectWhenTheLoadReturns) {
+    TempDir dir;
+    for (const char* name : {"small.obj", "small.mtl"}) {
+        WriteFile(dir.File(name), ReadFile(TestDataPath(std::string("form/") + name)));
+    }
+    ClosingPlatform platform;
+    TForm1 form(platform);
+    int closedCalls = 0;
+    form.OnClosed = [&] { ++closedCalls; };
+    platform.form = &form;
+    platform.openAnswers.push_back(dir.File("small.obj"));
+    form.BitBtn3.Click();
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_EQ(form.ComboBox1.Items().size(), 2u) << "the load ran to its end";
+}
+
+TEST(CloseTest, CloseWhileIdleClosesAtOnce) {
+    ScriptedPlatform platform;
+    TForm1 form(platform);
+    form.BitBtn1.Click();
+    EXPECT_TRUE(form.Closed());
+}
+
+// The first locale of these whose decimal separator is a comma, or empty.
+std::string CommaLocale() {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::string found;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "de_DE",
+                             "fr_FR"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::localeconv()->decimal_point[0] == ',') {
+            found = name;
+            break;
+        }
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    return found;
+}
+
+// Restores the process's numeric locale whatever a test does to it.
+class NumericLocaleGuard {
+public:
+    NumericLocaleGuard() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {}
+    ~NumericLocaleGuard() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+TEST(LocaleTest, TheWindowRunsInTheCLocaleAndRestoresTheUsersOnClose) {
+    NumericLocaleGuard guard;
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C.UTF-8"), nullptr);
+    ScriptedPlatform platform;
+    TForm1 form(platform);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    form.BitBtn1.Click();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+}
+
+// One whole conversion with a light; the four outputs' texts by name.
+std::vector<std::string> ConvertSmallModel(const std::string& folder) {
+    for (const char* name : {"small.obj", "small.mtl"}) {
+        WriteFile(folder + "/" + name, ReadFile(TestDataPath(std::string("form/") + name)));
+    }
+    ScriptedPlatform platform;
+    TForm1 form(platform);
+    platform.openAnswers.push_back(folder + "/small.obj");
+    form.BitBtn3.Click();
+    form.BitBtn8.Click();
+    form.Edit21.SetText("1.25");
+    form.Edit4.SetText("2.5");
+    form.PageControl1.UserSelectPage(form.TabSheet8);
+    form.PageControl1.UserSelectPage(form.TabSheet1);
+    form.BitBtn2.Click();
+    form.BitBtn1.Click();
+    std::vector<std::string> texts;
+    for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+        texts.push_back(ReadFile(folder + "/" + name));
+    }
+    return texts;
+}
+
+TEST(LocaleTest, ACommaLocaleChangesNothingInTheOutput) {
+    const std::string comma = CommaLocale();
+    if (comma.empty()) GTEST_SKIP() << "no locale with a decimal comma is installed (see locale -a)";
+    NumericLocaleGuard guard;
+    TempDir inC;
+    TempDir inComma;
+    std::setlocale(LC_NUMERIC, "C");
+    const std::vector<std::string> expected = ConvertSmallModel(inC.Path().string());
+    std::setlocale(LC_NUMERIC, comma.c_str());
+    const std::vector<std::string> actual = ConvertSmallModel(inComma.Path().string());
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), comma.c_str()) << "restored on close";
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        // The folder names differ; compare with them taken out.
+        std::string a = actual[i];
+        std::string e = expected[i];
+        for (std::size_t at; (at = a.find(inComma.Path().string())) != std::string::npos;) {
+            a.erase(at, inComma.Path().string().size());
+        }
+        for (std::size_t at; (at = e.find(inC.Path().string())) != std::string::npos;) {
+            e.erase(at, inC.Path().string().size());
+        }
+        EXPECT_EQ(a, e) << i;
+    }
+    EXPECT_TRUE(Contains(actual[0], "1.25")) << actual[0];
+}
+
+}  // namespace
+}  // namespace kestrin::test

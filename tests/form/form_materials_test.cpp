@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "form/tform1.h"
+#include "form_fixture.h"
+#include "support/test_support.h"
+
+namespace kestrin::test {
+namespace {
+
+using MaterialsPageTest = FormTest;
+
+constexpr int kSkin = 0;
+constexpr int kCloth = 1;
+
+TEST_F(MaterialsPageTest, StartStateOfThePage) {
+    const TForm1& form = Form();
+    EXPECT_EQ(form.TrackBar1.Position(), 1);
+    EXPECT_EQ(form.TrackBar3.Position(), 1);
+    EXPECT_EQ(form.TrackBar2.Position(), 0);
+    EXPECT_EQ(form.TrackBar4.Position(), 0);
+    EXPECT_EQ(form.TrackBar6.Position(), 100);
+    EXPECT_TRUE(form.CheckBox10.Checked());
+    EXPECT_FALSE(form.CheckBox1.Checked());
+    EXPECT_FALSE(form.BitBtn6.Enabled());
+    EXPECT_FALSE(form.BitBtn5.Enabled());
+    EXPECT_FALSE(form.Edit10.Enabled());
+    EXPECT_EQ(form.Edit10.Text(), "1.0");
+    EXPECT_EQ(form.Label27.Caption(), "No texture loaded");
+    EXPECT_EQ(form.Label28.Caption(), "No bump map loaded");
+    EXPECT_EQ(form.CheckBox10.Caption(), "Blend with the material's color");
+}
+
+TEST_F(MaterialsPageTest, ShowsTheFirstMaterialAfterALoad) {
+    Load();
+    EXPECT_EQ(Form().Panel1.Color(), 0x808080u);  // 0.5 is 127.5, which goes to 128
+    EXPECT_EQ(Form().Panel3.Color(), 0u);
+    EXPECT_EQ(Form().TrackBar1.Position(), 50);
+    EXPECT_EQ(Form().TrackBar3.Position(), 5) << "the default roughness 0.05";
+    EXPECT_EQ(Form().TrackBar6.Position(), 100);
+    EXPECT_FALSE(Form().CheckBox1.Checked());
+    EXPECT_EQ(Form().ShownMaterialIndex, kSkin);
+}
+
+TEST_F(MaterialsPageTest, APageChangeStoresTheShownMaterialQuantised) {
+    Load();
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList[kSkin];
+    EXPECT_FLOAT_EQ(skin.Diffuse[0], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(skin.Roughness, 0.050475f);
+    Finish();
+    const std::string include = ReadFile(dir_.File("small_mat.inc"));
+    EXPECT_TRUE(Contains(include, "0.501961")) << include;
+    EXPECT_TRUE(Contains(include, "0.050475")) << include;
+}
+
+TEST_F(MaterialsPageTest, AMaterialNeverStoredKeepsTheReadersValues) {
+    Load();
+    Finish();  // straight from the Main page: no page change stored anything
+    const std::string include = ReadFile(dir_.File("small_mat.inc"));
+    EXPECT_FALSE(Contains(include, "0.501961")) << include;
+}
+
+TEST_F(MaterialsPageTest, PickingTheShownMaterialAgainDropsItsEdits) {
+    Load();
+    Form().TrackBar4.SetPosition(40);
+    Form().ComboBox1.UserSelect(kSkin);
+    EXPECT_EQ(Form().TrackBar4.Position(), 0);
+    EXPECT_EQ(Form().Model.MaterialList[kSkin].Reflection, 0.0f);
+
+    // Picking another one stores the edits into the material shown so far.
+    Form().TrackBar4.SetPosition(40);
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_FLOAT_EQ(Form().Model.MaterialList[kSkin].Reflection, 0.4f);
+    EXPECT_EQ(Form().Model.MaterialList[kCloth].Reflection, 0.0f);
+    EXPECT_EQ(Form().TrackBar4.Position(), 0);
+}
+
+TEST_F(MaterialsPageTest, ATexturedMaterialShowsItsMapAndHeldSpecular) {
+    Load();
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_TRUE(Form().CheckBox1.Checked());
+    EXPECT_TRUE(Form().BitBtn6.Enabled());
+    EXPECT_EQ(Form().Label27.Caption(), "maps/cloth.png") << "a name from the MTL file keeps its path";
+    EXPECT_EQ(Form().TrackBar1.Position(), 100) << "specular 1.5 is held at the end";
+    ChangePageAndBack();
+    const MaterialRecord& cloth = Form().Model.MaterialList[kCloth];
+    EXPECT_EQ(cloth.Specular, (Rgb{1, 1, 1}));
+    EXPECT_EQ(cloth.TextureFile, "maps/cloth.png");
+    EXPECT_EQ(cloth.TextureType, "png");
+}
+
+TEST_F(MaterialsPageTest, UncheckingTheTextureEmptiesTheFileAndKeepsTheType) {
+    Load();
+    Form().ComboBox1.UserSelect(kCloth);
+    Form().CheckBox1.Click();
+    EXPECT_EQ(Form().Label27.Caption(), "No texture loaded");
+    EXPECT_FALSE(Form().BitBtn6.Enabled());
+    ChangePageAndBack();
+    MaterialRecord& cloth = Form().Model.MaterialList[kCloth];
+    EXPECT_EQ(cloth.HasTexture, 0);
+    EXPECT_EQ(cloth.TextureFile, "");
+    EXPECT_EQ(cloth.TextureType, "png");
+
+    // Checked again with no file chosen: the placeholder is no file name.
+    Form().CheckBox1.Click();
+    EXPECT_EQ(Form().Label27.Caption(), "No texture loaded");
+    ChangePageAndBack();
+    EXPECT_EQ(cloth.HasTexture, 1);
+    EXPECT_EQ(cloth.TextureFile, "");
+    Finish();
+    EXPECT_FALSE(Contains(ReadFile(dir_.File("small_mat.inc")), "No texture loaded"));
+}
+
+TEST_F(MaterialsPageTest, BrowsingStoresTheMapByNameOnly) {
+    Load();
+    Form().CheckBox1.Click();
+    Form().CheckBox3.Click();
+    platform_.openAnswers = {"/home/u/maps/skin.JPG", std::nullopt, "C:\\maps\\bump.tif"};
+    Form().BitBtn6.Click();
+    Form().BitBtn6.Click();  // cancelled: the name stays
+    Form().BitBtn5.Click();
+    ASSERT_EQ(platform_.fileDialogs.size(), 4u);
+    EXPECT_EQ(platform_.fileDialogs[1].request.filter,
+              "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
+    EXPECT_EQ(platform_.fileDialogs[3].request.filter,
+              "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
+    EXPECT_EQ(Form().Label27.Caption(), "skin.JPG");
+    EXPECT_EQ(Form().Label28.Caption(), "bump.tif");
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList[kSkin];
+    EXPECT_EQ(skin.TextureFile, "skin.JPG");
+    EXPECT_EQ(skin.TextureType, "jpeg");
+    EXPECT_EQ(skin.BumpFile, "bump.tif");
+    EXPECT_EQ(skin.BumpType, "tiff");
+}
+
+TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
+    Load();
+    Form().CheckBox3.Click();
+    EXPECT_TRUE(Form().Edit10.Enabled());
+    EXPECT_TRUE(Form().BitBtn5.Enabled());
+    EXPECT_EQ(Form().Edit10.Text(), "1.0") << "the text is left as it was";
+    platform_.openAnswers = {"/maps/b.png"};
+    Form().BitBtn5.Click();
+    Form().Edit10.SetText("0.25");
+    Form().ComboBox1.UserSelect(kCloth);
+    Form().ComboBox1.UserSelect(kSkin);
+    EXPECT_EQ(Form().Edit10.Text(), "0.25");
+    EXPECT_EQ(Form().Label28.Caption(), "b.png");
+
+    Form().CheckBox3.Click();
+    EXPECT_EQ(Form().Label28.Caption(), "No bump map loaded");
+    EXPECT_FALSE(Form().Edit10.Enabled());
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList[kSkin];
+    EXPECT_EQ(skin.HasBump, 0);
+    EXPECT_EQ(skin.BumpFile, "");
+    EXPECT_EQ(skin.BumpSize, 5.0f);
+    EXPECT_EQ(skin.BumpType, "png");
+}
+
+TEST_F(MaterialsPageTest, BumpSizeTextStoresItsLeadingNumber) {
+    struct Case {
+        const char* text;
+        float stored;
+    };
+    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0}, {"", 0}, {" 1e1x", 10}, {"-1,5", -1}};
+    Load();
+    Form().CheckBox3.Click();
+    for (const Case& c : cases) {
+        Form().Edit10.SetText(c.text);
+        ChangePageAndBack();
+        EXPECT_EQ(Form().Model.MaterialList[kSkin].BumpSize, c.stored) << c.text;
+    }
+}
+
+TEST_F(MaterialsPageTest, ColourPanelsOpenTheDialogOnTheirOwnColour) {
+    Load();
+    platform_.colorAnswers = {0x0000FFu, std::nullopt};
+    Form().Panel1.Click();
+    Form().Panel3.Click();
+    EXPECT_EQ(platform_.colorDialogs, (std::vector<std::uint32_t>{0x808080u, 0u}));
+    EXPECT_EQ(Form().Panel1.Color(), 0x0000FFu);
+    EXPECT_EQ(Form().Panel3.Color(), 0u) << "cancelled";
+    ChangePageAndBack();
+    EXPECT_EQ(Form().Model.MaterialList[kSkin].Diffuse, (Rgb{1, 0, 0})) << "red is the lowest byte";
+}
+
+TEST_F(MaterialsPageTest, AModelWithoutMaterialsShowsAndStoresNothing) {
+    WriteFile(dir_.File("bare.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
+    platform_.openAnswers.push_back(dir_.File("bare.obj"));
+    Form().BitBtn3.Click();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    if (!Form().Model.MaterialList.empty()) GTEST_SKIP() << "the reader gives this model a material";
+    EXPECT_TRUE(Form().ComboBox1.Items().empty());
+    EXPECT_EQ(Form().ComboBox1.ItemIndex(), -1);
+    EXPECT_FALSE(Form().MaterialShown);
+    ChangePageAndBack();
+    EXPECT_TRUE(platform_.messages.empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(MaterialsPageTest, EditsMadeWhileTheExportRunsDoNotReachTheFilesBeingWritten) {
+    Load();
+    bool acted = false;
+    platform_.whilePending = [&] {
+        if (Form().State() != WorkflowState::Writing || acted) return;
+        acted = true;
+        Form().Panel1.SetColor(0x0000FFu);
+        Form().PageControl1.UserSelectPage(Form().TabSheet3);
+        Form().PageControl1.UserSelectPage(Form().TabSheet1);
+    };
+    Finish();
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(Form().State(), WorkflowState::Idle);
+    const std::string include = ReadFile(dir_.File("small_mat.inc"));
+    EXPECT_TRUE(Contains(include, "<0.5,0.5,0.5>")) << include;
+}
+
+}  // namespace
+}  // namespace kestrin::test
