@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "model/camera_light_model.h"
+#include "text/line_reader.h"
+
+namespace kestrin {
+
+// The information message the window shows when ApplyPoserCamera returns false.
+inline constexpr std::string_view kNoCameraMessage = "No camera in this file";
+
+// Positions in CameraValues, in the order of the Poser channels FOCAL, TRANSLATEX ... SCALE.
+enum class CameraChannel : std::size_t {
+    Focal,
+    TranslateX,
+    TranslateY,
+    TranslateZ,
+    RotateX,
+    RotateY,
+    RotateZ,
+    Scale,
+};
+inline constexpr std::size_t kCameraChannelCount = 8;
+
+struct PoserCamera {
+    // First key value of each channel in Poser's own axes; 0 for a channel without a key.
+    std::array<double, kCameraChannelCount> CameraValues{};
+    std::string CameraName;  // the selected camera: a side view or "MAIN_CAMERA"
+    bool OrthographicCamera = false;
+    bool HasBlock = false;  // the file holds at least one block of the selected camera
+
+    double Value(CameraChannel channel) const { return CameraValues[static_cast<std::size_t>(channel)]; }
+};
+
+// Reads the camera that the scene file's "usecamera" line selects. Open and read failures and a
+// number beyond the 64-bit range throw KestrinError (ErrorKind::Read) naming the file and line.
+PoserCamera ImportPoserCamera(const std::string& fileName,
+                              std::size_t chunkSize = LineReader::kDefaultChunkSize);
+
+// Puts an imported camera into the Camera page's boxes, turned into our axes. A camera without a
+// block changes nothing and returns false; the caller then shows kNoCameraMessage.
+bool ApplyPoserCamera(CameraSettings& settings, const PoserCamera& camera);
+
+}  // namespace kestrin

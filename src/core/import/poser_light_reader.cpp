@@ -1,0 +1,164 @@
+#include "import/poser_light_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "import/poser_scene_lines.h"
+#include "text/fields.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+// The keywords of a light block, in the order of their values below.
+enum Key : std::size_t {
+    kTranslateX,
+    kTranslateY,
+    kTranslateZ,
+    kRotateX,
+    kRotateY,
+    kRotateZ,
+    kRed,
+    kGreen,
+    kBlue,
+    kFalloffStart,
+    kFalloffEnd,
+    kLightType,
+    kDoShadow,
+    kName,
+    kLightOn,
+    kIntensity,
+    kKeyCount,
+};
+
+constexpr std::array<std::string_view, kKeyCount> kKeywords = {
+    "TRANSLATEX", "TRANSLATEY", "TRANSLATEZ", "ROTATEX",          "ROTATEY",        "ROTATEZ",
+    "KDRED",      "KDGREEN",    "KDBLUE",     "LITEFALLOFFSTART", "LITEFALLOFFEND", "LIGHTTYPE",
+    "DOSHADOW",   "NAME",       "LIGHTON",    "KDINTENSITY"};
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+bool IsSetting(std::size_t key) {
+    return key == kLightType || key == kDoShadow || key == kLightOn;
+}
+bool IsColor(std::size_t key) {
+    return key == kRed || key == kGreen || key == kBlue;
+}
+
+// Nearest integer, a half to the even one, held to the 32-bit range.
+std::int32_t RoundSetting(double value) {
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    if (value >= kMax) return std::numeric_limits<std::int32_t>::max();
+    if (value <= kMin) return std::numeric_limits<std::int32_t>::min();
+    double rounded = std::floor(value);
+    const double fraction = value - rounded;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0)) rounded += 1;
+    return static_cast<std::int32_t>(rounded);
+}
+
+// One light block, read line by line as the block is cut from the file.
+class LightBlock {
+public:
+    void Take(const PoserLine& line, const LineReader& reader) {
+        const std::string_view keyword = line.Keyword();
+        const auto found = std::find(kKeywords.begin(), kKeywords.end(), keyword);
+        if (found != kKeywords.end()) {
+            const auto key = static_cast<std::size_t>(found - kKeywords.begin());
+            // The channels inside a light carry name lines of their own.
+            if (key != kName || !taken_[kName]) current_ = key;
+        }
+        if (current_ == kKeyCount || taken_[current_]) return;
+        const std::size_t key = current_;
+        if (IsSetting(key)) {
+            values_[key] = ReadSceneNumber(line.Word(2), reader);
+        } else if (key == kName) {
+            for (std::size_t n = 2; n <= line.WordCount(); ++n) name_ += line.Words()[n - 1];
+        } else if (keyword == "K" && line.WordCount() >= 3) {
+            values_[key] = ReadSceneNumber(line.Word(3), reader);
+            if (IsColor(key) && std::isinf(ToFloat32(values_[key]))) {
+                ThrowSceneError(reader, "the colour value " + std::string(line.Word(3)) + " is too large");
+            }
+        } else {
+            return;
+        }
+        taken_[key] = true;
+    }
+
+    LightRecord Record() const {
+        LightRecord light;
+        light.PositionX = values_[kTranslateZ];
+        light.PositionY = values_[kTranslateY];
+        light.PositionZ = values_[kTranslateX];
+        light.Rotation = values_[kRotateX];
+        light.Elevation = values_[kRotateY];
+        light.Roll = values_[kRotateZ];
+        light.Color = {ToFloat32(values_[kRed]), ToFloat32(values_[kGreen]), ToFloat32(values_[kBlue])};
+        light.SpotRadius = values_[kFalloffStart] / 2;
+        light.SpotFalloff = values_[kFalloffEnd] / 2;
+        light.LightType = RoundSetting(values_[kLightType]);
+        light.CastsShadow = RoundSetting(values_[kDoShadow]);
+        light.Name = Bounded(name_, kLightNameCapacity);
+        light.LightOn = RoundSetting(values_[kLightOn]);
+        light.Intensity = values_[kIntensity];
+        const Direction aim =
+            RotationToDirection(light.Rotation * kRadiansPerDegree, light.Elevation * kRadiansPerDegree,
+                                light.Roll * kRadiansPerDegree);
+        light.PointAtX = aim.X;
+        light.PointAtY = aim.Y;
+        light.PointAtZ = aim.Z;
+        return light;
+    }
+
+private:
+    std::array<double, kKeyCount> values_{};
+    std::array<bool, kKeyCount> taken_{};
+    std::size_t current_ = kKeyCount;  // none yet
+    std::string name_;
+};
+
+}  // namespace
+
+std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+    LineReader reader(fileName, chunkSize);
+    std::vector<LightRecord> lights;
+    PoserLine line;
+    std::string_view raw;
+    while (lights.size() < static_cast<std::size_t>(kLightCapacity) && reader.Next(raw)) {
+        if (!MayHoldWord(raw, "LIGHT")) continue;
+        line.Prepare(raw);
+        if (line.Keyword() != "LIGHT") continue;
+        // The block's lines are consumed here: a "light" line inside it opens no block of its own.
+        LightBlock light;
+        BlockCounter block;
+        while (reader.Next(raw)) {
+            line.Prepare(raw);
+            light.Take(line, reader);
+            if (block.Count(line)) break;
+        }
+        lights.push_back(light.Record());
+    }
+    return lights;
+}
+
+Direction RotationToDirection(double a, double b, double c) {
+    if (a == 0 && b == 0 && c == 0) return {-1, 0, 0};
+    const double cosASinB = std::cos(a) * std::sin(b);
+    const double phi = std::atan2(-std::sin(a), cosASinB);
+    const double r = std::sqrt(cosASinB * cosASinB + std::sin(a) * std::sin(a));
+    return {-std::cos(a) * std::cos(b), -r * std::sin(c + phi), -r * std::cos(c + phi)};
+}
+
+int ApplyPoserLights(LightTable& table, std::span<const LightRecord> lights) {
+    std::vector<LightRecord> on;
+    std::copy_if(lights.begin(), lights.end(), std::back_inserter(on),
+                 [](const LightRecord& light) { return light.LightOn == 1; });
+    table.ReplaceAll(on);
+    return table.LightCount();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/camera_light_model.h"
+#include "text/line_reader.h"
+
+namespace kestrin {
+
+// The information message the window shows when ApplyPoserLights takes no light.
+inline constexpr std::string_view kNoLightsMessage = "No lights in this file";
+
+// Reads up to 100 light blocks of a Poser scene file, in file order, lights that are off included.
+// Open and read failures, a number beyond the 64-bit range and a colour beyond the 32-bit float
+// range throw KestrinError (ErrorKind::Read) naming the file and line.
+std::vector<LightRecord> ImportPoserLights(const std::string& fileName,
+                                           std::size_t chunkSize = LineReader::kDefaultChunkSize);
+
+struct Direction {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+};
+
+// The unit vector a spot light points along, from its rotation, elevation and roll in radians.
+Direction RotationToDirection(double a, double b, double c);
+
+// Replaces the table's lights by the imported lights that are on, in file order, and returns their
+// number. With none on the table holds no light (LightCount 0); the entries keep their old values.
+int ApplyPoserLights(LightTable& table, std::span<const LightRecord> lights);
+
+}  // namespace kestrin
