@@ -1,0 +1,158 @@
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "export/povray_identifiers.h"
+#include "export/writers.h"
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+constexpr std::string_view kIndent = "         ";  // nine blanks inside a texture
+
+// The stored name without its last extension and folder. The names come from Windows material
+// libraries, so only "\" and the drive colon separate folders; "/" stays part of the name.
+std::string_view ImageBaseName(std::string_view fileName) {
+    const std::size_t separator = fileName.find_last_of("\\:");
+    const std::size_t point = fileName.rfind('.');
+    if (point != std::string_view::npos && (separator == std::string_view::npos || point > separator)) {
+        fileName = fileName.substr(0, point);
+    }
+    return separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
+}
+
+// Fixed notation, four decimals, right-aligned in seven characters, never cut: the width the
+// bump_size has always had in these files.
+void AppendBumpSize(std::string& out, float value) {
+    char digits[kMaxNumberText];
+    const std::size_t length = FormatNumber(static_cast<double>(value), 4, digits);
+    const std::string_view text(digits, length);
+    const std::size_t point = text.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : length - point - 1;
+    const std::size_t width = length + (point == std::string_view::npos ? 1 : 0) + (4 - decimals);
+    if (width < 7) {
+        out.append(7 - width, ' ');
+    }
+    out.append(text);
+    if (point == std::string_view::npos) {
+        out.push_back('.');
+    }
+    out.append(4 - decimals, '0');
+}
+
+void WriteColor(OutputFile& out, const Rgb& color) {
+    out.Real(color[0]);
+    out.Char(',');
+    out.Real(color[1]);
+    out.Char(',');
+    out.Real(color[2]);
+}
+
+void WriteColorPigment(OutputFile& out, const MaterialRecord& material) {
+    out.Text(kIndent);
+    out.Text("pigment {color rgb <");
+    WriteColor(out, material.Diffuse);
+    out.Text("> transmit ");
+    out.Real(material.Transparency);
+    out.Line("} ");
+}
+
+void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::string_view baseName, bool blend) {
+    std::string name;
+    AppendPovStringText(name, baseName);
+    out.Text(kIndent);
+    out.Text("pigment {image_map{");
+    out.Text(material.TextureType);
+    out.Text(" \"");
+    out.Text(name);
+    out.Text("\" interpolate 2 transmit all ");
+    out.Real(material.Transparency);
+    if (blend) {
+        out.Text(" filter all ");
+        out.Real(material.Filter);
+        out.Line("} } ");
+    } else {
+        out.Line(" filter all 0} } ");
+    }
+}
+
+void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::string_view baseName) {
+    std::string text(kIndent);
+    text += "normal{bump_map{";
+    text += material.BumpType;
+    text += " \"";
+    AppendPovStringText(text, baseName);
+    text += "\" bump_size ";
+    AppendBumpSize(text, material.BumpSize);
+    text += " interpolate 2 } }";
+    out.Line(text);
+}
+
+void WriteFinish(OutputFile& out, const MaterialRecord& material) {
+    const Rgb& specular = material.Specular;
+    const float meanSpecular = static_cast<float>(
+        (static_cast<double>(specular[0]) + static_cast<double>(specular[1]) + static_cast<double>(specular[2])) / 3.0);
+    out.Text(kIndent);
+    out.Text("finish {specular ");
+    out.Real(meanSpecular);
+    out.Text(" roughness ");
+    out.Real(material.Roughness);
+    out.Text(" ambient rgb <");
+    WriteColor(out, material.Ambient);
+    out.Text("> reflection{");
+    out.Real(material.Reflection);
+    out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
+}
+
+void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier) {
+    // A map whose file has no base name would make POV-Ray look for "" and stop; write it as no map.
+    const std::string_view textureName = ImageBaseName(material.TextureFile);
+    const std::string_view bumpName = ImageBaseName(material.BumpFile);
+    const bool hasTexture = material.HasTexture != 0 && !textureName.empty();
+    const bool hasBump = material.HasBump != 0 && !bumpName.empty();
+    // A transparent image layer over an opaque colour layer would hide the transparency.
+    const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
+
+    out.Text("#declare ");
+    out.Text(identifier);
+    out.Line("= material{");
+    if (hasTexture) {
+        if (blend) {
+            out.Line("texture {");
+            WriteColorPigment(out, material);
+            out.Text(kIndent);
+            out.Line("}");
+        }
+        out.Line("texture {");
+        WriteImagePigment(out, material, textureName, blend);
+    } else {
+        out.Line("texture {");
+        WriteColorPigment(out, material);
+    }
+    if (hasBump) {
+        WriteBumpNormal(out, material, bumpName);
+    }
+    WriteFinish(out, material);
+    out.Text(kIndent);
+    out.Line("}");
+    out.Line("}");
+    out.Line(" ");
+}
+
+}  // namespace
+
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names) {
+    if (names.materials.size() != model.MaterialList.size()) {
+        throw KestrinError(ErrorKind::Write, out.TargetPath(), 0,
+                           "internal error: the material identifiers do not match the material list");
+    }
+    out.Line("//materials list");
+    WriteOutputHeader(out, "//");
+    for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
+        WriteMaterial(out, model.MaterialList[i], names.materials[i]);
+    }
+}
+
+}  // namespace kestrin

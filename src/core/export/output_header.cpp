@@ -1,0 +1,28 @@
+#include <string>
+
+#include "export/writers.h"
+
+namespace kestrin {
+
+std::string_view FileNamePart(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix) {
+    out.Text(commentPrefix);
+    out.Line("This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.");
+    out.Text(commentPrefix);
+    out.Line("By Corvane");
+    out.Text(commentPrefix);
+    out.Text("email: ");
+    out.Line(kAuthorEmail);
+}
+
+void WriteMegaPovHeader(OutputFile& out) {
+    out.Line("//MegaPOV 0.7 or higher required for this file");
+    out.Line(" ");
+    out.Line("#version unofficial MegaPov 0.7;");
+}
+
+}  // namespace kestrin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "export/writers.h"
+#include "model/scene_model.h"
+
+namespace kestrin {
+
+// The one gate every identifier we write passes through. A name POV-Ray accepts stays exactly as it
+// is; otherwise every character outside A-Z, a-z, 0-9 and "_" becomes "_", and a name that is empty,
+// begins with a digit or is a POV-Ray reserved word gets "_" in front.
+std::string PovIdentifier(std::string_view name);
+
+// PovIdentifier, and "_" in front of a name that the scene's standard includes (or our axis icon)
+// declare after the model, since they would replace it.
+std::string PovObjectIdentifier(std::string_view name);
+
+bool IsPovReservedWord(std::string_view name);
+bool IsPovIncludeIdentifier(std::string_view name);
+
+// The OBJ file name without folder ("/" and "\" both count) and without its last extension.
+std::string_view ObjFileStem(std::string_view objFileName);
+
+// Every identifier the three POV-Ray files and the UDO file use, from the model as loaded.
+ExportIdentifiers MakeExportIdentifiers(const SceneModel& model, std::string_view objFileName);
+
+// Text for inside a POV-Ray string literal: a double quote and a backslash get a backslash in front.
+void AppendPovStringText(std::string& out, std::string_view text);
+
+}  // namespace kestrin

@@ -1,0 +1,119 @@
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "export/writers.h"
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+void WriteSectionHeader(OutputFile& out, std::string_view object, std::string_view section) {
+    out.Char('[');
+    out.Text(object);
+    out.Char(':');
+    out.Text(section);
+    out.Line("]");
+}
+
+void WriteEdge(OutputFile& out, std::int32_t from, std::int32_t to) {
+    // Moray counts vertices from 0; numbers out of range are written as they come.
+    out.Integer(static_cast<std::int64_t>(from) - 1);
+    out.Char(' ');
+    out.Integer(static_cast<std::int64_t>(to) - 1);
+    out.EndLine();
+}
+
+void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_view object) {
+    const Vec3f& lo = bounds.MinCorner;
+    const Vec3f& hi = bounds.MaxCorner;
+    const Vec3f corners[8] = {
+        {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
+        {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z},
+    };
+    out.Line("8");
+    for (const Vec3f& corner : corners) {
+        out.Real(corner.x);
+        out.Char(' ');
+        out.Real(corner.y);
+        out.Char(' ');
+        out.Real(corner.z);
+        out.EndLine();
+    }
+    out.Line(" ");
+    WriteSectionHeader(out, object, "Edges");
+    out.Line("12");
+    constexpr std::int32_t kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& edge : kEdges) {
+        WriteEdge(out, edge[0] + 1, edge[1] + 1);
+    }
+}
+
+void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view object) {
+    out.Integer(static_cast<std::int64_t>(model.VertexList.size()));
+    out.EndLine();
+    for (const Vec3f& v : model.VertexList) {
+        out.Real(v.x);
+        out.Char(' ');
+        out.Real(v.y);
+        out.Char(' ');
+        out.Real(v.z);
+        out.Char(' ');
+        out.EndLine();
+    }
+    WriteSectionHeader(out, object, "Edges");
+
+    // One edge per corner; counted from the faces themselves so the count always matches the lines.
+    std::int64_t edgeCount = 0;
+    for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
+        const FaceRecord& face = model.FaceList[f];
+        if (face.FirstCorner > model.Corners.size() || face.CornerCount > model.Corners.size() - face.FirstCorner) {
+            std::string message = "face ";
+            AppendInteger(message, static_cast<std::int64_t>(f) + 1);
+            message += ": its corner index range lies beyond the model's corners";
+            throw KestrinError(ErrorKind::Write, out.TargetPath(), 0, message);
+        }
+        edgeCount += face.CornerCount;
+    }
+    out.Integer(edgeCount);
+    out.EndLine();
+    for (const FaceRecord& face : model.FaceList) {
+        const std::span<const Corner> corners = model.CornersOf(face);
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
+            WriteEdge(out, corners[i].Vertex, corners[following].Vertex);
+        }
+    }
+}
+
+}  // namespace
+
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names) {
+    WriteOutputHeader(out, ";");
+    out.Line("version 1");
+    out.Text("IncludeFile '");
+    out.Text(FileNamePart(geometryIncludeFileName));
+    out.Line("'");
+    out.Text("Name '");
+    out.Text(names.object);
+    out.Line("'");
+    WriteSectionHeader(out, names.object, "Vertices");
+    if (settings.UdoBoundingBoxOnly) {
+        WriteBoundingBox(out, model.Bounds, names.object);
+    } else {
+        WriteAllPolygons(out, model, names.object);
+    }
+    WriteSectionHeader(out, names.object, "Texture");
+    WriteSectionHeader(out, names.object, "transforms");
+    out.Line("Scale -1 1 1");
+    out.Line("Rot -90 0 0");
+    out.Line("Trans 0 0 0");
+    out.Line("[End]");
+}
+
+}  // namespace kestrin
