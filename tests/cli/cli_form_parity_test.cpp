@@ -1,0 +1,80 @@
+// The command line converts exactly as the window does when "Finish" follows "Load...".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_convert.h"
+#include "cli_options.h"
+#include "form/scripted_platform.h"
+#include "form/tform1.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSuffixes[] = {".pov", ".inc", "_mat.inc", ".udo"};
+
+// A copy of the model in its own folder, so each face writes beside its own copy.
+std::string CopyModel(const test::TempDir& dir, const std::string& folder, const std::string& obj,
+                      const std::vector<std::string>& companions) {
+    const fs::path target = dir.Path() / folder;
+    fs::create_directories(target);
+    const fs::path source = fs::path(obj).parent_path();
+    for (const std::string& name : companions) fs::copy_file(source / name, target / name);
+    fs::copy_file(obj, target / fs::path(obj).filename());
+    return (target / fs::path(obj).filename()).string();
+}
+
+void ConvertWithWindow(const std::string& obj) {
+    ScriptedPlatform platform;
+    TForm1 form(platform);
+    platform.openAnswers.push_back(obj);
+    form.BitBtn3.Click();
+    ASSERT_EQ(form.State(), WorkflowState::Ready);
+    form.BitBtn8.Click();  // "Create New": one spot light
+    form.CheckBox5.SetChecked(true);
+    form.Edit4.SetText("2.5");
+    form.BitBtn2.Click();
+    ASSERT_EQ(form.State(), WorkflowState::Idle) << form.RichEdit1.Lines().back().text;
+}
+
+void ConvertWithCli(const std::string& obj) {
+    const cli::ParseResult parsed =
+        cli::ParseCommandLine({"--light", "spot", "--ground", "--scale", "2.5,1.0,1.0", obj});
+    ASSERT_EQ(parsed.error, "");
+    ExportSettings settings = parsed.options.settings;
+    LightTable lights;
+    lights.AddLight();
+    cli::ModelJob job;
+    job.names = cli::OutputNamesFor(obj, parsed.options);
+    const cli::JobOutcome outcome = cli::ConvertModel(job, parsed.options, settings, lights);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
+}
+
+TEST(CliFormParityTest, SameFilesAsTheWindow) {
+    const struct {
+        std::string obj;
+        std::vector<std::string> companions;
+    } models[] = {
+        {std::string(KESTRIN_SAMPLES) + "/figure.obj", {"figure.mtl"}},
+        {test::RealWorldPath("spider/spider.obj"), {"spider.mtl"}},
+        {test::RealWorldPath("neverball-post/post.obj"), {}},
+    };
+    for (const auto& model : models) {
+        test::TempDir dir;
+        const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
+        const std::string forCli = CopyModel(dir, "cli", model.obj, model.companions);
+        ConvertWithWindow(forWindow);
+        ConvertWithCli(forCli);
+        const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
+        const std::string cliStem = forCli.substr(0, forCli.size() - 4);
+        for (const char* suffix : kSuffixes) {
+            EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << model.obj << suffix;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
