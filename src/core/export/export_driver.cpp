@@ -1,0 +1,227 @@
+#include "export/export_driver.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "export/geometry_transform.h"
+#include "export/povray_identifiers.h"
+#include "export/scene_writer.h"
+#include "export/writers.h"
+#include "text/kestrin_error.h"
+#include "text/output_file.h"
+
+namespace kestrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NamedPath {
+    const char* role;
+    const std::string* path;
+};
+
+fs::path ComparablePath(const std::string& name) {
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::path(name), error);
+    if (error) path = fs::absolute(fs::path(name), error).lexically_normal();
+    return path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    // Hard links and other spellings of one existing file.
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    return ComparablePath(a) == ComparablePath(b);
+}
+
+// A folder of that name would only fail at the final rename, after other outputs had replaced
+// their targets. (A device is written in place by OutputFile.)
+void CheckTargetKind(const NamedPath& output) {
+    std::error_code error;
+    if (fs::is_directory(*output.path, error)) {
+        throw KestrinError(ErrorKind::Write, *output.path, 0,
+                           std::string("the name of the ") + output.role + " is a folder");
+    }
+}
+
+void CheckOutputNames(const OutputFileNames& names, const SceneModel& model) {
+    const std::array<NamedPath, 4> outputs{{{"scene file", &names.pov},
+                                             {"geometry include file", &names.geometryInclude},
+                                             {"material include file", &names.materialInclude},
+                                             {"UDO file", &names.udo}}};
+    std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
+    if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
+
+    for (const NamedPath& output : outputs) {
+        if (output.path->empty()) {
+            throw KestrinError(ErrorKind::Usage, *output.path, 0, std::string("no name given for the ") + output.role);
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (SameFile(*outputs[i].path, *outputs[j].path)) {
+                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
+                                   std::string("the ") + outputs[i].role + " and the " + outputs[j].role + " " +
+                                       *outputs[j].path + " are the same file; each output needs its own name");
+            }
+        }
+        for (const NamedPath& input : inputs) {
+            if (!input.path->empty() && SameFile(*outputs[i].path, *input.path)) {
+                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
+                                   std::string("the ") + outputs[i].role + " would overwrite the " + input.role +
+                                       " " + *input.path + " that is being converted");
+            }
+        }
+        CheckTargetKind(outputs[i]);
+    }
+}
+
+// The writers read the model; while they run it holds the transformed positions and bounds, and
+// gets its own back unless the export succeeds.
+class TransformedModel {
+public:
+    TransformedModel(SceneModel& model, TransformedGeometry& geometry) : model_(model), geometry_(geometry) {
+        Swap();
+    }
+    ~TransformedModel() {
+        if (active_) Swap();
+    }
+    TransformedModel(const TransformedModel&) = delete;
+    TransformedModel& operator=(const TransformedModel&) = delete;
+
+    void Keep() { active_ = false; }
+
+private:
+    void Swap() noexcept {
+        if (!geometry_.unchanged) model_.VertexList.swap(geometry_.positions);
+        std::swap(model_.Bounds, geometry_.bounds);
+    }
+
+    SceneModel& model_;
+    TransformedGeometry& geometry_;
+    bool active_ = true;
+};
+
+void ArmFailure(OutputFile& out, OutputKind kind, const ExportOptions& options) {
+    if (options.failingOutput == kind) out.FailAfterBytes(options.failAfterBytes);
+}
+
+void Step(ProgressSink& log, std::string_view title) {
+    log.AppendLine(kSeparatorLine);
+    log.AppendLine(kBlankLine);
+    log.AppendLine(title);
+}
+
+void LogSummary(const OutputFileNames& names, ProgressSink& log) {
+    log.AppendLine(kBlankLine);
+    log.AppendLine(kBlankLine);
+    log.SetColor(kSummaryGreen);
+    log.AppendLine(kSeparatorLine);
+    log.AppendLine("POV file file stored in " + names.pov);
+    log.AppendLine("POV geometry include file file stored in " + names.geometryInclude);
+    log.AppendLine("POV material include file file stored in " + names.materialInclude);
+    log.AppendLine("Moray UDO file file stored in " + names.udo);
+    log.AppendLine(kSeparatorLine);
+    log.AppendLine(kBlankLine);
+}
+
+void LogTextureReminder(const SceneModel& model, ProgressSink& log) {
+    bool anyImage = false;
+    for (const MaterialRecord& material : model.MaterialList) {
+        if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
+            anyImage = true;
+            break;
+        }
+    }
+    if (!anyImage) return;
+
+    log.SetColor(kInstructionRed);
+    log.AppendLine("Textures needed (PNG format required only if alpha transp. is used):");
+    // A sink need not remember its lines, so the names listed here are remembered too.
+    std::vector<std::string_view> listed;
+    auto listOnce = [&](const std::string& file) {
+        if (file.empty() || log.HasLineIgnoringCase(file)) return;
+        for (std::string_view earlier : listed) {
+            if (EqualsIgnoringAsciiCase(earlier, file)) return;
+        }
+        listed.push_back(file);
+        log.AppendLine(file);
+    };
+    for (const MaterialRecord& material : model.MaterialList) {
+        listOnce(material.TextureFile);
+        listOnce(material.BumpFile);
+    }
+    log.SetColor(kProgressBlue);
+    log.AppendLine(kBlankLine);
+    log.AppendLine("Read the help file for troubleshooting textures and transparency");
+    log.AppendLine(kBlankLine);
+    log.AppendLine("Place the textures in the directory where the pov and inc files are");
+    log.AppendLine(kSeparatorLine);
+}
+
+}  // namespace
+
+void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
+                      const LightTable& lights, ProgressSink& log, ExportObserver* observer,
+                      const ExportOptions& options) {
+    CheckOutputNames(names, model);
+    const GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
+    CheckSceneValues(settings, lights, names.pov);
+
+    log.AppendLine(kBlankLine);
+    log.AppendLine("Scaling and translating...");
+    TransformedGeometry geometry = ApplyGeometryTransform(model.VertexList, transform, names.obj);
+    TransformedModel transformed(model, geometry);
+    const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
+
+    Step(log, "Writing POV-RAY file");
+    log.ProcessPendingMessages();
+    OutputFile scene(names.pov);
+    ArmFailure(scene, OutputKind::Scene, options);
+    WriteSceneHead(scene, settings, lights, names.geometryInclude);
+
+    Step(log, "Writing material include file...");
+    OutputFile materialInclude(names.materialInclude);
+    ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
+    WriteMaterialInclude(materialInclude, model, identifiers);
+    materialInclude.Finish();
+
+    Step(log, "Writing geometry include file...");
+    OutputFile geometryInclude(names.geometryInclude);
+    ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
+    WriteGeometryInclude(geometryInclude, model, settings, names.materialInclude, identifiers, log);
+    geometryInclude.Finish();
+
+    WriteSceneTail(scene, settings, names.geometryInclude, identifiers);
+    scene.Finish();
+
+    log.AppendLine(kBlankLine);
+    log.AppendLine("Writing UDO file...");
+    OutputFile udo(names.udo);
+    ArmFailure(udo, OutputKind::Udo, options);
+    WriteUdoFile(udo, model, settings, names.geometryInclude, identifiers);
+    udo.Finish();
+
+    // Only now, with all four complete, do they replace their targets.
+    scene.Commit();
+    materialInclude.Commit();
+    geometryInclude.Commit();
+    udo.Commit();
+
+    LogSummary(names, log);
+    LogTextureReminder(model, log);
+
+    transformed.Keep();
+    model.CreateModelLists();
+    if (observer != nullptr) observer->ResetAfterExport();
+    log.AppendLine(kBlankLine);
+    log.AppendLine("Done. Thanks for using Kestrin.");
+    if (observer != nullptr) observer->Beep();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "export/export_settings.h"
+#include "model/camera_light_model.h"
+#include "model/scene_model.h"
+#include "text/progress_sink.h"
+
+namespace kestrin {
+
+// What the window does at the end of a successful export.
+class ExportObserver {
+public:
+    virtual ~ExportObserver() = default;
+    // The window empties Edit1 and Edit2 and sets Label39 to "No OBJ file loaded".
+    virtual void ResetAfterExport() {}
+    virtual void Beep() {}
+};
+
+enum class OutputKind { Scene, GeometryInclude, MaterialInclude, Udo };
+
+// Test hook for the error path: the chosen output fails like a full disk after this many bytes.
+struct ExportOptions {
+    std::optional<OutputKind> failingOutput;
+    std::uint64_t failAfterBytes = 0;
+};
+
+// Writes the four files of one conversion, all or nothing: each goes to a temporary file beside its
+// target, and the four replace their targets only once all are complete. Names that collide with
+// each other or with the inputs, and values that would write infinity or NaN, are refused before
+// anything is written. Any failure throws KestrinError naming the file and the reason, leaves earlier
+// files of those names as they were and the model loaded and untransformed. On success the model is
+// released and the observer resets the window.
+void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
+                      const LightTable& lights, ProgressSink& log, ExportObserver* observer = nullptr,
+                      const ExportOptions& options = {});
+
+}  // namespace kestrin

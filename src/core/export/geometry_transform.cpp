@@ -1,0 +1,74 @@
+#include "export/geometry_transform.h"
+
+#include <cmath>
+#include <string>
+
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::array<const char*, 3> kAxisNames{"x", "y", "z"};
+
+float BoxValue(const std::string& text, const char* box, const char* axis, std::string_view sourceName) {
+    const float value = ToFloat32(ParseNumberOrZero(text));
+    if (!std::isfinite(value)) {
+        throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
+                           std::string(box) + " " + axis + " \"" + text +
+                               "\" is beyond the range of a 32-bit number");
+    }
+    return value;
+}
+
+[[noreturn]] void ThrowPositionOutOfRange(std::size_t vertex, int axis, const GeometryTransform& transform,
+                                          std::string_view sourceName) {
+    std::string message = "vertex " + std::to_string(vertex + 1) + ": its " + kAxisNames[axis] +
+                          " leaves the range of a 32-bit number after Translate Geometry " +
+                          kAxisNames[axis] + " (" + FormatNumber(transform.Translation[axis], NumberPattern::kSixDecimals) +
+                          ") and Scale Geometry " + kAxisNames[axis] + " (" +
+                          FormatNumber(transform.Scale[axis], NumberPattern::kSixDecimals) + ")";
+    throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0, message);
+}
+
+}  // namespace
+
+GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName) {
+    GeometryTransform transform;
+    transform.Scale = {BoxValue(settings.ScaleX, "Scale Geometry", "x", sourceName),
+                       BoxValue(settings.ScaleY, "Scale Geometry", "y", sourceName),
+                       BoxValue(settings.ScaleZ, "Scale Geometry", "z", sourceName)};
+    transform.Translation = {BoxValue(settings.TranslateX, "Translate Geometry", "x", sourceName),
+                             BoxValue(settings.TranslateY, "Translate Geometry", "y", sourceName),
+                             BoxValue(settings.TranslateZ, "Translate Geometry", "z", sourceName)};
+    return transform;
+}
+
+TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
+                                           std::string_view sourceName) {
+    TransformedGeometry result;
+    result.unchanged = transform.Scale == std::array<float, 3>{1, 1, 1} &&
+                       transform.Translation == std::array<float, 3>{0, 0, 0};
+    if (!result.unchanged) result.positions.resize(positions.size());
+    float* minCorner[3] = {&result.bounds.MinCorner.x, &result.bounds.MinCorner.y, &result.bounds.MinCorner.z};
+    float* maxCorner[3] = {&result.bounds.MaxCorner.x, &result.bounds.MaxCorner.y, &result.bounds.MaxCorner.z};
+    const double scale[3] = {transform.Scale[0], transform.Scale[1], transform.Scale[2]};
+    const double offset[3] = {transform.Translation[0], transform.Translation[1], transform.Translation[2]};
+
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const double in[3] = {positions[i].x, positions[i].y, positions[i].z};
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
+            // Both operations in double, rounded to float once.
+            out[k] = ToFloat32((in[k] + offset[k]) * scale[k]);
+            if (!std::isfinite(out[k])) ThrowPositionOutOfRange(i, k, transform, sourceName);
+            if (out[k] < *minCorner[k]) *minCorner[k] = out[k];
+            if (out[k] > *maxCorner[k]) *maxCorner[k] = out[k];
+        }
+        if (!result.unchanged) result.positions[i] = {out[0], out[1], out[2]};
+    }
+    return result;
+}
+
+}  // namespace kestrin

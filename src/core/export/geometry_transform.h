@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "export/export_settings.h"
+#include "model/scene_model.h"
+
+namespace kestrin {
+
+// The Geometry page's boxes as numbers, in the order x, y, z.
+struct GeometryTransform {
+    std::array<float, 3> Scale{1, 1, 1};        // Edit4, Edit5, Edit6
+    std::array<float, 3> Translation{0, 0, 0};  // Edit8, Edit9, Edit7
+};
+
+// Text that is not a number counts as 0, like an empty box. A value beyond the 32-bit range throws
+// KestrinError (ErrorKind::Usage) naming the box, with sourceName as the file.
+GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName);
+
+struct TransformedGeometry {
+    std::vector<Vec3f> positions;  // empty when unchanged
+    ModelBounds bounds;
+    bool unchanged = false;        // scale 1 and offset 0: the positions as they were
+};
+
+// Each position translated, then scaled, about the origin, into a new list (the model keeps its own
+// positions, so a failed export leaves it as loaded); bounds widen from their start values. Scale 1
+// and offset 0 on every axis copy nothing, since a figure's positions are a large part of its
+// memory. A result beyond the 32-bit range throws KestrinError naming the vertex and the boxes of
+// its axis.
+TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
+                                           std::string_view sourceName);
+
+}  // namespace kestrin

@@ -1,0 +1,240 @@
+#include "export/scene_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "export/writers.h"
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr double kDefaultAperture = 100;
+
+// POV-Ray takes a spot light's definition for any type it does not know; a light_source without a
+// location would not parse.
+bool IsParallel(const LightRecord& light) { return light.LightType == 0; }
+
+void WriteIncludes(OutputFile& out, std::string_view geometryIncludeFileName) {
+    out.Text("#include \"");
+    out.Text(FileNamePart(geometryIncludeFileName));
+    out.Text("\"");
+    out.EndLine();
+    out.Line("#include \"colors.inc\"");
+    out.Line("#include \"skies.inc\"");
+    out.Line("#include \"textures.inc\"");
+}
+
+void WriteAxisIcon(OutputFile& out) {
+    out.Line("//define the XYZ axis icon for display");
+    out.Line("#declare axiso=union{");
+    out.Line("cylinder{ <0,0,0> <1,0,0>*1 0.1 texture {pigment { color red 1 green 0 blue 0 } } }");
+    out.Line("cylinder{ <0,0,0> <0,1,0>*1 0.1 texture {pigment { color red 0 green 1 blue 0 } } }");
+    out.Line("cylinder{ <0,0,0> <0,0,1>*1 0.1 texture {pigment { color red 0 green 0 blue 1 } } }");
+    out.Line("cone{ <1,0,0> 1*0.2 <1.5,0,0> 0 texture {pigment { color red 1 green 0 blue 0 } } }");
+    out.Line("cone{ <0,1,0> 1*0.2 <0,1.5,0> 0 texture {pigment { color red 0 green 1 blue 0 } } }");
+    out.Line("cone{ <0,0,1> 1*0.2 <0,0,1.5> 0 texture {pigment { color red 0 green 0 blue 1 } } }");
+    out.Line("}");
+}
+
+void WriteCamera(OutputFile& out, const CameraSettings& camera) {
+    out.Line(kBlankLine);
+    out.Line("camera {");
+    if (camera.OrthographicCamera) out.Line("        orthographic");
+    out.Line("        location <1,0,0>");
+    out.Line("        look_at <-1,0,0>");
+    if (!camera.OrthographicCamera) {
+        out.Text("        angle ");
+        out.Number(ApertureToAngle(ApertureFromText(camera.Aperture)), NumberPattern::kTwoDecimals);
+        out.EndLine();
+    }
+    // The position and angle boxes go into the file as typed.
+    out.Text("        translate <");
+    out.Text(camera.PositionX);
+    out.Char(',');
+    out.Text(camera.PositionY);
+    out.Char(',');
+    out.Text(camera.PositionZ);
+    out.Line(">");
+    out.Text("        rotate <0,0,");
+    out.Text(camera.Rotation);
+    out.Line(">");
+    out.Text("        rotate <0,");
+    out.Text(camera.Elevation);
+    out.Line(",0>");
+    out.Text("        rotate <");
+    out.Text(camera.Roll);
+    out.Line(",0,0>");
+    out.Text("        scale ");
+    out.Number(CameraScaleFromText(camera.Scale), NumberPattern::kTwoDecimals);
+    out.EndLine();
+    out.Line("        }");
+}
+
+void WriteSevenDecimalVector(OutputFile& out, double x, double y, double z) {
+    out.Char('<');
+    out.Number(x, NumberPattern::kSevenDecimals);
+    out.Char(',');
+    out.Number(y, NumberPattern::kSevenDecimals);
+    out.Char(',');
+    out.Number(z, NumberPattern::kSevenDecimals);
+    out.Char('>');
+}
+
+void WriteLightColor(OutputFile& out, const LightRecord& light) {
+    out.Text("              color rgb <");
+    out.Number(light.Color[0], NumberPattern::kThreeDecimals);
+    out.Char(',');
+    out.Number(light.Color[1], NumberPattern::kThreeDecimals);
+    out.Char(',');
+    out.Number(light.Color[2], NumberPattern::kThreeDecimals);
+    out.Text(">*");
+    out.Number(light.Intensity, NumberPattern::kTwoDecimals);
+    out.EndLine();
+}
+
+void WriteParallelLight(OutputFile& out, const LightRecord& light) {
+    out.Line("              <100,0,0>");
+    WriteLightColor(out, light);
+    out.Line("              parallel");
+    out.Line("              point_at <-1,0,0>");
+    out.Text("              rotate <0,0,");
+    out.Number(-light.Rotation, NumberPattern::kThreeDecimals);
+    out.Line(">");
+    out.Text("              rotate <0,");
+    out.Number(-light.Elevation, NumberPattern::kThreeDecimals);
+    out.Line(",0>");
+    out.Text("              rotate <");
+    out.Number(-light.Roll, NumberPattern::kThreeDecimals);
+    out.Line(",0,0>");
+}
+
+void WriteSpotLight(OutputFile& out, const LightRecord& light) {
+    out.Line("              <0,0,0>");
+    WriteLightColor(out, light);
+    out.Line("              spotlight");
+    out.Text("              translate ");
+    WriteSevenDecimalVector(out, light.PositionX, light.PositionY, light.PositionZ);
+    out.EndLine();
+    out.Text("              radius ");
+    out.Number(light.SpotRadius, NumberPattern::kTwoDecimals);
+    out.EndLine();
+    out.Text("              falloff ");
+    out.Number(light.SpotFalloff, NumberPattern::kTwoDecimals);
+    out.EndLine();
+    out.Text("              point_at ");
+    WriteSevenDecimalVector(out, light.PointAtX, light.PointAtY, light.PointAtZ);
+    out.EndLine();
+}
+
+void WriteLight(OutputFile& out, const LightRecord& light) {
+    out.Text("//");
+    out.Line(light.Name);
+    out.Line("light_source {");
+    if (IsParallel(light)) {
+        WriteParallelLight(out, light);
+    } else {
+        WriteSpotLight(out, light);
+    }
+    if (light.CastsShadow == 0) out.Line("              shadowless");
+    out.Line("        }");
+}
+
+void WriteGround(OutputFile& out) {
+    out.Line(kBlankLine);
+    out.Line("//Floor");
+    out.Line("plane{");
+    out.Line("      <0,1,0>,0");
+    out.Line("      texture{ pigment{color rgb <1,1,1> }} ");
+    out.Line("     }");
+}
+
+void WriteSky(OutputFile& out) {
+    out.Line(kBlankLine);
+    out.Line("//A clouded sky");
+    out.Line("sky_sphere { S_Cloud2 }");
+}
+
+void RequireFinite(double value, const std::string& field, std::string_view povFileName) {
+    if (!std::isfinite(value)) {
+        throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
+                           field + " is not a finite number; the scene file cannot hold it");
+    }
+}
+
+void CheckLight(const LightRecord& light, int number, std::string_view povFileName) {
+    const std::string prefix = "light " + std::to_string(number) + " (" + light.Name + "): ";
+    RequireFinite(light.Color[0], prefix + "Color red", povFileName);
+    RequireFinite(light.Color[1], prefix + "Color green", povFileName);
+    RequireFinite(light.Color[2], prefix + "Color blue", povFileName);
+    RequireFinite(light.Intensity, prefix + "Intensity", povFileName);
+    if (IsParallel(light)) {
+        RequireFinite(light.Rotation, prefix + "Rotation", povFileName);
+        RequireFinite(light.Elevation, prefix + "Elevation", povFileName);
+        RequireFinite(light.Roll, prefix + "Roll", povFileName);
+        return;
+    }
+    RequireFinite(light.PositionX, prefix + "PositionX", povFileName);
+    RequireFinite(light.PositionY, prefix + "PositionY", povFileName);
+    RequireFinite(light.PositionZ, prefix + "PositionZ", povFileName);
+    RequireFinite(light.SpotRadius, prefix + "SpotRadius", povFileName);
+    RequireFinite(light.SpotFalloff, prefix + "SpotFalloff", povFileName);
+    RequireFinite(light.PointAtX, prefix + "PointAtX", povFileName);
+    RequireFinite(light.PointAtY, prefix + "PointAtY", povFileName);
+    RequireFinite(light.PointAtZ, prefix + "PointAtZ", povFileName);
+}
+
+}  // namespace
+
+double ApertureToAngle(float aperture) {
+    double focal = std::fabs(static_cast<double>(aperture));
+    if (!(focal > 0)) focal = kDefaultAperture;
+    const double angle = 1569.24 * std::pow(focal, -0.945898) - 5;
+    return std::clamp(angle, 0.01, 179.99);
+}
+
+float ApertureFromText(std::string_view text) {
+    const ParsedNumber parsed = ParseNumber(text);
+    const float value = ToFloat32(parsed.value);
+    if (parsed.length == 0 || value == 0) return static_cast<float>(kDefaultAperture);
+    return value;
+}
+
+double CameraScaleFromText(std::string_view text) {
+    const ParsedNumber parsed = ParseNumber(text);
+    return (parsed.length == 0 ? 100.0 : parsed.value) / 100;
+}
+
+void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName) {
+    RequireFinite(CameraScaleFromText(settings.Camera.Scale), "Camera Scale \"" + settings.Camera.Scale + "\"",
+                  povFileName);
+    for (int i = 1; i <= lights.LightCount(); ++i) CheckLight(lights.Light(i), i, povFileName);
+}
+
+void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
+                    std::string_view geometryIncludeFileName) {
+    WriteOutputHeader(out, "//");
+    if (settings.MegaPovHeader) WriteMegaPovHeader(out);
+    WriteIncludes(out, geometryIncludeFileName);
+    if (settings.AxisIcon) WriteAxisIcon(out);
+    WriteCamera(out, settings.Camera);
+    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i));
+    if (settings.Ground) WriteGround(out);
+    if (settings.Sky) WriteSky(out);
+}
+
+void WriteSceneTail(OutputFile& out, const ExportSettings& settings, std::string_view geometryIncludeFileName,
+                    const ExportIdentifiers& names) {
+    out.Line(kBlankLine);
+    out.Text("//Assembled object that is contained in ");
+    out.Line(FileNamePart(geometryIncludeFileName));
+    out.Text("object{");
+    out.Text(names.object);
+    out.Line("}");
+    if (settings.AxisIcon) out.Line("object{ axiso }");
+}
+
+}  // namespace kestrin

@@ -1,0 +1,451 @@
+#include "export/export_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two runs: a textured quad and a plain triangle.
+SceneModel SmallModel() {
+    SceneModel model;
+    model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 2, 0}};
+    model.NormalList = {{0, 0, 1}};
+    model.TexCoordList = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    MaterialRecord skin;
+    skin.Name = "Skin";
+    MaterialRecord hair;
+    hair.Name = "Hair";
+    model.MaterialList = {skin, hair};
+    model.GroupList = {{"body_Skin_1", "Skin"}, {"head_Hair_2", "Hair"}};
+    model.Corners = {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}};
+    model.FaceList = {{0, 4, 0, 1, 1}, {4, 3, 1, 0, 0}};
+    model.CornerTotal = 7;
+    return model;
+}
+
+struct Outputs {
+    explicit Outputs(const test::TempDir& dir) {
+        names.obj = dir.File("man.obj");
+        names.pov = dir.File("man.pov");
+        names.geometryInclude = dir.File("man.inc");
+        names.materialInclude = dir.File("man_mat.inc");
+        names.udo = dir.File("man.udo");
+        test::WriteFile(names.obj, "v 0 0 0\r\n");
+    }
+    std::vector<std::string> Targets() const {
+        return {names.pov, names.geometryInclude, names.materialInclude, names.udo};
+    }
+    OutputFileNames names;
+};
+
+std::set<std::string> FolderListing(const fs::path& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.insert(entry.path().filename().string());
+    return entries;
+}
+
+std::map<std::string, std::string> Contents(const std::vector<std::string>& files) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : files) contents[file] = test::ReadFile(file);
+    return contents;
+}
+
+class RecordingObserver : public ExportObserver {
+public:
+    explicit RecordingObserver(const MemoryLog& log) : log_(log) {}
+    void ResetAfterExport() override { events.push_back("reset after " + Last()); }
+    void Beep() override { events.push_back("beep after " + Last()); }
+    std::vector<std::string> events;
+
+private:
+    std::string Last() const { return log_.Lines().empty() ? "" : log_.Lines().back().text; }
+    const MemoryLog& log_;
+};
+
+std::vector<LoggedLine> Colored(LogColor color, std::initializer_list<const char*> texts) {
+    std::vector<LoggedLine> lines;
+    for (const char* text : texts) lines.push_back({text, color});
+    return lines;
+}
+
+void Append(std::vector<LoggedLine>& to, const std::vector<LoggedLine>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+const char* const kSeparator = "---------------------------------------- ";
+
+std::vector<LoggedLine> ExpectedLogUpToSummary(const OutputFileNames& names) {
+    std::vector<LoggedLine> lines = Colored(
+        kProgressBlue, {"Select/change options above and then press finish to complete conversion", " ",
+                        "Scaling and translating...", kSeparator, " ", "Writing POV-RAY file", kSeparator, " ",
+                        "Writing material include file...", kSeparator, " ", "Writing geometry include file...",
+                        "Generating POV-Ray mesh for group body_Skin_1",
+                        "Generating POV-Ray mesh for group head_Hair_2", " ", "Writing UDO file...", " ", " "});
+    Append(lines, {{kSeparator, kSummaryGreen},
+                   {"POV file file stored in " + names.pov, kSummaryGreen},
+                   {"POV geometry include file file stored in " + names.geometryInclude, kSummaryGreen},
+                   {"POV material include file file stored in " + names.materialInclude, kSummaryGreen},
+                   {"Moray UDO file file stored in " + names.udo, kSummaryGreen},
+                   {kSeparator, kSummaryGreen},
+                   {" ", kSummaryGreen}});
+    return lines;
+}
+
+MemoryLog LogAfterLoad() {
+    MemoryLog log;
+    log.SetColor(kProgressBlue);
+    log.AppendLine("Select/change options above and then press finish to complete conversion");
+    return log;
+}
+
+TEST(ExportDriverTest, LogWithoutTexturesEndsInGreenAndModelIsReleased) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    SceneModel model = SmallModel();
+    MemoryLog log = LogAfterLoad();
+    RecordingObserver observer(log);
+
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, &observer);
+
+    std::vector<LoggedLine> expected = ExpectedLogUpToSummary(out.names);
+    Append(expected, Colored(kSummaryGreen, {" ", "Done. Thanks for using Kestrin."}));
+    EXPECT_EQ(log.Texts(), [&] {
+        std::vector<std::string> texts;
+        for (const auto& line : expected) texts.push_back(line.text);
+        return texts;
+    }());
+    EXPECT_EQ(log.Lines(), expected);
+    // Once before the scene file, once per run's mesh.
+    EXPECT_EQ(log.PendingMessageCalls(), 3);
+    // The window resets after the summary, and beeps after the last line.
+    EXPECT_EQ(observer.events,
+              (std::vector<std::string>{"reset after  ", "beep after Done. Thanks for using Kestrin."}));
+
+    EXPECT_TRUE(model.VertexList.empty());
+    EXPECT_TRUE(model.FaceList.empty());
+    EXPECT_TRUE(model.MaterialList.empty());
+    EXPECT_TRUE(model.GroupList.empty());
+    EXPECT_TRUE(model.Corners.empty());
+    EXPECT_EQ(FolderListing(dir.Path()),
+              (std::set<std::string>{"man.obj", "man.pov", "man.inc", "man_mat.inc", "man.udo"}));
+    EXPECT_NE(test::ReadFile(out.names.pov).find("#include \"man.inc\"\r\n"), std::string::npos);
+    EXPECT_NE(test::ReadFile(out.names.pov).find("\r\nobject{man}\r\n"), std::string::npos);
+}
+
+TEST(ExportDriverTest, TextureReminderListsEachFileOnceIgnoringCase) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    SceneModel model = SmallModel();
+    model.MaterialList[0].TextureFile = "C:\\maps\\skin.ppm";
+    model.MaterialList[0].BumpFile = "Bumps.PPM";
+    model.MaterialList[1].TextureFile = "c:\\MAPS\\SKIN.ppm";  // same file, other case
+    model.MaterialList[1].BumpFile = "bumps.ppm";
+    MaterialRecord eyes;
+    eyes.Name = "Eyes";
+    eyes.TextureFile = "eyes.ppm";  // already a line of the log
+    eyes.BumpFile = "";
+    model.MaterialList.push_back(eyes);
+    MemoryLog log = LogAfterLoad();
+    log.AppendLine("EYES.PPM");
+
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+
+    std::vector<LoggedLine> expected = ExpectedLogUpToSummary(out.names);
+    expected.insert(expected.begin() + 1, {"EYES.PPM", kProgressBlue});
+    Append(expected, Colored(kInstructionRed, {"Textures needed (PNG format required only if alpha transp. is used):",
+                                               "C:\\maps\\skin.ppm", "Bumps.PPM"}));
+    Append(expected, Colored(kProgressBlue, {" ", "Read the help file for troubleshooting textures and transparency", " ",
+                                             "Place the textures in the directory where the pov and inc files are",
+                                             kSeparator, " ", "Done. Thanks for using Kestrin."}));
+    EXPECT_EQ(log.Lines(), expected);
+}
+
+// A sink that keeps nothing, like a log printed line by line.
+class ForgetfulLog : public MemoryLog {
+public:
+    bool HasLineIgnoringCase(std::string_view) const override { return false; }
+};
+
+TEST(ExportDriverTest, TextureReminderDedupesItsOwnLinesWhenTheSinkForgets) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    SceneModel model = SmallModel();
+    model.MaterialList[0].TextureFile = "skin.ppm";
+    model.MaterialList[0].BumpFile = "SKIN.PPM";
+    model.MaterialList[1].BumpFile = "skin.ppm";
+    ForgetfulLog log;
+
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+
+    const std::vector<std::string> texts = log.Texts();
+    const auto reminder = std::find(texts.begin(), texts.end(),
+                                    "Textures needed (PNG format required only if alpha transp. is used):");
+    ASSERT_NE(reminder, texts.end());
+    EXPECT_EQ(*(reminder + 1), "skin.ppm");
+    EXPECT_EQ(*(reminder + 2), " ");
+}
+
+struct FailureCase {
+    const char* what;
+    OutputKind kind;
+    std::uint64_t failAfter;
+};
+
+TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
+    const FailureCase cases[] = {
+        {"scene file at its first byte", OutputKind::Scene, 0},
+        {"scene file midway", OutputKind::Scene, 100},
+        {"material include", OutputKind::MaterialInclude, 40},
+        {"geometry include", OutputKind::GeometryInclude, 300},
+        {"UDO file, the last one", OutputKind::Udo, 100},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const Outputs out(dir);
+        for (const std::string& target : out.Targets()) test::WriteFile(target, "earlier " + target + "\r\n");
+        const auto before = Contents(out.Targets());
+        const std::set<std::string> listing = FolderListing(dir.Path());
+        const SceneModel loaded = SmallModel();
+        SceneModel model = SmallModel();
+        MemoryLog log;
+        RecordingObserver observer(log);
+        ExportSettings settings;
+        settings.ScaleX = "2";
+        settings.TranslateY = "5";
+
+        const std::map<OutputKind, std::string> targetOf{{OutputKind::Scene, out.names.pov},
+                                                         {OutputKind::GeometryInclude, out.names.geometryInclude},
+                                                         {OutputKind::MaterialInclude, out.names.materialInclude},
+                                                         {OutputKind::Udo, out.names.udo}};
+        ExportOptions options;
+        options.failingOutput = c.kind;
+        options.failAfterBytes = c.failAfter;
+        try {
+            WriteOutputFiles(out.names, model, settings, LightTable{}, log, &observer, options);
+            ADD_FAILURE() << "the export succeeded";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Write);
+            EXPECT_EQ(error.File(), targetOf.at(c.kind)) << error.what();
+            EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(Contents(out.Targets()), before);
+        EXPECT_EQ(FolderListing(dir.Path()), listing);
+        EXPECT_EQ(model.VertexList, loaded.VertexList);
+        EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner);
+        EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner);
+        EXPECT_EQ(model.FaceList.size(), loaded.FaceList.size());
+        EXPECT_TRUE(observer.events.empty());
+        EXPECT_EQ(log.Texts().back().rfind("Done.", 0), std::string::npos);
+
+        // The user fixes the cause and presses "Finish" again.
+        WriteOutputFiles(out.names, model, settings, LightTable{}, log, &observer);
+        EXPECT_NE(Contents(out.Targets()), before);
+        EXPECT_EQ(log.Texts().back(), "Done. Thanks for using Kestrin.");
+        EXPECT_NE(test::ReadFile(out.names.udo).find("\r\n2 5 0 \r\n"), std::string::npos)
+            << "the second export writes the transformed model once";
+    }
+}
+
+TEST(ExportDriverTest, TargetThatCannotBeCreatedFailsWithoutTouchingTheOthers) {
+    for (int which = 0; which < 4; ++which) {
+        for (const char* below : {"plain.txt/", "missing/"}) {
+            test::TempDir dir;
+            Outputs out(dir);
+            test::WriteFile(dir.File("plain.txt"), "a plain file\r\n");
+            std::string* targets[] = {&out.names.pov, &out.names.geometryInclude, &out.names.materialInclude,
+                                      &out.names.udo};
+            for (std::string* target : targets) test::WriteFile(*target, "earlier\r\n");
+            *targets[which] = dir.File(std::string(below) + "out.file");
+            const std::set<std::string> listing = FolderListing(dir.Path());
+            std::vector<std::string> others;
+            for (int i = 0; i < 4; ++i) {
+                if (i != which) others.push_back(*targets[i]);
+            }
+            const auto before = Contents(others);
+            SceneModel model = SmallModel();
+            MemoryLog log;
+            ExportSettings settings;
+            settings.TranslateX = "1";
+            try {
+                WriteOutputFiles(out.names, model, settings, LightTable{}, log);
+                ADD_FAILURE() << below << " output " << which << " was written";
+            } catch (const KestrinError& error) {
+                EXPECT_EQ(error.File(), *targets[which]) << error.what();
+            }
+            EXPECT_EQ(Contents(others), before) << below << which;
+            EXPECT_EQ(FolderListing(dir.Path()), listing) << below << which;
+            EXPECT_EQ(model.VertexList, SmallModel().VertexList);
+        }
+    }
+}
+
+TEST(ExportDriverTest, FullDiskAsLastOutputLeavesTheOthersAndTheDeviceAlone) {
+    test::TempDir dir;
+    Outputs out(dir);
+    for (const std::string& target : out.Targets()) test::WriteFile(target, "earlier\r\n");
+    const auto before = Contents({out.names.pov, out.names.geometryInclude, out.names.materialInclude});
+    const std::set<std::string> listing = FolderListing(dir.Path());
+    out.names.udo = "/dev/full";
+    SceneModel model = SmallModel();
+    MemoryLog log;
+    try {
+        WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+        FAIL() << "writing /dev/full succeeded";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.Kind(), ErrorKind::Write);
+        EXPECT_EQ(error.File(), "/dev/full");
+        EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
+    }
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the device node was replaced";
+    for (const auto& entry : fs::directory_iterator("/dev")) {
+        EXPECT_NE(entry.path().filename().string().rfind("full.", 0), 0u) << entry.path();
+    }
+    EXPECT_EQ(Contents({out.names.pov, out.names.geometryInclude, out.names.materialInclude}), before);
+    EXPECT_EQ(FolderListing(dir.Path()), listing);
+    EXPECT_EQ(model.Bounds.MinCorner, (Vec3f{1e10f, 1e10f, 1e10f})) << "the bounds stay those of the load";
+}
+
+TEST(ExportDriverTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
+    test::TempDir dir;
+    Outputs out(dir);
+    fs::create_directory(dir.File("man.udo"));
+    const std::set<std::string> listing = FolderListing(dir.Path());
+    SceneModel model = SmallModel();
+    MemoryLog log;
+    try {
+        WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+        FAIL() << "a folder was accepted as output";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), out.names.udo);
+    }
+    EXPECT_EQ(FolderListing(dir.Path()), listing);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(ExportDriverTest, NamesThatMeetTheSameFileAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::string OutputFileNames::*first;
+        std::string OutputFileNames::*second;
+        const char* secondName;  // relative to the folder; "=" copies the first name
+        bool mtlInput = false;
+    };
+    const Case cases[] = {
+        {"scene and UDO the same name", &OutputFileNames::pov, &OutputFileNames::udo, "="},
+        {"two spellings of one name", &OutputFileNames::geometryInclude, &OutputFileNames::materialInclude,
+         "sub/../man.inc"},
+        {"geometry include over the OBJ", &OutputFileNames::obj, &OutputFileNames::geometryInclude, "./man.obj"},
+        {"material include over the MTL", nullptr, &OutputFileNames::materialInclude, "man.mtl", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::create_directory(dir.Path() / "sub");
+        Outputs out(dir);
+        SceneModel model = SmallModel();
+        model.MaterialLibraryFile = dir.File("man.mtl");
+        test::WriteFile(model.MaterialLibraryFile, "newmtl Skin\r\n");
+        const std::set<std::string> listing = FolderListing(dir.Path());
+        const std::string firstName = c.mtlInput ? model.MaterialLibraryFile : out.names.*c.first;
+        out.names.*c.second = std::string(c.secondName) == "=" ? firstName : dir.File(c.secondName);
+        MemoryLog log;
+        try {
+            WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+            ADD_FAILURE() << "the export went ahead";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Usage);
+            const std::string text = error.what();
+            EXPECT_NE(text.find(firstName), std::string::npos) << text;
+            EXPECT_NE(text.find(out.names.*c.second), std::string::npos) << text;
+        }
+        EXPECT_EQ(FolderListing(dir.Path()), listing);
+        EXPECT_EQ(test::ReadFile(out.names.obj), "v 0 0 0\r\n");
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(model.VertexList.size(), 5u);
+    }
+}
+
+TEST(ExportDriverTest, HardLinkedOutputsAreTheSameFile) {
+    test::TempDir dir;
+    Outputs out(dir);
+    test::WriteFile(out.names.pov, "earlier\r\n");
+    out.names.udo = dir.File("linked.udo");
+    ASSERT_EQ(link(out.names.pov.c_str(), out.names.udo.c_str()), 0);
+    SceneModel model = SmallModel();
+    MemoryLog log;
+    EXPECT_THROW(WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log), KestrinError);
+    EXPECT_EQ(test::ReadFile(out.names.pov), "earlier\r\n");
+}
+
+TEST(ExportDriverTest, ValuesThatWouldWriteInfinityAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        const char* field;
+        ExportSettings settings;
+        double lightIntensity;
+        float vertexX;
+    };
+    ExportSettings hugeScale;
+    hugeScale.ScaleZ = "1e39";
+    ExportSettings overflowing;
+    overflowing.ScaleX = "1e30";
+    const Case cases[] = {
+        {"a geometry box", "Scale Geometry z", hugeScale, 1, 0},
+        {"a light field", "Intensity", ExportSettings{}, std::numeric_limits<double>::infinity(), 0},
+        {"a transformed position", "Scale Geometry x", overflowing, 1, 1e10f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        Outputs out(dir);
+        SceneModel model = SmallModel();
+        model.VertexList[3].x = c.vertexX;
+        const std::vector<Vec3f> loaded = model.VertexList;
+        LightTable lights;
+        lights.AddLight();
+        lights.Light(1).Intensity = c.lightIntensity;
+        MemoryLog log;
+        try {
+            WriteOutputFiles(out.names, model, c.settings, lights, log);
+            ADD_FAILURE() << "the export went ahead";
+        } catch (const KestrinError& error) {
+            EXPECT_NE(error.Message().find(c.field), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
+        EXPECT_EQ(model.VertexList, loaded);
+    }
+}
+
+TEST(ExportDriverTest, IndexErrorInAWriterRestoresTheModel) {
+    test::TempDir dir;
+    Outputs out(dir);
+    SceneModel model = SmallModel();
+    model.Corners[6].Vertex = 99;
+    const std::vector<Vec3f> loaded = model.VertexList;
+    MemoryLog log;
+    ExportSettings settings;
+    settings.TranslateX = "3";
+    EXPECT_THROW(WriteOutputFiles(out.names, model, settings, LightTable{}, log), KestrinError);
+    EXPECT_EQ(model.VertexList, loaded);
+    EXPECT_EQ(model.Bounds.MaxCorner.x, -1e10f);
+    EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
+}
+
+}  // namespace
+}  // namespace kestrin
