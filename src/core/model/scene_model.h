@@ -102,6 +102,9 @@ public:
     std::vector<Corner> Corners;
     ModelBounds Bounds;
     std::int64_t CornerTotal = 0;
+    // The MTL library the load read, as it was opened; empty when there was none. The export
+    // refuses to write over it.
+    std::string MaterialLibraryFile;
 };
 
 }  // namespace kestrin

@@ -1,0 +1,185 @@
+// Materials from a library: one record per newmtl block, and how the library is found.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/mtl_reader.h"
+#include "obj_test_helpers.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin::test {
+namespace {
+
+// The materials of a library named by a one-line OBJ file.
+std::vector<MaterialRecord> MaterialsOf(const std::string& mtl) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n", mtl);
+    return loaded.model.MaterialList;
+}
+
+TEST(MtlReader, BlockSettingsAndDefaults) {
+    const auto materials = MaterialsOf(
+        "Kd 0 0 0\n"  // before the first block: belongs to nothing
+        "newmtl skin\nKa 0.1 0.2 0.3\nKd  0.4   0.5 0.6\nKs 0.7\nKd 0.9 0.9 0.9\n"
+        "newmtl plain\n");
+    ASSERT_EQ(materials.size(), 2u);
+    MaterialRecord skin = DefaultMaterial("skin");
+    skin.Ambient = {0.1f, 0.2f, 0.3f};
+    skin.Diffuse = {0.9f, 0.9f, 0.9f};  // the later line wins
+    skin.Specular = {0.7f, 0, 0};
+    EXPECT_EQ(materials[0], skin);
+    EXPECT_EQ(materials[1], DefaultMaterial("plain"));
+    const MaterialRecord& plain = materials[1];
+    EXPECT_FLOAT_EQ(plain.Roughness, 0.05f);
+    EXPECT_EQ(plain.Ambient, (Rgb{0, 0, 0}));
+    EXPECT_EQ(plain.Diffuse, (Rgb{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(plain.Specular, (Rgb{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(plain.BumpSize, 0.5f);
+    EXPECT_EQ(plain.Filter, 1.0f);
+    EXPECT_EQ(plain.Blend, 1);
+    EXPECT_EQ(plain.HasTexture, 0);
+    EXPECT_EQ(plain.HasBump, 0);
+    EXPECT_EQ(plain.Metallic, 0);
+    EXPECT_TRUE(plain.TextureFile.empty());
+}
+
+TEST(MtlReader, SpecularExponentBecomesRoughness) {
+    struct Case {
+        const char* line;
+        double roughness;
+    };
+    const Case cases[] = {
+        {"Ns 1", 0.1},
+        {"Ns 100", 0.0005},
+        {"Ns 50.5", 0.05025},
+        {"Ns 0", 0.1010050505},
+        {"Ns 1000", -0.9040454545},
+        {"Ns", 0.1010050505},
+        {"NS  20", 0.0809040404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto materials = MaterialsOf(std::string("newmtl a\n") + c.line + "\n");
+        ASSERT_EQ(materials.size(), 1u);
+        EXPECT_FLOAT_EQ(materials[0].Roughness, static_cast<float>(c.roughness));
+    }
+}
+
+TEST(MtlReader, TextureFileAndItsType) {
+    struct Case {
+        std::string line;
+        std::string file;
+        std::string type;
+    };
+    const std::string longName = std::string(100, 'x') + ".png";
+    const Case cases[] = {
+        {"map_Kd skin.jpg", "skin.jpg", "jpeg"},
+        {"MAP_KD  textures/My Skin.TIF  ", "textures/My Skin.TIF", "tiff"},
+        {"map_kd\tC:\\figures\\hair.PNG", "C:\\figures\\hair.PNG", "png"},
+        {"map_Kd .\\wal67ar_small.jpg", ".\\wal67ar_small.jpg", "jpeg"},
+        {"map_Kd noextension", "noextension", ""},
+        {"map_Kd " + longName, std::string(100, 'x'), ""},  // cut before the type is taken
+        {"map_Kd a." + std::string(20, 'p'), "a." + std::string(20, 'p'), std::string(10, 'p')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto materials = MaterialsOf("newmtl a\n" + c.line + "\n");
+        ASSERT_EQ(materials.size(), 1u);
+        EXPECT_EQ(materials[0].HasTexture, 1);
+        EXPECT_EQ(materials[0].TextureFile, c.file);
+        EXPECT_EQ(materials[0].TextureType, c.type);
+    }
+}
+
+TEST(MtlReader, BlockNamesAndTheirNumbers) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n",
+               "newmtl skin\nnewmtl\nnewmtl   \nnewmtl skin\nNEWMTL my skin.001\nnewmtl " + std::string(120, 'n') + "\n");
+    EXPECT_EQ(MaterialNames(loaded.model),
+              (std::vector<std::string>{"skin", "Mat_2", "Mat_3", "skin", "my_skin_001", std::string(100, 'n')}));
+    EXPECT_EQ(MaterialLogLines(loaded.log),
+              (std::vector<std::string>{"New Material [1]: skin", "New Material [2]: Mat_2", "New Material [3]: Mat_3",
+                                        "New Material [4]: skin", "New Material [5]: my_skin_001",
+                                        "New Material [6]: " + std::string(100, 'n')}));
+}
+
+TEST(MtlReader, LibraryIsFoundNextToTheObjFileNotInTheWorkingFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "figure");
+    const std::string objPath = dir.File("figure/man.obj");
+    WriteFile(objPath, "mtllib lib/man.mtl\nusemtl skin\n");
+    std::filesystem::create_directories(dir.Path() / "figure/lib");
+    WriteFile(dir.File("figure/lib/man.mtl"), "newmtl skin\nKd 1 0 0\n");
+    SceneModel model;
+    MemoryLog log;
+    LoadObjFile(objPath, model, log);
+    EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"skin"}));
+    EXPECT_EQ(model.MaterialList[0].Diffuse, (Rgb{1, 0, 0}));
+    EXPECT_TRUE(log.HasLineIgnoringCase("Reading material properties from file lib/man.mtl"));
+    EXPECT_EQ(model.MaterialLibraryFile, dir.File("figure/lib/man.mtl"));
+}
+
+TEST(MtlReader, WhichLibraryTheObjFileNames) {
+    struct Case {
+        const char* name;
+        const char* obj;
+        const char* logged;  // after "Reading material properties from file "
+        bool found;
+    };
+    const Case cases[] = {
+        {"default name from the OBJ file", "usemtl skin\n", "model.mtl", true},
+        {"mtllib line", "mtllib other.mtl\n", "other.mtl", false},
+        {"last mtllib wins", "mtllib other.mtl\nmtllib model.mtl\n", "model.mtl", true},
+        {"name cut at the first blank", "mtllib model.mtl extra.mtl\n", "model.mtl", true},
+        {"keyword in upper case", "MTLLIB Model.mtl\n", "Model.mtl", false},
+        {"two blanks leave no name", "mtllib  model.mtl\n", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedObj loaded;
+        LoadInline(loaded, c.obj, "newmtl skin\n");
+        EXPECT_TRUE(loaded.log.HasLineIgnoringCase(std::string("Reading material properties from file ") + c.logged));
+        EXPECT_EQ(loaded.log.HasLineIgnoringCase("Warnig! No material file found. "), !c.found);
+        EXPECT_EQ(loaded.model.MaterialLibraryFile.empty(), !c.found);
+    }
+}
+
+TEST(MtlReader, LibraryThatIsAFolderIsAnErrorNotAMissingFile) {
+    LoadedObj loaded;
+    std::filesystem::create_directories(loaded.dir.Path() / "model.mtl");
+    try {
+        LoadInline(loaded, "v 0 0 0\n");
+        ADD_FAILURE() << "loaded";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), loaded.dir.File("model.mtl"));
+    }
+    EXPECT_FALSE(loaded.log.HasLineIgnoringCase("Warnig! No material file found. "));
+    EXPECT_TRUE(loaded.model.VertexList.empty());
+}
+
+TEST(MtlReader, UnreadableLibraryIsAnErrorNamingIt) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    TempDir dir;
+    const std::string path = dir.File("locked.mtl");
+    WriteFile(path, "newmtl a\n");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    try {
+        MaterialFileExists(path);
+        ADD_FAILURE() << "no error";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), path);
+    }
+}
+
+TEST(MtlReader, MissingLibraryIsNoError) {
+    TempDir dir;
+    EXPECT_FALSE(MaterialFileExists(dir.File("absent.mtl")));
+    EXPECT_FALSE(MaterialFileExists(dir.File("absent/deeper.mtl")));
+}
+
+}  // namespace
+}  // namespace kestrin::test

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/obj_reader.h"
+#include "model/scene_model.h"
+#include "support/test_support.h"
+#include "text/numbers.h"
+#include "text/progress_sink.h"
+
+namespace kestrin::test {
+
+inline std::string Decimal(std::int64_t value) {
+    std::string text;
+    AppendInteger(text, value);
+    return text;
+}
+
+// One load of small inline files written into a fresh folder.
+struct LoadedObj {
+    TempDir dir;
+    std::string objPath;
+    SceneModel model;
+    MemoryLog log;
+};
+
+// Writes obj (and mtl under mtlName when given) and loads it; errors propagate to the test.
+inline void LoadInline(LoadedObj& loaded, std::string_view obj, std::string_view mtl = {},
+                       std::string_view mtlName = "model.mtl", const ObjReadOptions& options = {}) {
+    loaded.objPath = loaded.dir.File("model.obj");
+    WriteFile(loaded.objPath, obj);
+    if (!mtl.empty()) WriteFile(loaded.dir.File(mtlName), mtl);
+    LoadObjFile(loaded.objPath, loaded.model, loaded.log, nullptr, options);
+}
+
+inline std::vector<Corner> CornersOfFace(const SceneModel& model, std::size_t face) {
+    const auto corners = model.CornersOf(model.FaceList.at(face));
+    return {corners.begin(), corners.end()};
+}
+
+inline std::vector<std::string> GroupNames(const SceneModel& model) {
+    std::vector<std::string> names;
+    for (const auto& group : model.GroupList) names.push_back(group.Name);
+    return names;
+}
+
+inline std::vector<std::string> MaterialNames(const SceneModel& model) {
+    std::vector<std::string> names;
+    for (const auto& material : model.MaterialList) names.push_back(material.Name);
+    return names;
+}
+
+// The log lines that name materials, in order.
+inline std::vector<std::string> MaterialLogLines(const MemoryLog& log) {
+    std::vector<std::string> lines;
+    for (const auto& text : log.Texts()) {
+        if (text.rfind("New Material [", 0) == 0) lines.push_back(text);
+    }
+    return lines;
+}
+
+inline void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
+    EXPECT_EQ(actual.VertexList, expected.VertexList);
+    EXPECT_EQ(actual.NormalList, expected.NormalList);
+    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
+    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
+    EXPECT_EQ(actual.GroupList, expected.GroupList);
+    EXPECT_EQ(actual.Corners, expected.Corners);
+    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
+    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
+    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
+        SCOPED_TRACE("face " + Decimal(static_cast<std::int64_t>(i)));
+        const FaceRecord& a = actual.FaceList[i];
+        const FaceRecord& e = expected.FaceList[i];
+        EXPECT_EQ(a.FirstCorner, e.FirstCorner);
+        EXPECT_EQ(a.CornerCount, e.CornerCount);
+        EXPECT_EQ(a.Group, e.Group);
+        EXPECT_EQ(a.HasTexCoords, e.HasTexCoords);
+        EXPECT_EQ(a.HasNormals, e.HasNormals);
+    }
+}
+
+}  // namespace kestrin::test
