@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -197,6 +198,10 @@ private:
         }
         ++faceCount_;
         cornerBound_ += FieldCountBound(rest);
+        // A face finds its corners by a 32-bit position; no model that fits in memory comes near.
+        if (cornerBound_ > std::numeric_limits<std::uint32_t>::max()) {
+            throw KestrinError(ErrorKind::Read, objFileName_, line_, "the model has more than 4294967295 face corners");
+        }
     }
 
     // ---- pass 2: materials
@@ -296,7 +301,7 @@ private:
         // Faces before the first usemtl line form a run of their own, numbered 0.
         if (!haveRun_) StartRun(std::string(kDefaultMaterial), 0);
         FaceRecord face;
-        face.FirstCorner = model_.Corners.size();
+        face.FirstCorner = static_cast<std::uint32_t>(model_.Corners.size());
         face.Group = currentRun_;
         bool allTexCoords = true;
         bool allNormals = true;

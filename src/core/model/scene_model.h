@@ -68,7 +68,7 @@ struct Corner {
 // A face keeps its corners in the model's one corner array and names its run by position, so a
 // two-million-face figure costs a few bytes per face instead of a copy of the run's record.
 struct FaceRecord {
-    std::uint64_t FirstCorner = 0;  // position in SceneModel::Corners
+    std::uint32_t FirstCorner = 0;  // position in SceneModel::Corners
     std::uint32_t CornerCount = 0;
     std::uint32_t Group = 0;        // position in GroupList
     std::uint8_t HasTexCoords = 0;  // every corner has a texture-vertex index

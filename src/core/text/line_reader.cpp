@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "text/kestrin_error.h"
@@ -11,8 +12,32 @@
 namespace kestrin {
 
 namespace {
+
 constexpr char kEndOfFileMark = 26;
+
+bool IsLineStop(char c) { return c == '\n' || c == '\r' || c == kEndOfFileMark; }
+
+// The first CR, LF or code 26 in [begin, end). Eight bytes at a time: a word with no byte below 27
+// cannot hold one, and text lines seldom hold any such byte but their end (tabs are the exception).
+const char* FindLineStop(const char* begin, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const char* p = begin;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - kOnes * 27) & ~word & kHighBits) != 0) {
+            for (int i = 0; i < 8; ++i) {
+                if (IsLineStop(p[i])) return p + i;
+            }
+        }
+        p += 8;
+    }
+    while (p < end && !IsLineStop(*p)) ++p;
+    return p;
 }
+
+}  // namespace
 
 LineReader::LineReader(std::string path, std::size_t chunkSize)
     : path_(std::move(path)), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
@@ -64,9 +89,8 @@ bool LineReader::Next(std::string_view& line) {
         }
         const char* begin = chunk_.data() + position_;
         const std::size_t available = chunkUsed_ - position_;
-        const char* end = begin;
         const char* limit = begin + available;
-        while (end < limit && *end != '\n' && *end != '\r' && *end != kEndOfFileMark) ++end;
+        const char* end = FindLineStop(begin, limit);
         if (end == limit) {
             carry_.append(begin, available);
             position_ = chunkUsed_;

@@ -177,6 +177,18 @@ std::string FormatNumber(double value, NumberPattern pattern) {
 std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::kSixDecimals); }
 
 ParsedNumber ParseNumber(std::string_view text) {
+    // The common case: a number right at the start. from_chars finds its end itself; only a value
+    // out of range needs the scan below to tell overflow from underflow.
+    if (!text.empty() && (IsDigit(text[0]) || text[0] == '.' || text[0] == '-')) {
+        const std::size_t digitAt = text[0] == '-' ? 1 : 0;
+        if (digitAt < text.size() && (IsDigit(text[digitAt]) || text[digitAt] == '.')) {
+            double value = 0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (result.ec == std::errc{}) {
+                return {value, static_cast<std::size_t>(result.ptr - text.data()), false};
+            }
+        }
+    }
     ParsedNumber parsed;
     std::size_t i = 0;
     const std::size_t size = text.size();
@@ -264,31 +276,35 @@ ParsedInteger ParseInteger(std::string_view text) {
         ++i;
     }
     const std::size_t digitsStart = i;
-    // Accumulate as a negative number so the 64-bit minimum fits.
-    std::int64_t value = 0;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    // Up to 18 digits cannot leave the 64-bit range: face indices take this road.
+    std::uint64_t magnitude = 0;
+    while (i < size && i - digitsStart < 18 && IsDigit(text[i])) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        ++i;
+    }
+    if (i == digitsStart) return parsed;
+    constexpr std::uint64_t kMaxMagnitude = std::numeric_limits<std::int64_t>::max();
     while (i < size && IsDigit(text[i])) {
-        const int digit = text[i] - '0';
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
         if (!parsed.outOfRange) {
-            if (value < (kMin + digit) / 10) {
+            // The minimum, one beyond the maximum, is in range when negative.
+            const std::uint64_t limit = kMaxMagnitude + (negative ? 1 : 0);
+            if (magnitude > (limit - digit) / 10) {
                 parsed.outOfRange = true;
             } else {
-                value = value * 10 - digit;
+                magnitude = magnitude * 10 + digit;
             }
         }
         ++i;
     }
-    if (i == digitsStart) return parsed;
     parsed.length = i;
     if (parsed.outOfRange) {
-        parsed.value = negative ? kMin : std::numeric_limits<std::int64_t>::max();
+        parsed.value = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     } else if (negative) {
-        parsed.value = value;
-    } else if (value == kMin) {
-        parsed.outOfRange = true;
-        parsed.value = std::numeric_limits<std::int64_t>::max();
+        parsed.value = magnitude == kMaxMagnitude + 1 ? std::numeric_limits<std::int64_t>::min()
+                                                      : -static_cast<std::int64_t>(magnitude);
     } else {
-        parsed.value = -value;
+        parsed.value = static_cast<std::int64_t>(magnitude);
     }
     return parsed;
 }
