@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -195,6 +196,31 @@ TEST(FormatNumberTest, ShortRoadMatchesTheDecimalRule) {
             compare(value, decimals);
             compare(-value, decimals);
         }
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+TEST(ParseNumberTest, ShortDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937_64 random(3);
+    std::uniform_int_distribution<long long> mantissas(-999999999999999LL, 999999999999999LL);
+    std::uniform_int_distribution<int> points(0, 16);
+    for (int i = 0; i < 300000; ++i) {
+        std::string text = std::to_string(mantissas(random));
+        const int point = points(random);
+        const std::size_t digitsStart = text[0] == '-' ? 1 : 0;
+        if (point > 0 && static_cast<std::size_t>(point) < text.size() - digitsStart) {
+            text.insert(text.size() - static_cast<std::size_t>(point), ".");
+        }
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const ParsedNumber parsed = ParseNumber(text);
+        ASSERT_EQ(parsed.value, expected) << text;
+        ASSERT_EQ(parsed.length, text.size()) << text;
     }
 }
 
