@@ -1,0 +1,247 @@
+#include "gui/control_bindings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "gui/model_text.h"
+#include "gui/widgets.h"
+
+namespace kestrin {
+
+ControlBinding::ControlBinding(TControl& control, QWidget& widget)
+    : QObject(&widget), control_(control), widget_(widget) {
+    control_.Changed = [this] { Repaint(); };
+}
+
+ControlBinding::~ControlBinding() { control_.Changed = nullptr; }
+
+void ControlBinding::Repaint() {
+    const QSignalBlocker blocker(&widget_);
+    Refresh();
+}
+
+void ControlBinding::RefreshEnabledVisible() {
+    widget_.setEnabled(control_.Enabled());
+    // Only a change: showing a child before its window is shown would be harmless, but hiding
+    // and showing again re-lays out the page for nothing.
+    if (widget_.isHidden() == control_.Visible()) widget_.setHidden(!control_.Visible());
+}
+
+// ---- label
+
+LabelBinding::LabelBinding(TLabel& label, QLabel& widget)
+    : ControlBinding(label, widget), label_(label), widget_(widget) {
+    // Captions such as "(<10% is better)" are text, never markup.
+    widget_.setTextFormat(Qt::PlainText);
+    Repaint();
+}
+
+LabelBinding::LabelBinding(TLabel& label, LinkLabel& widget) : LabelBinding(label, static_cast<QLabel&>(widget)) {
+    connect(&widget, &LinkLabel::clicked, this, [this] { label_.Click(); });
+}
+
+void LabelBinding::Refresh() {
+    const QString caption = ToQt(label_.Caption());
+    if (widget_.text() != caption) widget_.setText(caption);
+    RefreshEnabledVisible();
+}
+
+// ---- edit
+
+EditBinding::EditBinding(TEdit& edit, QLineEdit& widget) : ControlBinding(edit, widget), edit_(edit), widget_(widget) {
+    connect(&widget_, &QLineEdit::textEdited, this, [this](const QString& text) { edit_.SetText(ToModel(text)); });
+    Repaint();
+}
+
+void EditBinding::Refresh() {
+    // Echoing the user's own typing back would move the cursor.
+    const QString text = ToQt(edit_.Text());
+    if (widget_.text() != text) widget_.setText(text);
+    RefreshEnabledVisible();
+}
+
+// ---- button
+
+ButtonBinding::ButtonBinding(TButton& button, QAbstractButton& widget)
+    : ControlBinding(button, widget), button_(button), widget_(widget) {
+    widget_.setText(EscapeMnemonic(ToQt(button_.Caption())));
+    connect(&widget_, &QAbstractButton::clicked, this, [this] { button_.Click(); });
+    Repaint();
+}
+
+void ButtonBinding::Refresh() { RefreshEnabledVisible(); }
+
+// ---- check box
+
+CheckBoxBinding::CheckBoxBinding(TCheckBox& box, QCheckBox& widget)
+    : ControlBinding(box, widget), box_(box), widget_(widget) {
+    widget_.setText(EscapeMnemonic(ToQt(box_.Caption())));
+    connect(&widget_, &QAbstractButton::clicked, this, [this] {
+        box_.Click();
+        // The widget toggled itself; the model has the last word (it may have refused).
+        Repaint();
+    });
+    Repaint();
+}
+
+void CheckBoxBinding::Refresh() {
+    widget_.setChecked(box_.Checked());
+    RefreshEnabledVisible();
+}
+
+// ---- radio button
+
+RadioButtonBinding::RadioButtonBinding(TRadioButton& button, QRadioButton& widget)
+    : ControlBinding(button, widget), button_(button), widget_(widget) {
+    widget_.setAutoExclusive(false);
+    widget_.setText(EscapeMnemonic(ToQt(button_.Caption())));
+    connect(&widget_, &QAbstractButton::clicked, this, [this] {
+        button_.Click();
+        // Without Qt's exclusivity a click on the checked button unchecks the widget; undo that.
+        Repaint();
+    });
+    Repaint();
+}
+
+void RadioButtonBinding::Refresh() {
+    widget_.setChecked(button_.Checked());
+    RefreshEnabledVisible();
+}
+
+// ---- track bar
+
+TrackBarBinding::TrackBarBinding(TTrackBar& bar, QSlider& widget)
+    : ControlBinding(bar, widget), bar_(bar), widget_(widget) {
+    widget_.setOrientation(Qt::Horizontal);
+    widget_.setRange(TTrackBar::kMin, TTrackBar::kMax);
+    widget_.setTickInterval(10);
+    widget_.setTickPosition(QSlider::TicksBelow);
+    widget_.setPageStep(10);
+    connect(&widget_, &QSlider::valueChanged, this, [this](int value) { bar_.SetPosition(value); });
+    Repaint();
+}
+
+void TrackBarBinding::Refresh() {
+    widget_.setValue(bar_.Position());
+    RefreshEnabledVisible();
+}
+
+// ---- combo box
+
+ComboBoxBinding::ComboBoxBinding(TComboBox& box, QComboBox& widget)
+    : ControlBinding(box, widget), box_(box), widget_(widget) {
+    widget_.setEditable(false);
+    // activated is the user's pick; currentIndexChanged would also fire for picks made in code.
+    connect(&widget_, &QComboBox::activated, this, [this](int index) {
+        box_.UserSelect(index);
+        Repaint();
+    });
+    Repaint();
+}
+
+void ComboBoxBinding::Refresh() {
+    const std::vector<std::string>& items = box_.Items();
+    bool same = widget_.count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < widget_.count(); ++i) {
+        same = widget_.itemText(i) == ToQt(items[static_cast<std::size_t>(i)]);
+    }
+    if (!same) {
+        widget_.clear();
+        for (const std::string& item : items) widget_.addItem(ToQt(item));
+    }
+    widget_.setCurrentIndex(box_.ItemIndex());
+    RefreshEnabledVisible();
+}
+
+// ---- panel
+
+PanelBinding::PanelBinding(TPanel& panel, ColorPanel& widget)
+    : ControlBinding(panel, widget), panel_(panel), widget_(widget) {
+    connect(&widget_, &ColorPanel::clicked, this, [this] { panel_.Click(); });
+    Repaint();
+}
+
+void PanelBinding::Refresh() {
+    widget_.SetColor(panel_.Color());
+    RefreshEnabledVisible();
+}
+
+// ---- rich edit
+
+RichEditBinding::RichEditBinding(TRichEdit& log, QPlainTextEdit& widget)
+    : ControlBinding(log, widget), log_(log), widget_(widget) {
+    widget_.setReadOnly(true);
+    widget_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    widget_.setLineWrapMode(QPlainTextEdit::NoWrap);
+    widget_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    widget_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    widget_.setUndoRedoEnabled(false);
+    log_.Appended = [this](const LoggedLine& line) { Append(line); };
+    Repaint();
+}
+
+RichEditBinding::~RichEditBinding() { log_.Appended = nullptr; }
+
+void RichEditBinding::Refresh() {
+    widget_.clear();
+    for (const LoggedLine& line : log_.Lines()) Append(line);
+    RefreshEnabledVisible();
+}
+
+void RichEditBinding::Append(const LoggedLine& line) {
+    QTextCharFormat format;
+    format.setForeground(QColor(line.color.red, line.color.green, line.color.blue));
+    QTextCursor cursor(widget_.document());
+    cursor.movePosition(QTextCursor::End);
+    // The document starts with one empty block: the first line goes into it.
+    if (!widget_.document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(ToQt(line.text), format);
+    widget_.verticalScrollBar()->setValue(widget_.verticalScrollBar()->maximum());
+}
+
+// ---- page control
+
+PageControlBinding::PageControlBinding(TPageControl& pages, QTabWidget& widget)
+    : ControlBinding(pages, widget), pages_(pages), widget_(widget) {
+    for (TTabSheet* page : pages_.Pages()) page->Changed = [this] { Repaint(); };
+    connect(&widget_, &QTabWidget::currentChanged, this, &PageControlBinding::UserChangedTab);
+    Repaint();
+}
+
+PageControlBinding::~PageControlBinding() {
+    for (TTabSheet* page : pages_.Pages()) page->Changed = nullptr;
+}
+
+void PageControlBinding::Refresh() {
+    const std::vector<TTabSheet*>& pages = pages_.Pages();
+    for (int i = 0; i < widget_.count() && i < static_cast<int>(pages.size()); ++i) {
+        const TTabSheet& page = *pages[static_cast<std::size_t>(i)];
+        widget_.setTabText(i, EscapeMnemonic(ToQt(page.Caption())));
+        if (widget_.isTabVisible(i) != page.TabVisible()) widget_.setTabVisible(i, page.TabVisible());
+        widget_.setTabEnabled(i, page.Enabled());
+    }
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+        if (pages[static_cast<std::size_t>(i)] == pages_.ActivePage()) widget_.setCurrentIndex(i);
+    }
+    RefreshEnabledVisible();
+}
+
+void PageControlBinding::UserChangedTab(int index) {
+    // Signals are blocked while the model is shown, so this is the user's click or key.
+    const std::vector<TTabSheet*>& pages = pages_.Pages();
+    if (index >= 0 && index < static_cast<int>(pages.size()))
+        pages_.UserSelectPage(*pages[static_cast<std::size_t>(index)]);
+    Repaint();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+#include "form/controls.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QWidget;
+
+namespace kestrin {
+
+class ColorPanel;
+class LinkLabel;
+
+// One adapter per control kind between a model control and its widget. The model's Changed hook
+// repaints the widget with its signals blocked, so showing model state never reaches a handler;
+// only the widget's user-driven signals call the model's user-action entry points (Click,
+// UserSelect, UserSelectPage), which run the handlers exactly as often as the model says.
+// An adapter is a child of its widget; the model must outlive the widget.
+class ControlBinding : public QObject {
+public:
+    ~ControlBinding() override;
+    ControlBinding(const ControlBinding&) = delete;
+    ControlBinding& operator=(const ControlBinding&) = delete;
+
+    // Model state into the widget, signals blocked.
+    void Repaint();
+
+protected:
+    ControlBinding(TControl& control, QWidget& widget);
+    virtual void Refresh() = 0;
+    void RefreshEnabledVisible();
+
+    TControl& control_;
+    QWidget& widget_;
+};
+
+class LabelBinding : public ControlBinding {
+public:
+    LabelBinding(TLabel& label, QLabel& widget);
+    // A link: a click on the widget is the user's click on the label.
+    LabelBinding(TLabel& label, LinkLabel& widget);
+
+private:
+    void Refresh() override;
+    TLabel& label_;
+    QLabel& widget_;
+};
+
+class EditBinding : public ControlBinding {
+public:
+    EditBinding(TEdit& edit, QLineEdit& widget);
+
+private:
+    void Refresh() override;
+    TEdit& edit_;
+    QLineEdit& widget_;
+};
+
+class ButtonBinding : public ControlBinding {
+public:
+    ButtonBinding(TButton& button, QAbstractButton& widget);
+
+private:
+    void Refresh() override;
+    TButton& button_;
+    QAbstractButton& widget_;
+};
+
+class CheckBoxBinding : public ControlBinding {
+public:
+    CheckBoxBinding(TCheckBox& box, QCheckBox& widget);
+
+private:
+    void Refresh() override;
+    TCheckBox& box_;
+    QCheckBox& widget_;
+};
+
+// The model keeps its groups exclusive; the widgets' own exclusivity is off so they can show
+// whatever the model holds (also no button checked).
+class RadioButtonBinding : public ControlBinding {
+public:
+    RadioButtonBinding(TRadioButton& button, QRadioButton& widget);
+
+private:
+    void Refresh() override;
+    TRadioButton& button_;
+    QRadioButton& widget_;
+};
+
+class TrackBarBinding : public ControlBinding {
+public:
+    TrackBarBinding(TTrackBar& bar, QSlider& widget);
+
+private:
+    void Refresh() override;
+    TTrackBar& bar_;
+    QSlider& widget_;
+};
+
+class ComboBoxBinding : public ControlBinding {
+public:
+    ComboBoxBinding(TComboBox& box, QComboBox& widget);
+
+private:
+    void Refresh() override;
+    TComboBox& box_;
+    QComboBox& widget_;
+};
+
+class PanelBinding : public ControlBinding {
+public:
+    PanelBinding(TPanel& panel, ColorPanel& widget);
+
+private:
+    void Refresh() override;
+    TPanel& panel_;
+    ColorPanel& widget_;
+};
+
+// Appends line by line as the model does; a Clear rebuilds.
+class RichEditBinding : public ControlBinding {
+public:
+    RichEditBinding(TRichEdit& log, QPlainTextEdit& widget);
+    ~RichEditBinding() override;
+
+private:
+    void Refresh() override;
+    void Append(const LoggedLine& line);
+    TRichEdit& log_;
+    QPlainTextEdit& widget_;
+};
+
+// The page control and its tab sheets: tab captions, which tabs are shown, the active page.
+// Pages are added to the widget in the model's order before binding.
+class PageControlBinding : public ControlBinding {
+public:
+    PageControlBinding(TPageControl& pages, QTabWidget& widget);
+    ~PageControlBinding() override;
+
+private:
+    void Refresh() override;
+    void UserChangedTab(int index);
+    TPageControl& pages_;
+    QTabWidget& widget_;
+};
+
+}  // namespace kestrin

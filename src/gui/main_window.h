@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QStyle>
+#include <QWidget>
+
+#include "form/tform1.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+
+namespace kestrin {
+
+class ColorPanel;
+class LinkLabel;
+
+// The window of TForm1: a fixed-size dialog-style frame whose whole client area is the page
+// control. Every widget of a model control carries that control's name as its object name
+// ("Edit13", "BitBtn2"), so tests and tools find it with findChild.
+// The form must outlive the window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(TForm1& form, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QTabWidget& Tabs() const { return *tabs_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* BuildMainPage();
+    QWidget* BuildOutputFilesPage();
+    QWidget* BuildMaterialsPage();
+    QWidget* BuildGeometryPage();
+    QWidget* BuildCameraPage();
+    QWidget* BuildLightsPage();
+    QWidget* BuildMorayPage();
+    QWidget* BuildHelpPage();
+
+    // A widget bound to each model control, named after it.
+    enum class Look { Plain, Bold, Growing, BoldGrowing, Wrapped };
+    QLabel* Label(TLabel& label, const char* name, Look look = Look::Plain);
+    LinkLabel* Link(TLabel& label, const char* name);
+    QLineEdit* Edit(TEdit& edit, const char* name, int width = 0);
+    QPushButton* Button(TButton& button, const char* name, QStyle::StandardPixmap picture);
+    QCheckBox* CheckBox(TCheckBox& box, const char* name);
+    QRadioButton* RadioButton(TRadioButton& button, const char* name);
+    QSlider* TrackBar(TTrackBar& bar, const char* name);
+    QComboBox* ComboBox(TComboBox& box, const char* name);
+    ColorPanel* Panel(TPanel& panel, const char* name);
+    QGroupBox* GroupBox(const TGroupBox& group, const char* name);
+    // Labels the model has no control for: units and captions of boxes.
+    QLabel* Caption(const char* text);
+    QFrame* Bevel();
+    // Sizes are those of the original 8-point layout, grown with the desktop's font.
+    int Scaled(int pixels) const;
+
+    void RequestedCloseDone();
+
+    TForm1& form_;
+    QTabWidget* tabs_ = nullptr;
+    double scale_ = 1.0;
+    bool insideCloseEvent_ = false;
+};
+
+}  // namespace kestrin
