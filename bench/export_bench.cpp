@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "export/export_driver.h"
+#include "bench_support.h"
 #include "figure_generator.h"
 #include "import/obj_reader.h"
 #include "text/numbers.h"
@@ -29,24 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-export-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    bool Ok() const { return !path_.empty(); }
-    std::string File(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using bench::BenchFolder;
 
 OutputFileNames NamesIn(const BenchFolder& folder) {
     OutputFileNames names;
@@ -74,63 +58,17 @@ LightTable OneLight() {
     return lights;
 }
 
-// "VmRSS:" or "VmHWM:" of /proc/self/status in bytes; 0 when unknown.
-std::uint64_t StatusBytes(std::string_view key) {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buffer[8192];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (size <= 0) return 0;
-    const std::string_view text(buffer, static_cast<std::size_t>(size));
-    const std::size_t at = text.find(key);
-    if (at == std::string_view::npos) return 0;
-    std::size_t digits = at + key.size();
-    while (digits < text.size() && (text[digits] == ' ' || text[digits] == '\t')) ++digits;
-    return static_cast<std::uint64_t>(ParseInteger(text.substr(digits)).value) * 1024;
-}
-
-bool ResetPeak() {
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return written;
-}
-
 // Growth of the resident set at its peak during one conversion, in a forked child so that memory
 // this process freed earlier cannot hide it; 0 when it cannot be measured.
 std::uint64_t ConversionPeakGrowth(const OutputFileNames& names) {
-    int channel[2];
-    if (::pipe(channel) != 0) return 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::uint64_t growth = 0;
-        const bool reset = ResetPeak();
-        const std::uint64_t before = StatusBytes("VmRSS:");
-        try {
-            SceneModel model;
-            MemoryLog log;
-            LoadObjFile(names.obj, model, log);
-            WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log);
-            const std::uint64_t peak = StatusBytes("VmHWM:");
-            if (reset && peak > before) growth = peak - before;
-        } catch (...) {
-            growth = 0;
-        }
-        const bool sent = ::write(channel[1], &growth, sizeof growth) == sizeof growth;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::uint64_t growth = 0;
-    if (child > 0) {
-        if (::read(channel[0], &growth, sizeof growth) != sizeof growth) growth = 0;
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    ::close(channel[0]);
-    return growth;
+    return bench::MeasureInFreshProcess([&] {
+               SceneModel model;
+               MemoryLog log;
+               LoadObjFile(names.obj, model, log);
+               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log);
+               return std::uint64_t{0};
+           })
+        .peakGrowth;
 }
 
 void BM_Conversion(benchmark::State& state) {

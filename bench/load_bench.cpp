@@ -3,10 +3,6 @@
 // loads, and the bytes the model's lists hold.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench_support.h"
 #include "figure_generator.h"
 #include "import/obj_reader.h"
 #include "model/scene_model.h"
@@ -22,24 +19,7 @@
 
 namespace {
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-    bool Ok() const { return !path_.empty(); }
-    std::string File(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using kestrin::bench::BenchFolder;
 
 template <typename T>
 std::uint64_t CapacityBytes(const std::vector<T>& list) {
@@ -56,31 +36,6 @@ std::uint64_t ModelBytes(const kestrin::SceneModel& model) {
     return bytes;
 }
 
-// A "VmRSS:" or "VmHWM:" value of /proc/self/status in bytes; 0 when it cannot be read.
-std::uint64_t StatusKilobytes(std::string_view key) {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buffer[8192];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (size <= 0) return 0;
-    const std::string_view text(buffer, static_cast<std::size_t>(size));
-    const std::size_t at = text.find(key);
-    if (at == std::string_view::npos) return 0;
-    std::size_t digits = at + key.size();
-    while (digits < text.size() && (text[digits] == ' ' || text[digits] == '\t')) ++digits;
-    return static_cast<std::uint64_t>(kestrin::ParseInteger(text.substr(digits)).value) * 1024;
-}
-
-// Lets VmHWM start again from the current resident set.
-bool ResetPeak() {
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return written;
-}
-
 struct MemoryFigures {
     std::uint64_t peakGrowth = 0;  // resident set at its peak minus before the load; 0 when unknown
     std::uint64_t modelBytes = 0;
@@ -90,34 +45,14 @@ struct MemoryFigures {
 // earlier load can hide the growth.
 MemoryFigures MeasureInFreshProcess(const std::string& objPath) {
     MemoryFigures figures;
-    int channel[2];
-    if (::pipe(channel) != 0) return figures;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        MemoryFigures measured;
-        // Free memory the heap kept from earlier runs would be reused unseen.
-        ::malloc_trim(0);
-        const bool reset = ResetPeak();
-        const std::uint64_t before = StatusKilobytes("VmRSS:");
-        {
-            kestrin::SceneModel model;
-            kestrin::MemoryLog log;
-            kestrin::LoadObjFile(objPath, model, log);
-            measured.modelBytes = ModelBytes(model);
-            const std::uint64_t peak = StatusKilobytes("VmHWM:");
-            if (reset && peak > before) measured.peakGrowth = peak - before;
-        }
-        const bool sent = ::write(channel[1], &measured, sizeof measured) == sizeof measured;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    if (child > 0) {
-        if (::read(channel[0], &figures, sizeof figures) != sizeof figures) figures = {};
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }
-    ::close(channel[0]);
+    const kestrin::bench::ChildMeasure measure = kestrin::bench::MeasureInFreshProcess([&] {
+        kestrin::SceneModel model;
+        kestrin::MemoryLog log;
+        kestrin::LoadObjFile(objPath, model, log);
+        return ModelBytes(model);
+    });
+    figures.peakGrowth = measure.peakGrowth;
+    figures.modelBytes = measure.result;
     return figures;
 }
 
