@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
 extern char** environ;
 
 namespace kestrin {
@@ -44,10 +47,8 @@ std::optional<std::string> FindPovray() {
     return std::nullopt;
 }
 
-RenderResult RenderScene(const std::string& povrayExecutable, const RenderRequest& request) {
-    RenderResult result;
-    std::vector<std::string> arguments = {
-        povrayExecutable,
+std::vector<std::string> PovrayOptions(const RenderRequest& request) {
+    return {
         "+I" + request.sceneFile,
         "+O" + request.imageFile,
         "+FN",
@@ -59,43 +60,72 @@ RenderResult RenderScene(const std::string& povrayExecutable, const RenderReques
         "-GS",  // keep the statistics out of the output
         "-GR",
     };
+}
+
+SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,
+                          const std::string& folder, bool ownProcessGroup) {
+    SpawnedPovray spawned;
+    std::vector<std::string> arguments;
+    arguments.reserve(options.size() + 1);
+    arguments.push_back(povrayExecutable);
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        result.output = "Cannot run POV-Ray: no pipe";
-        return result;
+        spawned.error = "Cannot run POV-Ray: no pipe";
+        return spawned;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!request.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.folder.c_str());
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownProcessGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t child = 0;
-    const int spawnError = ::posix_spawn(&child, povrayExecutable.c_str(), &actions, nullptr, argv.data(), ::environ);
+    const int spawnError =
+        ::posix_spawn(&child, povrayExecutable.c_str(), &actions, &attributes, argv.data(), ::environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (spawnError != 0) {
         ::close(pipeEnds[0]);
-        result.output = "Cannot run POV-Ray (" + povrayExecutable + ")";
+        spawned.error = "Cannot run POV-Ray (" + povrayExecutable + "): " + SystemReason(spawnError);
+        return spawned;
+    }
+    spawned.pid = child;
+    spawned.output = pipeEnds[0];
+    return spawned;
+}
+
+RenderResult RenderScene(const std::string& povrayExecutable, const RenderRequest& request) {
+    RenderResult result;
+    const SpawnedPovray spawned = SpawnPovray(povrayExecutable, PovrayOptions(request), request.folder, false);
+    if (spawned.pid < 0) {
+        result.output = spawned.error;
         return result;
     }
     result.started = true;
     char buffer[4096];
     for (;;) {
-        const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
+        const ssize_t count = ::read(spawned.output, buffer, sizeof buffer);
         if (count > 0) {
             result.output.append(buffer, static_cast<std::size_t>(count));
         } else if (count == 0 || errno != EINTR) {
             break;
         }
     }
-    ::close(pipeEnds[0]);
+    ::close(spawned.output);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(spawned.pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
@@ -120,6 +150,65 @@ std::string PovrayErrorSummary(const std::string& output) {
         rest.remove_prefix(end + 1);
     }
     return {};
+}
+
+namespace {
+
+// "File 'scene.pov' line 12: " at the start of line: the file, the line number and where the text begins.
+bool SplitLocation(std::string_view line, std::string& file, std::uint64_t& number, std::size_t& textStart) {
+    constexpr std::string_view kFile = "File '";
+    if (line.substr(0, kFile.size()) != kFile) return false;
+    const std::size_t quote = line.find("' line ", kFile.size());
+    if (quote == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(quote + 7);
+    const ParsedInteger parsed = ParseInteger(rest);
+    if (parsed.length == 0 || parsed.value <= 0 || rest.substr(parsed.length, 2) != ": ") return false;
+    file = std::string(line.substr(kFile.size(), quote - kFile.size()));
+    number = static_cast<std::uint64_t>(parsed.value);
+    textStart = quote + 7 + parsed.length + 2;
+    return true;
+}
+
+std::vector<std::string_view> OutputLines(std::string_view output) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= output.size(); ++i) {
+        if (i == output.size() || output[i] == '\n' || output[i] == '\r') {
+            if (i > start) lines.push_back(output.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string PovrayError::Summary() const {
+    if (file.empty() && line == 0) return message;
+    std::string text = "File '" + file + "' line ";
+    AppendInteger(text, static_cast<std::int64_t>(line));
+    return text + ": " + message;
+}
+
+PovrayError ParsePovrayError(const std::string& output) {
+    const std::vector<std::string_view> lines = OutputLines(output);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        PovrayError error;
+        std::size_t textStart = 0;
+        if (!SplitLocation(lines[i], error.file, error.line, textStart)) continue;
+        const std::string_view text = lines[i].substr(textStart);
+        if (text.find("Error") == std::string_view::npos) continue;  // warnings name lines too
+        error.message = std::string(text);
+        // POV-Ray wraps long messages onto lines that begin with a blank.
+        for (std::size_t next = i + 1; next < lines.size() && lines[next].front() == ' '; ++next) {
+            error.message += lines[next];
+        }
+        return error;
+    }
+    // An error without a place, such as a scene file that cannot be opened.
+    PovrayError error;
+    error.message = PovrayErrorSummary(output);
+    return error;
 }
 
 }  // namespace kestrin

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -29,5 +33,32 @@ RenderResult RenderScene(const std::string& povrayExecutable, const RenderReques
 
 // The first line of POV-Ray's output that reports an error, with the line it names; empty if none.
 std::string PovrayErrorSummary(const std::string& output);
+
+// POV-Ray's whole first error: the file and line it names and its text, with the lines POV-Ray
+// wrapped it onto joined again.
+struct PovrayError {
+    std::string file;       // as POV-Ray names it; empty when it names none
+    std::uint64_t line = 0; // 0 when it names none
+    std::string message;    // "Parse Error: ..."; empty when the output holds no error
+    bool Found() const { return !message.empty(); }
+    // "File 'scene.pov' line 4: Parse Error: ...", or the message alone.
+    std::string Summary() const;
+};
+PovrayError ParsePovrayError(const std::string& output);
+
+// The options RenderScene gives POV-Ray (the program name not included).
+std::vector<std::string> PovrayOptions(const RenderRequest& request);
+
+// A POV-Ray started in folder with its standard output and error on one pipe, its input on
+// /dev/null. pid is -1 and error says why when it could not be started.
+struct SpawnedPovray {
+    pid_t pid = -1;
+    int output = -1;  // the pipe's reading end, close-on-exec; the caller closes it
+    std::string error;
+};
+// With ownProcessGroup the child leads a process group of its own, so a wrapper script and the
+// program it runs can be stopped together.
+SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,
+                          const std::string& folder, bool ownProcessGroup);
 
 }  // namespace kestrin

@@ -1,0 +1,427 @@
+#include "export/texture_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "text/fields.h"
+#include "text/kestrin_error.h"
+#include "text/output_file.h"
+
+namespace kestrin {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+bool IsFolderSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+bool HasHighBytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+std::string ToLower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// The parts of a stored name between folder separators, a leading Windows drive dropped.
+std::vector<std::string_view> NameParts(std::string_view storedName) {
+    if (storedName.size() >= 2 && storedName[1] == ':' &&
+        ((storedName[0] >= 'A' && storedName[0] <= 'Z') || (storedName[0] >= 'a' && storedName[0] <= 'z'))) {
+        storedName.remove_prefix(2);
+    }
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= storedName.size(); ++i) {
+        if (i == storedName.size() || IsFolderSeparator(storedName[i])) {
+            if (i > start) parts.push_back(storedName.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool IsRegularFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// The entry of folder called name, or failing that one whose name differs only in ASCII letter
+// case: the names come from Windows, where "Skin.JPG" and "skin.jpg" are one file.
+std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name) {
+    fs::path exact = folder / fs::path(std::string(name));
+    std::error_code error;
+    if (fs::exists(exact, error)) return exact;
+    fs::directory_iterator entries(folder, error);
+    if (error) return std::nullopt;
+    for (const fs::directory_entry& entry : entries) {
+        if (EqualsIgnoringAsciiCase(entry.path().filename().string(), name)) return entry.path();
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts) {
+    fs::path current = folder;
+    for (std::string_view part : parts) {
+        auto next = FindEntry(current, part);
+        if (!next) return std::nullopt;
+        current = *next;
+    }
+    return IsRegularFile(current) ? std::optional<fs::path>(current) : std::nullopt;
+}
+
+std::vector<fs::path> SearchFolders(const TextureCheckRequest& request) {
+    std::vector<fs::path> folders;
+    auto add = [&](const fs::path& folder) {
+        const fs::path normal = (folder.empty() ? fs::path(".") : folder).lexically_normal();
+        if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
+    };
+    add(fs::path(request.outputFolder));
+    if (!request.objFile.empty()) add(fs::path(request.objFile).parent_path());
+    if (!request.materialLibraryFile.empty()) add(fs::path(request.materialLibraryFile).parent_path());
+    return folders;
+}
+
+// Beside the outputs, then the OBJ, then the MTL; in each, the stored path below it first, then
+// shorter and shorter tails of it down to the bare file name.
+std::string FindImage(std::string_view storedName, const std::vector<fs::path>& folders) {
+    if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)))) {
+        return std::string(storedName);
+    }
+    const std::vector<std::string_view> parts = NameParts(storedName);
+    if (parts.empty()) return {};
+    for (const fs::path& folder : folders) {
+        for (std::size_t first = 0; first < parts.size(); ++first) {
+            if (auto found = FindUnder(folder, std::span(parts).subspan(first))) return found->string();
+        }
+    }
+    return {};
+}
+
+PovrayImageName NameInOutputFolder(std::string_view baseName, std::string_view typeKeyword,
+                                   const fs::path& outputFolder) {
+    const std::vector<std::string> candidates = PovrayImageCandidates(baseName, typeKeyword);
+    auto pathOf = [&](const std::string& name) {
+        return name.front() == '/' ? fs::path(name) : outputFolder / fs::path(name);
+    };
+    for (const std::string& candidate : candidates) {
+        if (IsRegularFile(pathOf(candidate))) return {candidate, pathOf(candidate).string(), true};
+    }
+    return {candidates.front(), pathOf(candidates.front()).string(), false};
+}
+
+struct ImageUse {
+    std::string_view storedName;
+    std::string_view typeKeyword;
+    bool used;
+};
+
+// Every name the reminder lists, in its order: texture, then bump, per material.
+std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials) {
+    std::vector<ImageUse> uses;
+    for (const MaterialRecord& material : materials) {
+        if (!material.TextureFile.empty()) {
+            uses.push_back({material.TextureFile, material.TextureType,
+                            material.HasTexture != 0 && !PovrayImageBaseName(material.TextureFile).empty()});
+        }
+        if (!material.BumpFile.empty()) {
+            uses.push_back({material.BumpFile, material.BumpType,
+                            material.HasBump != 0 && !PovrayImageBaseName(material.BumpFile).empty()});
+        }
+    }
+    return uses;
+}
+
+void AddTypeWarning(TextureCheckImage& image) {
+    const std::string& type = image.typeKeyword;
+    if (PovrayReadsImageType(type)) return;
+    if (type.empty()) {
+        image.warnings.push_back("No image type for " + image.storedName + ": POV-Ray will guess it from its output type");
+    } else if (type == "iff" || type == "sys") {
+        image.warnings.push_back("POV-Ray 3.7 cannot read " + type + " images: " + image.storedName);
+    } else {
+        image.warnings.push_back("POV-Ray 3.7 has no reader for " + type + " images: " + image.storedName);
+    }
+}
+
+const char* kHighBytesNote = "POV-Ray 3.7 cannot open a file name with characters above code 127: ";
+
+// ---- copying
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw KestrinError(ErrorKind::Read, path, 0, "Cannot open file: " + SystemReason(errno));
+    return fd;
+}
+
+// Up to size bytes; fewer only at the end of the file.
+std::size_t ReadBlock(int fd, char* buffer, std::size_t size, const std::string& path) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(fd, buffer + done, size - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw KestrinError(ErrorKind::Read, path, 0, "Cannot read file: " + SystemReason(errno));
+        }
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    return done;
+}
+
+bool SameBytes(const std::string& first, const std::string& second) {
+    std::error_code error;
+    const auto firstSize = fs::file_size(first, error);
+    if (error) return false;
+    const auto secondSize = fs::file_size(second, error);
+    if (error || firstSize != secondSize) return false;
+    FileDescriptor a(OpenForReading(first));
+    FileDescriptor b(OpenForReading(second));
+    const auto bufferA = std::make_unique<char[]>(kCopyBlock);
+    const auto bufferB = std::make_unique<char[]>(kCopyBlock);
+    for (;;) {
+        const std::size_t countA = ReadBlock(a.Get(), bufferA.get(), kCopyBlock, first);
+        const std::size_t countB = ReadBlock(b.Get(), bufferB.get(), kCopyBlock, second);
+        if (countA != countB || !std::equal(bufferA.get(), bufferA.get() + countA, bufferB.get())) return false;
+        if (countA < kCopyBlock) return true;
+    }
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+    const fs::path folder = fs::path(target).parent_path();
+    if (!folder.empty()) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+            throw KestrinError(ErrorKind::Write, target, 0,
+                               "Cannot create folder " + folder.string() + ": " + error.message());
+        }
+    }
+    FileDescriptor in(OpenForReading(source));
+    OutputFile out(target, kCopyBlock);
+    const auto buffer = std::make_unique<char[]>(kCopyBlock);
+    for (;;) {
+        const std::size_t count = ReadBlock(in.Get(), buffer.get(), kCopyBlock, source);
+        out.Text(std::string_view(buffer.get(), count));
+        if (count < kCopyBlock) break;
+    }
+    out.Commit();
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return fs::equivalent(first, second, error);
+}
+
+}  // namespace
+
+bool TextureCheckImage::Ready() const {
+    return std::all_of(povrayNames.begin(), povrayNames.end(), [](const PovrayImageName& name) { return name.present; });
+}
+
+std::string_view PovrayImageBaseName(std::string_view storedName) {
+    const std::size_t separator = storedName.find_last_of("\\:");
+    const std::size_t point = storedName.rfind('.');
+    if (point != std::string_view::npos && (separator == std::string_view::npos || point > separator)) {
+        storedName = storedName.substr(0, point);
+    }
+    return separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
+}
+
+std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::string_view typeKeyword) {
+    // Measured with strace on POV-Ray 3.7: "jpeg" tries .jpg, .JPG, .jpeg, .JPEG, then the bare name;
+    // "sys" tries the bare name only.
+    static constexpr std::array<std::pair<std::string_view, std::array<std::string_view, 2>>, 2> kTwoExtensions{{
+        {"jpeg", {"jpg", "jpeg"}},
+        {"tiff", {"tif", "tiff"}},
+    }};
+    std::vector<std::string_view> extensions;
+    for (const auto& [keyword, pair] : kTwoExtensions) {
+        if (typeKeyword == keyword) extensions.assign(pair.begin(), pair.end());
+    }
+    if (extensions.empty() && !typeKeyword.empty() && typeKeyword != "sys") extensions.push_back(typeKeyword);
+    std::vector<std::string> candidates;
+    for (std::string_view extension : extensions) {
+        const std::string lower = ToLower(extension);
+        candidates.push_back(std::string(baseName) + "." + lower);
+        candidates.push_back(std::string(baseName) + "." + ToUpperAscii(lower));
+    }
+    candidates.emplace_back(baseName);
+    return candidates;
+}
+
+bool PovrayReadsImageType(std::string_view typeKeyword) {
+    // "iff" is a keyword, but POV-Ray 3.7 rejected every IFF file tried; "sys" is no format here.
+    static constexpr std::array<std::string_view, 10> kReadable{"gif", "tga",  "ppm", "pgm", "png",
+                                                               "jpeg", "tiff", "bmp", "exr", "hdr"};
+    return std::find(kReadable.begin(), kReadable.end(), typeKeyword) != kReadable.end();
+}
+
+TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
+    TextureCheckResult result;
+    const std::vector<fs::path> folders = SearchFolders(request);
+    const fs::path outputFolder = folders.front();
+    for (const ImageUse& use : ImageUses(request.materials)) {
+        auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
+            return EqualsIgnoringAsciiCase(image.storedName, use.storedName);
+        });
+        if (same == result.images.end()) {
+            TextureCheckImage image;
+            image.storedName = std::string(use.storedName);
+            image.typeKeyword = std::string(use.typeKeyword);
+            image.foundPath = FindImage(use.storedName, folders);
+            result.images.push_back(std::move(image));
+            same = result.images.end() - 1;
+        }
+        if (!use.used) continue;
+        if (!same->used) {
+            same->used = true;
+            same->typeKeyword = std::string(use.typeKeyword);
+        }
+        PovrayImageName name = NameInOutputFolder(PovrayImageBaseName(use.storedName), use.typeKeyword, outputFolder);
+        const bool known = std::any_of(same->povrayNames.begin(), same->povrayNames.end(),
+                                       [&](const PovrayImageName& earlier) { return earlier.name == name.name; });
+        if (!known) same->povrayNames.push_back(std::move(name));
+    }
+    for (TextureCheckImage& image : result.images) {
+        if (!image.used) continue;
+        AddTypeWarning(image);
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (HasHighBytes(name.name)) image.warnings.push_back(kHighBytesNote + name.name);
+        }
+    }
+    for (const std::string& name : request.povrayFileNames) {
+        if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
+    }
+    return result;
+}
+
+std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
+    std::vector<std::string> lines;
+    for (const TextureCheckImage& image : result.images) {
+        if (!image.used) {
+            lines.push_back((image.Found() ? "Found " + image.storedName + " in " + image.foundPath
+                                           : "Missing: " + image.storedName) +
+                            " (not used: its map is off or names no file)");
+        } else if (!image.Found() && !image.Ready()) {
+            lines.push_back("Missing: " + image.storedName + " (POV-Ray will stop at it)");
+        } else {
+            for (const PovrayImageName& name : image.povrayNames) {
+                if (name.present) {
+                    lines.push_back("Found " + image.storedName + " as POV-Ray reads it: " + name.path);
+                } else if (!image.Found()) {
+                    lines.push_back("Missing: " + name.path + " (POV-Ray will stop at it)");
+                } else {
+                    lines.push_back("Found " + image.storedName + " in " + image.foundPath +
+                                    ", but POV-Ray looks for " + name.path + ": copy it there");
+                }
+            }
+        }
+        lines.insert(lines.end(), image.warnings.begin(), image.warnings.end());
+    }
+    lines.insert(lines.end(), result.warnings.begin(), result.warnings.end());
+    return lines;
+}
+
+void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result) {
+    const std::vector<std::string> lines = TextureCheckLines(result);
+    if (lines.empty()) return;
+    log.SetColor(kInstructionRed);
+    for (const std::string& line : lines) log.AppendLine(line);
+}
+
+std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question) {
+    std::vector<TextureCopy> copies;
+    bool overwriteAll = false;
+    for (const TextureCheckImage& image : result.images) {
+        for (const PovrayImageName& name : image.povrayNames) {
+            TextureCopy copy{image.foundPath, name.path, CopyAction::NotCopied};
+            // An absolute name is read where it is; the output folder has no say.
+            if (image.Found() && name.name.front() != '/') {
+                std::error_code error;
+                const bool exists = fs::exists(name.path, error);
+                if (exists && SameFile(image.foundPath, name.path)) {
+                    copy.action = CopyAction::SameFile;
+                } else if (exists && SameBytes(image.foundPath, name.path)) {
+                    copy.action = CopyAction::Identical;
+                } else if (exists) {
+                    bool overwrite = overwriteAll;
+                    if (!overwrite) {
+                        const OverwriteAnswer answer = question.AskOverwrite(name.path, image.foundPath);
+                        overwriteAll = answer == OverwriteAnswer::All;
+                        overwrite = answer != OverwriteAnswer::No;
+                    }
+                    if (overwrite) {
+                        CopyFile(image.foundPath, name.path);
+                        copy.action = CopyAction::Replaced;
+                    } else {
+                        copy.action = CopyAction::Kept;
+                    }
+                } else {
+                    CopyFile(image.foundPath, name.path);
+                    copy.action = CopyAction::Copied;
+                }
+            }
+            copies.push_back(std::move(copy));
+        }
+    }
+    return copies;
+}
+
+std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies) {
+    std::vector<std::string> lines;
+    for (const TextureCopy& copy : copies) {
+        switch (copy.action) {
+            case CopyAction::Copied:
+            case CopyAction::Replaced:
+                lines.push_back("Copied " + copy.source + " to " + copy.target);
+                break;
+            case CopyAction::Identical:
+                lines.push_back("Already there: " + copy.target);
+                break;
+            case CopyAction::Kept:
+                lines.push_back("Not copied: a different " + copy.target + " is kept");
+                break;
+            case CopyAction::SameFile:
+            case CopyAction::NotCopied:
+                break;
+        }
+    }
+    return lines;
+}
+
+void AppendTextureCopies(ProgressSink& log, const std::vector<TextureCopy>& copies) {
+    const std::vector<std::string> lines = TextureCopyLines(copies);
+    if (lines.empty()) return;
+    log.SetColor(kInstructionRed);
+    for (const std::string& line : lines) log.AppendLine(line);
+}
+
+}  // namespace kestrin

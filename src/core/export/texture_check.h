@@ -1,0 +1,120 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/scene_model.h"
+#include "text/progress_sink.h"
+
+namespace kestrin {
+
+// Where the check looks: the folders of the inputs and of the outputs. The materials are taken as
+// they are when the export starts (the export releases the model, so pass a copy or check first).
+struct TextureCheckRequest {
+    std::span<const MaterialRecord> materials;
+    std::string objFile;              // the loaded OBJ file
+    std::string materialLibraryFile;  // SceneModel::MaterialLibraryFile; empty when there was none
+    std::string outputFolder;         // where the scene and include files are; POV-Ray runs here
+    // The scene file's name as POV-Ray gets it and the names in the #include lines: POV-Ray 3.7
+    // cannot open a file name with bytes above 127, so those get a warning too.
+    std::vector<std::string> povrayFileNames;
+};
+
+// One name POV-Ray will open for an image: the base name the material include writes, with the
+// extension POV-Ray tries for the image type.
+struct PovrayImageName {
+    std::string name;      // as POV-Ray opens it: relative to the output folder unless it is absolute
+    std::string path;      // the file it is, the output folder joined in
+    bool present = false;  // a file of that name is there now
+};
+
+struct TextureCheckImage {
+    std::string storedName;   // as the material holds it, in the spelling met first
+    std::string typeKeyword;  // the image type keyword the material include writes before it
+    bool used = false;        // some material has its map switched on, so POV-Ray opens it
+    std::string foundPath;    // where the file was found; empty when it is missing
+    // Usually one; two when materials spell the name in different letter case, since POV-Ray's
+    // file system tells them apart while the texture reminder does not.
+    std::vector<PovrayImageName> povrayNames;
+    std::vector<std::string> warnings;
+
+    bool Found() const { return !foundPath.empty(); }
+    // POV-Ray will find every name it opens.
+    bool Ready() const;
+};
+
+struct TextureCheckResult {
+    std::vector<TextureCheckImage> images;  // in the texture reminder's order, distinct ignoring case
+    std::vector<std::string> warnings;      // about povrayFileNames
+};
+
+TextureCheckResult CheckTextures(const TextureCheckRequest& request);
+
+// The lines the log shows after the texture reminder.
+std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);
+// Appends those lines in the reminder's red; nothing when there is nothing to tell.
+void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result);
+
+// ---- copying the found images next to the POV-Ray files
+
+enum class OverwriteAnswer { Yes, No, All };
+
+// Asked before a different file of the same name is replaced. The window asks with a box; the
+// command line answers from its --force flag.
+class OverwriteQuestion {
+public:
+    virtual ~OverwriteQuestion() = default;
+    virtual OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) = 0;
+};
+
+// Answers every question the same way.
+class FixedOverwriteAnswer : public OverwriteQuestion {
+public:
+    explicit FixedOverwriteAnswer(bool overwrite) : overwrite_(overwrite) {}
+    OverwriteAnswer AskOverwrite(const std::string&, const std::string&) override {
+        return overwrite_ ? OverwriteAnswer::Yes : OverwriteAnswer::No;
+    }
+
+private:
+    bool overwrite_;
+};
+
+enum class CopyAction {
+    Copied,       // the target did not exist
+    Replaced,     // a different file was there and the answer was yes
+    Identical,    // the same bytes were there already; left alone
+    Kept,         // a different file was there and the answer was no
+    SameFile,     // the image was found under the very name POV-Ray opens
+    NotCopied,    // missing, or POV-Ray reads it from an absolute path of its own
+};
+
+struct TextureCopy {
+    std::string source;  // empty when the image is missing
+    std::string target;
+    CopyAction action = CopyAction::NotCopied;
+};
+
+// Copies every found image to each name POV-Ray will open in the output folder, through a
+// temporary file renamed over the target. Throws KestrinError naming the file on the first failure;
+// copies made before it stay.
+std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question);
+
+std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies);
+void AppendTextureCopies(ProgressSink& log, const std::vector<TextureCopy>& copies);
+
+// ---- the rules the check follows, for tests and for the window
+
+// The name the material include writes for a stored image file name: the last extension dropped,
+// then everything up to the last "\" or ":" (a forward slash stays; on this system it is a folder).
+std::string_view PovrayImageBaseName(std::string_view storedName);
+
+// The file names POV-Ray 3.7 tries for an image map, in its order: for each extension of the type
+// (lower case, then upper case), the base name with it, and finally the base name alone.
+std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::string_view typeKeyword);
+
+// The image type keywords POV-Ray 3.7 here can read.
+bool PovrayReadsImageType(std::string_view typeKeyword);
+
+}  // namespace kestrin

@@ -1,0 +1,245 @@
+#include "render/povray_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A whole number at the start of text; false when there is none.
+bool TakeCount(std::string_view& text, std::uint64_t& value) {
+    const ParsedInteger parsed = ParseInteger(text);
+    if (parsed.length == 0 || parsed.value < 0 || text.front() == '-' || text.front() == '+') return false;
+    value = static_cast<std::uint64_t>(parsed.value);
+    text.remove_prefix(parsed.length);
+    return true;
+}
+
+std::string TemporaryImageName(const std::string& imageFile) {
+    std::random_device random;
+    std::string name = imageFile + ".part-";
+    AppendInteger(name, ::getpid());
+    name += '-';
+    AppendInteger(name, random());
+    // POV-Ray adds ".png" to an output name that lacks it, so the name carries it already.
+    return name + ".png";
+}
+
+}  // namespace
+
+double RenderProgress::Fraction() const {
+    if (phase == Phase::Finished) return 1.0;
+    if (phase != Phase::Rendering || totalPixels == 0) return 0.0;
+    const double fraction = static_cast<double>(renderedPixels) / static_cast<double>(totalPixels);
+    return fraction > 1.0 ? 1.0 : fraction;
+}
+
+bool ReadProgressLine(std::string_view line, RenderProgress& progress) {
+    if (StartsWith(line, "==== [Parsing...]")) {
+        progress.phase = RenderProgress::Phase::Parsing;
+        return true;
+    }
+    if (StartsWith(line, "==== [Rendering...]")) {
+        progress.phase = RenderProgress::Phase::Rendering;
+        return true;
+    }
+    if (StartsWith(line, "Rendered ")) {
+        std::string_view rest = line.substr(9);
+        std::uint64_t done = 0;
+        std::uint64_t total = 0;
+        if (!TakeCount(rest, done) || !StartsWith(rest, " of ")) return false;
+        rest.remove_prefix(4);
+        if (!TakeCount(rest, total) || !StartsWith(rest, " pixels")) return false;
+        progress.phase = RenderProgress::Phase::Rendering;
+        progress.renderedPixels = done;
+        progress.totalPixels = total;
+        return true;
+    }
+    if (StartsWith(line, "Parsing ")) {
+        std::string_view rest = line.substr(8);
+        std::uint64_t tokens = 0;
+        if (!TakeCount(rest, tokens)) return false;
+        if (StartsWith(rest, "K")) {
+            tokens *= 1000;
+            rest.remove_prefix(1);
+        } else if (StartsWith(rest, "M")) {
+            tokens *= 1000000;
+            rest.remove_prefix(1);
+        }
+        if (!StartsWith(rest, " tokens")) return false;
+        progress.phase = RenderProgress::Phase::Parsing;
+        progress.parsedTokens = tokens;
+        return true;
+    }
+    return false;
+}
+
+PovrayProcess::~PovrayProcess() {
+    Cancel();
+    CloseOutput();
+    RemoveTemporary();
+}
+
+bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderRequest& request) {
+    Cancel();
+    CloseOutput();
+    RemoveTemporary();
+    started_ = true;
+    succeeded_ = false;
+    cancelled_ = false;
+    exitCode_ = -1;
+    output_.clear();
+    scanned_ = 0;
+    progress_ = {};
+    progress_.phase = RenderProgress::Phase::Starting;
+    error_ = {};
+    imagePath_ = request.folder.empty() ? request.imageFile : request.folder + "/" + request.imageFile;
+
+    RenderRequest temporary = request;
+    temporary.imageFile = TemporaryImageName(request.imageFile);
+    std::vector<std::string> options = PovrayOptions(temporary);
+    options.push_back("+V");  // the "Rendered N of M pixels" lines
+    SpawnedPovray spawned = SpawnPovray(povrayExecutable, options, request.folder, true);
+    if (spawned.pid < 0) {
+        progress_.phase = RenderProgress::Phase::Finished;
+        error_.message = spawned.error;
+        return false;
+    }
+    temporaryPath_ = request.folder.empty() ? temporary.imageFile : request.folder + "/" + temporary.imageFile;
+    pid_ = spawned.pid;
+    outputFd_ = spawned.output;
+    const int flags = ::fcntl(outputFd_, F_GETFL);
+    ::fcntl(outputFd_, F_SETFL, flags | O_NONBLOCK);
+    return true;
+}
+
+void PovrayProcess::ReadAvailable() {
+    char buffer[8192];
+    while (outputFd_ >= 0) {
+        const ssize_t count = ::read(outputFd_, buffer, sizeof buffer);
+        if (count > 0) {
+            output_.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            CloseOutput();
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            // EAGAIN: nothing more for now. Any other error ends the reading; the exit status still counts.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) CloseOutput();
+            break;
+        }
+    }
+    ScanProgress();
+}
+
+void PovrayProcess::ScanProgress() {
+    // Progress lines end in CR, so POV-Ray can overwrite them on a terminal.
+    for (;;) {
+        const std::size_t end = output_.find_first_of("\r\n", scanned_);
+        if (end == std::string::npos) break;
+        ReadProgressLine(std::string_view(output_).substr(scanned_, end - scanned_), progress_);
+        scanned_ = end + 1;
+    }
+}
+
+bool PovrayProcess::Poll() {
+    if (pid_ <= 0) return false;
+    const std::size_t before = output_.size();
+    const RenderProgress::Phase phaseBefore = progress_.phase;
+    ReadAvailable();
+    int status = 0;
+    pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+    while (reaped < 0 && errno == EINTR) reaped = ::waitpid(pid_, &status, WNOHANG);
+    if (reaped == pid_ || (reaped < 0 && errno == ECHILD)) {
+        ReadAvailable();  // what it printed last
+        Reaped(reaped == pid_ ? status : -1);
+        return true;
+    }
+    return output_.size() != before || progress_.phase != phaseBefore;
+}
+
+void PovrayProcess::Wait() {
+    while (pid_ > 0) {
+        if (outputFd_ >= 0) {
+            pollfd ready{outputFd_, POLLIN, 0};
+            ::poll(&ready, 1, 100);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Poll();
+    }
+}
+
+void PovrayProcess::Cancel() {
+    if (pid_ <= 0) return;
+    cancelled_ = true;
+    // POV-Ray answers SIGTERM by writing out the part it has rendered, which takes seconds for a
+    // large picture; the preview throws that part away, so the whole group gets SIGKILL.
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t reaped = ::waitpid(pid_, &status, 0);
+    while (reaped < 0 && errno == EINTR) reaped = ::waitpid(pid_, &status, 0);
+    Reaped(reaped == pid_ ? status : -1);
+}
+
+void PovrayProcess::Reaped(int status) {
+    pid_ = -1;
+    CloseOutput();
+    progress_.phase = RenderProgress::Phase::Finished;
+    if (status == -1) {
+        exitCode_ = -1;
+    } else {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (cancelled_) {
+        error_ = {};
+        error_.message = "Preview cancelled";
+    } else if (exitCode_ == 0 && ::access(temporaryPath_.c_str(), F_OK) == 0) {
+        if (::rename(temporaryPath_.c_str(), imagePath_.c_str()) == 0) {
+            temporaryPath_.clear();
+            succeeded_ = true;
+        } else {
+            error_.message = "Cannot replace " + imagePath_ + ": " + SystemReason(errno);
+        }
+    } else {
+        error_ = ParsePovrayError(output_);
+        if (!error_.Found()) {
+            std::string text = "POV-Ray wrote no picture (exit code ";
+            AppendInteger(text, exitCode_);
+            error_.message = text + ")";
+        }
+    }
+    RemoveTemporary();
+}
+
+void PovrayProcess::CloseOutput() {
+    if (outputFd_ >= 0) {
+        ::close(outputFd_);
+        outputFd_ = -1;
+    }
+}
+
+void PovrayProcess::RemoveTemporary() {
+    if (!temporaryPath_.empty() && pid_ <= 0) {
+        ::unlink(temporaryPath_.c_str());
+        // A stopped render leaves the state file POV-Ray keeps for continuing it; nobody will.
+        const std::string stem = temporaryPath_.substr(0, temporaryPath_.size() - 4);
+        ::unlink((stem + ".pov-state").c_str());
+        temporaryPath_.clear();
+    }
+}
+
+}  // namespace kestrin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "render/povray_runner.h"
+
+namespace kestrin {
+
+// What POV-Ray last said about its progress.
+struct RenderProgress {
+    enum class Phase { NotStarted, Starting, Parsing, Rendering, Finished };
+    Phase phase = Phase::NotStarted;
+    std::uint64_t parsedTokens = 0;    // "Parsing 12K tokens"
+    std::uint64_t renderedPixels = 0;  // "Rendered 1024 of 76800 pixels (1%)"
+    std::uint64_t totalPixels = 0;
+    // 0 to 1 over the rendering; parsing counts as 0, since its length is not known beforehand.
+    double Fraction() const;
+};
+
+// Folds one stretch of POV-Ray's output (a line ended by CR or LF) into progress; false when the
+// line is no progress report.
+bool ReadProgressLine(std::string_view line, RenderProgress& progress);
+
+// One POV-Ray render in the background, for the window's preview: Start, then Poll from a timer
+// until Finished. POV-Ray writes the picture to a temporary file beside the requested one, which
+// replaces it only when the render succeeded, so a cancelled or failed render leaves an earlier
+// picture as it was. Destroying the object while POV-Ray runs stops it.
+class PovrayProcess {
+public:
+    PovrayProcess() = default;
+    ~PovrayProcess();
+    PovrayProcess(const PovrayProcess&) = delete;
+    PovrayProcess& operator=(const PovrayProcess&) = delete;
+
+    // Stops any render still running, then starts one of request.sceneFile in request.folder at the
+    // request's size, writing the PNG request.imageFile there. False when POV-Ray could not be run;
+    // ErrorText() says why and Finished() is true.
+    bool Start(const std::string& povrayExecutable, const RenderRequest& request);
+
+    // Reads what POV-Ray has printed since the last call without waiting; when POV-Ray has ended,
+    // reaps it and puts the picture in place. True when the output or the state changed.
+    bool Poll();
+
+    // Blocks until POV-Ray ends, for the command line and for tests.
+    void Wait();
+
+    // Stops POV-Ray at once and reaps it; the render counts as failed and leaves no file behind.
+    void Cancel();
+
+    bool Running() const { return pid_ > 0; }
+    pid_t ProcessId() const { return pid_; }  // -1 when none runs
+    bool Finished() const { return started_ && pid_ <= 0; }
+    bool Succeeded() const { return succeeded_; }
+    bool Cancelled() const { return cancelled_; }
+    int ExitCode() const { return exitCode_; }
+    const RenderProgress& Progress() const { return progress_; }
+    const std::string& Output() const { return output_; }  // standard output and error together
+    // POV-Ray's error with the file and line it names; empty when the render succeeded.
+    const PovrayError& Error() const { return error_; }
+    std::string ErrorText() const { return error_.Summary(); }
+    // The picture's full path (folder and imageFile).
+    const std::string& ImagePath() const { return imagePath_; }
+
+private:
+    void ReadAvailable();
+    void ScanProgress();
+    void Reaped(int status);
+    void CloseOutput();
+    void RemoveTemporary();
+
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    bool started_ = false;
+    bool succeeded_ = false;
+    bool cancelled_ = false;
+    int exitCode_ = -1;
+    std::string output_;
+    std::size_t scanned_ = 0;  // output_ up to here is folded into progress_
+    RenderProgress progress_;
+    PovrayError error_;
+    std::string imagePath_;
+    std::string temporaryPath_;
+};
+
+}  // namespace kestrin

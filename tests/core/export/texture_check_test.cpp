@@ -1,0 +1,369 @@
+// Where the texture check finds the images the materials name, what it tells, and how it copies them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/texture_check.h"
+#include "export/writers.h"
+#include "render/povray_runner.h"
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+MaterialRecord Textured(std::string file, std::string type) {
+    MaterialRecord material;
+    material.Name = "m";
+    material.HasTexture = 1;
+    material.TextureFile = std::move(file);
+    material.TextureType = std::move(type);
+    return material;
+}
+
+// An output folder, the OBJ in another and the MTL in a third, so each search place is told apart.
+class TextureFolders {
+public:
+    TextureFolders() {
+        fs::create_directories(dir_.Path() / "out");
+        fs::create_directories(dir_.Path() / "model");
+        fs::create_directories(dir_.Path() / "lib");
+        test::WriteFile(Path("model/man.obj"), "v 0 0 0\n");
+        test::WriteFile(Path("lib/man.mtl"), "newmtl m\n");
+    }
+
+    std::string Path(std::string_view relative) const { return (dir_.Path() / relative).string(); }
+    void Put(std::string_view relative, std::string_view bytes = "image") const {
+        fs::create_directories(fs::path(Path(relative)).parent_path());
+        test::WriteFile(Path(relative), bytes);
+    }
+
+    TextureCheckResult Check(const std::vector<MaterialRecord>& materials, std::string outputFolder = {}) const {
+        TextureCheckRequest request;
+        request.materials = materials;
+        request.objFile = Path("model/man.obj");
+        request.materialLibraryFile = Path("lib/man.mtl");
+        request.outputFolder = outputFolder.empty() ? Path("out") : std::move(outputFolder);
+        return CheckTextures(request);
+    }
+
+private:
+    test::TempDir dir_;
+};
+
+// Asks nothing it was not told to expect; records what it was asked.
+class ScriptedQuestion : public OverwriteQuestion {
+public:
+    explicit ScriptedQuestion(std::vector<OverwriteAnswer> answers) : answers_(std::move(answers)) {}
+    OverwriteAnswer AskOverwrite(const std::string& target, const std::string&) override {
+        asked.push_back(target);
+        if (asked.size() > answers_.size()) {
+            ADD_FAILURE() << "unexpected question about " << target;
+            return OverwriteAnswer::No;
+        }
+        return answers_[asked.size() - 1];
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::vector<OverwriteAnswer> answers_;
+};
+
+TEST(TextureCheck, FindsEachImageWhereItLies) {
+    struct Row {
+        const char* stored;
+        const char* type;
+        std::vector<const char*> files;  // below the test folder
+        const char* found;               // below the test folder; "" when missing
+        const char* povrayName;          // what POV-Ray opens in the output folder
+        bool present;
+    };
+    const Row rows[] = {
+        {"skin.jpg", "jpeg", {"out/skin.jpg"}, "out/skin.jpg", "skin.jpg", true},
+        {"skin.jpg", "jpeg", {"model/skin.jpg"}, "model/skin.jpg", "skin.jpg", false},
+        {"skin.jpg", "jpeg", {"lib/skin.jpg"}, "lib/skin.jpg", "skin.jpg", false},
+        // Beside the outputs wins over beside the OBJ.
+        {"skin.jpg", "jpeg", {"model/skin.jpg", "out/skin.jpg"}, "out/skin.jpg", "skin.jpg", true},
+        // The stored folder below the MTL's folder: Poser's Mac form, Windows forms, and a tail of a drive path.
+        {":Runtime:textures:skin.jpg", "jpeg", {"lib/Runtime/textures/skin.jpg"}, "lib/Runtime/textures/skin.jpg",
+         "skin.jpg", false},
+        {"maps\\skin.jpg", "jpeg", {"lib/maps/skin.jpg"}, "lib/maps/skin.jpg", "skin.jpg", false},
+        {"C:\\Poser 4\\Runtime\\textures\\skin.jpg", "jpeg", {"lib/Runtime/textures/skin.jpg"},
+         "lib/Runtime/textures/skin.jpg", "skin.jpg", false},
+        // The folder part dropped: the file lies beside the OBJ itself.
+        {"C:\\Poser 4\\Runtime\\textures\\skin.jpg", "jpeg", {"model/skin.jpg"}, "model/skin.jpg", "skin.jpg", false},
+        // A forward slash is no separator in the material include, so POV-Ray opens maps/skin.png.
+        {"maps/skin.png", "png", {"lib/maps/skin.png"}, "lib/maps/skin.png", "maps/skin.png", false},
+        // Written on Windows, where letter case does not count.
+        {"Skin.JPG", "jpeg", {"model/skin.jpg"}, "model/skin.jpg", "Skin.jpg", false},
+        // POV-Ray tries .jpg before .jpeg: the one it opens is the one that counts.
+        {"skin.jpeg", "jpeg", {"out/skin.jpeg"}, "out/skin.jpeg", "skin.jpeg", true},
+        {"skin.jpeg", "jpeg", {"out/skin.jpeg", "out/skin.jpg"}, "out/skin.jpeg", "skin.jpg", true},
+        {"skin.old.tif", "tiff", {"model/skin.old.tif"}, "model/skin.old.tif", "skin.old.tif", false},
+        {"gone.png", "png", {"model/other.png"}, "", "gone.png", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TextureFolders folders;
+        for (const char* file : row.files) folders.Put(file);
+        const TextureCheckResult result = folders.Check({Textured(row.stored, row.type)});
+        ASSERT_EQ(result.images.size(), 1u);
+        const TextureCheckImage& image = result.images[0];
+        EXPECT_EQ(image.storedName, row.stored);
+        EXPECT_EQ(image.foundPath, std::string_view(row.found).empty() ? "" : folders.Path(row.found));
+        ASSERT_EQ(image.povrayNames.size(), 1u);
+        EXPECT_EQ(image.povrayNames[0].name, row.povrayName);
+        EXPECT_EQ(image.povrayNames[0].path, folders.Path(std::string("out/") + row.povrayName));
+        EXPECT_EQ(image.povrayNames[0].present, row.present);
+        EXPECT_TRUE(image.warnings.empty());
+    }
+}
+
+TEST(TextureCheck, ListsEachNameOnceIgnoringCaseButKeepsEveryNamePovrayOpens) {
+    TextureFolders folders;
+    folders.Put("model/skin.jpg");
+    MaterialRecord bumpOff;
+    bumpOff.BumpFile = "SKIN.JPG";
+    bumpOff.BumpType = "jpeg";
+    MaterialRecord unusedOnly;
+    unusedOnly.TextureFile = "hair.png";
+    unusedOnly.TextureType = "png";
+    const TextureCheckResult result =
+        folders.Check({Textured("Skin.jpg", "jpeg"), Textured("skin.jpg", "jpeg"), bumpOff, unusedOnly});
+    ASSERT_EQ(result.images.size(), 2u);
+    EXPECT_EQ(result.images[0].storedName, "Skin.jpg");
+    EXPECT_TRUE(result.images[0].used);
+    // POV-Ray on this system opens both spellings as two files.
+    ASSERT_EQ(result.images[0].povrayNames.size(), 2u);
+    EXPECT_EQ(result.images[0].povrayNames[0].name, "Skin.jpg");
+    EXPECT_EQ(result.images[0].povrayNames[1].name, "skin.jpg");
+    // A map that is switched off is never opened: nothing to find for POV-Ray.
+    EXPECT_FALSE(result.images[1].used);
+    EXPECT_TRUE(result.images[1].povrayNames.empty());
+    const std::vector<std::string> lines = TextureCheckLines(result);
+    EXPECT_EQ(lines.back(), "Missing: hair.png (not used: its map is off or names no file)");
+}
+
+TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
+    struct Row {
+        const char* stored;
+        const char* type;
+        const char* warning;  // "" when none
+    };
+    const Row rows[] = {
+        {"skin.iff", "iff", "POV-Ray 3.7 cannot read iff images: skin.iff"},
+        {"skin.bmp", "sys", "POV-Ray 3.7 cannot read sys images: skin.bmp"},
+        {"skin.psd", "psd", "POV-Ray 3.7 has no reader for psd images: skin.psd"},
+        {"skin", "", "No image type for skin: POV-Ray will guess it from its output type"},
+        {"sk\xe9n.png", "png", "POV-Ray 3.7 cannot open a file name with characters above code 127: sk\xe9n.png"},
+        // Only the name POV-Ray opens matters; the dropped folder never reaches it.
+        {"C:\\t\xe9xtures\\skin.png", "png", ""},
+        {"skin.bmp", "bmp", ""},
+        {"skin.exr", "exr", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TextureFolders folders;
+        const TextureCheckResult result = folders.Check({Textured(row.stored, row.type)});
+        ASSERT_EQ(result.images.size(), 1u);
+        if (std::string_view(row.warning).empty()) {
+            EXPECT_TRUE(result.images[0].warnings.empty());
+        } else {
+            ASSERT_EQ(result.images[0].warnings.size(), 1u);
+            EXPECT_EQ(result.images[0].warnings[0], row.warning);
+        }
+    }
+    // The same for the scene and include names POV-Ray opens.
+    TextureFolders folders;
+    TextureCheckRequest request;
+    request.outputFolder = folders.Path("out");
+    request.povrayFileNames = {"man.pov", "man.inc", "m\xe4n_mat.inc"};
+    const TextureCheckResult result = CheckTextures(request);
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string>{"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc"});
+}
+
+TEST(TextureCheck, LogsInTheRemindersRed) {
+    TextureFolders folders;
+    folders.Put("out/skin.jpg");
+    folders.Put("model/bump.png");
+    MaterialRecord material = Textured("skin.jpg", "jpeg");
+    material.HasBump = 1;
+    material.BumpFile = "bump.png";
+    material.BumpType = "png";
+    const TextureCheckResult result = folders.Check({material, Textured("gone.png", "png")});
+    MemoryLog log;
+    AppendTextureCheck(log, result);
+    const std::vector<LoggedLine> expected{
+        {"Found skin.jpg as POV-Ray reads it: " + folders.Path("out/skin.jpg"), kInstructionRed},
+        {"Found bump.png in " + folders.Path("model/bump.png") + ", but POV-Ray looks for " +
+             folders.Path("out/bump.png") + ": copy it there",
+         kInstructionRed},
+        {"Missing: gone.png (POV-Ray will stop at it)", kInstructionRed},
+    };
+    EXPECT_EQ(log.Lines(), expected);
+
+    MemoryLog quiet;
+    AppendTextureCheck(quiet, folders.Check({}));
+    EXPECT_TRUE(quiet.Lines().empty());
+}
+
+// The check must name the file the material include actually writes, or it reports the wrong file.
+TEST(TextureCheck, BaseNameIsTheOneTheMaterialIncludeWrites) {
+    const char* names[] = {"C:\\maps\\skin.old.jpg", "maps/skin.jpg", ":Runtime:tex:skin.tif", "C:\\a.b\\tex",
+                           "maps.v2/skin", "plain"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        SceneModel model;
+        model.MaterialList.push_back(Textured(name, "jpeg"));
+        const ExportIdentifiers ids{{"mmat"}, {}, {}, "o"};
+        OutputFile out(dir.File("m_mat.inc"));
+        WriteMaterialInclude(out, model, ids);
+        out.Commit();
+        const std::string text = test::ReadFile(dir.File("m_mat.inc"));
+        const std::string written = "image_map{jpeg \"" + std::string(PovrayImageBaseName(name)) + "\"";
+        EXPECT_NE(text.find(written), std::string::npos) << text;
+    }
+}
+
+TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
+    TextureFolders folders;
+    folders.Put("lib/maps/skin.jpg", "skin bytes");
+    folders.Put("model/Bump.PNG", "bump bytes");
+    folders.Put("lib/maps/tile.png", "tile bytes");
+    MaterialRecord material = Textured("maps\\skin.jpg", "jpeg");
+    material.HasBump = 1;
+    material.BumpFile = "bump.png";
+    material.BumpType = "png";
+    const TextureCheckResult result =
+        folders.Check({material, Textured("maps/tile.png", "png"), Textured("gone.png", "png")});
+    ScriptedQuestion question({});
+    const std::vector<TextureCopy> copies = CopyTextures(result, question);
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(copies[0].action, CopyAction::Copied);
+    EXPECT_EQ(copies[1].action, CopyAction::Copied);
+    EXPECT_EQ(copies[2].action, CopyAction::Copied);
+    EXPECT_EQ(copies[3].action, CopyAction::NotCopied);
+    EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), "skin bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), "bump bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/maps/tile.png")), "tile bytes");
+    // No temporary left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folders.Path("out"))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bump.png", "maps", "skin.jpg"}));
+
+    // Copying again finds the same bytes in place and asks nothing.
+    const std::vector<TextureCopy> again = CopyTextures(result, question);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[0].action, CopyAction::Identical);
+    EXPECT_EQ(again[1].action, CopyAction::Identical);
+    EXPECT_EQ(TextureCopyLines({again[0]}), std::vector<std::string>{"Already there: " + folders.Path("out/skin.jpg")});
+}
+
+TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {
+    struct Row {
+        std::vector<OverwriteAnswer> answers;
+        std::size_t questions;
+        const char* skinAfter;
+        const char* bumpAfter;
+        CopyAction action;
+    };
+    const Row rows[] = {
+        {{OverwriteAnswer::No, OverwriteAnswer::No}, 2, "old skin", "old bump", CopyAction::Kept},
+        {{OverwriteAnswer::Yes, OverwriteAnswer::Yes}, 2, "new skin", "new bump", CopyAction::Replaced},
+        {{OverwriteAnswer::All}, 1, "new skin", "new bump", CopyAction::Replaced},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.questions);
+        TextureFolders folders;
+        folders.Put("model/skin.jpg", "new skin");
+        folders.Put("model/bump.png", "new bump");
+        MaterialRecord material = Textured("skin.jpg", "jpeg");
+        material.HasBump = 1;
+        material.BumpFile = "bump.png";
+        material.BumpType = "png";
+        // Checked before the old files appear, so the images come from the OBJ's folder.
+        const TextureCheckResult result = folders.Check({material});
+        folders.Put("out/skin.jpg", "old skin");
+        folders.Put("out/bump.png", "old bump");
+        ScriptedQuestion question(row.answers);
+        const std::vector<TextureCopy> copies = CopyTextures(result, question);
+        EXPECT_EQ(question.asked.size(), row.questions);
+        EXPECT_EQ(question.asked.front(), folders.Path("out/skin.jpg"));
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(copies[0].action, row.action);
+        EXPECT_EQ(copies[1].action, row.action);
+        EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), row.skinAfter);
+        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), row.bumpAfter);
+    }
+}
+
+TEST(TextureCopy, LeavesAnImageFoundUnderItsOwnNameAlone) {
+    TextureFolders folders;
+    folders.Put("out/skin.jpg", "skin");
+    ScriptedQuestion question({});
+    const std::vector<TextureCopy> copies = CopyTextures(folders.Check({Textured("skin.jpg", "jpeg")}), question);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].action, CopyAction::SameFile);
+    EXPECT_TRUE(TextureCopyLines(copies).empty());
+}
+
+TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsNamingTheFile) {
+    TextureFolders folders;
+    folders.Put("model/skin.jpg", "skin");
+    folders.Put("plain", "a file, not a folder");
+    const std::string outputFolder = folders.Path("plain/out");
+    const TextureCheckResult result = folders.Check({Textured("skin.jpg", "jpeg")}, outputFolder);
+    ScriptedQuestion question({});
+    try {
+        CopyTextures(result, question);
+        FAIL() << "copied below a plain file";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.Kind(), ErrorKind::Write);
+        EXPECT_EQ(error.File(), outputFolder + "/skin.jpg");
+        EXPECT_NE(error.Message().find("Not a directory"), std::string::npos) << error.Message();
+    }
+}
+
+// The proof that the check names the file POV-Ray opens: copied under that name, POV-Ray renders.
+TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
+    const std::optional<std::string> povray = FindPovray();
+    if (!povray) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray";
+        GTEST_SKIP() << "POV-Ray is not installed";
+    }
+    TextureFolders folders;
+    // A real PNG, made by POV-Ray itself beside the OBJ.
+    test::WriteFile(folders.Path("model/maker.pov"), "sphere { 0, 1 pigment { rgb <1,0,0> } }\n");
+    ASSERT_TRUE(RenderScene(*povray, {folders.Path("model"), "maker.pov", "made.png", 4, 4}).Succeeded());
+    // Stored as Windows spelt it; on disk in other letter case, as POV-Ray here would not find it.
+    fs::rename(folders.Path("model/made.png"), folders.Path("model/skin.png"));
+    const MaterialRecord material = Textured("C:\\Maps\\Skin.PNG", "png");
+    const TextureCheckResult result = folders.Check({material});
+    ASSERT_EQ(result.images.size(), 1u);
+    EXPECT_EQ(result.images[0].foundPath, folders.Path("model/skin.png"));
+    FixedOverwriteAnswer refuse(false);
+    CopyTextures(result, refuse);
+
+    const std::string scene = "camera { location <0.5,0.5,-2> look_at <0.5,0.5,0> }\n"
+                              "plane { -z, 0 pigment { image_map { png \"" +
+                              std::string(PovrayImageBaseName(material.TextureFile)) + "\" } } }\n";
+    test::WriteFile(folders.Path("out/scene.pov"), scene);
+    const RenderResult render = RenderScene(*povray, {folders.Path("out"), "scene.pov", "scene.png", 8, 6});
+    EXPECT_TRUE(render.Succeeded()) << PovrayErrorSummary(render.output);
+    EXPECT_TRUE(CheckTextures({std::span(&material, 1), "", "", folders.Path("out"), {}}).images[0].Ready());
+}
+
+}  // namespace
+}  // namespace kestrin

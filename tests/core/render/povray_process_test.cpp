@@ -1,0 +1,244 @@
+// The background POV-Ray run behind the preview, against the POV-Ray installed here.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/povray_process.h"
+#include "render/povray_runner.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Skips where POV-Ray is missing, except in CI, where its absence is a failure.
+#define KESTRIN_REQUIRE_POVRAY(variable)                                              \
+    const std::optional<std::string> variable = FindPovray();                        \
+    if (!variable) {                                                                  \
+        const char* ci = std::getenv("CI");                                           \
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray";  \
+        GTEST_SKIP() << "POV-Ray is not installed";                                   \
+    }
+
+constexpr std::string_view kSmallScene =
+    "#version 3.7;\n"
+    "global_settings { assumed_gamma 1.0 }\n"
+    "camera { location <0,0,-3> look_at 0 }\n"
+    "light_source { <0,5,-5> rgb 1 }\n"
+    "sphere { 0, 1 pigment { rgb <1,0,0> } }\n";
+
+// Width and height from the PNG's IHDR chunk (bytes 16 to 23, big-endian).
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    auto at = [&](std::size_t offset) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    return {at(16), at(20)};
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    // A name that begins with "-" travels inside +I and +O, so POV-Ray never takes it for an option.
+    for (const char* scene : {"man.pov", "-man.pov"}) {
+        SCOPED_TRACE(scene);
+        test::TempDir dir;
+        test::WriteFile(dir.File(scene), kSmallScene);
+        const std::string image = std::string(scene).substr(0, std::string(scene).size() - 4) + "_preview.png";
+        PovrayProcess process;
+        ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), scene, image, 64, 48}));
+        // As the window's timer would.
+        while (!process.Finished()) {
+            ::usleep(5000);
+            process.Poll();
+        }
+        ASSERT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
+        EXPECT_EQ(process.Progress().totalPixels, 64u * 48u) << process.Output();
+        EXPECT_EQ(process.Progress().renderedPixels, 64u * 48u);
+        EXPECT_EQ(process.ImagePath(), dir.File(image));
+        EXPECT_EQ(PngSize(test::ReadFile(dir.File(image))), std::make_pair(64u, 48u));
+        std::vector<std::string> expected{image, scene};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FolderNames(dir.Path()), expected);
+        EXPECT_DOUBLE_EQ(process.Progress().Fraction(), 1.0);
+    }
+}
+
+TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    test::WriteFile(dir.File("bad.pov"),
+                    "camera { location <0,0,-3> look_at 0 }\n"
+                    "light_source { <0,5,-5> rgb 1 }\n"
+                    "sphere { 0, 1 pigment { rgb 1 }\n"
+                    "bogus_keyword 3\n");
+    test::WriteFile(dir.File("bad.png"), "the previous picture");
+    PovrayProcess process;
+    ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "bad.pov", "bad.png", 32, 24}));
+    process.Wait();
+    EXPECT_TRUE(process.Finished());
+    EXPECT_FALSE(process.Succeeded());
+    EXPECT_EQ(process.Error().file, "bad.pov");
+    EXPECT_EQ(process.Error().line, 4u);
+    // POV-Ray wraps this message onto a second line; the name it complains of is on that one.
+    EXPECT_NE(process.Error().message.find("undeclared identifier 'bogus_keyword'"), std::string::npos)
+        << process.Output();
+    EXPECT_EQ(process.ErrorText().rfind("File 'bad.pov' line 4: Parse Error: ", 0), 0u) << process.ErrorText();
+    // A failed render leaves the earlier picture, and no temporary, behind.
+    EXPECT_EQ(test::ReadFile(dir.File("bad.png")), "the previous picture");
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"bad.png", "bad.pov"}));
+}
+
+TEST(PovrayProcess, CancelStopsASlowRender) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    test::WriteFile(dir.File("slow.pov"),
+                    "camera { location <0,0,-3> look_at 0 }\n"
+                    "light_source { <0,5,-5> rgb 1 }\n"
+                    "#declare I = 0;\n"
+                    "#while (I < 40)\n"
+                    "  sphere { <mod(I,8)-4, div(I,8)-2, 2>, 0.6 pigment { rgb 1 } finish { reflection 0.9 } }\n"
+                    "  #declare I = I + 1;\n"
+                    "#end\n");
+    PovrayProcess process;
+    ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000}));
+    const pid_t pid = process.ProcessId();
+    // Cancel once the rendering has begun, so the test stops a render and not a start-up.
+    while (process.Running() && process.Progress().renderedPixels == 0) {
+        ::usleep(10000);
+        process.Poll();
+    }
+    ASSERT_TRUE(process.Running()) << process.Output();
+    process.Cancel();
+    EXPECT_TRUE(process.Finished());
+    EXPECT_TRUE(process.Cancelled());
+    EXPECT_FALSE(process.Succeeded());
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"slow.pov"});
+}
+
+TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    test::WriteFile(dir.File("man.pov"), kSmallScene);
+    pid_t pid = -1;
+    {
+        PovrayProcess process;
+        ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "man.pov", "man.png", 3000, 2000}));
+        pid = process.ProcessId();
+        process.Poll();
+    }
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"man.pov"});
+}
+
+TEST(PovrayProcess, AProgramThatCannotRunFailsAtStart) {
+    test::TempDir dir;
+    PovrayProcess process;
+    EXPECT_FALSE(process.Start(dir.File("no-such-povray"), {dir.Path().string(), "man.pov", "man.png", 32, 24}));
+    EXPECT_TRUE(process.Finished());
+    EXPECT_FALSE(process.Succeeded());
+    EXPECT_NE(process.ErrorText().find("no-such-povray"), std::string::npos) << process.ErrorText();
+    EXPECT_FALSE(process.Poll());
+}
+
+TEST(RenderProgress, ReadsPovraysStatusLines) {
+    using Phase = RenderProgress::Phase;
+    struct Row {
+        const char* line;
+        bool isProgress;
+        Phase phase;
+        std::uint64_t tokens, rendered, total;
+    };
+    // The texts POV-Ray 3.7 prints on its status stream, each ended by CR.
+    const Row rows[] = {
+        {"==== [Parsing...] ==========================================================", true, Phase::Parsing, 0, 0, 0},
+        {"Parsing 123K tokens", true, Phase::Parsing, 123000, 0, 0},
+        {"Parsing 7 tokens", true, Phase::Parsing, 7, 0, 0},
+        {"==== [Rendering...] ========================================================", true, Phase::Rendering, 0, 0, 0},
+        {"Rendered 1024 of 480000 pixels (0%)", true, Phase::Rendering, 0, 1024, 480000},
+        {"Rendered 480000 of 480000 pixels (100%)", true, Phase::Rendering, 0, 480000, 480000},
+        {"Rendered -5 of 480000 pixels", false, Phase::Starting, 0, 0, 0},
+        {"Rendered 5 of pixels", false, Phase::Starting, 0, 0, 0},
+        {"Render Options", false, Phase::Starting, 0, 0, 0},
+        {"  Parsing Options", false, Phase::Starting, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        RenderProgress progress;
+        progress.phase = Phase::Starting;
+        EXPECT_EQ(ReadProgressLine(row.line, progress), row.isProgress);
+        EXPECT_EQ(progress.phase, row.phase);
+        EXPECT_EQ(progress.parsedTokens, row.tokens);
+        EXPECT_EQ(progress.renderedPixels, row.rendered);
+        EXPECT_EQ(progress.totalPixels, row.total);
+    }
+    RenderProgress half{Phase::Rendering, 0, 600, 1200};
+    EXPECT_DOUBLE_EQ(half.Fraction(), 0.5);
+    const RenderProgress parsing{Phase::Parsing, 5000, 0, 0};
+    EXPECT_DOUBLE_EQ(parsing.Fraction(), 0.0);
+}
+
+TEST(PovrayErrorText, TakesTheFirstErrorWithItsPlace) {
+    struct Row {
+        const char* output;
+        const char* file;
+        std::uint64_t line;
+        const char* message;
+    };
+    // Outputs as POV-Ray 3.7 prints them, cut to the lines that matter.
+    const Row rows[] = {
+        {"==== [Parsing...] ====\r\n"
+         "File 'err.pov' line 4: Parse Error: No matching } in 'sphere', undeclared\n"
+         " identifier 'bogus_keyword' found instead\n"
+         "Fatal error in parser: Cannot parse input.\nRender failed\n",
+         "err.pov", 4, "Parse Error: No matching } in 'sphere', undeclared identifier 'bogus_keyword' found instead"},
+        {"File 'm.pov' line 1: Possible Parse Error: Cannot find file 'nothere', even\n"
+         " after trying to append file type extension.\n"
+         "File 'm.pov' line 1: Possible Parse Error: Cannot find image file.\n"
+         "Fatal error in parser: Cannot open file.\n",
+         "m.pov", 1, "Possible Parse Error: Cannot find file 'nothere', even after trying to append file type extension."},
+        // A warning names its line too, but is no error.
+        {"File 'w.pov' line 2: Parse Warning: Something odd\n"
+         "File 'w.pov' line 9: Parse Error: Expected 'object', } found instead\n",
+         "w.pov", 9, "Parse Error: Expected 'object', } found instead"},
+        {"Fatal error in parser: Cannot open file.\n", "", 0, "Fatal error in parser: Cannot open file."},
+        {"POV-Ray finished\n", "", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.output);
+        const PovrayError error = ParsePovrayError(row.output);
+        EXPECT_EQ(error.file, row.file);
+        EXPECT_EQ(error.line, row.line);
+        EXPECT_EQ(error.message, row.message);
+    }
+    EXPECT_EQ(ParsePovrayError(rows[0].output).Summary(),
+              "File 'err.pov' line 4: Parse Error: No matching } in 'sphere', undeclared identifier 'bogus_keyword' "
+              "found instead");
+}
+
+}  // namespace
+}  // namespace kestrin
