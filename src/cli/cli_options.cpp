@@ -119,7 +119,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::map<std::string, bool ExportSettings::*> settingFlags = {
         {"--bbox", &ExportSettings::UdoBoundingBoxOnly}, {"--megapov", &ExportSettings::MegaPovHeader},
         {"--axis", &ExportSettings::AxisIcon},           {"--ground", &ExportSettings::Ground},
-        {"--sky", &ExportSettings::Sky},
+        {"--sky", &ExportSettings::Sky},                 {"--mesh2", &ExportSettings::Mesh2},
+        {"--pov37", &ExportSettings::Pov37Header},       {"--compute-normals", &ExportSettings::ComputeNormals},
     };
     bool modelsOnly = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -208,6 +209,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
     if (namesGiven && options.models.size() > 1) return fail("--pov, --inc, --mat and --udo name the files of one model only");
     if (options.quiet && options.verbose) return fail("-q and -v exclude each other");
+    if (options.settings.MegaPovHeader && options.settings.Pov37Header) {
+        return fail("--megapov and --pov37 exclude each other: POV-Ray 3.7 refuses the MegaPOV header");
+    }
     return result;
 }
 
@@ -226,8 +230,12 @@ Geometry
   --scale X,Y,Z            scale factors (default 1.0,1.0,1.0)
   --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)
   --flat                   triangle{} instead of smooth_triangle{}
+  --mesh2                  one mesh2{} per run (much faster for POV-Ray to read)
+  --compute-normals        smooth normals for faces the model gives none
   --axis, --ground, --sky  add an axis icon, a flat ground, a clouded sky
   --megapov                add the MegaPOV 0.7 header
+  --pov37                  write a POV-Ray 3.7 header (#version 3.7, assumed_gamma 1.0, sRGB
+                           colours); not with --megapov
   --bbox                   the UDO file holds only the bounding box
 Camera
   --camera-from SCENE.pz3  take the camera from a Poser scene

@@ -157,7 +157,10 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.Sky = CheckBox2.Checked();
     settings.Ground = CheckBox5.Checked();
     settings.SmoothTriangles = RadioButton1.Checked();
+    settings.Mesh2 = CheckBox11.Checked();
+    settings.ComputeNormals = CheckBox13.Checked();
     settings.MegaPovHeader = CheckBox8.Checked();
+    settings.Pov37Header = CheckBox12.Checked();
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.Aperture = Edit14.Text();

@@ -137,6 +137,7 @@ public:
     TButton Button5{"Browse..."};
     TGroupBox GroupBox2{"Output options"};
     TCheckBox CheckBox8{"Add MegaPOV 0.7 header"};
+    TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)"};
 
     // ---- Materials
     TLabel Label6{"Choose material:"};
@@ -204,6 +205,8 @@ public:
     TRadioButton RadioButton1{MeshTypeGroup,
                               "Use smooth_triangle{ } resulting in a smooth mesh If normals are present", true};
     TRadioButton RadioButton2{MeshTypeGroup, "Use triangle{ } resulting in hard edges"};
+    TCheckBox CheckBox11{"Use mesh2{ } (much faster for POV-Ray to read)"};
+    TCheckBox CheckBox13{"Compute smooth normals where the model has none"};
 
     // ---- Camera
     TLabel Label71{"Get Camera settings from a Poser file ->"};

@@ -11,7 +11,8 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     const ParseResult parsed = Parse({"-o", "out", "--scale", "2,1,0.5", "--translate=0,-1,3", "--flat", "--bbox",
                                       "--axis", "--ground", "--sky", "--aperture", "50mm", "--elevation", "30",
                                       "--orthographic", "--light", "spot,x=3,intensity=0.5", "--light", "parallel",
-                                      "-j", "4", "--force", "--render", "64x48", "a.obj", "b.obj"});
+                                      "-j", "4", "--force", "--render", "64x48", "--mesh2", "--pov37",
+                                      "--compute-normals", "a.obj", "b.obj"});
     ASSERT_EQ(parsed.error, "");
     const CliOptions& options = parsed.options;
     EXPECT_EQ(options.outputDir, "out");
@@ -21,6 +22,8 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     EXPECT_FALSE(options.settings.SmoothTriangles);
     EXPECT_TRUE(options.settings.UdoBoundingBoxOnly);
     EXPECT_TRUE(options.settings.AxisIcon && options.settings.Ground && options.settings.Sky);
+    EXPECT_TRUE(options.settings.Mesh2 && options.settings.Pov37Header && options.settings.ComputeNormals);
+    EXPECT_FALSE(options.settings.MegaPovHeader);
     ASSERT_EQ(options.cameraTexts.size(), 2u);
     EXPECT_EQ(options.cameraTexts[0].second, "50mm");
     EXPECT_TRUE(options.orthographic);
@@ -58,6 +61,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--frobnicate", "m.obj"}, "unknown option --frobnicate"},
         {{"-q", "-v", "m.obj"}, "exclude each other"},
         {{"m.obj", "-o"}, "-o needs a value"},
+        {{"--pov37", "--megapov", "m.obj"}, "--megapov and --pov37 exclude each other"},
     };
     for (const auto& row : cases) {
         const ParseResult parsed = ParseCommandLine(row.arguments);

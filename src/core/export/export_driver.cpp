@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/geometry_transform.h"
+#include "export/normals.h"
 #include "export/povray_identifiers.h"
 #include "export/scene_writer.h"
 #include "export/writers.h"
@@ -169,9 +170,16 @@ void LogTextureReminder(const SceneModel& model, ProgressSink& log) {
 void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
                       const LightTable& lights, ProgressSink& log, ExportObserver* observer,
                       const ExportOptions& options) {
+    if (settings.MegaPovHeader && settings.Pov37Header) {
+        throw KestrinError(ErrorKind::Usage, names.pov, 0,
+                           "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
+                           "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
+    }
     CheckOutputNames(names, model);
     const GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
     CheckSceneValues(settings, lights, names.pov);
+    // From the positions as loaded; the export's normals go back when the model does.
+    ExportNormals normals(model, settings, transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
@@ -188,7 +196,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
     ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
-    WriteMaterialInclude(materialInclude, model, identifiers);
+    WriteMaterialInclude(materialInclude, model, identifiers, settings);
     materialInclude.Finish();
 
     Step(log, "Writing geometry include file...");
@@ -217,6 +225,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     LogTextureReminder(model, log);
 
     transformed.Keep();
+    normals.Keep();
     model.CreateModelLists();
     if (observer != nullptr) observer->ResetAfterExport();
     log.AppendLine(kBlankLine);

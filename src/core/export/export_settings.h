@@ -20,8 +20,11 @@ struct ExportSettings {
     bool Sky = false;                // CheckBox2
     bool Ground = false;             // CheckBox5
     bool SmoothTriangles = true;     // RadioButton1 (RadioButton2 when false)
+    bool Mesh2 = false;              // CheckBox11: one mesh2 per run instead of a mesh of triangles
+    bool ComputeNormals = false;     // CheckBox13: smooth normals for faces the model gives none
     // Output Files page
     bool MegaPovHeader = false;      // CheckBox8
+    bool Pov37Header = false;        // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
     // Camera page

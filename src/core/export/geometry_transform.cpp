@@ -1,5 +1,6 @@
 #include "export/geometry_transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -69,6 +70,27 @@ TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, con
         if (!result.unchanged) result.positions[i] = {out[0], out[1], out[2]};
     }
     return result;
+}
+
+bool ScaleKeepsNormals(const GeometryTransform& transform) {
+    const std::array<float, 3>& s = transform.Scale;
+    return s[0] > 0 && s[0] == s[1] && s[1] == s[2];
+}
+
+Vec3f TransformNormal(const Vec3f& normal, const GeometryTransform& transform) {
+    const double sx = transform.Scale[0], sy = transform.Scale[1], sz = transform.Scale[2];
+    // The cofactors are the inverse transpose times the determinant: no division, so a zero scale
+    // still gives the direction of the flattened surface. The determinant's sign keeps the normal
+    // on its side of the surface under a mirroring.
+    const double determinant = sx * sy * sz;
+    const double sign = determinant < 0 ? -1 : 1;
+    const double n[3] = {sign * normal.x * sy * sz, sign * normal.y * sx * sz, sign * normal.z * sx * sy};
+    // Scaled down first, so squaring cannot overflow.
+    const double largest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+    if (!(largest > 0) || !std::isfinite(largest)) return {};
+    const double m[3] = {n[0] / largest, n[1] / largest, n[2] / largest};
+    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    return {ToFloat32(m[0] / length), ToFloat32(m[1] / length), ToFloat32(m[2] / length)};
 }
 
 }  // namespace kestrin

@@ -34,4 +34,13 @@ struct TransformedGeometry {
 TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
                                            std::string_view sourceName);
 
+// True when the scale is one positive number on all three axes: normals keep their directions, and
+// read normals are written exactly as read.
+bool ScaleKeepsNormals(const GeometryTransform& transform);
+
+// A normal under the scale: the inverse transpose of the scale (the translation does not turn a
+// surface), in unit length. Zero when the result has no direction (the normal was zero, or the
+// scale flattens the surface along it).
+Vec3f TransformNormal(const Vec3f& normal, const GeometryTransform& transform);
+
 }  // namespace kestrin

@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "export/geometry_runs.h"
 #include "export/povray_identifiers.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
@@ -19,43 +20,6 @@ namespace kestrin {
 namespace {
 
 constexpr int kRealDecimals = 6;  // "0.######", the pattern of every number in this file
-constexpr std::uint32_t kNoFace = std::numeric_limits<std::uint32_t>::max();
-
-// Every vertex, normal and texture vertex is used by several corners: its "<...>" text is made once
-// and copied per corner, which is most of what writing a large mesh costs.
-class VectorTexts {
-public:
-    void Add(std::initializer_list<float> components) {
-        char text[4 * (kMaxNumberText + 1) + 1];
-        std::size_t length = 0;
-        text[length++] = '<';
-        bool first = true;
-        for (float component : components) {
-            if (!first) {
-                text[length++] = ',';
-            }
-            first = false;
-            length += FormatNumber(static_cast<double>(component), kRealDecimals, text + length);
-        }
-        text[length++] = '>';
-        arena_.append(text, length);
-        ends_.push_back(arena_.size());
-    }
-
-    void Reserve(std::size_t count, std::size_t bytesEach) {
-        ends_.reserve(count + 1);
-        arena_.reserve(count * bytesEach);
-    }
-
-    std::size_t Size() const { return ends_.size() - 1; }
-    std::string_view At(std::size_t i) const {
-        return std::string_view(arena_).substr(ends_[i], ends_[i + 1] - ends_[i]);
-    }
-
-private:
-    std::string arena_;
-    std::vector<std::size_t> ends_{0};
-};
 
 VectorTexts FormatPositions(const std::vector<Vec3f>& list) {
     VectorTexts texts;
@@ -95,36 +59,20 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
 
 class GeometryWriter {
 public:
-    GeometryWriter(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                   const ExportIdentifiers& names, ProgressSink& log)
-        : out_(out), model_(model), settings_(settings), names_(names), log_(log) {}
+    GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log)
+        : out_(out), runs_(runs), model_(runs.Model()), names_(names), log_(log) {}
 
     void Write(std::string_view materialIncludeFileName);
 
 private:
-    void GatherRuns();
-    bool RunHasKeptTriangle(std::uint32_t run);
     void WriteMesh(std::size_t group);
     void WriteFace(std::uint32_t faceIndex);
-    std::span<const Corner> CornersOf(std::uint32_t faceIndex) const;
-    std::string_view Lookup(const VectorTexts& texts, std::int32_t index, std::uint32_t faceIndex,
-                            std::size_t corner, const char* what) const;
 
     OutputFile& out_;
+    const GeometryRuns& runs_;
     const SceneModel& model_;
-    const ExportSettings& settings_;
     const ExportIdentifiers& names_;
     ProgressSink& log_;
-
-    // Runs that share a Name share their faces: each GroupList entry points at the first run of its
-    // name, and that run's faces are chained in FaceList order.
-    std::vector<std::uint32_t> firstOfName_;
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> next_;
-
-    VectorTexts positions_;
-    VectorTexts normals_;
-    VectorTexts texCoords_;
 
     std::vector<std::string_view> cornerPositions_;
     std::vector<std::string_view> cornerNormals_;
@@ -132,108 +80,25 @@ private:
     std::string line_;
 };
 
-void GeometryWriter::GatherRuns() {
-    const std::size_t groupCount = model_.GroupList.size();
-    if (model_.FaceList.size() >= kNoFace || groupCount >= kNoFace) {
-        throw KestrinError(ErrorKind::Write, out_.TargetPath(), 0, "the model has too many faces or runs to write");
-    }
-    std::unordered_map<std::string_view, std::uint32_t> byName;
-    byName.reserve(groupCount);
-    firstOfName_.resize(groupCount);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        firstOfName_[g] = byName.try_emplace(model_.GroupList[g].Name, static_cast<std::uint32_t>(g)).first->second;
-    }
-
-    head_.assign(groupCount, kNoFace);
-    std::vector<std::uint32_t> tail(groupCount, kNoFace);
-    next_.assign(model_.FaceList.size(), kNoFace);
-    for (std::size_t f = 0; f < model_.FaceList.size(); ++f) {
-        const std::uint32_t group = model_.FaceList[f].Group;
-        if (group >= groupCount) {
-            continue;  // a face of no run is written nowhere
-        }
-        const std::uint32_t run = firstOfName_[group];
-        const auto face = static_cast<std::uint32_t>(f);
-        if (tail[run] == kNoFace) {
-            head_[run] = face;
-        } else {
-            next_[tail[run]] = face;
-        }
-        tail[run] = face;
-    }
-}
-
-std::string_view GeometryWriter::Lookup(const VectorTexts& texts, std::int32_t index, std::uint32_t faceIndex,
-                                        std::size_t corner, const char* what) const {
-    if (index < 1 || static_cast<std::size_t>(index) > texts.Size()) {
-        std::string message = "face ";
-        AppendInteger(message, static_cast<std::int64_t>(faceIndex) + 1);
-        message += ", corner ";
-        AppendInteger(message, static_cast<std::int64_t>(corner) + 1);
-        message += ": ";
-        message += what;
-        message += " index ";
-        AppendInteger(message, index);
-        message += " names no entry (the model has ";
-        AppendInteger(message, static_cast<std::int64_t>(texts.Size()));
-        message += ")";
-        throw KestrinError(ErrorKind::Write, out_.TargetPath(), 0, message);
-    }
-    return texts.At(static_cast<std::size_t>(index) - 1);
-}
-
-std::span<const Corner> GeometryWriter::CornersOf(std::uint32_t faceIndex) const {
-    const FaceRecord& face = model_.FaceList[faceIndex];
-    const std::size_t cornerCount = model_.Corners.size();
-    if (face.FirstCorner > cornerCount || face.CornerCount > cornerCount - face.FirstCorner) {
-        std::string message = "face ";
-        AppendInteger(message, static_cast<std::int64_t>(faceIndex) + 1);
-        message += ": its corner index range lies beyond the model's corners";
-        throw KestrinError(ErrorKind::Write, out_.TargetPath(), 0, message);
-    }
-    return model_.CornersOf(face);
-}
-
-// POV-Ray drops zero-area triangles and refuses a mesh left without any.
-bool GeometryWriter::RunHasKeptTriangle(std::uint32_t run) {
-    for (std::uint32_t f = head_[run]; f != kNoFace; f = next_[f]) {
-        const FaceRecord& face = model_.FaceList[f];
-        if (face.CornerCount < 3) {
-            continue;
-        }
-        const std::span<const Corner> corners = CornersOf(f);
-        const auto first = ReadBack(Lookup(positions_, corners[0].Vertex, f, 0, "vertex"));
-        auto previous = ReadBack(Lookup(positions_, corners[1].Vertex, f, 1, "vertex"));
-        for (std::size_t j = 2; j < corners.size(); ++j) {
-            const auto current = ReadBack(Lookup(positions_, corners[j].Vertex, f, j, "vertex"));
-            if (HasArea(first, previous, current)) {
-                return true;
-            }
-            previous = current;
-        }
-    }
-    return false;
-}
-
 void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
     const FaceRecord& face = model_.FaceList[faceIndex];
     if (face.CornerCount < 3) {
         return;  // no triangle to write
     }
-    const std::span<const Corner> corners = CornersOf(faceIndex);
-    const bool smooth = settings_.SmoothTriangles && face.HasNormals != 0;
+    const std::span<const Corner> corners = runs_.CornersOf(faceIndex);
+    const bool smooth = runs_.Smooth(face);
     const bool textured = face.HasTexCoords != 0;
     const std::size_t n = corners.size();
     cornerPositions_.resize(n);
     cornerNormals_.resize(n);
     cornerTexCoords_.resize(n);
     for (std::size_t c = 0; c < n; ++c) {
-        cornerPositions_[c] = Lookup(positions_, corners[c].Vertex, faceIndex, c, "vertex");
+        cornerPositions_[c] = runs_.Positions().At(runs_.VertexOf(corners[c], faceIndex, c));
         if (smooth) {
-            cornerNormals_[c] = Lookup(normals_, corners[c].Normal, faceIndex, c, "normal");
+            cornerNormals_[c] = runs_.Normals().At(runs_.NormalOf(corners[c], faceIndex, c));
         }
         if (textured) {
-            cornerTexCoords_[c] = Lookup(texCoords_, corners[c].TexCoord, faceIndex, c, "texture vertex");
+            cornerTexCoords_[c] = runs_.TexCoords().At(runs_.TexCoordOf(corners[c], faceIndex, c));
         }
     }
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
@@ -269,11 +134,7 @@ void GeometryWriter::WriteMesh(std::size_t group) {
     out_.Text("#declare ");
     out_.Text(names_.groups[group]);
     out_.Line("=mesh{");
-    std::string logLine = "Generating POV-Ray mesh for group ";
-    logLine += model_.GroupList[group].Name;
-    log_.AppendLine(logLine);
-    log_.ProcessPendingMessages();
-    for (std::uint32_t f = head_[firstOfName_[group]]; f != kNoFace; f = next_[f]) {
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         WriteFace(f);
     }
     out_.Line("uv_mapping");
@@ -283,41 +144,36 @@ void GeometryWriter::WriteMesh(std::size_t group) {
 
 void GeometryWriter::Write(std::string_view materialIncludeFileName) {
     const std::size_t groupCount = model_.GroupList.size();
-    if (names_.groups.size() != groupCount || names_.groupMaterials.size() != groupCount) {
-        throw KestrinError(ErrorKind::Write, out_.TargetPath(), 0,
-                           "internal error: the run identifiers do not match the run list");
-    }
-    GatherRuns();
-    positions_ = FormatPositions(model_.VertexList);
-    if (settings_.SmoothTriangles) {
-        normals_ = FormatPositions(model_.NormalList);
-    }
-    texCoords_ = FormatTexCoords(model_.TexCoordList);
-
-    // Judged once per name: the first run of a name comes before the others that share its faces.
-    std::vector<std::uint8_t> written(groupCount, 0);
-    std::size_t writtenCount = 0;
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        const std::uint32_t first = firstOfName_[g];
-        written[g] = first == g ? RunHasKeptTriangle(first) : written[first];
-        writtenCount += written[g];
-    }
-
+    const ExportSettings& settings = runs_.Settings();
     out_.Line("//geometry list");
     WriteOutputHeader(out_, "//");
-    if (settings_.MegaPovHeader) {
+    if (settings.MegaPovHeader) {
         WriteMegaPovHeader(out_);
     }
     std::string include = "#include \"";
     AppendPovStringText(include, FileNamePart(materialIncludeFileName));
     include += '"';
     out_.Line(include);
+    std::optional<Mesh2Writer> mesh2;
+    if (settings.Mesh2) {
+        mesh2.emplace(out_, runs_);
+    }
     for (std::size_t g = 0; g < groupCount; ++g) {
-        if (written[g]) {
+        if (!runs_.Written(g)) {
+            continue;
+        }
+        std::string logLine = "Generating POV-Ray mesh for group ";
+        logLine += model_.GroupList[g].Name;
+        log_.AppendLine(logLine);
+        log_.ProcessPendingMessages();
+        if (mesh2) {
+            mesh2->Write(g, names_.groups[g]);
+        } else {
             WriteMesh(g);
         }
     }
 
+    const std::size_t writtenCount = runs_.WrittenCount();
     out_.Text("#declare ");
     out_.Text(names_.object);
     out_.Line("=");
@@ -329,7 +185,7 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
         out_.Line("union {");
     }
     for (std::size_t g = 0; g < groupCount; ++g) {
-        if (written[g]) {
+        if (runs_.Written(g)) {
             out_.Text("object{");
             out_.Text(names_.groups[g]);
             out_.Text(" material{");
@@ -344,10 +200,140 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
 
 }  // namespace
 
+void VectorTexts::Add(std::initializer_list<float> components) {
+    char text[4 * (kMaxNumberText + 1) + 1];
+    std::size_t length = 0;
+    text[length++] = '<';
+    bool first = true;
+    for (float component : components) {
+        if (!first) {
+            text[length++] = ',';
+        }
+        first = false;
+        length += FormatNumber(static_cast<double>(component), kRealDecimals, text + length);
+    }
+    text[length++] = '>';
+    arena_.append(text, length);
+    ends_.push_back(arena_.size());
+}
+
+void VectorTexts::Reserve(std::size_t count, std::size_t bytesEach) {
+    ends_.reserve(count + 1);
+    arena_.reserve(count * bytesEach);
+}
+
+GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settings, const ExportIdentifiers& names,
+                           const std::string& fileName)
+    : model_(model), settings_(settings), fileName_(fileName) {
+    const std::size_t groupCount = model_.GroupList.size();
+    if (names.groups.size() != groupCount || names.groupMaterials.size() != groupCount) {
+        throw KestrinError(ErrorKind::Write, fileName_, 0,
+                           "internal error: the run identifiers do not match the run list");
+    }
+    Gather();
+    positions_ = FormatPositions(model_.VertexList);
+    if (settings_.SmoothTriangles) {
+        normals_ = FormatPositions(model_.NormalList);
+    }
+    texCoords_ = FormatTexCoords(model_.TexCoordList);
+
+    // Judged once per name: the first run of a name comes before the others that share its faces.
+    written_.assign(groupCount, 0);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const std::uint32_t first = firstOfName_[g];
+        written_[g] = first == g ? RunHasKeptTriangle(first) : written_[first];
+        writtenCount_ += written_[g];
+    }
+}
+
+void GeometryRuns::Gather() {
+    const std::size_t groupCount = model_.GroupList.size();
+    if (model_.FaceList.size() >= kNoFace || groupCount >= kNoFace) {
+        throw KestrinError(ErrorKind::Write, fileName_, 0, "the model has too many faces or runs to write");
+    }
+    std::unordered_map<std::string_view, std::uint32_t> byName;
+    byName.reserve(groupCount);
+    firstOfName_.resize(groupCount);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        firstOfName_[g] = byName.try_emplace(model_.GroupList[g].Name, static_cast<std::uint32_t>(g)).first->second;
+    }
+
+    head_.assign(groupCount, kNoFace);
+    std::vector<std::uint32_t> tail(groupCount, kNoFace);
+    next_.assign(model_.FaceList.size(), kNoFace);
+    for (std::size_t f = 0; f < model_.FaceList.size(); ++f) {
+        const std::uint32_t group = model_.FaceList[f].Group;
+        if (group >= groupCount) {
+            continue;  // a face of no run is written nowhere
+        }
+        const std::uint32_t run = firstOfName_[group];
+        const auto face = static_cast<std::uint32_t>(f);
+        if (tail[run] == kNoFace) {
+            head_[run] = face;
+        } else {
+            next_[tail[run]] = face;
+        }
+        tail[run] = face;
+    }
+}
+
+std::size_t GeometryRuns::Checked(std::size_t listSize, std::int32_t index, std::uint32_t faceIndex,
+                                  std::size_t cornerNumber, const char* what) const {
+    if (index < 1 || static_cast<std::size_t>(index) > listSize) {
+        std::string message = "face ";
+        AppendInteger(message, static_cast<std::int64_t>(faceIndex) + 1);
+        message += ", corner ";
+        AppendInteger(message, static_cast<std::int64_t>(cornerNumber) + 1);
+        message += ": ";
+        message += what;
+        message += " index ";
+        AppendInteger(message, index);
+        message += " names no entry (the model has ";
+        AppendInteger(message, static_cast<std::int64_t>(listSize));
+        message += ")";
+        throw KestrinError(ErrorKind::Write, fileName_, 0, message);
+    }
+    return static_cast<std::size_t>(index) - 1;
+}
+
+std::span<const Corner> GeometryRuns::CornersOf(std::uint32_t faceIndex) const {
+    const FaceRecord& face = model_.FaceList[faceIndex];
+    const std::size_t cornerCount = model_.Corners.size();
+    if (face.FirstCorner > cornerCount || face.CornerCount > cornerCount - face.FirstCorner) {
+        std::string message = "face ";
+        AppendInteger(message, static_cast<std::int64_t>(faceIndex) + 1);
+        message += ": its corner index range lies beyond the model's corners";
+        throw KestrinError(ErrorKind::Write, fileName_, 0, message);
+    }
+    return model_.CornersOf(face);
+}
+
+// POV-Ray drops zero-area triangles and refuses a mesh left without any.
+bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
+    for (std::uint32_t f = head_[run]; f != kNoFace; f = next_[f]) {
+        const FaceRecord& face = model_.FaceList[f];
+        if (face.CornerCount < 3) {
+            continue;
+        }
+        const std::span<const Corner> corners = CornersOf(f);
+        const auto first = ReadBack(positions_.At(VertexOf(corners[0], f, 0)));
+        auto previous = ReadBack(positions_.At(VertexOf(corners[1], f, 1)));
+        for (std::size_t j = 2; j < corners.size(); ++j) {
+            const auto current = ReadBack(positions_.At(VertexOf(corners[j], f, j)));
+            if (HasArea(first, previous, current)) {
+                return true;
+            }
+            previous = current;
+        }
+    }
+    return false;
+}
+
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeFileName, const ExportIdentifiers& names,
                           ProgressSink& log) {
-    GeometryWriter writer(out, model, settings, names, log);
+    const GeometryRuns runs(model, settings, names, out.TargetPath());
+    GeometryWriter writer(out, runs, names, log);
     writer.Write(materialIncludeFileName);
 }
 

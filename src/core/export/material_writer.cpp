@@ -50,16 +50,32 @@ void WriteColor(OutputFile& out, const Rgb& color) {
     out.Real(color[2]);
 }
 
-void WriteColorPigment(OutputFile& out, const MaterialRecord& material) {
+// The colour keyword and the image gamma of a file made for POV-Ray 3.7's assumed_gamma 1.0: colours
+// and pictures were made to be seen as they are, that is as sRGB, while a bump map's grey levels are
+// heights. (POV-Ray 3.7 takes some image types as linear unless told, so the gamma is always given.)
+struct ColorSpace {
+    std::string_view rgb = "rgb <";
+    std::string_view imageGamma;  // after the image map's file name
+    std::string_view bumpGamma;   // after the bump map's file name
+};
+
+ColorSpace ColorSpaceFor(const ExportSettings& settings) {
+    if (!settings.Pov37Header) return {};
+    return {"srgb <", " gamma srgb", " gamma 1.0"};
+}
+
+void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
     out.Text(kIndent);
-    out.Text("pigment {color rgb <");
+    out.Text("pigment {color ");
+    out.Text(space.rgb);
     WriteColor(out, material.Diffuse);
     out.Text("> transmit ");
     out.Real(material.Transparency);
     out.Line("} ");
 }
 
-void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::string_view baseName, bool blend) {
+void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::string_view baseName, bool blend,
+                       const ColorSpace& space) {
     std::string name;
     AppendPovStringText(name, baseName);
     out.Text(kIndent);
@@ -67,7 +83,9 @@ void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::str
     out.Text(material.TextureType);
     out.Text(" \"");
     out.Text(name);
-    out.Text("\" interpolate 2 transmit all ");
+    out.Char('"');
+    out.Text(space.imageGamma);
+    out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
     if (blend) {
         out.Text(" filter all ");
@@ -78,19 +96,22 @@ void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::str
     }
 }
 
-void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::string_view baseName) {
+void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::string_view baseName,
+                     const ColorSpace& space) {
     std::string text(kIndent);
     text += "normal{bump_map{";
     text += material.BumpType;
     text += " \"";
     AppendPovStringText(text, baseName);
-    text += "\" bump_size ";
+    text += '"';
+    text += space.bumpGamma;
+    text += " bump_size ";
     AppendBumpSize(text, material.BumpSize);
     text += " interpolate 2 } }";
     out.Line(text);
 }
 
-void WriteFinish(OutputFile& out, const MaterialRecord& material) {
+void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
     const Rgb& specular = material.Specular;
     const float meanSpecular = static_cast<float>(
         (static_cast<double>(specular[0]) + static_cast<double>(specular[1]) + static_cast<double>(specular[2])) / 3.0);
@@ -99,14 +120,16 @@ void WriteFinish(OutputFile& out, const MaterialRecord& material) {
     out.Real(meanSpecular);
     out.Text(" roughness ");
     out.Real(material.Roughness);
-    out.Text(" ambient rgb <");
+    out.Text(" ambient ");
+    out.Text(space.rgb);
     WriteColor(out, material.Ambient);
     out.Text("> reflection{");
     out.Real(material.Reflection);
     out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
 }
 
-void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier) {
+void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
+                   const ColorSpace& space) {
     // A map whose file has no base name would make POV-Ray look for "" and stop; write it as no map.
     const std::string_view textureName = ImageBaseName(material.TextureFile);
     const std::string_view bumpName = ImageBaseName(material.BumpFile);
@@ -121,20 +144,20 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
     if (hasTexture) {
         if (blend) {
             out.Line("texture {");
-            WriteColorPigment(out, material);
+            WriteColorPigment(out, material, space);
             out.Text(kIndent);
             out.Line("}");
         }
         out.Line("texture {");
-        WriteImagePigment(out, material, textureName, blend);
+        WriteImagePigment(out, material, textureName, blend, space);
     } else {
         out.Line("texture {");
-        WriteColorPigment(out, material);
+        WriteColorPigment(out, material, space);
     }
     if (hasBump) {
-        WriteBumpNormal(out, material, bumpName);
+        WriteBumpNormal(out, material, bumpName, space);
     }
-    WriteFinish(out, material);
+    WriteFinish(out, material, space);
     out.Text(kIndent);
     out.Line("}");
     out.Line("}");
@@ -144,6 +167,12 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
 }  // namespace
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names) {
+    WriteMaterialInclude(out, model, names, ExportSettings{});
+}
+
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
+                          const ExportSettings& settings) {
+    const ColorSpace space = ColorSpaceFor(settings);
     if (names.materials.size() != model.MaterialList.size()) {
         throw KestrinError(ErrorKind::Write, out.TargetPath(), 0,
                            "internal error: the material identifiers do not match the material list");
@@ -151,7 +180,7 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i]);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space);
     }
 }
 

@@ -25,4 +25,9 @@ void WriteMegaPovHeader(OutputFile& out) {
     out.Line("#version unofficial MegaPov 0.7;");
 }
 
+void WritePov37Header(OutputFile& out) {
+    out.Line("#version 3.7;");
+    out.Line("global_settings { assumed_gamma 1.0 }");
+}
+
 }  // namespace kestrin

@@ -84,8 +84,10 @@ void WriteSevenDecimalVector(OutputFile& out, double x, double y, double z) {
     out.Char('>');
 }
 
-void WriteLightColor(OutputFile& out, const LightRecord& light) {
-    out.Text("              color rgb <");
+// Under assumed_gamma 1.0 a colour as typed is sRGB; srgb takes the whole product, so the intensity
+// scales the colour as it always did.
+void WriteLightColor(OutputFile& out, const LightRecord& light, bool srgb) {
+    out.Text(srgb ? "              color srgb <" : "              color rgb <");
     out.Number(light.Color[0], NumberPattern::kThreeDecimals);
     out.Char(',');
     out.Number(light.Color[1], NumberPattern::kThreeDecimals);
@@ -96,9 +98,9 @@ void WriteLightColor(OutputFile& out, const LightRecord& light) {
     out.EndLine();
 }
 
-void WriteParallelLight(OutputFile& out, const LightRecord& light) {
+void WriteParallelLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Line("              <100,0,0>");
-    WriteLightColor(out, light);
+    WriteLightColor(out, light, srgb);
     out.Line("              parallel");
     out.Line("              point_at <-1,0,0>");
     out.Text("              rotate <0,0,");
@@ -112,9 +114,9 @@ void WriteParallelLight(OutputFile& out, const LightRecord& light) {
     out.Line(",0,0>");
 }
 
-void WriteSpotLight(OutputFile& out, const LightRecord& light) {
+void WriteSpotLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Line("              <0,0,0>");
-    WriteLightColor(out, light);
+    WriteLightColor(out, light, srgb);
     out.Line("              spotlight");
     out.Text("              translate ");
     WriteSevenDecimalVector(out, light.PositionX, light.PositionY, light.PositionZ);
@@ -130,14 +132,14 @@ void WriteSpotLight(OutputFile& out, const LightRecord& light) {
     out.EndLine();
 }
 
-void WriteLight(OutputFile& out, const LightRecord& light) {
+void WriteLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Text("//");
     out.Line(light.Name);
     out.Line("light_source {");
     if (IsParallel(light)) {
-        WriteParallelLight(out, light);
+        WriteParallelLight(out, light, srgb);
     } else {
-        WriteSpotLight(out, light);
+        WriteSpotLight(out, light, srgb);
     }
     if (light.CastsShadow == 0) out.Line("              shadowless");
     out.Line("        }");
@@ -218,10 +220,11 @@ void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const Light
                     std::string_view geometryIncludeFileName) {
     WriteOutputHeader(out, "//");
     if (settings.MegaPovHeader) WriteMegaPovHeader(out);
+    if (settings.Pov37Header) WritePov37Header(out);
     WriteIncludes(out, geometryIncludeFileName);
     if (settings.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, settings.Camera);
-    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i));
+    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), settings.Pov37Header);
     if (settings.Ground) WriteGround(out);
     if (settings.Sky) WriteSky(out);
 }

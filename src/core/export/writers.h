@@ -27,6 +27,8 @@ std::string_view FileNamePart(std::string_view path);
 // The output header lines, and the MegaPOV lines.
 void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix);
 void WriteMegaPovHeader(OutputFile& out);
+// "#version 3.7;" and "global_settings { assumed_gamma 1.0 }".
+void WritePov37Header(OutputFile& out);
 
 // Scene file: blocks up to the sky, then, after both includes are written, the placement.
 void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
@@ -35,6 +37,10 @@ void WriteSceneTail(OutputFile& out, const ExportSettings& settings,
                     std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names);
+// With Pov37Header set: colours marked sRGB, image maps read as sRGB and bump maps as plain heights,
+// so the render under assumed_gamma 1.0 looks as the file without the header does.
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
+                          const ExportSettings& settings);
 
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeFileName, const ExportIdentifiers& names,

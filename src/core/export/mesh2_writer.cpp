@@ -1,0 +1,197 @@
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/geometry_runs.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+namespace {
+
+constexpr std::size_t kItemsPerLine = 10;
+// The texture vertex of a face without any, in a run whose other faces have them: the triangle
+// form gives such a face <0,0> at every corner, and mesh2 needs an index for every face.
+constexpr std::string_view kNoTexCoordText = "<0,0>";
+
+}  // namespace
+
+std::uint32_t Mesh2Writer::LocalList::Place(std::size_t modelEntry) {
+    std::uint32_t& place = placeOf[modelEntry];
+    if (place == kNoFace) {
+        place = static_cast<std::uint32_t>(entries.size());
+        entries.push_back(static_cast<std::uint32_t>(modelEntry));
+    }
+    return place;
+}
+
+void Mesh2Writer::LocalList::Clear() {
+    for (std::uint32_t entry : entries) {
+        placeOf[entry] = kNoFace;
+    }
+    entries.clear();
+}
+
+Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs) : out_(out), runs_(runs) {
+    vertices_.placeOf.assign(runs.Positions().Size(), kNoFace);
+    normals_.placeOf.assign(runs.Normals().Size(), kNoFace);
+    texCoords_.placeOf.assign(runs.TexCoords().Size() + 1, kNoFace);
+}
+
+// Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
+// normal_indices for its first faces only and makes the rest flat, so a run that mixes smooth and
+// flat faces lists its smooth triangles first; each face's shading stays what the triangle form
+// gives it, and no normal is invented for a flat face.
+void Mesh2Writer::Gather(std::size_t group) {
+    vertices_.Clear();
+    normals_.Clear();
+    texCoords_.Clear();
+    triangles_.clear();
+    smoothCount_ = 0;
+    anyTextured_ = false;
+    const SceneModel& model = runs_.Model();
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+        const FaceRecord& face = model.FaceList[f];
+        if (face.CornerCount >= 3 && face.HasTexCoords != 0) {
+            anyTextured_ = true;
+            break;
+        }
+    }
+
+    std::vector<Triangle> flat;
+    std::vector<std::uint32_t> vertex, normal, texCoord;
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+        const FaceRecord& face = model.FaceList[f];
+        if (face.CornerCount < 3) {
+            continue;
+        }
+        const std::span<const Corner> corners = runs_.CornersOf(f);
+        const bool smooth = runs_.Smooth(face);
+        const bool textured = face.HasTexCoords != 0;
+        const std::size_t n = corners.size();
+        vertex.resize(n);
+        normal.assign(n, 0);
+        texCoord.assign(n, 0);
+        for (std::size_t c = 0; c < n; ++c) {
+            vertex[c] = vertices_.Place(runs_.VertexOf(corners[c], f, c));
+            if (smooth) {
+                normal[c] = normals_.Place(runs_.NormalOf(corners[c], f, c));
+            }
+            if (textured) {
+                texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
+            } else if (anyTextured_) {
+                texCoord[c] = texCoords_.Place(runs_.TexCoords().Size());
+            }
+        }
+        std::vector<Triangle>& target = smooth ? triangles_ : flat;
+        for (std::size_t j = 1; j + 1 < n; ++j) {
+            const std::size_t corner[3] = {0, j, j + 1};
+            Triangle triangle{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                triangle.vertex[k] = vertex[corner[k]];
+                triangle.normal[k] = normal[corner[k]];
+                triangle.texCoord[k] = texCoord[corner[k]];
+            }
+            target.push_back(triangle);
+        }
+    }
+    smoothCount_ = triangles_.size();
+    triangles_.insert(triangles_.end(), flat.begin(), flat.end());
+}
+
+void Mesh2Writer::Item(std::string_view text, bool last) {
+    line_ += text;
+    if (!last) {
+        line_ += ',';
+    }
+    if (++itemsOnLine_ == kItemsPerLine || last) {
+        out_.Line(line_);
+        line_.clear();
+        itemsOnLine_ = 0;
+    }
+}
+
+void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, const VectorTexts& texts) {
+    line_.assign(keyword);
+    line_ += " { ";
+    AppendInteger(line_, static_cast<std::int64_t>(list.entries.size()));
+    line_ += ',';
+    out_.Line(line_);
+    line_.clear();
+    itemsOnLine_ = 0;
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        const std::uint32_t entry = list.entries[i];
+        Item(entry < texts.Size() ? texts.At(entry) : kNoTexCoordText, i + 1 == list.entries.size());
+    }
+    out_.Line("}");
+}
+
+void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]) {
+    line_.assign(keyword);
+    line_ += " { ";
+    AppendInteger(line_, static_cast<std::int64_t>(count));
+    line_ += ',';
+    out_.Line(line_);
+    line_.clear();
+    itemsOnLine_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t(&index)[3] = triangles_[i].*member;
+        line_ += '<';
+        AppendInteger(line_, index[0]);
+        line_ += ',';
+        AppendInteger(line_, index[1]);
+        line_ += ',';
+        AppendInteger(line_, index[2]);
+        line_ += '>';
+        Item({}, i + 1 == count);
+    }
+    out_.Line("}");
+}
+
+// True when every triangle's index list of this kind equals its vertex indices and the list is as
+// long as the vertex list: POV-Ray then takes the face indices for it, and the section can go.
+bool Mesh2Writer::SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const LocalList& list) const {
+    if (list.entries.size() != vertices_.entries.size()) {
+        return false;
+    }
+    for (const Triangle& triangle : triangles_) {
+        const std::uint32_t(&index)[3] = triangle.*member;
+        if (index[0] != triangle.vertex[0] || index[1] != triangle.vertex[1] || index[2] != triangle.vertex[2]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
+    Gather(group);
+    // Exported figures mostly give a corner the same vertex, normal and texture vertex number,
+    // and then two of the three index lists are copies of the first.
+    const bool allSmooth = smoothCount_ == triangles_.size();
+    const bool writeNormalIndices = smoothCount_ > 0 && !(allSmooth && SameAsFaceIndices(&Triangle::normal, normals_));
+    const bool writeUvIndices = anyTextured_ && !SameAsFaceIndices(&Triangle::texCoord, texCoords_);
+    out_.Text("#declare ");
+    out_.Text(identifier);
+    out_.Line("=mesh2{");
+    WriteVectors("vertex_vectors", vertices_, runs_.Positions());
+    if (smoothCount_ > 0) {
+        WriteVectors("normal_vectors", normals_, runs_.Normals());
+    }
+    if (anyTextured_) {
+        WriteVectors("uv_vectors", texCoords_, runs_.TexCoords());
+    }
+    WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);
+    if (writeNormalIndices) {
+        WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
+    }
+    if (writeUvIndices) {
+        WriteIndices("uv_indices", triangles_.size(), &Triangle::texCoord);
+    }
+    out_.Line("uv_mapping");
+    out_.Line("}");
+    out_.EndLine();
+}
+
+}  // namespace kestrin

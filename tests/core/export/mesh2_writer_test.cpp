@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/povray_identifiers.h"
+#include "export/writers.h"
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+#include "text/output_file.h"
+
+namespace kestrin {
+namespace {
+
+std::vector<std::string> Lines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        const std::size_t end = file.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(file.substr(start) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(file.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The lines of the first block from "#declare NAME=" through the "}" after its "uv_mapping".
+std::vector<std::string> Block(const std::string& file, const std::string& name) {
+    std::vector<std::string> block;
+    bool inside = false;
+    for (const std::string& line : Lines(file)) {
+        if (line.starts_with("#declare " + name + "=")) inside = true;
+        if (!inside) continue;
+        const bool last = line == "}" && block.back() == "uv_mapping";
+        block.push_back(line);
+        if (last) break;
+    }
+    return block;
+}
+
+// Every line outside the mesh blocks.
+std::vector<std::string> Outside(const std::string& file) {
+    std::vector<std::string> outside;
+    bool inside = false;
+    std::string previous;
+    for (const std::string& line : Lines(file)) {
+        if (line.ends_with("=mesh{") || line.ends_with("=mesh2{")) inside = true;
+        if (!inside) outside.push_back(line);
+        if (inside && line == "}" && previous == "uv_mapping") inside = false;
+        previous = line;
+    }
+    return outside;
+}
+
+struct ModelBuilder {
+    SceneModel model;
+
+    std::uint32_t Run(std::string name, std::string material) {
+        model.GroupList.push_back({std::move(name), std::move(material)});
+        return static_cast<std::uint32_t>(model.GroupList.size() - 1);
+    }
+    // Flags from the first corner, as the reader sets them.
+    void Face(std::uint32_t run, std::initializer_list<Corner> corners) {
+        FaceRecord face;
+        face.FirstCorner = model.Corners.size();
+        face.CornerCount = static_cast<std::uint32_t>(corners.size());
+        face.Group = run;
+        face.HasTexCoords = corners.size() > 0 && corners.begin()->TexCoord != 0;
+        face.HasNormals = corners.size() > 0 && corners.begin()->Normal != 0;
+        model.Corners.insert(model.Corners.end(), corners.begin(), corners.end());
+        model.FaceList.push_back(face);
+        model.CornerTotal += face.CornerCount;
+    }
+};
+
+struct Written {
+    std::string file;
+    MemoryLog log;
+};
+
+Written WriteGeometry(const SceneModel& model, bool mesh2, bool smooth = true) {
+    test::TempDir dir;
+    const std::string path = dir.File("man.inc");
+    ExportSettings settings;
+    settings.Mesh2 = mesh2;
+    settings.SmoothTriangles = smooth;
+    Written result;
+    OutputFile out(path);
+    WriteGeometryInclude(out, model, settings, "man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"), result.log);
+    out.Finish();
+    out.Commit();
+    result.file = test::ReadFile(path);
+    return result;
+}
+
+// A pentagon of the plane z = 0 and, sharing two of its corners, a triangle.
+ModelBuilder HouseAndRoof() {
+    ModelBuilder b;
+    b.model.VertexList = {{9, 9, 9}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5f, 1.5f, 0}, {0, 1, 0}, {0.5f, 3, 0}};
+    b.model.NormalList = {{0, 0, 1}, {0, 0.6f, 0.8f}};
+    b.model.TexCoordList = {{0.5f, 0.5f}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    return b;
+}
+
+TEST(Mesh2WriterTest, ARunIsOneMesh2WithItsOwnZeroBasedListsInFirstUseOrder) {
+    ModelBuilder b = HouseAndRoof();
+    const std::uint32_t run = b.Run("house", "brick");
+    // Model entries used out of order and with gaps: the run's lists hold only what it uses.
+    b.Face(run, {{2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 4, 2}, {6, 5, 1}});
+    b.Face(run, {{6, 5, 2}, {5, 4, 2}, {7, 1, 2}});
+    const std::vector<std::string> expected = {
+        "#declare house=mesh2{",
+        "vertex_vectors { 6,",
+        "<0,0,0>,<1,0,0>,<1,1,0>,<0.5,1.5,0>,<0,1,0>,<0.5,3,0>",
+        "}",
+        "normal_vectors { 2,",
+        "<0,0,1>,<0,0.6,0.8>",
+        "}",
+        "uv_vectors { 5,",
+        "<0,0>,<1,0>,<1,1>,<0,1>,<0.5,0.5>",
+        "}",
+        "face_indices { 4,",
+        "<0,1,2>,<0,2,3>,<0,3,4>,<4,3,5>",
+        "}",
+        "normal_indices { 4,",
+        "<0,0,0>,<0,0,1>,<0,1,0>,<1,1,1>",
+        "}",
+        "uv_indices { 4,",
+        "<0,1,2>,<0,2,2>,<0,2,3>,<3,2,4>",
+        "}",
+        "uv_mapping",
+        "}",
+    };
+    EXPECT_EQ(Block(WriteGeometry(b.model, true).file, "house"), expected);
+}
+
+TEST(Mesh2WriterTest, MixedRunsKeepEachFacesShading) {
+    struct Case {
+        const char* what;
+        bool smooth;
+        std::vector<std::string> expected;
+    };
+    // Flat triangle first in the file, a smooth one, and a face without texture vertices.
+    const Case cases[] = {
+        {"smooth faces first, flat ones without normal indices, <0,0> where a face has no uv", true,
+         {"#declare mixed=mesh2{", "vertex_vectors { 5,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<0.5,3,0>", "}",
+          "normal_vectors { 1,", "<0,0.6,0.8>", "}", "uv_vectors { 4,", "<0,0>,<1,0>,<1,1>,<0,0>", "}",
+          "face_indices { 3,", "<0,2,3>,<0,1,2>,<3,2,4>", "}", "normal_indices { 1,", "<0,0,0>", "}",
+          "uv_indices { 3,", "<0,2,0>,<0,1,2>,<3,3,3>", "}", "uv_mapping", "}"}},
+        {"hard edges: no normals at all, the faces in file order", false,
+         {"#declare mixed=mesh2{", "vertex_vectors { 5,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<0.5,3,0>", "}",
+          "uv_vectors { 4,", "<0,0>,<1,0>,<1,1>,<0,0>", "}", "face_indices { 3,", "<0,1,2>,<0,2,3>,<3,2,4>", "}",
+          "uv_indices { 3,", "<0,1,2>,<0,2,0>,<3,3,3>", "}", "uv_mapping", "}"}},
+    };
+    for (const Case& c : cases) {
+        ModelBuilder b = HouseAndRoof();
+        const std::uint32_t run = b.Run("mixed", "brick");
+        b.Face(run, {{2, 2, 0}, {3, 3, 0}, {4, 4, 0}});
+        b.Face(run, {{2, 2, 2}, {4, 4, 2}, {6, 2, 2}});
+        b.Face(run, {{6, 0, 0}, {4, 0, 0}, {7, 0, 0}});
+        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth).file, "mixed"), c.expected) << c.what;
+    }
+}
+
+// A corner with the same vertex, normal and texture vertex number throughout makes normal_indices
+// and uv_indices copies of face_indices, which POV-Ray then takes in their place.
+TEST(Mesh2WriterTest, IndexListsEqualToTheFaceIndicesAreLeftOut) {
+    ModelBuilder b;
+    b.model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    b.model.NormalList = {{0, 0, 1}, {0, 0, 1}, {0, 0.6f, 0.8f}, {0, 0, 1}};
+    b.model.TexCoordList = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::uint32_t run = b.Run("quad", "m");
+    b.Face(run, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}});
+    const std::vector<std::string> expected = {
+        "#declare quad=mesh2{",
+        "vertex_vectors { 4,",
+        "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>",
+        "}",
+        "normal_vectors { 4,",
+        "<0,0,1>,<0,0,1>,<0,0.6,0.8>,<0,0,1>",
+        "}",
+        "uv_vectors { 4,",
+        "<0,0>,<1,0>,<1,1>,<0,1>",
+        "}",
+        "face_indices { 2,",
+        "<0,1,2>,<0,2,3>",
+        "}",
+        "uv_mapping",
+        "}",
+    };
+    EXPECT_EQ(Block(WriteGeometry(b.model, true).file, "quad"), expected);
+
+    // One corner that pairs its vertex with another normal: both lists are written again.
+    b.model.Corners[3].Normal = 1;
+    const std::vector<std::string> block = Block(WriteGeometry(b.model, true).file, "quad");
+    EXPECT_NE(std::find(block.begin(), block.end(), "normal_indices { 2,"), block.end());
+    EXPECT_EQ(std::find(block.begin(), block.end(), "uv_indices { 2,"), block.end());
+}
+
+TEST(Mesh2WriterTest, TenItemsALine) {
+    ModelBuilder b;
+    const std::uint32_t run = b.Run("strip", "m");
+    // Twelve vertices in a zigzag: ten triangles.
+    for (int i = 0; i < 12; ++i) b.model.VertexList.push_back({static_cast<float>(i / 2), static_cast<float>(i % 2), 0});
+    for (int i = 1; i <= 10; ++i) b.Face(run, {{i, 0, 0}, {i + 1, 0, 0}, {i + 2, 0, 0}});
+    const std::vector<std::string> block = Block(WriteGeometry(b.model, true).file, "strip");
+    ASSERT_GE(block.size(), 8u);
+    EXPECT_EQ(block[1], "vertex_vectors { 12,");
+    EXPECT_EQ(block[2], "<0,0,0>,<0,1,0>,<1,0,0>,<1,1,0>,<2,0,0>,<2,1,0>,<3,0,0>,<3,1,0>,<4,0,0>,<4,1,0>,");
+    EXPECT_EQ(block[3], "<5,0,0>,<5,1,0>");
+    EXPECT_EQ(block[4], "}");
+    EXPECT_EQ(block[5], "face_indices { 10,");
+    EXPECT_EQ(block[6], "<0,1,2>,<1,2,3>,<2,3,4>,<3,4,5>,<4,5,6>,<5,6,7>,<6,7,8>,<7,8,9>,<8,9,10>,<9,10,11>");
+    EXPECT_EQ(block[7], "}");
+}
+
+// Which runs are written, their identifiers, the assembly and the log are the mesh form's.
+TEST(Mesh2WriterTest, RunsAssemblyAndLogAsTheMeshForm) {
+    ModelBuilder b = HouseAndRoof();
+    const std::uint32_t house = b.Run("house", "brick");
+    b.Face(house, {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+    const std::uint32_t flat = b.Run("1st run", "sphere");  // only a line and a zero-area triangle
+    b.Face(flat, {{2, 0, 0}, {3, 0, 0}});
+    b.Face(flat, {{2, 0, 0}, {3, 0, 0}, {2, 0, 0}});
+    b.Run("no faces", "m");
+    const std::uint32_t again = b.Run("house", "glass");  // shares the first run's faces
+    b.Face(again, {{5, 0, 1}, {6, 0, 1}, {7, 0, 1}});
+    const Written mesh = WriteGeometry(b.model, false);
+    const Written mesh2 = WriteGeometry(b.model, true);
+    EXPECT_EQ(Outside(mesh2.file), Outside(mesh.file));
+    EXPECT_EQ(mesh2.log.Texts(), mesh.log.Texts());
+    const std::vector<std::string> houseBlock = Block(mesh2.file, "house");
+    ASSERT_GE(houseBlock.size(), 3u);
+    EXPECT_EQ(houseBlock[1], "vertex_vectors { 6,");
+    EXPECT_EQ(Block(mesh2.file, "_1st_run"), std::vector<std::string>{});
+}
+
+TEST(Mesh2WriterTest, AnIndexThatNamesNoEntryStopsTheExport) {
+    const Corner badCorners[][3] = {
+        {{2, 0, 0}, {3, 0, 0}, {99, 0, 0}},  // vertex
+        {{2, 0, 1}, {3, 0, 7}, {4, 0, 1}},   // normal
+        {{2, 1, 0}, {3, 0, 0}, {4, 1, 0}},   // texture vertex left out by a later corner
+    };
+    for (const auto& corners : badCorners) {
+        ModelBuilder b = HouseAndRoof();
+        b.Face(b.Run("house", "brick"), {corners[0], corners[1], corners[2]});
+        EXPECT_THROW(WriteGeometry(b.model, true), KestrinError);
+    }
+}
+
+}  // namespace
+}  // namespace kestrin

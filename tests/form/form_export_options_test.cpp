@@ -1,0 +1,60 @@
+// The check boxes for mesh2, the POV-Ray 3.7 header and computed normals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "form/tform1.h"
+#include "form_fixture.h"
+
+namespace kestrin::test {
+namespace {
+
+using ExportOptionsTest = FormTest;
+
+TEST_F(ExportOptionsTest, EachBoxStartsClearAndSetsItsOwnOption) {
+    struct Case {
+        TCheckBox TForm1::*box;
+        const char* caption;
+        bool ExportSettings::*option;
+    };
+    const Case cases[] = {
+        {&TForm1::CheckBox11, "Use mesh2{ } (much faster for POV-Ray to read)", &ExportSettings::Mesh2},
+        {&TForm1::CheckBox12, "Write a POV-Ray 3.7 header (#version 3.7, gamma)", &ExportSettings::Pov37Header},
+        {&TForm1::CheckBox13, "Compute smooth normals where the model has none", &ExportSettings::ComputeNormals},
+    };
+    for (const Case& c : cases) {
+        TCheckBox& box = Form().*c.box;
+        EXPECT_EQ(box.Caption(), c.caption);
+        EXPECT_FALSE(box.Checked()) << c.caption;
+        EXPECT_FALSE(Form().CurrentExportSettings().*c.option) << c.caption;
+        box.Click();
+        const ExportSettings settings = Form().CurrentExportSettings();
+        for (const Case& other : cases) {
+            EXPECT_EQ(settings.*other.option, &other == &c) << "clicked: " << c.caption << ", read: " << other.caption;
+        }
+        box.Click();
+    }
+}
+
+TEST_F(ExportOptionsTest, BothHeadersAreRefusedInTheErrorBoxAndFinishCanRunAgain) {
+    Load();
+    Form().CheckBox8.Click();
+    Form().CheckBox12.Click();
+    Finish();
+    ASSERT_FALSE(platform_.messages.empty());
+    const ScriptedPlatform::MessageCall& box = platform_.messages.back();
+    EXPECT_EQ(box.kind, MessageKind::Error);
+    EXPECT_TRUE(Contains(box.text, "MegaPOV") && Contains(box.text, "3.7")) << box.text;
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("small.pov")));
+
+    Form().CheckBox8.Click();
+    Finish();
+    EXPECT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    EXPECT_NE(ReadFile(dir_.File("small.pov")).find("#version 3.7;\r\nglobal_settings { assumed_gamma 1.0 }\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrin::test
