@@ -81,12 +81,14 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
         {{"--pov", dir.File("plain") + "/x.pov", "--force", Sample("figure.obj")}, 3, dir.File("plain") + "/x.pov"},
         {{"-o", dir.File("out"), dir.File("bad.obj")}, 2, dir.File("bad.obj") + ", line 4"},
         {{"--scale", "1,2", Sample("figure.obj")}, 1, "--scale needs three values"},
+        {{"-o", dir.File("both"), "--megapov", "--pov37", Sample("figure.obj")}, 1, "exclude each other"},
     };
     for (const auto& row : cases) {
         const CliRun run = RunCli(row.arguments);
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
         EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
     }
+    EXPECT_FALSE(fs::exists(dir.File("both"))) << "refused before anything is written";
 }
 
 TEST(CliRunTest, ExistingOutputsNeedForce) {
