@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an existing checkout.
 #   tools/build.sh run [CLI ARGS]    build, then convert and render the sample (or run kestrin-cli)
-#   tools/build.sh test              build, then run every test suite
+#   tools/build.sh test              build, then run every test suite, the same suites under the
+#                                    address and undefined-behaviour sanitizers, and the fuzzers
+#   tools/build.sh check             the same as test
+#   tools/build.sh quick             build, then run every test suite (no sanitizers, no fuzzers)
+#   tools/build.sh sanitize          the test suites under the sanitizers only (build-asan)
+#   tools/build.sh fuzz [NAME...]    the fuzzers only (build-fuzz), KESTRIN_FUZZ_SECONDS each (60)
 #   tools/build.sh bench [FILTER]    build, then run the benchmarks
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KESTRIN_BUILD_DIR:-"$here/build"}
+asan_dir=${KESTRIN_ASAN_BUILD_DIR:-"$here/build-asan"}
+fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
+fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
+fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers)
 jobs=$(nproc)
 
-packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev povray)
+packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev povray
+          qt6-base-dev fonts-dejavu-core
+          clang libclang-rt-14-dev)
 
 install_missing_packages() {
     local missing=()
@@ -35,10 +46,63 @@ configure_and_build() {
     cmake --build "$build_dir" -j "$jobs"
 }
 
+# Every test suite again with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+sanitizer_tests() {
+    local werror=OFF
+    [ "${CI:-}" = "true" ] && werror=ON
+    cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTRIN_WARNINGS_AS_ERRORS="$werror" -DKESTRIN_SANITIZE=ON -DKESTRIN_BUILD_BENCHMARKS=OFF
+    cmake --build "$asan_dir" -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+}
+
+# Each fuzzer for a bounded time from a corpus seeded by tools/fuzz_seeds.sh; as many at once as
+# there are cores. Any crash, leak, sanitizer report, timeout or memory blow-up fails the step; the
+# input that did it is left in build-fuzz/artifacts.
+run_fuzzers() {
+    local names=("$@")
+    [ ${#names[@]} -eq 0 ] && names=("${fuzzers[@]}")
+    CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTRIN_BUILD_FUZZERS=ON -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=OFF \
+        -DKESTRIN_BUILD_GUI=OFF
+    cmake --build "$fuzz_dir" -j "$jobs" --target "${names[@]}"
+    bash "$here/tools/fuzz_seeds.sh" "$fuzz_dir/corpus"
+    mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
+    local failed=() running=() name pid index
+    for name in "${names[@]}"; do
+        "$fuzz_dir/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+            -max_len=65536 -print_final_stats=1 -artifact_prefix="$fuzz_dir/artifacts/$name-" \
+            "$fuzz_dir/corpus/$name" > "$fuzz_dir/logs/$name.log" 2>&1 &
+        running+=("$!:$name")
+        if [ ${#running[@]} -ge "$jobs" ]; then
+            pid=${running[0]%%:*}
+            wait "$pid" || failed+=("${running[0]#*:}")
+            running=("${running[@]:1}")
+        fi
+    done
+    for index in "${!running[@]}"; do
+        wait "${running[$index]%%:*}" || failed+=("${running[$index]#*:}")
+    done
+    for name in "${names[@]}"; do
+        echo "$name: $(grep -E '^Done [0-9]+ runs' "$fuzz_dir/logs/$name.log" || echo 'did not finish')"
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        for name in "${failed[@]}"; do
+            echo "---- $name failed; its log ($fuzz_dir/logs/$name.log) ends:" >&2
+            tail -n 60 "$fuzz_dir/logs/$name.log" >&2
+        done
+        return 1
+    fi
+}
+
 command=${1:-run}
 shift || true
 install_missing_packages
-configure_and_build
+case "$command" in
+    sanitize | fuzz) ;;
+    *) configure_and_build ;;
+esac
 
 case "$command" in
     run)
@@ -54,14 +118,25 @@ case "$command" in
                 --ground --sky --render 640x480 "$here/samples/figure.obj"
         fi
         ;;
-    test)
+    test | check)
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        sanitizer_tests
+        run_fuzzers
+        ;;
+    quick)
+        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        ;;
+    sanitize)
+        sanitizer_tests
+        ;;
+    fuzz)
+        run_fuzzers "$@"
         ;;
     bench)
         "$build_dir/bench/kestrin_bench" ${1:+--benchmark_filter="$1"}
         ;;
     *)
-        echo "usage: tools/build.sh run [CLI ARGS] | test | bench [FILTER]" >&2
+        echo "usage: tools/build.sh run [CLI ARGS] | test | check | quick | sanitize | fuzz [NAME...] | bench [FILTER]" >&2
         exit 1
         ;;
 esac

@@ -88,6 +88,8 @@ void OutputFile::Reserve(std::size_t count) {
 }
 
 void OutputFile::Text(std::string_view text) {
+    // An empty view may carry no pointer at all, and memcpy must not be handed one.
+    if (text.empty()) return;
     if (text.size() > capacity_ - used_) {
         Flush();
         if (text.size() >= capacity_) {

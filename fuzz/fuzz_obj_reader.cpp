@@ -1,0 +1,86 @@
+// The OBJ reader with its MTL library. Input: OBJ text, the separator line, MTL text. The MTL file
+// carries the OBJ file's base name, so it is read even without an mtllib line. Every model that
+// loads is checked for what the export relies on.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "fuzz_files.h"
+#include "import/obj_reader.h"
+#include "text/kestrin_error.h"
+
+namespace {
+
+bool Finite(const kestrin::Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// What the export relies on: indices inside their lists, runs that exist, no infinity or NaN.
+void CheckLoadedModel(const kestrin::SceneModel& model) {
+    for (const auto& v : model.VertexList) {
+        if (!Finite(v)) std::abort();
+    }
+    for (const auto& n : model.NormalList) {
+        if (!Finite(n)) std::abort();
+    }
+    for (const auto& t : model.TexCoordList) {
+        if (!std::isfinite(t.u) || !std::isfinite(t.v)) std::abort();
+    }
+    const auto inside = [](std::int32_t index, std::size_t size, bool zeroAllowed) {
+        if (index == 0) return zeroAllowed;
+        return index > 0 && static_cast<std::size_t>(index) <= size;
+    };
+    std::int64_t corners = 0;
+    for (const auto& face : model.FaceList) {
+        if (face.Group >= model.GroupList.size()) std::abort();
+        if (face.FirstCorner + face.CornerCount > model.Corners.size()) std::abort();
+        for (const auto& corner : model.CornersOf(face)) {
+            if (!inside(corner.Vertex, model.VertexList.size(), false)) std::abort();
+            if (!inside(corner.TexCoord, model.TexCoordList.size(), true)) std::abort();
+            if (!inside(corner.Normal, model.NormalList.size(), true)) std::abort();
+            if (face.HasTexCoords && corner.TexCoord == 0) std::abort();
+            if (face.HasNormals && corner.Normal == 0) std::abort();
+        }
+        corners += face.CornerCount;
+    }
+    if (corners != model.CornerTotal) std::abort();
+    for (const auto& group : model.GroupList) {
+        if (!model.MaterialExists(group.MaterialName)) std::abort();
+    }
+    for (const auto& material : model.MaterialList) {
+        for (const kestrin::Rgb* color : {&material.Ambient, &material.Diffuse, &material.Specular}) {
+            for (float c : *color) {
+                if (!std::isfinite(c)) std::abort();
+            }
+        }
+        if (!std::isfinite(material.Roughness)) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = kestrin::fuzz::AsText(data, size);
+    const std::size_t cut = input.find(kestrin::fuzz::kMtlSeparator);
+    const std::string_view obj = input.substr(0, cut);
+    const std::string_view mtl =
+        cut == std::string_view::npos ? std::string_view{} : input.substr(cut + kestrin::fuzz::kMtlSeparator.size());
+    const std::string objPath = kestrin::fuzz::WriteScratchFile("model.obj", obj);
+    // Without a separator there is no library, and the reader takes the materials from the OBJ file.
+    const std::string mtlPath = kestrin::fuzz::WriteScratchFile("model.mtl", mtl);
+    if (cut == std::string_view::npos) ::unlink(mtlPath.c_str());
+
+    kestrin::SceneModel model;
+    kestrin::MemoryLog log;
+    kestrin::ObjReadOptions options;
+    options.chunkSize = kestrin::fuzz::SmallChunkSize(input);
+    try {
+        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+    } catch (const kestrin::KestrinError& error) {
+        // A refused load names a file and leaves no half-built model behind.
+        if (error.File().empty()) std::abort();
+        if (!model.VertexList.empty() || !model.FaceList.empty() || !model.MaterialList.empty()) std::abort();
+        return 0;
+    }
+    CheckLoadedModel(model);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The Poser light reader and its hand-over to the light table.
+#include <cstdlib>
+
+#include "fuzz_files.h"
+#include "import/poser_light_reader.h"
+#include "text/kestrin_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = kestrin::fuzz::AsText(data, size);
+    const std::string path = kestrin::fuzz::WriteScratchFile("scene.pz3", input);
+    std::vector<kestrin::LightRecord> lights;
+    try {
+        lights = kestrin::ImportPoserLights(path, kestrin::fuzz::SmallChunkSize(input));
+    } catch (const kestrin::KestrinError& error) {
+        if (error.File() != path || error.Line() == 0) std::abort();
+        return 0;
+    }
+    if (lights.size() > static_cast<std::size_t>(kestrin::kLightCapacity)) std::abort();
+    kestrin::LightTable table;
+    const int count = kestrin::ApplyPoserLights(table, lights);
+    if (count < 0 || count > kestrin::kLightCapacity || count != table.LightCount()) std::abort();
+    return 0;
+}

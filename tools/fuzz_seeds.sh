@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the seed corpus of each fuzzer from the test fixtures and, when present, the real-world
+# files beside the checkout (../shared/testdata/realworld).
+#   tools/fuzz_seeds.sh OUT_DIR     writes OUT_DIR/<fuzzer>/ for every fuzzer of fuzz/
+# Seeds are cut to 60 KB: the fuzzers run with -max_len=65536, where mutations stay quick.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${1:?usage: tools/fuzz_seeds.sh OUT_DIR}
+realworld="$here/../shared/testdata/realworld"
+separator=$'\n=====MTL=====\n'
+limit=60000
+
+sources=("$here/tests/data" "$here/samples")
+if [ -d "$realworld" ]; then
+    realworld=$(cd "$realworld" && pwd)
+    sources+=("$realworld")
+else
+    echo "fuzz_seeds: no real-world files at $realworld; seeding from the fixtures only" >&2
+fi
+
+for fuzzer in obj_reader poser_camera poser_lights line_reader numbers; do
+    mkdir -p "$out/fuzz_$fuzzer"
+done
+
+seed_name() {  # a flat, unique name for a seed file
+    local path=${1#"$realworld/"}
+    path=${path#"$here/"}
+    printf '%s' "${path//\//_}"
+}
+
+# The library an OBJ file names (first mtllib line), else the one with its base name.
+library_of() {
+    local obj=$1 dir name
+    dir=$(dirname "$obj")
+    name=$(grep -a -m1 -i '^[[:space:]]*mtllib[[:space:]]' "$obj" 2>/dev/null |
+        sed -e 's/^[[:space:]]*[mM][tT][lL][lL][iI][bB][[:space:]]*//' -e 's/[[:space:]]*$//' || true)
+    if [ -n "$name" ] && [ -f "$dir/$name" ]; then
+        printf '%s' "$dir/$name"
+    elif [ -f "${obj%.*}.mtl" ]; then
+        printf '%s' "${obj%.*}.mtl"
+    fi
+}
+
+while IFS= read -r -d '' obj; do
+    target="$out/fuzz_obj_reader/$(seed_name "$obj")"
+    mtl=$(library_of "$obj")
+    {
+        head -c "$limit" "$obj"
+        if [ -n "$mtl" ]; then
+            printf '%s' "$separator"
+            head -c 4000 "$mtl"
+        fi
+    } > "$target"
+done < <(find "${sources[@]}" -type f -iname '*.obj' -print0)
+
+while IFS= read -r -d '' scene; do
+    for fuzzer in poser_camera poser_lights; do
+        head -c "$limit" "$scene" > "$out/fuzz_$fuzzer/$(seed_name "$scene")"
+    done
+done < <(find "${sources[@]}" -type f -iname '*.pz3' -print0)
+
+# The line reader sees every kind of text file; a few short seeds mix the line ends.
+while IFS= read -r -d '' text; do
+    head -c "$limit" "$text" > "$out/fuzz_line_reader/$(seed_name "$text")"
+done < <(find "${sources[@]}" -type f \( -iname '*.obj' -o -iname '*.mtl' -o -iname '*.pz3' \) -print0)
+printf 'a\r\nb\rc\n\nd\r' > "$out/fuzz_line_reader/mixed_ends"
+printf 'one\ntwo\x1athree\n' > "$out/fuzz_line_reader/end_mark"
+
+# Numbers: the malformed and extreme forms the readers meet, one per seed.
+n=0
+for number in 0 -0 1.5x .5 5. abc 1e39 -1e400 1e-50 nan inf 0x10 -0.004999 0.0049999999 \
+    2.5 -2.5 0.125 1e10 0.333333343 123456789012345678901234567890 9223372036854775808 \
+    -9223372036854775809 '  +12.5e-3' 1e 1e+ 1.e5 '-.5' 4294967297; do
+    printf '%s' "$number" > "$out/fuzz_numbers/number_$n"
+    n=$((n + 1))
+done
