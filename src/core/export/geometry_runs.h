@@ -4,9 +4,12 @@
 // runs' faces, the formatted vectors, the index checks and which runs are written at all.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,20 +24,66 @@ namespace kestrin {
 
 inline constexpr std::uint32_t kNoFace = std::numeric_limits<std::uint32_t>::max();
 
-// Every vertex, normal and texture vertex is used by several corners: its "<...>" text is made once
-// and copied per corner, which is most of what writing a large mesh costs.
-class VectorTexts {
+// "<x,y,z>" or "<u,v>", every number "0.######".
+void AppendVectorText(std::string& out, const Vec3f& vector);
+void AppendVectorText(std::string& out, const TexCoord& vector);
+
+// The texts of the entries one run uses, each made on its first use in the run and copied for the
+// corners that share it. A figure's runs mostly use vertices of their own, so a text is made about
+// once, while only one run's texts are held: a table of every entry's text would cost about half the
+// OBJ file's size on top of the model.
+template <typename Element>
+class RunVectorTexts {
 public:
-    void Add(std::initializer_list<float> components);
-    void Reserve(std::size_t count, std::size_t bytesEach);
-    std::size_t Size() const { return ends_.size() - 1; }
-    std::string_view At(std::size_t i) const {
-        return std::string_view(arena_).substr(ends_[i], ends_[i + 1] - ends_[i]);
+    explicit RunVectorTexts(const std::vector<Element>& list) : list_(list) {}
+
+    // Valid until NextRun.
+    std::string_view At(std::size_t entry) {
+        if (placeOf_.empty()) placeOf_.assign(list_.size(), kNoPlace);
+        std::uint32_t& place = placeOf_[entry];
+        if (place == kNoPlace) {
+            place = static_cast<std::uint32_t>(texts_.size());
+            used_.push_back(static_cast<std::uint32_t>(entry));
+            texts_.push_back(Make(list_[entry]));
+        }
+        return texts_[place];
+    }
+
+    void NextRun() {
+        for (const std::uint32_t entry : used_) placeOf_[entry] = kNoPlace;
+        used_.clear();
+        texts_.clear();
+        block_ = 0;
+        blockUsed_ = 0;
     }
 
 private:
-    std::string arena_;
-    std::vector<std::size_t> ends_{0};
+    static constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+
+    // Texts live in fixed blocks, so a view stays put while later texts are added.
+    std::string_view Make(const Element& element) {
+        scratch_.clear();
+        AppendVectorText(scratch_, element);
+        if (block_ < blocks_.size() && kBlockSize - blockUsed_ < scratch_.size()) {
+            ++block_;
+            blockUsed_ = 0;
+        }
+        if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(std::max(kBlockSize, scratch_.size())));
+        char* at = blocks_[block_].get() + blockUsed_;
+        std::memcpy(at, scratch_.data(), scratch_.size());
+        blockUsed_ += scratch_.size();
+        return {at, scratch_.size()};
+    }
+
+    const std::vector<Element>& list_;
+    std::vector<std::uint32_t> placeOf_;  // per list entry; kNoPlace when not made in this run
+    std::vector<std::uint32_t> used_;
+    std::vector<std::string_view> texts_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_ = 0;
+    std::size_t blockUsed_ = 0;
+    std::string scratch_;
 };
 
 class GeometryRuns {
@@ -59,18 +108,14 @@ public:
 
     // 0-based entry of a corner's 1-based index, checked against its list.
     std::size_t VertexOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(positions_.Size(), corner.Vertex, faceIndex, cornerNumber, "vertex");
+        return Checked(model_.VertexList.size(), corner.Vertex, faceIndex, cornerNumber, "vertex");
     }
     std::size_t NormalOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(normals_.Size(), corner.Normal, faceIndex, cornerNumber, "normal");
+        return Checked(model_.NormalList.size(), corner.Normal, faceIndex, cornerNumber, "normal");
     }
     std::size_t TexCoordOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(texCoords_.Size(), corner.TexCoord, faceIndex, cornerNumber, "texture vertex");
+        return Checked(model_.TexCoordList.size(), corner.TexCoord, faceIndex, cornerNumber, "texture vertex");
     }
-
-    const VectorTexts& Positions() const { return positions_; }
-    const VectorTexts& Normals() const { return normals_; }  // empty unless smooth triangles are asked for
-    const VectorTexts& TexCoords() const { return texCoords_; }
 
 private:
     void Gather();
@@ -89,10 +134,6 @@ private:
     std::vector<std::uint32_t> next_;
     std::vector<std::uint8_t> written_;
     std::size_t writtenCount_ = 0;
-
-    VectorTexts positions_;
-    VectorTexts normals_;
-    VectorTexts texCoords_;
 };
 
 // Runs as mesh2 blocks. Kept for all runs of a file, so its per-entry tables are made once.
@@ -119,7 +160,8 @@ private:
     };
 
     void Gather(std::size_t group);
-    void WriteVectors(std::string_view keyword, const LocalList& list, const VectorTexts& texts);
+    template <typename Element>
+    void WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements);
     void WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]);
     void Item(std::string_view text, bool last);
     bool SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const LocalList& list) const;
@@ -133,6 +175,7 @@ private:
     std::size_t smoothCount_ = 0;
     bool anyTextured_ = false;
     std::string line_;
+    std::string text_;
     std::size_t itemsOnLine_ = 0;
 };
 

@@ -21,32 +21,14 @@ namespace {
 
 constexpr int kRealDecimals = 6;  // "0.######", the pattern of every number in this file
 
-VectorTexts FormatPositions(const std::vector<Vec3f>& list) {
-    VectorTexts texts;
-    texts.Reserve(list.size(), 28);
-    for (const Vec3f& v : list) {
-        texts.Add({v.x, v.y, v.z});
-    }
-    return texts;
-}
-
-VectorTexts FormatTexCoords(const std::vector<TexCoord>& list) {
-    VectorTexts texts;
-    texts.Reserve(list.size(), 18);
-    for (const TexCoord& t : list) {
-        texts.Add({t.u, t.v});
-    }
-    return texts;
-}
-
 // The position as POV-Ray will read it back from our text, for judging whether it drops a triangle.
-std::array<double, 3> ReadBack(std::string_view text) {
+std::array<double, 3> ReadBack(const Vec3f& position) {
     std::array<double, 3> value{};
-    text.remove_prefix(1);  // "<"
-    for (double& component : value) {
-        const ParsedNumber number = ParseNumber(text);
-        component = number.value;
-        text.remove_prefix(std::min(text.size(), number.length + 1));  // the number and its "," or ">"
+    const float components[3] = {position.x, position.y, position.z};
+    char text[kMaxNumberText];
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t length = FormatNumber(static_cast<double>(components[k]), kRealDecimals, text);
+        value[static_cast<std::size_t>(k)] = ParseNumber(std::string_view(text, length)).value;
     }
     return value;
 }
@@ -60,7 +42,14 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
 class GeometryWriter {
 public:
     GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log)
-        : out_(out), runs_(runs), model_(runs.Model()), names_(names), log_(log) {}
+        : out_(out),
+          runs_(runs),
+          model_(runs.Model()),
+          names_(names),
+          log_(log),
+          positions_(model_.VertexList),
+          normals_(model_.NormalList),
+          texCoords_(model_.TexCoordList) {}
 
     void Write(std::string_view materialIncludeFileName);
 
@@ -74,6 +63,9 @@ private:
     const ExportIdentifiers& names_;
     ProgressSink& log_;
 
+    RunVectorTexts<Vec3f> positions_;
+    RunVectorTexts<Vec3f> normals_;
+    RunVectorTexts<TexCoord> texCoords_;
     std::vector<std::string_view> cornerPositions_;
     std::vector<std::string_view> cornerNormals_;
     std::vector<std::string_view> cornerTexCoords_;
@@ -93,12 +85,12 @@ void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
     cornerNormals_.resize(n);
     cornerTexCoords_.resize(n);
     for (std::size_t c = 0; c < n; ++c) {
-        cornerPositions_[c] = runs_.Positions().At(runs_.VertexOf(corners[c], faceIndex, c));
+        cornerPositions_[c] = positions_.At(runs_.VertexOf(corners[c], faceIndex, c));
         if (smooth) {
-            cornerNormals_[c] = runs_.Normals().At(runs_.NormalOf(corners[c], faceIndex, c));
+            cornerNormals_[c] = normals_.At(runs_.NormalOf(corners[c], faceIndex, c));
         }
         if (textured) {
-            cornerTexCoords_[c] = runs_.TexCoords().At(runs_.TexCoordOf(corners[c], faceIndex, c));
+            cornerTexCoords_[c] = texCoords_.At(runs_.TexCoordOf(corners[c], faceIndex, c));
         }
     }
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
@@ -134,6 +126,9 @@ void GeometryWriter::WriteMesh(std::size_t group) {
     out_.Text("#declare ");
     out_.Text(names_.groups[group]);
     out_.Line("=mesh{");
+    positions_.NextRun();
+    normals_.NextRun();
+    texCoords_.NextRun();
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         WriteFace(f);
     }
@@ -200,26 +195,22 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
 
 }  // namespace
 
-void VectorTexts::Add(std::initializer_list<float> components) {
-    char text[4 * (kMaxNumberText + 1) + 1];
-    std::size_t length = 0;
-    text[length++] = '<';
-    bool first = true;
-    for (float component : components) {
-        if (!first) {
-            text[length++] = ',';
-        }
-        first = false;
-        length += FormatNumber(static_cast<double>(component), kRealDecimals, text + length);
-    }
-    text[length++] = '>';
-    arena_.append(text, length);
-    ends_.push_back(arena_.size());
+void AppendVectorText(std::string& out, const Vec3f& vector) {
+    out += '<';
+    AppendNumber(out, vector.x, kRealDecimals);
+    out += ',';
+    AppendNumber(out, vector.y, kRealDecimals);
+    out += ',';
+    AppendNumber(out, vector.z, kRealDecimals);
+    out += '>';
 }
 
-void VectorTexts::Reserve(std::size_t count, std::size_t bytesEach) {
-    ends_.reserve(count + 1);
-    arena_.reserve(count * bytesEach);
+void AppendVectorText(std::string& out, const TexCoord& vector) {
+    out += '<';
+    AppendNumber(out, vector.u, kRealDecimals);
+    out += ',';
+    AppendNumber(out, vector.v, kRealDecimals);
+    out += '>';
 }
 
 GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settings, const ExportIdentifiers& names,
@@ -231,11 +222,6 @@ GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settin
                            "internal error: the run identifiers do not match the run list");
     }
     Gather();
-    positions_ = FormatPositions(model_.VertexList);
-    if (settings_.SmoothTriangles) {
-        normals_ = FormatPositions(model_.NormalList);
-    }
-    texCoords_ = FormatTexCoords(model_.TexCoordList);
 
     // Judged once per name: the first run of a name comes before the others that share its faces.
     written_.assign(groupCount, 0);
@@ -316,10 +302,11 @@ bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
             continue;
         }
         const std::span<const Corner> corners = CornersOf(f);
-        const auto first = ReadBack(positions_.At(VertexOf(corners[0], f, 0)));
-        auto previous = ReadBack(positions_.At(VertexOf(corners[1], f, 1)));
+        const auto& positions = model_.VertexList;
+        const auto first = ReadBack(positions[VertexOf(corners[0], f, 0)]);
+        auto previous = ReadBack(positions[VertexOf(corners[1], f, 1)]);
         for (std::size_t j = 2; j < corners.size(); ++j) {
-            const auto current = ReadBack(positions_.At(VertexOf(corners[j], f, j)));
+            const auto current = ReadBack(positions[VertexOf(corners[j], f, j)]);
             if (HasArea(first, previous, current)) {
                 return true;
             }

@@ -35,9 +35,10 @@ void Mesh2Writer::LocalList::Clear() {
 }
 
 Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs) : out_(out), runs_(runs) {
-    vertices_.placeOf.assign(runs.Positions().Size(), kNoFace);
-    normals_.placeOf.assign(runs.Normals().Size(), kNoFace);
-    texCoords_.placeOf.assign(runs.TexCoords().Size() + 1, kNoFace);
+    const SceneModel& model = runs.Model();
+    vertices_.placeOf.assign(model.VertexList.size(), kNoFace);
+    normals_.placeOf.assign(model.NormalList.size(), kNoFace);
+    texCoords_.placeOf.assign(model.TexCoordList.size() + 1, kNoFace);
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
@@ -82,7 +83,7 @@ void Mesh2Writer::Gather(std::size_t group) {
             if (textured) {
                 texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
             } else if (anyTextured_) {
-                texCoord[c] = texCoords_.Place(runs_.TexCoords().Size());
+                texCoord[c] = texCoords_.Place(model.TexCoordList.size());
             }
         }
         std::vector<Triangle>& target = smooth ? triangles_ : flat;
@@ -113,7 +114,9 @@ void Mesh2Writer::Item(std::string_view text, bool last) {
     }
 }
 
-void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, const VectorTexts& texts) {
+// Each entry of a run's own list is written once, so its text is made right here.
+template <typename Element>
+void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements) {
     line_.assign(keyword);
     line_ += " { ";
     AppendInteger(line_, static_cast<std::int64_t>(list.entries.size()));
@@ -123,7 +126,13 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, 
     itemsOnLine_ = 0;
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         const std::uint32_t entry = list.entries[i];
-        Item(entry < texts.Size() ? texts.At(entry) : kNoTexCoordText, i + 1 == list.entries.size());
+        text_.clear();
+        if (entry < elements.size()) {
+            AppendVectorText(text_, elements[entry]);
+        } else {
+            text_ = kNoTexCoordText;
+        }
+        Item(text_, i + 1 == list.entries.size());
     }
     out_.Line("}");
 }
@@ -175,12 +184,13 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
     out_.Text("#declare ");
     out_.Text(identifier);
     out_.Line("=mesh2{");
-    WriteVectors("vertex_vectors", vertices_, runs_.Positions());
+    const SceneModel& model = runs_.Model();
+    WriteVectors("vertex_vectors", vertices_, model.VertexList);
     if (smoothCount_ > 0) {
-        WriteVectors("normal_vectors", normals_, runs_.Normals());
+        WriteVectors("normal_vectors", normals_, model.NormalList);
     }
     if (anyTextured_) {
-        WriteVectors("uv_vectors", texCoords_, runs_.TexCoords());
+        WriteVectors("uv_vectors", texCoords_, model.TexCoordList);
     }
     WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);
     if (writeNormalIndices) {
