@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 #include "text/kestrin_error.h"
@@ -17,22 +21,22 @@ constexpr char kEndOfFileMark = 26;
 
 bool IsLineStop(char c) { return c == '\n' || c == '\r' || c == kEndOfFileMark; }
 
-// The first CR, LF or code 26 in [begin, end). Eight bytes at a time: a word with no byte below 27
-// cannot hold one, and text lines seldom hold any such byte but their end (tabs are the exception).
+// The first CR, LF or code 26 in [begin, end), sixteen bytes at a time where the processor can.
 const char* FindLineStop(const char* begin, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     const char* p = begin;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (((word - kOnes * 27) & ~word & kHighBits) != 0) {
-            for (int i = 0; i < 8; ++i) {
-                if (IsLineStop(p[i])) return p + i;
-            }
-        }
-        p += 8;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i endOfFile = _mm_set1_epi8(kEndOfFileMark);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
+                                           _mm_cmpeq_epi8(bytes, endOfFile));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
     }
+#endif
     while (p < end && !IsLineStop(*p)) ++p;
     return p;
 }

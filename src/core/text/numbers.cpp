@@ -176,44 +176,7 @@ std::string FormatNumber(double value, NumberPattern pattern) {
 
 std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::kSixDecimals); }
 
-ParsedNumber ParseNumber(std::string_view text) {
-    // The common case, a short decimal right at the start: with at most 15 digits and a power of
-    // ten up to 22 both are exact doubles, so one division rounds correctly, as from_chars would.
-    {
-        static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        const bool negative = p < end && *p == '-';
-        if (negative) ++p;
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        int scale = 0;  // decimals after the point
-        const char* const first = p;
-        while (p < end && IsDigit(*p)) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++digits;
-            ++p;
-        }
-        bool anyDigit = p != first;
-        if (p < end && *p == '.') {
-            ++p;
-            const char* const fractionStart = p;
-            while (p < end && IsDigit(*p)) {
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-                ++digits;
-                ++p;
-            }
-            scale = static_cast<int>(p - fractionStart);
-            anyDigit = anyDigit || scale > 0;
-        }
-        const bool exponentFollows = p < end && (*p == 'e' || *p == 'E');
-        if (anyDigit && !exponentFollows && digits <= 15 && scale <= 22) {
-            const double magnitude = static_cast<double>(mantissa) / kExactPowers[scale];
-            return {negative ? -magnitude : magnitude, static_cast<std::size_t>(p - text.data()), false};
-        }
-    }
+ParsedNumber ParseNumberInFull(std::string_view text) {
     if (!text.empty() && (IsDigit(text[0]) || text[0] == '.' || text[0] == '-')) {
         const std::size_t digitAt = text[0] == '-' ? 1 : 0;
         if (digitAt < text.size() && (IsDigit(text[digitAt]) || text[digitAt] == '.')) {
@@ -301,7 +264,7 @@ double ParseNumberOrZero(std::string_view text) { return ParseNumber(text).value
 
 float ToFloat32(double value) { return static_cast<float>(value); }
 
-ParsedInteger ParseInteger(std::string_view text) {
+ParsedInteger ParseIntegerInFull(std::string_view text) {
     ParsedInteger parsed;
     std::size_t i = 0;
     const std::size_t size = text.size();

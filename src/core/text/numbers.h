@@ -38,6 +38,8 @@ struct ParsedNumber {
 // exponent; the longest leading part that is such a number ("1.5x" is 1.5, "abc" and "" are 0).
 // "inf", "nan" and hex are not numbers. Point as decimal separator whatever the locale.
 ParsedNumber ParseNumber(std::string_view text);
+// ParseNumber for every text; ParseNumber itself takes the short road inline where it can.
+ParsedNumber ParseNumberInFull(std::string_view text);
 
 // The value of ParseNumber, for boxes whose errors nobody reports.
 double ParseNumberOrZero(std::string_view text);
@@ -53,6 +55,7 @@ struct ParsedInteger {
 
 // Optional sign and decimal digits; the longest leading part; empty gives 0.
 ParsedInteger ParseInteger(std::string_view text);
+ParsedInteger ParseIntegerInFull(std::string_view text);
 
 // Plain decimal integer text (counts, indices).
 void AppendInteger(std::string& out, std::int64_t value);
@@ -66,5 +69,55 @@ struct ColorVector {
 ColorVector ColorToVector(std::uint32_t color);
 // Each component times 255, rounded half to even, combined as red + 256 green + 65536 blue.
 std::uint32_t VectorToColor(float red, float green, float blue);
+
+// Face corners and coordinates are most of a model's text: their common forms are read here,
+// inline in the readers' loops, and everything else by the full rules.
+inline ParsedInteger ParseInteger(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const digits = p;
+    std::uint64_t magnitude = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 18) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+    }
+    if (p == digits || (p < end && static_cast<unsigned char>(*p - '0') < 10)) return ParseIntegerInFull(text);
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return {negative ? -value : value, static_cast<std::size_t>(p - text.data()), false};
+}
+
+inline ParsedNumber ParseNumber(std::string_view text) {
+    // At most 15 digits and a power of ten up to 22 are both exact doubles, so one division
+    // rounds correctly, as the full rules would.
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    std::uint64_t mantissa = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+    }
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t scale = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        const char* const fraction = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++p;
+        }
+        scale = p - fraction;
+        digits += scale;
+    }
+    if (digits == 0 || digits > 15 || (p < end && (*p == 'e' || *p == 'E'))) return ParseNumberInFull(text);
+    const double magnitude = static_cast<double>(mantissa) / kExactPowers[scale];
+    return {negative ? -magnitude : magnitude, static_cast<std::size_t>(p - text.data()), false};
+}
 
 }  // namespace kestrin
