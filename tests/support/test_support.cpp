@@ -34,6 +34,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::string Crlf(std::string_view text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
 std::string TestDataPath(std::string_view relative) {
     return std::string(KESTRIN_TEST_DATA) + "/" + std::string(relative);
 }

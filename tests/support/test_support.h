@@ -24,6 +24,9 @@ private:
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 
+// Expected output written with "\n" line ends, turned into the files' CR LF.
+std::string Crlf(std::string_view text);
+
 std::string TestDataPath(std::string_view relative);       // tests/data/...
 std::string RealWorldPath(std::string_view relative);      // shared real-world corpus
 

@@ -18,14 +18,7 @@
 namespace kestrin {
 namespace {
 
-std::string Crlf(std::string_view text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
+using test::Crlf;
 
 std::vector<std::string> Lines(const std::string& file) {
     std::vector<std::string> lines;

@@ -11,14 +11,7 @@
 namespace kestrin {
 namespace {
 
-std::string Crlf(std::string_view text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
+using test::Crlf;
 
 std::string WriteMaterials(const SceneModel& model) {
     test::TempDir dir;

@@ -12,14 +12,7 @@
 namespace kestrin {
 namespace {
 
-std::string Crlf(std::string_view text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
+using test::Crlf;
 
 std::string WriteUdo(const SceneModel& model, bool boundingBoxOnly, std::string_view objFile = "C:\\poser\\Figure.obj",
                      std::string_view includeFile = "C:\\poser\\Figure.inc") {
