@@ -25,7 +25,7 @@ float BoxValue(const std::string& text, const char* box, const char* axis, std::
 
 [[noreturn]] void ThrowPositionOutOfRange(std::size_t vertex, int axis, const GeometryTransform& transform,
                                           std::string_view sourceName) {
-    std::string message = "vertex " + std::to_string(vertex + 1) + ": its " + kAxisNames[axis] +
+    std::string message = "vertex " + IntegerText(vertex + 1) + ": its " + kAxisNames[axis] +
                           " leaves the range of a 32-bit number after Translate Geometry " +
                           kAxisNames[axis] + " (" + FormatNumber(transform.Translation[axis], NumberPattern::kSixDecimals) +
                           ") and Scale Geometry " + kAxisNames[axis] + " (" +

@@ -168,7 +168,7 @@ void RequireFinite(double value, const std::string& field, std::string_view povF
 }
 
 void CheckLight(const LightRecord& light, int number, std::string_view povFileName) {
-    const std::string prefix = "light " + std::to_string(number) + " (" + light.Name + "): ";
+    const std::string prefix = "light " + IntegerText(number) + " (" + light.Name + "): ";
     RequireFinite(light.Color[0], prefix + "Color red", povFileName);
     RequireFinite(light.Color[1], prefix + "Color green", povFileName);
     RequireFinite(light.Color[2], prefix + "Color blue", povFileName);

@@ -1,4 +1,5 @@
 #include "model/camera_light_model.h"
+#include "text/numbers.h"
 
 #include <stdexcept>
 
@@ -8,7 +9,7 @@ namespace kestrin {
 
 LightRecord& LightTable::Light(int number) {
     if (number < 1 || number > kLightCapacity) {
-        throw std::out_of_range("Light index out of bounds (" + std::to_string(number) + ")");
+        throw std::out_of_range("Light index out of bounds (" + IntegerText(number) + ")");
     }
     return records_[static_cast<std::size_t>(number - 1)];
 }
@@ -32,7 +33,7 @@ bool LightTable::AddLight() {
     light.SpotFalloff = 70;
     light.LightType = 1;
     light.CastsShadow = 1;
-    light.Name = Bounded("NewLIGHT" + std::to_string(count_), kLightNameCapacity);
+    light.Name = Bounded("NewLIGHT" + IntegerText(count_), kLightNameCapacity);
     // A reused entry would keep an old light's aim and strength, a fresh one would be dark and aim
     // nowhere: a new light is lit and points at the origin, where the model is.
     light.LightOn = 1;

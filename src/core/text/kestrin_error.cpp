@@ -1,4 +1,5 @@
 #include "text/kestrin_error.h"
+#include "text/numbers.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ std::string DescribeError(const std::string& file, std::uint64_t line, const std
     std::string text = file;
     if (line > 0) {
         text += ", line ";
-        text += std::to_string(line);
+        text += IntegerText(line);
     }
     text += ": ";
     text += message;

@@ -313,6 +313,12 @@ void AppendInteger(std::string& out, std::int64_t value) {
     out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
+std::string IntegerText(std::int64_t value) {
+    std::string text;
+    AppendInteger(text, value);
+    return text;
+}
+
 ColorVector ColorToVector(std::uint32_t color) {
     return {static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
             static_cast<float>((color >> 16) & 0xFF) / 255.0f};

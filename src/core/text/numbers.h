@@ -59,6 +59,7 @@ ParsedInteger ParseIntegerInFull(std::string_view text);
 
 // Plain decimal integer text (counts, indices).
 void AppendInteger(std::string& out, std::int64_t value);
+std::string IntegerText(std::int64_t value);
 
 // Windows colour layout: red in the lowest byte; each component byte / 255.
 struct ColorVector {

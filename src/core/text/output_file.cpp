@@ -1,4 +1,5 @@
 #include "text/output_file.h"
+#include "text/numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +37,7 @@ OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
     // open() with O_EXCL rather than mkstemp: the file gets the user's umask, as any output should.
     std::random_device random;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = finalPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        temporary_ = finalPath + ".tmp-" + IntegerText(::getpid()) + "-" + IntegerText(random());
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
