@@ -109,11 +109,10 @@ case "$command" in
         # The bundled figure with the camera and lights of its Poser scene, rendered as a preview.
         out="$build_dir/sample"
         mkdir -p "$out"
-        cp "$here/samples/face.ppm" "$out/"
         if [ $# -gt 0 ]; then
             "$build_dir/src/cli/kestrin-cli" -v "$@"
         else
-            "$build_dir/src/cli/kestrin-cli" -v --force -o "$out" \
+            "$build_dir/src/cli/kestrin-cli" -v --force --copy-textures -o "$out" \
                 --camera-from "$here/samples/figure.pz3" --lights-from "$here/samples/figure.pz3" \
                 --ground --sky --render 640x480 "$here/samples/figure.obj"
         fi

@@ -8,6 +8,7 @@
 #include "export/output_names.h"
 #include "import/obj_reader.h"
 #include "render/povray_runner.h"
+#include "render/preview_render.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::cli {
@@ -43,7 +44,18 @@ private:
 
 int ExitCodeOf(const KestrinError& error) { return error.Kind() == ErrorKind::Read ? kExitRead : kExitWrite; }
 
-std::string ImageNameFor(const std::string& povFile) { return WithoutExtension(fs::path(povFile).filename().string()) + ".png"; }
+// --force answers the texture copy's question; what it kept is told without -v, since the scene
+// then renders with the other image.
+class KeptTextures : public FixedOverwriteAnswer {
+public:
+    using FixedOverwriteAnswer::FixedOverwriteAnswer;
+    OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override {
+        const OverwriteAnswer answer = FixedOverwriteAnswer::AskOverwrite(target, source);
+        if (answer == OverwriteAnswer::No) kept.push_back(target);
+        return answer;
+    }
+    std::vector<std::string> kept;
+};
 
 }  // namespace
 
@@ -83,9 +95,12 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     }
     CliLog log(job.showProgress);
     SceneModel model;
+    KeptTextures question(options.force);
+    ExportOptions exportOptions;
+    exportOptions.overwriteQuestion = &question;
     try {
         LoadObjFile(names.obj, model, log);
-        WriteOutputFiles(names, model, settings, lights, log);
+        WriteOutputFiles(names, model, settings, lights, log, nullptr, exportOptions);
     } catch (const KestrinError& error) {
         outcome.exitCode = ExitCodeOf(error);
         outcome.error = error.what();
@@ -100,27 +115,23 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     outcome.log = log.Lines();
     outcome.notice = names.obj + " -> " + names.pov + ", " + names.geometryInclude + ", " + names.materialInclude +
                      ", " + names.udo;
+    for (const std::string& kept : question.kept) {
+        outcome.notice += "\n" + kept + ": a different file is there already; not copied (use --force to replace it)";
+    }
     if (options.render) {
         const auto povray = FindPovray();
         if (!povray) {
             outcome.notice += "\n" + names.pov + ": not rendered, POV-Ray is not installed";
             return outcome;
         }
-        const fs::path scene = fs::absolute(names.pov, ignored);
-        RenderRequest request;
-        request.folder = scene.parent_path().string();
-        request.sceneFile = scene.filename().string();
-        request.imageFile = ImageNameFor(names.pov);
-        request.width = options.renderWidth;
-        request.height = options.renderHeight;
-        const RenderResult render = RenderScene(*povray, request);
-        if (render.Succeeded()) {
-            outcome.notice += "\n" + names.pov + ": rendered " + (scene.parent_path() / request.imageFile).string();
+        const PreviewOutcome render = RenderPreview(*povray, names.pov, options.renderWidth, options.renderHeight);
+        if (render.succeeded) {
+            outcome.notice += "\n" + names.pov + ": rendered " + render.imagePath;
         } else {
-            const std::string summary = PovrayErrorSummary(render.output);
             outcome.exitCode = kExitWrite;
-            outcome.error = names.pov + ": POV-Ray failed" + (summary.empty() ? std::string() : ": " + summary);
-            if (summary.empty() && !render.output.empty()) outcome.error += "\n" + render.output;
+            outcome.error = names.pov + ": POV-Ray failed: " + render.error;
+            // Without a place named, what POV-Ray printed is all there is to go on.
+            if (render.povrayError.line == 0 && !render.output.empty()) outcome.error += "\n" + render.output;
         }
     }
     return outcome;

@@ -121,6 +121,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--axis", &ExportSettings::AxisIcon},           {"--ground", &ExportSettings::Ground},
         {"--sky", &ExportSettings::Sky},                 {"--mesh2", &ExportSettings::Mesh2},
         {"--pov37", &ExportSettings::Pov37Header},       {"--compute-normals", &ExportSettings::ComputeNormals},
+        {"--copy-textures", &ExportSettings::CopyTextures},
     };
     bool modelsOnly = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -225,7 +226,10 @@ Output
   -o, --output-dir DIR     write the files into DIR (default: beside each model)
   --pov FILE, --inc FILE, --mat FILE, --udo FILE
                            name the four files of a single model
-  --force                  overwrite existing output files
+  --force                  overwrite existing output files (and, with --copy-textures, images)
+  --copy-textures          copy the images the materials name, where they are found, next to the
+                           scene file under the names POV-Ray opens; a different file of the same
+                           name is kept unless --force
 Geometry
   --scale X,Y,Z            scale factors (default 1.0,1.0,1.0)
   --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)
@@ -253,7 +257,8 @@ Running
   -q, --quiet              print errors only
   -v, --verbose            print the whole progress log
   --log FILE               write the whole progress log to FILE
-  --render [WxH]           render each scene with POV-Ray into MODEL.png (default 320x240)
+  --render [WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
+                           window's preview does (default 320x240)
   -h, --help               this text
   --version                the program's version
 

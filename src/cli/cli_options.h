@@ -25,7 +25,7 @@ struct CliOptions {
     bool orthographic = false;
     std::string lightsFrom;
     std::vector<LightOption> lights;
-    bool force = false;
+    bool force = false;  // also lets --copy-textures replace a different image
     int jobs = 0;  // 0: all cores
     bool quiet = false;
     bool verbose = false;

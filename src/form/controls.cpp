@@ -45,6 +45,12 @@ TButton::TButton(std::string caption, bool enabled) : caption_(std::move(caption
     if (!enabled) SetEnabled(false);
 }
 
+void TButton::SetCaption(std::string caption) {
+    if (caption_ == caption) return;
+    caption_ = std::move(caption);
+    NotifyChanged();
+}
+
 void TButton::Click() {
     if (Enabled() && Visible() && OnClick) OnClick();
 }
@@ -94,6 +100,18 @@ void TRadioButton::SetChecked(bool checked) {
 
 void TRadioButton::Click() {
     if (Enabled() && Visible()) SetChecked(true);
+}
+
+void TProgressBar::SetPosition(int position) {
+    position = std::clamp(position, kMin, kMax);
+    if (position_ == position) return;
+    position_ = position;
+    NotifyChanged();
+}
+
+void TImage::SetPicture(std::string path) {
+    picturePath_ = std::move(path);
+    NotifyChanged();
 }
 
 TTrackBar::TTrackBar(int position) : position_(std::clamp(position, kMin, kMax)) {}

@@ -76,6 +76,7 @@ class TButton : public TControl {
 public:
     explicit TButton(std::string caption, bool enabled = true);
     const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string caption);
     // A press: runs OnClick only while the button is enabled and visible.
     void Click();
     std::function<void()> OnClick;
@@ -152,6 +153,30 @@ public:
 
 private:
     int position_;
+};
+
+// Shows how far a background operation has come, 0 to 100; the user cannot change it.
+class TProgressBar : public TControl {
+public:
+    static constexpr int kMin = 0;
+    static constexpr int kMax = 100;
+    int Position() const { return position_; }
+    // Held to kMin..kMax.
+    void SetPosition(int position);
+
+private:
+    int position_ = kMin;
+};
+
+// A picture from a file; the view loads and scales it. Empty when there is none.
+class TImage : public TControl {
+public:
+    const std::string& PicturePath() const { return picturePath_; }
+    // Tells the view even when the path is the same: a render replaces the file under its name.
+    void SetPicture(std::string path);
+
+private:
+    std::string picturePath_;
 };
 
 // A pick-only drop-down list.

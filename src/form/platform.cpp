@@ -1,5 +1,7 @@
 #include "form/platform.h"
 
+#include "render/povray_runner.h"
+
 namespace kestrin {
 
 std::string WithDefaultExtension(const std::string& fileName, std::string_view defaultExtension) {
@@ -12,5 +14,7 @@ std::string WithDefaultExtension(const std::string& fileName, std::string_view d
     result += defaultExtension;
     return result;
 }
+
+std::optional<std::string> Platform::PovrayExecutable() { return FindPovray(); }
 
 }  // namespace kestrin

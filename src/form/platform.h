@@ -41,6 +41,8 @@ public:
     virtual void ShellOpen(const std::string& target) = 0;
     // Full path of the running program.
     virtual std::string ExecutablePath() = 0;
+    // The POV-Ray the preview runs (the build setting, else PATH); nothing when there is none.
+    virtual std::optional<std::string> PovrayExecutable();
 };
 
 // What a save dialog does to a typed name: a name whose last part has no extension gets

@@ -34,6 +34,8 @@ public:
     // which stops whatever asked.
     std::deque<MessageResult> messageAnswers;
     std::string executablePath = "/opt/kestrin/bin/kestrin";
+    // No POV-Ray unless a test gives one, so the window's state does not depend on the machine.
+    std::optional<std::string> povray;
     // The user acting while a long operation lets the window breathe.
     std::function<void()> whilePending;
 
@@ -46,6 +48,7 @@ public:
     void ProcessPendingMessages() override;
     void ShellOpen(const std::string& target) override { shellOpens.push_back(target); }
     std::string ExecutablePath() override { return executablePath; }
+    std::optional<std::string> PovrayExecutable() override { return povray; }
 
     // Everything asked, in order.
     std::vector<FileDialogCall> fileDialogs;

@@ -30,7 +30,7 @@ std::string FileNameWithoutFolder(const std::string& path) {
 
 TForm1::TForm1(Platform& platform) : platform_(platform) {
     for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5,
-                            &TabSheet6}) {
+                            &TabSheet6, &TabSheet9}) {
         PageControl1.AddPage(*page);
     }
     Label23.SetCaption(ContactEmail());
@@ -48,6 +48,7 @@ void TForm1::WireHandlers() {
     BitBtn3.OnClick = [this] { BitBtn3Click(); };
     BitBtn2.OnClick = [this] { BitBtn2Click(); };
     BitBtn1.OnClick = [this] { BitBtn1Click(); };
+    BitBtn9.OnClick = [this] { BitBtn9Click(); };
     PageControl1.OnChange = [this] { PageControl1Change(); };
     ComboBox1.OnChange = [this] { ComboBox1Change(); };
     CheckBox1.OnClick = [this] { CheckBox1Click(); };
@@ -88,10 +89,17 @@ void TForm1::FormCreate() {
     AppendInteger(note, kLightCapacity);
     Label88.SetCaption(note);
     ShowModelPages(false);
+    // The preview page appears only when there is a picture to show.
+    TabSheet9.SetTabVisible(false);
+    ProgressBar1.SetVisible(false);
 }
 
 void TForm1::FormClose() {
     if (closed_) return;
+    if (preview_.Running()) {
+        preview_.Cancel();
+        PreviewEnded();
+    }
     std::setlocale(LC_NUMERIC, savedNumericLocale_.c_str());
     closed_ = true;
     if (OnClosed) OnClosed();
@@ -161,6 +169,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.ComputeNormals = CheckBox13.Checked();
     settings.MegaPovHeader = CheckBox8.Checked();
     settings.Pov37Header = CheckBox12.Checked();
+    settings.CopyTextures = CheckBox14.Checked();
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.Aperture = Edit14.Text();
@@ -197,5 +206,18 @@ void TForm1::ResetAfterExport() {
 }
 
 void TForm1::Beep() { platform_.Beep(); }
+
+OverwriteAnswer TForm1::AskOverwrite(const std::string& target, const std::string&) {
+    platform_.Beep();
+    const std::string question = "File " + target + " already exists and is different. Overwrite?";
+    switch (platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll)) {
+        case MessageResult::Yes:
+            return OverwriteAnswer::Yes;
+        case MessageResult::All:
+            return OverwriteAnswer::All;
+        default:
+            return OverwriteAnswer::No;
+    }
+}
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 #include "import/obj_reader.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
+#include "render/povray_process.h"
 
 namespace kestrin {
 
@@ -31,7 +32,7 @@ inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
 // The main window as a model: every control with its state, every handler, and the state of one
 // conversion. A view binds to the controls and calls the handlers through them (Click, UserSelect,
 // UserSelectPage); tests do the same through a scripted platform.
-class TForm1 : private LoadObserver, private ExportObserver {
+class TForm1 : private LoadObserver, private ExportObserver, private OverwriteQuestion {
 public:
     // Runs FormCreate, as creating the window does.
     explicit TForm1(Platform& platform);
@@ -48,6 +49,12 @@ public:
     bool Closed() const { return closed_; }
     std::function<void()> OnClosed;
 
+    // The preview renders in the background: while it runs the view calls PollPreview from a
+    // timer (every 100 ms is plenty). OnPreviewRunning tells the view when to start and stop it.
+    void PollPreview();
+    bool PreviewRunning() const { return preview_.Running(); }
+    std::function<void(bool running)> OnPreviewRunning;
+
     // What the export reads from the pages.
     ExportSettings CurrentExportSettings() const;
     OutputFileNames CurrentOutputFileNames() const;
@@ -59,6 +66,7 @@ public:
     void BitBtn3Click();  // "Load..."
     void BitBtn2Click();  // "Finish"
     void BitBtn1Click();  // "Close"
+    void BitBtn9Click();  // "Preview", "Cancel" while it runs
     void PageControl1Change();
     void ComboBox1Change();
     void StoreMaterialEdits(int index);
@@ -110,6 +118,7 @@ public:
     TTabSheet TabSheet8{"Lights"};
     TTabSheet TabSheet5{"Moray"};
     TTabSheet TabSheet6{"Help / About"};
+    TTabSheet TabSheet9{"Preview"};
 
     // ---- Main
     TLabel Label3{"Step 1:  Select the input OBJ file:"};
@@ -118,6 +127,8 @@ public:
     TLabel Label38{"Step 2: Change options and click finish:", false};
     TBitBtn BitBtn2{"Finish", false};
     TBitBtn BitBtn1{"Close"};
+    TBitBtn BitBtn9{"Preview", false};
+    TProgressBar ProgressBar1;
     TLabel Label56{"Ready for preprocess"};
     TRichEdit RichEdit1{platform_};
     TEdit Edit1{"", true, false};
@@ -138,6 +149,7 @@ public:
     TGroupBox GroupBox2{"Output options"};
     TCheckBox CheckBox8{"Add MegaPOV 0.7 header"};
     TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)"};
+    TCheckBox CheckBox14{"Copy the textures next to the output files"};
 
     // ---- Materials
     TLabel Label6{"Choose material:"};
@@ -268,6 +280,9 @@ public:
     TLabel Label20{"Web Page: "};
     TLabel Label22;
 
+    // ---- Preview
+    TImage Image1;
+
     // The dialog both colour pages share; it remembers the colour last chosen.
     TColorDialog ColorDialog1;
 
@@ -278,6 +293,8 @@ private:
     // ExportObserver
     void ResetAfterExport() override;
     void Beep() override;
+    // OverwriteQuestion: a texture copy would replace a different file
+    OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override;
 
     void WireHandlers();
     void ShowModelPages(bool visible);
@@ -289,12 +306,18 @@ private:
     void ChooseMapFile(const std::string& filter, TLabel& nameLabel);
     void ChooseOutputFile(TEdit& edit, const std::string& filter, const std::string& defaultExtension);
     void ChoosePanelColor(TPanel& panel);
+    void UpdatePreviewButton();
+    void PreviewEnded();
+    void ForgetPreview();
 
     WorkflowState state_ = WorkflowState::Idle;
     bool closeRequested_ = false;
     bool closed_ = false;
     bool created_ = false;
     std::string savedNumericLocale_;
+    // The four files of the last successful "Finish", as full paths; what "Preview" renders.
+    std::optional<OutputFileNames> exported_;
+    PovrayProcess preview_;
 };
 
 }  // namespace kestrin

@@ -21,6 +21,8 @@ void TForm1::BitBtn3Click() {
     if (state_ != WorkflowState::Idle) return;
     const std::optional<std::string> chosen = AskOpenFile(kObjFilter);
     if (!chosen) return;
+    // A new conversion begins: the last one's picture and its files are no longer the subject.
+    ForgetPreview();
     RichEdit1.Clear();
     const OutputFileNames names = OutputNamesFor(*chosen);
     Edit1.SetText(names.obj);
@@ -84,8 +86,11 @@ void TForm1::BitBtn2Click() {
     BitBtn2.SetEnabled(false);
     Label56.SetCaption("Processing...");
     platform_.ProcessPendingMessages();
+    const OutputFileNames names = CurrentOutputFileNames();
+    ExportOptions options;
+    options.overwriteQuestion = this;
     try {
-        WriteOutputFiles(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights, RichEdit1, this);
+        WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options);
     } catch (const std::exception& error) {
         // The export leaves the model loaded and untransformed: "Finish" can run again once the
         // cause is fixed.
@@ -94,7 +99,15 @@ void TForm1::BitBtn2Click() {
         CloseIfRequested();
         return;
     }
+    // Full paths: a later file dialog may change the current folder before "Preview".
+    exported_ = names;
+    for (std::string* name : {&exported_->pov, &exported_->geometryInclude, &exported_->materialInclude,
+                              &exported_->udo}) {
+        std::error_code ignored;
+        *name = std::filesystem::absolute(*name, ignored).lexically_normal().string();
+    }
     EnterIdle();
+    UpdatePreviewButton();
     CloseIfRequested();
 }
 

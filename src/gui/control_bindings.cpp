@@ -4,7 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -79,7 +82,40 @@ ButtonBinding::ButtonBinding(TButton& button, QAbstractButton& widget)
     Repaint();
 }
 
-void ButtonBinding::Refresh() { RefreshEnabledVisible(); }
+void ButtonBinding::Refresh() {
+    // "Preview" reads "Cancel" while it runs.
+    const QString caption = EscapeMnemonic(ToQt(button_.Caption()));
+    if (widget_.text() != caption) widget_.setText(caption);
+    RefreshEnabledVisible();
+}
+
+// ---- progress bar
+
+ProgressBarBinding::ProgressBarBinding(TProgressBar& bar, QProgressBar& widget)
+    : ControlBinding(bar, widget), bar_(bar), widget_(widget) {
+    widget_.setRange(TProgressBar::kMin, TProgressBar::kMax);
+    Repaint();
+}
+
+void ProgressBarBinding::Refresh() {
+    widget_.setValue(bar_.Position());
+    RefreshEnabledVisible();
+}
+
+// ---- image
+
+ImageBinding::ImageBinding(TImage& image, PictureLabel& widget)
+    : ControlBinding(image, widget), image_(image), widget_(widget) {
+    Repaint();
+}
+
+void ImageBinding::Refresh() {
+    // Through QImage: QPixmap's own loading may answer from its cache for a file of the same name.
+    QImage picture;
+    if (!image_.PicturePath().empty()) picture.load(PathToQt(image_.PicturePath()));
+    widget_.SetPicture(QPixmap::fromImage(picture));
+    RefreshEnabledVisible();
+}
 
 // ---- check box
 

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
@@ -21,6 +22,7 @@ namespace kestrin {
 
 class ColorPanel;
 class LinkLabel;
+class PictureLabel;
 
 // One adapter per control kind between a model control and its widget. The model's Changed hook
 // repaints the widget with its signals blocked, so showing model state never reaches a handler;
@@ -127,6 +129,27 @@ private:
     void Refresh() override;
     TPanel& panel_;
     ColorPanel& widget_;
+};
+
+class ProgressBarBinding : public ControlBinding {
+public:
+    ProgressBarBinding(TProgressBar& bar, QProgressBar& widget);
+
+private:
+    void Refresh() override;
+    TProgressBar& bar_;
+    QProgressBar& widget_;
+};
+
+// Loads the file the model names each time it says so: a render replaces it under the same name.
+class ImageBinding : public ControlBinding {
+public:
+    ImageBinding(TImage& image, PictureLabel& widget);
+
+private:
+    void Refresh() override;
+    TImage& image_;
+    PictureLabel& widget_;
 };
 
 // Appends line by line as the model does; a Clear rebuilds.

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ namespace {
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 431;
 constexpr double kDesignLineHeight = 13.0;
+// Often enough for the progress bar, rarely enough to cost nothing.
+constexpr int kPreviewPollMilliseconds = 100;
 
 }  // namespace
 
@@ -50,23 +53,39 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     const std::pair<QWidget*, const char*> pages[] = {
         {BuildMainPage(), "TabSheet1"},     {BuildOutputFilesPage(), "TabSheet2"}, {BuildMaterialsPage(), "TabSheet3"},
         {BuildGeometryPage(), "TabSheet4"}, {BuildCameraPage(), "TabSheet7"},      {BuildLightsPage(), "TabSheet8"},
-        {BuildMorayPage(), "TabSheet5"},    {BuildHelpPage(), "TabSheet6"},
+        {BuildMorayPage(), "TabSheet5"},    {BuildHelpPage(), "TabSheet6"},        {BuildPreviewPage(), "TabSheet9"},
     };
     for (const auto& [page, name] : pages) {
         page->setObjectName(QLatin1String(name));
         const TTabSheet& sheet = *form_.PageControl1.Pages()[static_cast<std::size_t>(tabs_->count())];
         tabs_->addTab(page, EscapeMnemonic(ToQt(sheet.Caption())));
     }
-    // Sized while every tab is shown, so all eight fit side by side once a model is loaded.
+    // Sized while the eight tabs of a loaded model are shown, so they fit side by side; the
+    // preview's tab only appears while the model's pages are hidden.
+    tabs_->setTabVisible(tabs_->indexOf(findChild<QWidget*>(QStringLiteral("TabSheet9"))), false);
     tabs_->setUsesScrollButtons(false);
     const QSize designed(Scaled(kClientWidth), Scaled(kClientHeight));
     setFixedSize(designed.expandedTo(sizeHint()));
     new PageControlBinding(form_.PageControl1, *tabs_);
 
     form_.OnClosed = [this] { RequestedCloseDone(); };
+
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setInterval(kPreviewPollMilliseconds);
+    connect(previewTimer_, &QTimer::timeout, this, [this] { form_.PollPreview(); });
+    form_.OnPreviewRunning = [this](bool running) {
+        if (running) {
+            previewTimer_->start();
+        } else {
+            previewTimer_->stop();
+        }
+    };
 }
 
-MainWindow::~MainWindow() { form_.OnClosed = nullptr; }
+MainWindow::~MainWindow() {
+    form_.OnClosed = nullptr;
+    form_.OnPreviewRunning = nullptr;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     insideCloseEvent_ = true;

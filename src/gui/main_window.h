@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QTimer;
 
 namespace kestrin {
 
@@ -46,6 +47,7 @@ private:
     QWidget* BuildLightsPage();
     QWidget* BuildMorayPage();
     QWidget* BuildHelpPage();
+    QWidget* BuildPreviewPage();
 
     // A widget bound to each model control, named after it.
     enum class Look { Plain, Bold, Growing, BoldGrowing, Wrapped };
@@ -71,6 +73,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     double scale_ = 1.0;
     bool insideCloseEvent_ = false;
+    // Polls the preview's POV-Ray while it runs, so the window stays responsive.
+    QTimer* previewTimer_ = nullptr;
 };
 
 }  // namespace kestrin

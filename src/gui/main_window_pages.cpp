@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -57,7 +58,17 @@ QWidget* MainWindow::BuildMainPage() {
     layout->addLayout(Row({Label(KESTRIN_CONTROL(Label38), Look::Bold), nullptr,
                            Button(KESTRIN_CONTROL(BitBtn2), QStyle::SP_DialogApplyButton)},
                           false));
-    layout->addLayout(Row({nullptr, Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton)}, false));
+    // POV-Ray's progress beside the button that started it; its place stays while it is hidden.
+    auto* progress = new QProgressBar(page);
+    progress->setObjectName(QStringLiteral("ProgressBar1"));
+    progress->setFixedWidth(Scaled(160));
+    QSizePolicy keepPlace = progress->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    progress->setSizePolicy(keepPlace);
+    new ProgressBarBinding(form_.ProgressBar1, *progress);
+    layout->addLayout(Row({progress, nullptr, Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay),
+                           Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton)},
+                          false));
     layout->addWidget(Label(KESTRIN_CONTROL(Label56), Look::Bold));
 
     auto* log = new QPlainTextEdit(page);
@@ -96,6 +107,7 @@ QWidget* MainWindow::BuildOutputFilesPage() {
     auto* optionsLayout = new QVBoxLayout(options);
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox8)));
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox12)));
+    optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox14)));
     layout->addWidget(options);
     layout->addStretch();
     return page;
@@ -367,6 +379,16 @@ QWidget* MainWindow::BuildHelpPage() {
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch();
+    return page;
+}
+
+QWidget* MainWindow::BuildPreviewPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* picture = new PictureLabel(page);
+    picture->setObjectName(QStringLiteral("Image1"));
+    new ImageBinding(form_.Image1, *picture);
+    layout->addWidget(picture, 1);
     return page;
 }
 

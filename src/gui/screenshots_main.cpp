@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr const char* kPageFiles[] = {"main",   "output_files", "materials", "geometry",
-                                      "camera", "lights",       "moray",     "help_about"};
+// In page order. The preview's page has no picture after a load, so it is hidden and left out.
+constexpr const char* kPageFiles[] = {"main",   "output_files", "materials",  "geometry", "camera",
+                                      "lights", "moray",        "help_about", "preview"};
 
 }  // namespace
 
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
 
     const auto& pages = form.PageControl1.Pages();
     for (std::size_t i = 0; i < pages.size() && i < std::size(kPageFiles); ++i) {
+        if (!pages[i]->TabVisible()) continue;
         form.PageControl1.SetActivePage(*pages[i]);
         QApplication::processEvents();
         const QString file = outDir + QLatin1Char('/') + QLatin1String(kPageFiles[i]) + QStringLiteral(".png");

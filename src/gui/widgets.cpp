@@ -2,8 +2,36 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 namespace kestrin {
+
+PictureLabel::PictureLabel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    // The picture must not widen the fixed window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void PictureLabel::SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    ShowScaled();
+}
+
+void PictureLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    ShowScaled();
+}
+
+void PictureLabel::ShowScaled() {
+    if (picture_.isNull()) {
+        clear();
+        return;
+    }
+    const QSize room = contentsRect().size();
+    const bool fits = picture_.width() <= room.width() && picture_.height() <= room.height();
+    setPixmap(fits || room.isEmpty() ? picture_
+                                     : picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);

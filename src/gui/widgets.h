@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 
 #include <cstdint>
 
@@ -35,6 +36,23 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A picture shown whole: scaled down, never up, to the space it has, as that space changes.
+class PictureLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureLabel(QWidget* parent = nullptr);
+    // The picture at its own size; a null one clears the label.
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowScaled();
+    QPixmap picture_;
 };
 
 QColor ToQColor(std::uint32_t color);

@@ -12,7 +12,7 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
                                       "--axis", "--ground", "--sky", "--aperture", "50mm", "--elevation", "30",
                                       "--orthographic", "--light", "spot,x=3,intensity=0.5", "--light", "parallel",
                                       "-j", "4", "--force", "--render", "64x48", "--mesh2", "--pov37",
-                                      "--compute-normals", "a.obj", "b.obj"});
+                                      "--compute-normals", "--copy-textures", "a.obj", "b.obj"});
     ASSERT_EQ(parsed.error, "");
     const CliOptions& options = parsed.options;
     EXPECT_EQ(options.outputDir, "out");
@@ -23,6 +23,7 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     EXPECT_TRUE(options.settings.UdoBoundingBoxOnly);
     EXPECT_TRUE(options.settings.AxisIcon && options.settings.Ground && options.settings.Sky);
     EXPECT_TRUE(options.settings.Mesh2 && options.settings.Pov37Header && options.settings.ComputeNormals);
+    EXPECT_TRUE(options.settings.CopyTextures);
     EXPECT_FALSE(options.settings.MegaPovHeader);
     ASSERT_EQ(options.cameraTexts.size(), 2u);
     EXPECT_EQ(options.cameraTexts[0].second, "50mm");
@@ -41,6 +42,7 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
 TEST(CliOptionsTest, RenderSizeIsOptional) {
     const ParseResult parsed = Parse({"--render", "model.obj"});
     ASSERT_EQ(parsed.error, "");
+    EXPECT_FALSE(parsed.options.settings.CopyTextures);
     EXPECT_TRUE(parsed.options.render);
     EXPECT_EQ(parsed.options.renderWidth, 320);
     EXPECT_EQ(parsed.options.models, std::vector<std::string>{"model.obj"});

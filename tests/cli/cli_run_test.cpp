@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_support.h"
@@ -124,6 +125,62 @@ TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWrite) {
         ++compared;
     }
     EXPECT_EQ(compared, 16);
+}
+
+bool HavePovray() { return std::string_view(KESTRIN_POVRAY_EXECUTABLE).find("NOTFOUND") == std::string_view::npos; }
+
+TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
+    test::TempDir dir;
+    const CliRun run = RunCli({"-o", dir.File("copied"), "--copy-textures", Sample("figure.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(test::ReadFile(dir.File("copied/face.ppm")), test::ReadFile(Sample("face.ppm")));
+    EXPECT_FALSE(fs::exists(Sample("figure.png"))) << "nothing is written beside the sample";
+    if (!HavePovray()) GTEST_SKIP() << "POV-Ray is not installed";
+
+    // Without the copy POV-Ray stops at the image, and the message names where it stopped.
+    const struct {
+        const char* folder;
+        std::vector<std::string> extra;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"plain", {}, 3, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"copied", {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> arguments{"-o", dir.File(c.folder), "--render", "64x48"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.push_back(Sample("figure.obj"));
+        const CliRun render = RunCli(arguments);
+        EXPECT_EQ(render.exitCode, c.exitCode) << render.output;
+        EXPECT_NE(render.output.find(c.message), std::string::npos) << render.output;
+        EXPECT_EQ(fs::exists(dir.File(std::string(c.folder) + "/figure.png")), c.exitCode == 0);
+    }
+}
+
+TEST(CliRunTest, CopyTexturesKeepsADifferentImageUnlessForced) {
+    // The library keeps a Windows folder: the image is found below the output folder, while
+    // POV-Ray opens the bare name beside the scene, where an older image lies.
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Face\nf 1 2 3\n");
+    test::WriteFile(dir.File("m.mtl"), "newmtl Face\nKd 1 1 1\nmap_Kd maps\\face.ppm\n");
+    fs::create_directories(dir.File("out/maps"));
+    test::WriteFile(dir.File("out/maps/face.ppm"), "new face");
+    test::WriteFile(dir.File("out/face.ppm"), "older face");
+
+    const CliRun kept = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("m.obj")});
+    EXPECT_EQ(kept.exitCode, 0) << kept.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), "older face");
+    EXPECT_NE(kept.output.find(dir.File("out/face.ppm") + ": a different file is there already; not copied (use "
+                                                          "--force to replace it)"),
+              std::string::npos)
+        << kept.output;
+
+    const CliRun forced = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", dir.File("m.obj")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), "new face");
+    EXPECT_EQ(forced.output.find("not copied"), std::string::npos) << forced.output;
 }
 
 TEST(CliRunTest, TwoModelsMayNotShareAnOutput) {

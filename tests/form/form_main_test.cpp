@@ -24,6 +24,9 @@ std::vector<std::string> VisibleTabs(const TForm1& form) {
 const std::vector<std::string> kIdleTabs{"Main", "Help / About"};
 const std::vector<std::string> kAllTabs{"Main",   "Output Files", "Materials", "Geometry",
                                         "Camera", "Lights",       "Moray",     "Help / About"};
+// The preview's page comes last and shows only when there is a picture.
+const std::vector<std::string> kPageOrder{"Main",  "Output Files", "Materials",    "Geometry", "Camera",
+                                          "Lights", "Moray",       "Help / About", "Preview"};
 
 void ExpectIdle(const TForm1& form) {
     EXPECT_EQ(form.State(), WorkflowState::Idle);
@@ -53,7 +56,7 @@ TEST_F(MainPageTest, StartsIdleOnTheMainPageWithTheDesignedTexts) {
     EXPECT_EQ(form.PageControl1.ActivePage(), &form.TabSheet1);
     std::vector<std::string> order;
     for (const TTabSheet* page : form.PageControl1.Pages()) order.push_back(page->Caption());
-    EXPECT_EQ(order, kAllTabs);
+    EXPECT_EQ(order, kPageOrder);
     EXPECT_EQ(form.Label3.Caption(), "Step 1:  Select the input OBJ file:");
     EXPECT_EQ(form.Label39.Caption(), "No OBJ file loaded");
     EXPECT_EQ(form.Label38.Caption(), "Step 2: Change options and click finish:");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "form/scripted_platform.h"
@@ -27,6 +29,7 @@
 #include "gui/model_text.h"
 #include "gui/qt_platform.h"
 #include "gui/widgets.h"
+#include "render/povray_runner.h"
 
 namespace kestrin {
 namespace {
@@ -91,12 +94,12 @@ private slots:
     void startShowsOnlyMainAndHelp() {
         Session session;
         const QTabWidget& tabs = session.window.Tabs();
-        const QStringList captions = {"Main",   "Output Files", "Materials", "Geometry",
-                                      "Camera", "Lights",       "Moray",     "Help / About"};
+        const QStringList captions = {"Main",   "Output Files", "Materials",    "Geometry", "Camera",
+                                      "Lights", "Moray",        "Help / About", "Preview"};
         QCOMPARE(tabs.count(), captions.size());
         for (int i = 0; i < tabs.count(); ++i) {
             QCOMPARE(tabs.tabText(i), captions[i]);
-            QCOMPARE(tabs.isTabVisible(i), i == 0 || i == tabs.count() - 1);
+            QCOMPARE(tabs.isTabVisible(i), i == 0 || i == captions.indexOf("Help / About"));
         }
         QCOMPARE(tabs.currentIndex(), 0);
         QVERIFY(!session.Find<QPushButton>("BitBtn2")->isEnabled());
@@ -113,7 +116,10 @@ private slots:
         session.Load();
         QCOMPARE(session.form.State(), WorkflowState::Ready);
         const QTabWidget& tabs = session.window.Tabs();
-        for (int i = 0; i < tabs.count(); ++i) QVERIFY2(tabs.isTabVisible(i), qPrintable(tabs.tabText(i)));
+        // Every page but the preview's, which waits for a picture.
+        for (int i = 0; i < tabs.count(); ++i) {
+            QVERIFY2(tabs.isTabVisible(i) == (tabs.tabText(i) != "Preview"), qPrintable(tabs.tabText(i)));
+        }
         QVERIFY(!session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
         QCOMPARE(session.Find<QComboBox>("ComboBox1")->count(), 3);
@@ -255,6 +261,36 @@ private slots:
         QCOMPARE(session.form.State(), WorkflowState::Ready);
         QVERIFY(session.form.Closed());
         QVERIFY(!session.window.isVisible());
+    }
+
+    // The timer polls POV-Ray while the event loop runs on; the picture arrives on its own page.
+    void previewShowsThePictureOnThePreviewPage() {
+        const std::optional<std::string> povray = FindPovray();
+        if (!povray) {
+            if (qEnvironmentVariable("CI") == QStringLiteral("true")) QFAIL("no POV-Ray");
+            QSKIP("POV-Ray is not installed");
+        }
+        Session session;
+        session.platform.povray = povray;
+        session.Load();
+        session.platform.messageAnswers.push_back(MessageResult::Yes);  // no lights
+        session.Click("BitBtn2");
+        QCOMPARE(session.form.State(), WorkflowState::Idle);
+        auto* preview = session.Find<QPushButton>("BitBtn9");
+        QVERIFY(preview->isEnabled());
+
+        session.Click("BitBtn9");
+        QCOMPARE(preview->text(), QStringLiteral("Cancel"));
+        QVERIFY(session.Find<QProgressBar>("ProgressBar1")->isVisible());
+        const QTabWidget& tabs = session.window.Tabs();
+        const int previewTab = tabs.indexOf(session.Find<QWidget>("TabSheet9"));
+        QTRY_VERIFY_WITH_TIMEOUT(tabs.isTabVisible(previewTab), 30000);
+        QCOMPARE(tabs.currentIndex(), previewTab);
+        QCOMPARE(preview->text(), QStringLiteral("Preview"));
+        QVERIFY(!session.Find<QProgressBar>("ProgressBar1")->isVisible());
+        const auto* picture = session.Find<PictureLabel>("Image1");
+        QCOMPARE(picture->Picture().size(), QSize(320, 240));
+        QVERIFY(!picture->pixmap().isNull());
     }
 
     // The real boxes, answered by a timer inside their own event loop.

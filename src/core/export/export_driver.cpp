@@ -1,6 +1,7 @@
 #include "export/export_driver.h"
 
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -131,7 +132,8 @@ void LogSummary(const OutputFileNames& names, ProgressSink& log) {
     log.AppendLine(kBlankLine);
 }
 
-void LogTextureReminder(const SceneModel& model, ProgressSink& log) {
+// True when it was shown: when some material names an image.
+bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
     bool anyImage = false;
     for (const MaterialRecord& material : model.MaterialList) {
         if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
@@ -139,7 +141,7 @@ void LogTextureReminder(const SceneModel& model, ProgressSink& log) {
             break;
         }
     }
-    if (!anyImage) return;
+    if (!anyImage) return false;
 
     log.SetColor(kInstructionRed);
     log.AppendLine("Textures needed (PNG format required only if alpha transp. is used):");
@@ -162,6 +164,52 @@ void LogTextureReminder(const SceneModel& model, ProgressSink& log) {
     log.AppendLine("Read the help file for troubleshooting textures and transparency");
     log.AppendLine(kBlankLine);
     log.AppendLine("Place the textures in the directory where the pov and inc files are");
+    log.AppendLine(kSeparatorLine);
+    return true;
+}
+
+TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model) {
+    TextureCheckRequest request;
+    request.materials = model.MaterialList;
+    request.objFile = names.obj;
+    request.materialLibraryFile = model.MaterialLibraryFile;
+    // POV-Ray runs in the scene file's folder and opens the images relative to it.
+    request.outputFolder = fs::path(names.pov).parent_path().string();
+    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude}) {
+        request.povrayFileNames.emplace_back(FileNamePart(*name));
+    }
+    return CheckTextures(request);
+}
+
+// The images found are an extra beside the four files, which are complete by now: a copy that
+// fails is told in the log, and the export still succeeds.
+std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, const ExportOptions& options) {
+    FixedOverwriteAnswer keep(false);
+    OverwriteQuestion& question = options.overwriteQuestion != nullptr ? *options.overwriteQuestion : keep;
+    try {
+        return TextureCopyLines(CopyTextures(check, question));
+    } catch (const std::exception& error) {
+        return {std::string("Cannot copy the textures: ") + error.what()};
+    }
+}
+
+// After the reminder, in its red; the log then goes back to the colour the reminder left (or the
+// summary's green), which the last line takes.
+void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                     const ExportOptions& options, bool reminded, ProgressSink& log) {
+    const TextureCheckResult check = CheckTexturesOf(names, model);
+    bool logged = false;
+    auto logRed = [&](const std::vector<std::string>& lines) {
+        if (lines.empty()) return;
+        log.SetColor(kInstructionRed);
+        for (const std::string& line : lines) log.AppendLine(line);
+        logged = true;
+    };
+    // The check is in the log before the window asks about a file in the way.
+    logRed(TextureCheckLines(check));
+    if (settings.CopyTextures) logRed(CopyFoundTextures(check, options));
+    if (!logged) return;
+    log.SetColor(reminded ? kProgressBlue : kSummaryGreen);
     log.AppendLine(kSeparatorLine);
 }
 
@@ -222,7 +270,8 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     udo.Commit();
 
     LogSummary(names, log);
-    LogTextureReminder(model, log);
+    const bool reminded = LogTextureReminder(model, log);
+    LogTextureCheck(names, model, settings, options, reminded, log);
 
     transformed.Keep();
     normals.Keep();

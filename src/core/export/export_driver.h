@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "export/export_settings.h"
+#include "export/texture_check.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
 #include "text/progress_sink.h"
@@ -21,10 +22,12 @@ public:
 
 enum class OutputKind { Scene, GeometryInclude, MaterialInclude, Udo };
 
-// Test hook for the error path: the chosen output fails like a full disk after this many bytes.
 struct ExportOptions {
+    // Test hook for the error path: the chosen output fails like a full disk after this many bytes.
     std::optional<OutputKind> failingOutput;
     std::uint64_t failAfterBytes = 0;
+    // Asked before a texture copy replaces a different file; without one, such files are kept.
+    OverwriteQuestion* overwriteQuestion = nullptr;
 };
 
 // Writes the four files of one conversion, all or nothing: each goes to a temporary file beside its
@@ -33,6 +36,9 @@ struct ExportOptions {
 // anything is written. Any failure throws KestrinError naming the file and the reason, leaves earlier
 // files of those names as they were and the model loaded and untransformed. On success the model is
 // released and the observer resets the window.
+// After the four files are in place the log tells where the images the materials name were found,
+// and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
+// thrown: the four files are complete and stay.
 void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
                       const LightTable& lights, ProgressSink& log, ExportObserver* observer = nullptr,
                       const ExportOptions& options = {});

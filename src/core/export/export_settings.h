@@ -25,6 +25,7 @@ struct ExportSettings {
     // Output Files page
     bool MegaPovHeader = false;      // CheckBox8
     bool Pov37Header = false;        // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
+    bool CopyTextures = false;       // CheckBox14: the images found are copied next to the POV-Ray files
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
     // Camera page

@@ -87,6 +87,19 @@ void Append(std::vector<LoggedLine>& to, const std::vector<LoggedLine>& more) { 
 
 const char* const kSeparator = "---------------------------------------- ";
 
+// Compared first, so a failure shows the texts rather than the bytes of the lines.
+std::vector<std::string> TextsOf(const std::vector<LoggedLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LoggedLine& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
+std::string Describe(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) all += "[" + text + "] ";
+    return all;
+}
+
 std::vector<LoggedLine> ExpectedLogUpToSummary(const OutputFileNames& names) {
     std::vector<LoggedLine> lines = Colored(
         kProgressBlue, {"Select/change options above and then press finish to complete conversion", " ",
@@ -169,7 +182,14 @@ TEST(ExportDriverTest, TextureReminderListsEachFileOnceIgnoringCase) {
                                                "C:\\maps\\skin.ppm", "Bumps.PPM"}));
     Append(expected, Colored(kProgressBlue, {" ", "Read the help file for troubleshooting textures and transparency", " ",
                                              "Place the textures in the directory where the pov and inc files are",
-                                             kSeparator, " ", "Done. Thanks for using Kestrin."}));
+                                             kSeparator}));
+    // The check after it tells of every image, the eyes' too, in the reminder's red; the last line
+    // is blue again, as after the reminder alone.
+    Append(expected, Colored(kInstructionRed, {"Missing: C:\\maps\\skin.ppm (not used: its map is off or names no file)",
+                                               "Missing: Bumps.PPM (not used: its map is off or names no file)",
+                                               "Missing: eyes.ppm (not used: its map is off or names no file)"}));
+    Append(expected, Colored(kProgressBlue, {kSeparator, " ", "Done. Thanks for using Kestrin."}));
+    EXPECT_EQ(log.Texts(), TextsOf(expected));
     EXPECT_EQ(log.Lines(), expected);
 }
 
@@ -445,6 +465,213 @@ TEST(ExportDriverTest, IndexErrorInAWriterRestoresTheModel) {
     EXPECT_EQ(model.VertexList, loaded);
     EXPECT_EQ(model.Bounds.MaxCorner.x, -1e10f);
     EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
+}
+
+// ---- the texture check and the copy after the four files
+
+// The OBJ in model/, the four outputs in out/: an image beside the OBJ is not yet where POV-Ray looks.
+struct SplitFolders {
+    explicit SplitFolders(const test::TempDir& dir) : dir_(dir) {
+        fs::create_directories(dir.Path() / "model");
+        fs::create_directories(dir.Path() / "out");
+        names.obj = dir.File("model/man.obj");
+        names.pov = dir.File("out/man.pov");
+        names.geometryInclude = dir.File("out/man.inc");
+        names.materialInclude = dir.File("out/man_mat.inc");
+        names.udo = dir.File("out/man.udo");
+        test::WriteFile(names.obj, "v 0 0 0\r\n");
+    }
+    std::string Path(std::string_view relative) const { return dir_.File(relative); }
+    void Put(std::string_view relative, std::string_view bytes) const {
+        fs::create_directories(fs::path(Path(relative)).parent_path());
+        test::WriteFile(Path(relative), bytes);
+    }
+    OutputFileNames names;
+
+private:
+    const test::TempDir& dir_;
+};
+
+// Skin's texture map and Hair's bump map, both switched on.
+SceneModel TexturedModel(const std::string& texture, const std::string& bump) {
+    SceneModel model = SmallModel();
+    model.MaterialList[0].HasTexture = 1;
+    model.MaterialList[0].TextureFile = texture;
+    model.MaterialList[0].TextureType = "ppm";
+    model.MaterialList[1].HasBump = 1;
+    model.MaterialList[1].BumpFile = bump;
+    model.MaterialList[1].BumpType = "png";
+    return model;
+}
+
+// Answers from a list and remembers what it was asked.
+class ListedAnswers : public OverwriteQuestion {
+public:
+    explicit ListedAnswers(std::vector<OverwriteAnswer> answers) : answers_(std::move(answers)) {}
+    OverwriteAnswer AskOverwrite(const std::string& target, const std::string&) override {
+        asked.push_back(target);
+        return asked.size() <= answers_.size() ? answers_[asked.size() - 1] : OverwriteAnswer::No;
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::vector<OverwriteAnswer> answers_;
+};
+
+std::vector<LoggedLine> LinesAfterReminder(const MemoryLog& log) {
+    const std::vector<LoggedLine>& lines = log.Lines();
+    const auto place = std::find_if(lines.begin(), lines.end(), [](const LoggedLine& line) {
+        return line.text == "Place the textures in the directory where the pov and inc files are";
+    });
+    if (place == lines.end() || place + 2 > lines.end()) return {};
+    return {place + 2, lines.end()};
+}
+
+TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
+    test::TempDir dir;
+    const SplitFolders folders(dir);
+    folders.Put("out/skin.ppm", "skin");     // where the scene is: POV-Ray finds it
+    folders.Put("model/bump.png", "bump");   // beside the OBJ only
+    SceneModel model = TexturedModel("skin.ppm", "bump.png");
+    model.MaterialList.push_back(TexturedModel("gone.ppm", "").MaterialList[0]);
+    MemoryLog log;
+
+    WriteOutputFiles(folders.names, model, ExportSettings{}, LightTable{}, log);
+
+    std::vector<LoggedLine> expected{
+        {"Found skin.ppm as POV-Ray reads it: " + folders.Path("out/skin.ppm"), kInstructionRed},
+        {"Found bump.png in " + folders.Path("model/bump.png") + ", but POV-Ray looks for " +
+             folders.Path("out/bump.png") + ": copy it there",
+         kInstructionRed},
+        {"Missing: gone.ppm (POV-Ray will stop at it)", kInstructionRed},
+    };
+    Append(expected, Colored(kProgressBlue, {kSeparator, " ", "Done. Thanks for using Kestrin."}));
+    const std::vector<LoggedLine> after = LinesAfterReminder(log);
+    EXPECT_EQ(TextsOf(after), TextsOf(expected));
+    EXPECT_EQ(after, expected);
+    EXPECT_FALSE(fs::exists(folders.Path("out/bump.png"))) << "copied without being asked to";
+    EXPECT_TRUE(model.MaterialList.empty());
+}
+
+TEST(ExportDriverTest, FileNamesPovrayCannotOpenAreWarnedWithoutAnyImage) {
+    test::TempDir dir;
+    Outputs out(dir);
+    out.names.materialInclude = dir.File("m\xe4n_mat.inc");
+    SceneModel model = SmallModel();
+    MemoryLog log = LogAfterLoad();
+
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+
+    // After the green summary, then green again for the last line.
+    std::vector<LoggedLine> expected = ExpectedLogUpToSummary(out.names);
+    expected.push_back(
+        {"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc", kInstructionRed});
+    Append(expected, Colored(kSummaryGreen, {kSeparator, " ", "Done. Thanks for using Kestrin."}));
+    EXPECT_EQ(TextsOf(log.Lines()), TextsOf(expected));
+    EXPECT_EQ(log.Lines(), expected);
+}
+
+TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentFile) {
+    using Answer = OverwriteAnswer;
+    const struct {
+        const char* what;
+        bool copy;
+        std::vector<Answer> answers;
+        bool skinCopied;
+        const char* bumpAfter;
+        std::vector<std::string> copyLines;  // "@" stands for the temporary folder
+    } cases[] = {
+        {"copying off", false, {}, false, "older bump", {}},
+        {"no keeps the different file",
+         true,
+         {Answer::No},
+         true,
+         "older bump",
+         {"Copied @/model/skin.ppm to @/out/skin.ppm", "Not copied: a different @/out/bump.png is kept"}},
+        {"yes replaces it",
+         true,
+         {Answer::Yes},
+         true,
+         "bump",
+         {"Copied @/model/skin.ppm to @/out/skin.ppm", "Copied @/out/maps/bump.png to @/out/bump.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const SplitFolders folders(dir);
+        // The bump map keeps the folder of the machine it was made on, and is found below the
+        // output folder; POV-Ray opens only its bare name there, where an older one lies.
+        folders.Put("model/skin.ppm", "skin");
+        folders.Put("out/maps/bump.png", "bump");
+        folders.Put("out/bump.png", "older bump");
+        SceneModel model = TexturedModel("skin.ppm", "maps\\bump.png");
+        ExportSettings settings;
+        settings.CopyTextures = c.copy;
+        ListedAnswers question(c.answers);
+        ExportOptions options;
+        options.overwriteQuestion = &question;
+        MemoryLog log;
+
+        WriteOutputFiles(folders.names, model, settings, LightTable{}, log, nullptr, options);
+
+        EXPECT_EQ(fs::exists(folders.Path("out/skin.ppm")), c.skinCopied);
+        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), c.bumpAfter);
+        EXPECT_EQ(question.asked, c.copy ? std::vector<std::string>{folders.Path("out/bump.png")}
+                                         : std::vector<std::string>{});
+        // The copies follow the check's two lines, in its red.
+        std::vector<LoggedLine> after = LinesAfterReminder(log);
+        ASSERT_GE(after.size(), 2u + c.copyLines.size() + 3u);
+        std::vector<LoggedLine> expected;
+        for (std::string line : c.copyLines) {
+            for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, dir.Path().string());
+            expected.push_back({line, kInstructionRed});
+        }
+        after.erase(after.begin(), after.begin() + 2);
+        after.resize(c.copyLines.size());
+        EXPECT_EQ(TextsOf(after), TextsOf(expected));
+        EXPECT_EQ(after, expected);
+    }
+}
+
+TEST(ExportDriverTest, CopyWithoutAQuestionNeverReplacesADifferentFile) {
+    test::TempDir dir;
+    const SplitFolders folders(dir);
+    folders.Put("out/maps/bump.png", "bump");
+    folders.Put("out/bump.png", "older bump");
+    SceneModel model = TexturedModel("", "maps\\bump.png");
+    ExportSettings settings;
+    settings.CopyTextures = true;
+    MemoryLog log;
+    WriteOutputFiles(folders.names, model, settings, LightTable{}, log);
+    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), "older bump");
+    EXPECT_TRUE(log.HasLineIgnoringCase("Not copied: a different " + folders.Path("out/bump.png") + " is kept"));
+}
+
+TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
+    test::TempDir dir;
+    const SplitFolders folders(dir);
+    folders.Put("model/maps/skin.ppm", "skin");
+    folders.Put("out/maps", "a file where POV-Ray expects a folder");
+    SceneModel model = TexturedModel("maps/skin.ppm", "");
+    ExportSettings settings;
+    settings.CopyTextures = true;
+    MemoryLog log;
+    RecordingObserver observer(log);
+
+    ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, &observer));
+
+    const std::vector<LoggedLine> after = LinesAfterReminder(log);
+    const auto failure = std::find_if(after.begin(), after.end(), [](const LoggedLine& line) {
+        return line.text.rfind("Cannot copy the textures: ", 0) == 0;
+    });
+    ASSERT_NE(failure, after.end()) << Describe(TextsOf(after));
+    EXPECT_EQ(failure->color, kInstructionRed);
+    EXPECT_NE(failure->text.find(folders.Path("out/maps/skin.ppm")), std::string::npos) << failure->text;
+    EXPECT_EQ(log.Lines().back(), (LoggedLine{"Done. Thanks for using Kestrin.", kProgressBlue}));
+    EXPECT_EQ(FolderListing(dir.Path() / "out"),
+              (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "maps"}));
+    EXPECT_TRUE(model.MaterialList.empty());
+    EXPECT_EQ(observer.events.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <system_error>
+
+#include "form/tform1.h"
+#include "render/preview_render.h"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kPreviewCaption = "Preview";
+constexpr const char* kCancelCaption = "Cancel";
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+// The first of the four files that is gone; empty when all are there.
+std::string MissingOutput(const OutputFileNames& names) {
+    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+        if (!FileExists(*name)) return *name;
+    }
+    return {};
+}
+
+int ProgressPosition(const RenderProgress& progress) {
+    return static_cast<int>(progress.Fraction() * TProgressBar::kMax + 0.5);
+}
+
+}  // namespace
+
+void TForm1::UpdatePreviewButton() {
+    if (preview_.Running()) {
+        BitBtn9.SetEnabled(true);
+        return;
+    }
+    BitBtn9.SetEnabled(exported_ && MissingOutput(*exported_).empty() && platform_.PovrayExecutable());
+}
+
+void TForm1::BitBtn9Click() {
+    if (preview_.Running()) {
+        preview_.Cancel();
+        PreviewEnded();
+        return;
+    }
+    if (!exported_) return;
+    // The files may have gone since "Finish"; the button cannot watch them.
+    if (const std::string missing = MissingOutput(*exported_); !missing.empty()) {
+        BitBtn9.SetEnabled(false);
+        ShowError("File " + missing + " does not exist any more. Load and finish the model again to preview it.");
+        return;
+    }
+    const std::optional<std::string> povray = platform_.PovrayExecutable();
+    if (!povray) {
+        BitBtn9.SetEnabled(false);
+        ShowError("POV-Ray was not found. Install it to preview the scene.");
+        return;
+    }
+    RichEdit1.SetColor(kProgressBlue);
+    RichEdit1.AppendLine("Rendering a preview of " + exported_->pov + "...");
+    if (!StartPreview(preview_, *povray, exported_->pov)) {
+        PreviewEnded();
+        return;
+    }
+    BitBtn9.SetCaption(kCancelCaption);
+    ProgressBar1.SetPosition(TProgressBar::kMin);
+    ProgressBar1.SetVisible(true);
+    if (OnPreviewRunning) OnPreviewRunning(true);
+}
+
+void TForm1::PollPreview() {
+    if (!preview_.Running()) return;
+    if (preview_.Poll()) ProgressBar1.SetPosition(ProgressPosition(preview_.Progress()));
+    if (preview_.Finished()) PreviewEnded();
+}
+
+void TForm1::PreviewEnded() {
+    const PreviewOutcome outcome = PreviewOutcomeOf(preview_);
+    BitBtn9.SetCaption(kPreviewCaption);
+    ProgressBar1.SetVisible(false);
+    ProgressBar1.SetPosition(TProgressBar::kMin);
+    if (outcome.succeeded) {
+        RichEdit1.SetColor(kProgressBlue);
+        RichEdit1.AppendLine("Preview stored in " + outcome.imagePath);
+        Image1.SetPicture(outcome.imagePath);
+        TabSheet9.SetTabVisible(true);
+        PageControl1.SetActivePage(TabSheet9);
+    } else if (outcome.cancelled) {
+        RichEdit1.SetColor(kProgressBlue);
+        RichEdit1.AppendLine("Preview cancelled");
+    } else {
+        // POV-Ray's own words, with the file and line it names.
+        RichEdit1.SetColor(kInstructionRed);
+        RichEdit1.AppendLine("Preview failed: " + outcome.error);
+    }
+    UpdatePreviewButton();
+    if (OnPreviewRunning) OnPreviewRunning(false);
+}
+
+void TForm1::ForgetPreview() {
+    if (preview_.Running()) {
+        preview_.Cancel();
+        PreviewEnded();
+    }
+    exported_.reset();
+    TabSheet9.SetTabVisible(false);
+    Image1.SetPicture({});
+    UpdatePreviewButton();
+}
+
+}  // namespace kestrin

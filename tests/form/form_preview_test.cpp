@@ -1,0 +1,290 @@
+// Copying the textures from "Finish", and the preview rendered in the background after it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "form/tform1.h"
+#include "form_fixture.h"
+#include "render/povray_runner.h"
+
+namespace kestrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Skips where POV-Ray is missing, except in CI, where its absence is a failure.
+#define KESTRIN_REQUIRE_POVRAY(variable)                                             \
+    const std::optional<std::string> variable = FindPovray();                       \
+    if (!variable) {                                                                 \
+        const char* ci = std::getenv("CI");                                          \
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray"; \
+        GTEST_SKIP() << "POV-Ray is not installed";                                  \
+    }
+
+// A 1x1 PNG: the small model's Cloth material maps "maps/cloth.png", and POV-Ray stops without it.
+const std::string kTinyPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+    "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x38\xd0\xe0\x00\x00\x03\x84\x01"
+    "\x81\x66\x5e\xe1\x61\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+// Width and height from the PNG's IHDR chunk.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    auto at = [&](std::size_t offset) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    return {at(16), at(20)};
+}
+
+// Parsing this takes far longer than any test waits.
+constexpr std::string_view kEndlessScene =
+    "#declare I = 0;\n"
+    "#while (I < 1000000000)\n"
+    "  #declare I = I + 1;\n"
+    "#end\n";
+
+class PreviewTest : public FormTest {
+protected:
+    // "Load..." and "Finish" with the texture in place, so POV-Ray can render the scene.
+    void Convert() {
+        fs::create_directories(dir_.Path() / "maps");
+        WriteFile(dir_.File("maps/cloth.png"), kTinyPng);
+        Load();
+        Finish();
+        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    }
+
+    // As the view's timer would, until the preview ends.
+    void PollUntilDone() {
+        for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
+            ::usleep(10000);
+            Form().PollPreview();
+        }
+        ASSERT_FALSE(Form().PreviewRunning()) << "the preview did not end";
+    }
+
+    // So the next "Finish" asks nothing about them.
+    void RemoveOutputs() const {
+        for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) fs::remove(dir_.File(name));
+    }
+
+    std::vector<LoggedLine> LinesFrom(std::size_t first) const {
+        const std::vector<LoggedLine>& lines = form_->RichEdit1.Lines();
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()};
+    }
+};
+
+TEST_F(PreviewTest, CopyBoxStartsClearAndCopiesTheFoundImagesNextToTheOutputs) {
+    EXPECT_EQ(Form().CheckBox14.Caption(), "Copy the textures next to the output files");
+    EXPECT_FALSE(Form().CheckBox14.Checked());
+    EXPECT_FALSE(Form().CurrentExportSettings().CopyTextures);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy);
+        fs::create_directories(dir_.Path() / "maps");
+        WriteFile(dir_.File("maps/cloth.png"), kTinyPng);
+        Load();
+        // The outputs go to a folder of their own; the image stays beside the model.
+        fs::create_directories(dir_.Path() / "out");
+        Form().Edit2.SetText(dir_.File("out/small.pov"));
+        Form().Edit13.SetText(dir_.File("out/small.inc"));
+        Form().Edit12.SetText(dir_.File("out/small_mat.inc"));
+        Form().Edit11.SetText(dir_.File("out/small.udo"));
+        Form().CheckBox14.SetChecked(copy);
+        EXPECT_EQ(Form().CurrentExportSettings().CopyTextures, copy);
+        Finish();
+        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        EXPECT_EQ(fs::exists(dir_.File("out/maps/cloth.png")), copy);
+        EXPECT_EQ(fs::exists(dir_.File("out/small.pov")), true);
+        fs::remove_all(dir_.Path() / "out");
+    }
+}
+
+TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
+    // The library keeps a Windows folder; POV-Ray opens the bare name beside the scene, where an
+    // older image lies, while the new one is found in the folder the library names.
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nnewmtl Cloth\nmap_Kd maps\\cloth.png\n");
+    const struct {
+        MessageResult answer;
+        const char* after;
+    } cases[] = {{MessageResult::No, "older cloth"}, {MessageResult::Yes, "new cloth"}, {MessageResult::All, "new cloth"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        fs::create_directories(dir_.Path() / "maps");
+        WriteFile(dir_.File("maps/cloth.png"), "new cloth");
+        WriteFile(dir_.File("cloth.png"), "older cloth");
+        RemoveOutputs();
+        Load();
+        Form().CheckBox14.SetChecked(true);
+        platform_.messages.clear();
+        platform_.messageAnswers = {MessageResult::Yes, c.answer};  // no lights, then the image
+        Form().BitBtn2.Click();
+        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+        const ScriptedPlatform::MessageCall& question = platform_.messages[1];
+        EXPECT_EQ(question.kind, MessageKind::Confirmation);
+        EXPECT_EQ(question.buttons, MessageButtons::YesNoAll);
+        EXPECT_EQ(question.text, "File " + dir_.File("cloth.png") + " already exists and is different. Overwrite?");
+        EXPECT_EQ(ReadFile(dir_.File("cloth.png")), c.after);
+        EXPECT_EQ(platform_.unansweredBoxes, 0);
+    }
+}
+
+TEST_F(PreviewTest, PreviewIsOfferedOnlyAfterFinishWithTheFilesAndPovray) {
+    EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+    EXPECT_FALSE(Form().TabSheet9.TabVisible());
+    platform_.povray = "/usr/bin/true";
+    Load();
+    EXPECT_FALSE(Form().BitBtn9.Enabled()) << "nothing written yet";
+    Finish();
+    EXPECT_TRUE(Form().BitBtn9.Enabled());
+    // A new conversion begins with the next load.
+    Load();
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+    // Without POV-Ray there is nothing to preview with.
+    platform_.povray.reset();
+    RemoveOutputs();
+    Finish();
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+}
+
+TEST_F(PreviewTest, AClickAfterTheSceneFileWentAwayIsRefused) {
+    platform_.povray = "/usr/bin/true";
+    Load();
+    Finish();
+    ASSERT_TRUE(Form().BitBtn9.Enabled());
+    fs::remove(dir_.File("small.pov"));
+    const std::size_t linesBefore = Form().RichEdit1.Lines().size();
+    Form().BitBtn9.Click();
+    ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(platform_.messages[1].kind, MessageKind::Error);
+    EXPECT_TRUE(Contains(platform_.messages[1].text, dir_.File("small.pov"))) << platform_.messages[1].text;
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+    EXPECT_FALSE(Form().PreviewRunning());
+    EXPECT_EQ(Form().RichEdit1.Lines().size(), linesBefore);
+}
+
+TEST_F(PreviewTest, APovrayThatCannotRunIsReportedInRedAndTheButtonComesBack) {
+    platform_.povray = dir_.File("no-such-povray");
+    Load();
+    Finish();
+    const std::size_t linesBefore = Form().RichEdit1.Lines().size();
+    Form().BitBtn9.Click();
+    EXPECT_FALSE(Form().PreviewRunning());
+    const std::vector<LoggedLine> lines = LinesFrom(linesBefore);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].color, kInstructionRed);
+    EXPECT_TRUE(Contains(lines[1].text, "Preview failed: Cannot run POV-Ray (" + dir_.File("no-such-povray")))
+        << lines[1].text;
+    EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
+    EXPECT_FALSE(Form().ProgressBar1.Visible());
+    EXPECT_FALSE(Form().TabSheet9.TabVisible());
+}
+
+TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    Convert();
+    std::vector<bool> running;
+    Form().OnPreviewRunning = [&](bool now) { running.push_back(now); };
+    const std::size_t linesBefore = Form().RichEdit1.Lines().size();
+
+    Form().BitBtn9.Click();
+    EXPECT_TRUE(Form().PreviewRunning());
+    EXPECT_EQ(Form().BitBtn9.Caption(), "Cancel");
+    EXPECT_TRUE(Form().BitBtn9.Enabled());
+    EXPECT_TRUE(Form().ProgressBar1.Visible());
+    EXPECT_FALSE(Form().TabSheet9.TabVisible()) << "no picture yet";
+    PollUntilDone();
+
+    const std::string image = dir_.File("small.png");
+    EXPECT_EQ(PngSize(ReadFile(image)), std::make_pair(320u, 240u));
+    EXPECT_EQ(Form().Image1.PicturePath(), image);
+    EXPECT_EQ(Form().TabSheet9.Caption(), "Preview");
+    EXPECT_TRUE(Form().TabSheet9.TabVisible());
+    EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet9);
+    EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
+    EXPECT_TRUE(Form().BitBtn9.Enabled()) << "another preview may follow";
+    EXPECT_FALSE(Form().ProgressBar1.Visible());
+    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    const std::vector<LoggedLine> expected{
+        {"Rendering a preview of " + dir_.File("small.pov") + "...", kProgressBlue},
+        {"Preview stored in " + image, kProgressBlue},
+    };
+    EXPECT_EQ(LinesFrom(linesBefore), expected);
+
+    // The next load begins another conversion: the picture's page goes.
+    Load();
+    EXPECT_FALSE(Form().TabSheet9.TabVisible());
+    EXPECT_EQ(Form().Image1.PicturePath(), "");
+}
+
+TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    Convert();
+    WriteFile(dir_.File("small.pov"),
+              "camera { location <0,0,-3> look_at 0 }\n"
+              "sphere { 0, 1 pigment { rgb 1 }\n"
+              "bogus_keyword 3\n");
+    const std::size_t linesBefore = Form().RichEdit1.Lines().size();
+    Form().BitBtn9.Click();
+    PollUntilDone();
+    const std::vector<LoggedLine> lines = LinesFrom(linesBefore);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].color, kInstructionRed);
+    EXPECT_EQ(lines[1].text.rfind("Preview failed: File 'small.pov' line 3: Parse Error: ", 0), 0u) << lines[1].text;
+    EXPECT_TRUE(Contains(lines[1].text, "bogus_keyword")) << lines[1].text;
+    EXPECT_FALSE(Form().TabSheet9.TabVisible()) << "a page without a picture";
+    EXPECT_EQ(Form().Image1.PicturePath(), "");
+    EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
+}
+
+TEST_F(PreviewTest, CancelCloseAndANewLoadEachStopARunningPreview) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    enum class Stop { Cancel, Load, Close };
+    for (const Stop stop : {Stop::Cancel, Stop::Load, Stop::Close}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        form_ = std::make_unique<TForm1>(platform_);
+        platform_.povray = povray;
+        RemoveOutputs();
+        Convert();
+        WriteFile(dir_.File("small.pov"), kEndlessScene);
+        Form().BitBtn9.Click();
+        ASSERT_TRUE(Form().PreviewRunning());
+        Form().PollPreview();
+        switch (stop) {
+            case Stop::Cancel:
+                Form().BitBtn9.Click();
+                break;
+            case Stop::Load:
+                Load();
+                break;
+            case Stop::Close:
+                Form().BitBtn1.Click();
+                break;
+        }
+        EXPECT_FALSE(Form().PreviewRunning());
+        EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
+        EXPECT_FALSE(Form().ProgressBar1.Visible());
+        EXPECT_FALSE(Form().TabSheet9.TabVisible());
+        EXPECT_FALSE(fs::exists(dir_.File("small.png")));
+        EXPECT_EQ(Form().Closed(), stop == Stop::Close);
+    }
+}
+
+}  // namespace
+}  // namespace kestrin::test
