@@ -13,6 +13,7 @@
 
 #include "form/tform1.h"
 #include "form_fixture.h"
+#include "support/povray_test_support.h"
 #include "render/povray_runner.h"
 
 namespace kestrin::test {
@@ -20,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Skips where POV-Ray is missing, except in CI, where its absence is a failure.
-#define KESTRIN_REQUIRE_POVRAY(variable)                                             \
-    const std::optional<std::string> variable = FindPovray();                       \
-    if (!variable) {                                                                 \
-        const char* ci = std::getenv("CI");                                          \
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray"; \
-        GTEST_SKIP() << "POV-Ray is not installed";                                  \
-    }
 
 // A 1x1 PNG: the small model's Cloth material maps "maps/cloth.png", and POV-Ray stops without it.
 const std::string kTinyPng(

@@ -1,11 +1,7 @@
 #pragma once
 
 // POV-Ray renders of the writers' files as pixels, for comparing two renders of one model.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,28 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/numbers.h"
 
-extern char** environ;
-
 namespace kestrin::test {
 
-inline std::string PovrayPath() {
-    const std::string path = KESTRIN_POVRAY_EXECUTABLE;
-    if (path.empty() || path.ends_with("-NOTFOUND")) return {};
-    return path;
-}
-
-// Skips the test where POV-Ray is missing, except in CI, where its absence is a failure.
-#define KESTRIN_REQUIRE_POVRAY()                                                        \
-    do {                                                                                \
-        if (::kestrin::test::PovrayPath().empty()) {                                    \
-            const char* ci = std::getenv("CI");                                         \
-            if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "POV-Ray is not installed"; \
-            GTEST_SKIP() << "POV-Ray is not installed";                                 \
-        }                                                                               \
-    } while (false)
 
 struct Image {
     int width = 0;
@@ -103,38 +83,16 @@ inline Image ReadPpm(const std::string& bytes) {
 inline Render RenderScene(const std::string& folder, const std::string& sceneName, int width, int height,
                           const std::vector<std::string>& extra = {}) {
     Render result;
-    const std::string executable = PovrayPath();
-    const std::string outputLog = folder + "/povray-output.txt";
     const std::string imagePath = folder + "/render.ppm";
     std::string widthOption = "+W", heightOption = "+H";
     AppendInteger(widthOption, width);
     AppendInteger(heightOption, height);
-    std::vector<std::string> arguments{executable, "+I" + sceneName, widthOption, heightOption, "-D", "-V", "-A",
-                                       "+FP", "+O" + imagePath};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    const int spawnError = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        result.output = "cannot start " + executable + ": " + std::strerror(spawnError);
-        return result;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) break;
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = ReadFile(outputLog);
+    std::vector<std::string> options{"+I" + sceneName, widthOption, heightOption, "-D", "-V", "-A", "+FP",
+                                     "+O" + imagePath};
+    options.insert(options.end(), extra.begin(), extra.end());
+    const PovrayRun run = RunPovrayIn(folder, options);
+    result.exitCode = run.exitCode;
+    result.output = run.output;
     if (result.exitCode == 0) result.image = ReadPpm(ReadFile(imagePath));
     return result;
 }

@@ -153,7 +153,7 @@ std::string Describe(const test::Render& render, const test::TempDir& dir) {
 }
 
 TEST(Mesh2RenderTest, Mesh2RendersAsTheMeshOfTriangles) {
-    KESTRIN_REQUIRE_POVRAY();
+    KESTRIN_REQUIRE_POVRAY(povray);
     struct Case {
         const char* what;
         bool smooth;
@@ -185,7 +185,7 @@ TEST(Mesh2RenderTest, Mesh2RendersAsTheMeshOfTriangles) {
 }
 
 TEST(Mesh2RenderTest, ComputedNormalsShadeLikeTheSurfacesOwn) {
-    KESTRIN_REQUIRE_POVRAY();
+    KESTRIN_REQUIRE_POVRAY(povray);
     // Under each scale the model's exact normals (turned with the scale) set the reference; the
     // computed ones must come close to it, and much closer than flat shading does.
     for (const char* scale : {"1", "-1", "2.5"}) {

@@ -99,7 +99,7 @@ std::string Describe(const test::Render& render, const test::TempDir& dir) {
 // Lit only by each material's own ambient colour, so what is compared is how colours and pictures
 // are read, not how light falls (which 3.7 rightly works out in linear light).
 TEST(Pov37RenderTest, ColoursAndPicturesLookAsInLegacyMode) {
-    KESTRIN_REQUIRE_POVRAY();
+    KESTRIN_REQUIRE_POVRAY(povray);
     MaterialRecord plain = Material("Plain", {0.5f, 0.2f, 0.8f}, {1, 1, 1});
     MaterialRecord dim = Material("Dim", {0.9f, 0.7f, 0.3f}, {0.6f, 0.6f, 0.6f});  // ambient colour times pigment
     MaterialRecord ppm = Material("Ppm", {1, 1, 1}, {1, 1, 1});  // read as linear by 3.7 unless told
@@ -133,7 +133,7 @@ TEST(Pov37RenderTest, ColoursAndPicturesLookAsInLegacyMode) {
 }
 
 TEST(Pov37RenderTest, EveryOptionTogetherParsesWithoutAWarning) {
-    KESTRIN_REQUIRE_POVRAY();
+    KESTRIN_REQUIRE_POVRAY(povray);
     MaterialRecord skin = Material("Skin", {0.8f, 0.6f, 0.5f}, {0.1f, 0.1f, 0.1f});
     skin.HasTexture = 1;
     skin.TextureFile = "picture.ppm";

@@ -13,6 +13,7 @@
 
 #include "export/export_driver.h"
 #include "import/obj_reader.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -20,14 +21,6 @@ extern char** environ;
 namespace kestrin {
 namespace {
 
-std::string PovrayExecutable() {
-    const std::string path = KESTRIN_POVRAY_EXECUTABLE;
-    const std::string_view notFound = "-NOTFOUND";
-    if (path.size() >= notFound.size() && path.compare(path.size() - notFound.size(), notFound.size(), notFound) == 0) {
-        return {};
-    }
-    return path;
-}
 
 struct RenderResult {
     int exitCode = -1;
@@ -35,35 +28,12 @@ struct RenderResult {
 };
 
 // povray with its working folder set to where the scene is, as a user renders it.
-RenderResult RunPovray(const std::string& executable, const std::string& folder, const std::string& sceneName) {
+RenderResult RunPovray(const std::string& folder, const std::string& sceneName) {
     RenderResult result;
-    const std::string outputLog = folder + "/povray-output.txt";
     const std::string image = folder + "/render.png";
-    std::vector<std::string> arguments{executable, "+I" + sceneName, "+W32", "+H24", "-D", "-V", "+FN",
-                                       "+O" + image, "+GA"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    const int spawnError = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        result.output = "cannot start " + executable + ": " + std::strerror(spawnError);
-        return result;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) break;
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = test::ReadFile(outputLog);
+    const test::PovrayRun run = test::RunPovrayIn(folder, {"+I" + sceneName, "+W32", "+H24", "-D", "-V", "+FN", "+O" + image, "+GA"});
+    result.exitCode = run.exitCode;
+    result.output = run.output;
     if (result.exitCode == 0 && access(image.c_str(), F_OK) != 0) {
         result.exitCode = -2;
         result.output += "\n(no image was written)";
@@ -320,12 +290,7 @@ map_Kd C:\textures\face.tga
 }
 
 TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
-    const std::string povray = PovrayExecutable();
-    if (povray.empty()) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "POV-Ray is not installed";
-        GTEST_SKIP() << "POV-Ray is not installed";
-    }
+    KESTRIN_REQUIRE_POVRAY(povray);
     struct Case {
         const char* what;
         Scene (*make)(const test::TempDir&);
@@ -355,7 +320,7 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
             if (image.ends_with(".tga")) WriteTga(dir.File(image));
         }
 
-        const RenderResult result = RunPovray(povray, dir.Path().string(), "scene.pov");
+        const RenderResult result = RunPovray(dir.Path().string(), "scene.pov");
         const std::vector<std::string> errors = ErrorLines(result.output);
         EXPECT_TRUE(result.exitCode == 0 && errors.empty())
             << "exit code " << result.exitCode << ", first error: " << (errors.empty() ? "" : errors.front())

@@ -15,6 +15,7 @@
 
 #include "render/povray_process.h"
 #include "render/povray_runner.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 
 namespace kestrin {
@@ -22,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Skips where POV-Ray is missing, except in CI, where its absence is a failure.
-#define KESTRIN_REQUIRE_POVRAY(variable)                                              \
-    const std::optional<std::string> variable = FindPovray();                        \
-    if (!variable) {                                                                  \
-        const char* ci = std::getenv("CI");                                           \
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray";  \
-        GTEST_SKIP() << "POV-Ray is not installed";                                   \
-    }
 
 constexpr std::string_view kSmallScene =
     "#version 3.7;\n"
@@ -69,7 +62,7 @@ TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
         test::WriteFile(dir.File(scene), kSmallScene);
         const std::string image = std::string(scene).substr(0, std::string(scene).size() - 4) + "_preview.png";
         PovrayProcess process;
-        ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), scene, image, 64, 48}));
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, image, 64, 48}));
         // As the window's timer would.
         while (!process.Finished()) {
             ::usleep(5000);
@@ -97,7 +90,7 @@ TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
                     "bogus_keyword 3\n");
     test::WriteFile(dir.File("bad.png"), "the previous picture");
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "bad.pov", "bad.png", 32, 24}));
+    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "bad.pov", "bad.png", 32, 24}));
     process.Wait();
     EXPECT_TRUE(process.Finished());
     EXPECT_FALSE(process.Succeeded());
@@ -124,7 +117,7 @@ TEST(PovrayProcess, CancelStopsASlowRender) {
                     "  #declare I = I + 1;\n"
                     "#end\n");
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000}));
+    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000}));
     const pid_t pid = process.ProcessId();
     // Cancel once the rendering has begun, so the test stops a render and not a start-up.
     while (process.Running() && process.Progress().renderedPixels == 0) {
@@ -147,7 +140,7 @@ TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
     pid_t pid = -1;
     {
         PovrayProcess process;
-        ASSERT_TRUE(process.Start(*povray, {dir.Path().string(), "man.pov", "man.png", 3000, 2000}));
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "man.pov", "man.png", 3000, 2000}));
         pid = process.ProcessId();
         process.Poll();
     }

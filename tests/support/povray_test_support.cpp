@@ -1,0 +1,56 @@
+#include "support/povray_test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "render/povray_runner.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace kestrin::test {
+
+std::string TestPovray() {
+    const std::string built = KESTRIN_POVRAY_EXECUTABLE;
+    if (!built.empty() && !built.ends_with("-NOTFOUND")) return built;
+    return FindPovray().value_or("");
+}
+
+PovrayRun RunPovrayIn(const std::string& folder, const std::vector<std::string>& options) {
+    PovrayRun run;
+    const std::string executable = TestPovray();
+    const std::string outputLog = folder + "/povray-output.txt";
+    std::vector<std::string> arguments{executable};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    const int spawnError = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) {
+        run.output = "cannot start " + executable + ": " + std::strerror(spawnError);
+        return run;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) break;
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = ReadFile(outputLog);
+    return run;
+}
+
+}  // namespace kestrin::test
