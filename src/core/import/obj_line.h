@@ -28,7 +28,14 @@ private:
 
 // The 32-bit value of a parsed number field. A value beyond the 32-bit range refuses the load, so no
 // infinity ever reaches an output file.
-float CheckedFloat32(const ParsedNumber& parsed, std::string_view field, const std::string& file, std::uint64_t line);
+[[noreturn]] void RefuseFloat32(std::string_view field, const std::string& file, std::uint64_t line);
+inline float CheckedFloat32(const ParsedNumber& parsed, std::string_view field, const std::string& file,
+                            std::uint64_t line) {
+    const float value = ToFloat32(parsed.value);
+    // An infinite or NaN float fails this comparison too.
+    if (parsed.outOfRange || !(value >= -3.4028235e38f && value <= 3.4028235e38f)) RefuseFloat32(field, file, line);
+    return value;
+}
 
 inline bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 

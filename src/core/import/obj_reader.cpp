@@ -133,8 +133,15 @@ private:
                 case ObjKeyword::kMaterialLibrary:
                     mtlName_ = std::string(ExtractField(cleaner_.Clean(raw), ' ', 2));
                     break;
-                case ObjKeyword::kUseMaterial: NoteRunMaterial(UsedMaterialName(CleanRest(raw))); break;
-                case ObjKeyword::kFace: NoteFace(line.rest); break;
+                case ObjKeyword::kUseMaterial:
+                    NotePolygonStart(reader);
+                    NoteRunMaterial(UsedMaterialName(CleanRest(raw)));
+                    break;
+                case ObjKeyword::kGroup: NotePolygonStart(reader); break;
+                case ObjKeyword::kFace:
+                    NotePolygonStart(reader);
+                    NoteFace(line.rest);
+                    break;
                 default: break;
             }
         }
@@ -187,6 +194,18 @@ private:
             if (known == name) return;
         }
         runMaterials_.push_back(std::move(name));
+    }
+
+    // Lines before the first group, usemtl or face line do nothing in the polygon pass: it starts at
+    // that line, with the element counts read before it. A figure's vertex lines are half its text.
+    void NotePolygonStart(const LineReader& reader) {
+        if (polygonStart_.found) return;
+        polygonStart_.found = true;
+        polygonStart_.offset = reader.LineStartOffset();
+        polygonStart_.linesBefore = reader.LineNumber() - 1;
+        polygonStart_.counts = {static_cast<std::int64_t>(model_.VertexList.size()),
+                                static_cast<std::int64_t>(model_.TexCoordList.size()),
+                                static_cast<std::int64_t>(model_.NormalList.size())};
     }
 
     // Counting faces and corners here lets the polygon pass reserve exactly what it fills.
@@ -258,16 +277,16 @@ private:
     // ---- pass 3: polygons and material runs
 
     void ReadPolygons(LineReader& reader) {
-        reader.Rewind();
         model_.FaceList.reserve(faceCount_);
         model_.Corners.reserve(cornerBound_);
         model_.CornerTotal = 0;
         groupName_ = "group";
         runNumber_ = 0;
         haveRun_ = false;
-        counts_ = {};
+        counts_ = polygonStart_.counts;
         std::string_view raw;
-        while (reader.Next(raw)) {
+        if (polygonStart_.found) reader.SeekTo(polygonStart_.offset, polygonStart_.linesBefore);
+        while (polygonStart_.found && reader.Next(raw)) {
             line_ = reader.LineNumber();
             const KeywordLine line = SplitKeyword(TrimControls(raw));
             switch (Classify(line.keyword)) {
@@ -396,6 +415,12 @@ private:
     bool haveRun_ = false;
     std::uint32_t currentRun_ = 0;
     IndexCounts counts_;
+    struct {
+        bool found = false;
+        std::uint64_t offset = 0;
+        std::uint64_t linesBefore = 0;
+        IndexCounts counts;
+    } polygonStart_;
 };
 
 }  // namespace

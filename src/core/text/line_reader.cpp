@@ -60,6 +60,7 @@ void LineReader::ThrowSystemError(const char* what, int errorNumber) const {
 
 bool LineReader::FillChunk() {
     for (;;) {
+        chunkOffset_ += chunkUsed_;
         const ssize_t count = ::read(fd_, chunk_.data(), chunkSize_);
         if (count < 0) {
             if (errno == EINTR) continue;
@@ -74,6 +75,7 @@ bool LineReader::FillChunk() {
 bool LineReader::Next(std::string_view& line) {
     carry_.clear();
     bool haveText = false;  // something of this line has been seen, even an empty carry
+    bool started = false;
     for (;;) {
         if (position_ >= chunkUsed_) {
             if (endOfFile_ || !FillChunk()) {
@@ -90,6 +92,10 @@ bool LineReader::Next(std::string_view& line) {
                 ++position_;
                 continue;
             }
+        }
+        if (!started) {
+            lineStart_ = chunkOffset_ + position_;
+            started = true;
         }
         const char* begin = chunk_.data() + position_;
         const std::size_t available = chunkUsed_ - position_;
@@ -127,14 +133,18 @@ bool LineReader::Next(std::string_view& line) {
     }
 }
 
-void LineReader::Rewind() {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) ThrowSystemError("Cannot read file", errno);
+void LineReader::Rewind() { SeekTo(0, 0); }
+
+void LineReader::SeekTo(std::uint64_t offset, std::uint64_t linesBefore) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowSystemError("Cannot read file", errno);
+    chunkOffset_ = offset;
     chunkUsed_ = 0;
     position_ = 0;
     carry_.clear();
     skipLineFeed_ = false;
     endOfFile_ = false;
-    lineNumber_ = 0;
+    lineNumber_ = linesBefore;
+    lineStart_ = offset;
 }
 
 }  // namespace kestrin

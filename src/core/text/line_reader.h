@@ -27,6 +27,11 @@ public:
     // Back to the first line, for the next pass over the file.
     void Rewind();
 
+    // Byte offset in the file where the line last returned by Next began.
+    std::uint64_t LineStartOffset() const { return lineStart_; }
+    // On to the line that begins at offset (a LineStartOffset), with linesBefore lines before it.
+    void SeekTo(std::uint64_t offset, std::uint64_t linesBefore);
+
     // Number of the line last returned by Next, from 1.
     std::uint64_t LineNumber() const { return lineNumber_; }
     const std::string& Path() const { return path_; }
@@ -45,6 +50,8 @@ private:
     bool skipLineFeed_ = false;  // the last chunk ended on CR
     bool endOfFile_ = false;
     std::uint64_t lineNumber_ = 0;
+    std::uint64_t chunkOffset_ = 0;  // file offset of chunk_[0]
+    std::uint64_t lineStart_ = 0;
 };
 
 }  // namespace kestrin

@@ -71,6 +71,38 @@ TEST(LineReaderTest, RewindStartsAnotherPass) {
     EXPECT_EQ(reader.LineNumber(), 1u);
 }
 
+TEST(LineReaderTest, SeekingToALineStartReadsOnFromThere) {
+    test::TempDir dir;
+    const std::string path = dir.File("seek.txt");
+    test::WriteFile(path, "first\r\nsecond\rthird\n\r\nfifth line\r\nlast");
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{6}, LineReader::kDefaultChunkSize}) {
+        struct Seen {
+            std::uint64_t offset;
+            std::uint64_t number;
+            std::string text;
+        };
+        std::vector<Seen> seen;
+        LineReader reader(path, chunk);
+        std::string_view line;
+        while (reader.Next(line)) seen.push_back({reader.LineStartOffset(), reader.LineNumber(), std::string(line)});
+        ASSERT_EQ(seen.size(), 6u);
+        for (const Seen& start : seen) {
+            reader.SeekTo(start.offset, start.number - 1);
+            std::vector<std::string> rest;
+            while (reader.Next(line)) {
+                if (rest.empty()) {
+                    EXPECT_EQ(reader.LineNumber(), start.number) << "chunk " << chunk;
+                }
+                rest.emplace_back(line);
+            }
+            ASSERT_FALSE(rest.empty());
+            EXPECT_EQ(rest.front(), start.text) << "chunk " << chunk << ", offset " << start.offset;
+            EXPECT_EQ(rest.back(), "last");
+            EXPECT_EQ(rest.size(), seen.size() - (start.number - 1));
+        }
+    }
+}
+
 TEST(LineReaderTest, FailuresNameTheFileAndReason) {
     test::TempDir dir;
     const std::string missing = dir.File("missing.obj");
