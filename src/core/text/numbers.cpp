@@ -262,7 +262,6 @@ ParsedNumber ParseNumberInFull(std::string_view text) {
 
 double ParseNumberOrZero(std::string_view text) { return ParseNumber(text).value; }
 
-float ToFloat32(double value) { return static_cast<float>(value); }
 
 ParsedInteger ParseIntegerInFull(std::string_view text) {
     ParsedInteger parsed;

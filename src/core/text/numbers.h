@@ -45,7 +45,7 @@ ParsedNumber ParseNumberInFull(std::string_view text);
 double ParseNumberOrZero(std::string_view text);
 
 // Nearest 32-bit float; values beyond its range give +-inf, which callers must refuse.
-float ToFloat32(double value);
+inline float ToFloat32(double value) { return static_cast<float>(value); }
 
 struct ParsedInteger {
     std::int64_t value = 0;  // held at the 64-bit range when the digits go beyond it
@@ -79,8 +79,10 @@ inline ParsedInteger ParseInteger(std::string_view text) {
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     const char* const digits = p;
+    // Up to 18 digits cannot leave the 64-bit range.
+    const char* const limit = end - digits > 18 ? digits + 18 : end;
     std::uint64_t magnitude = 0;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < 18) {
+    while (p < limit && static_cast<unsigned char>(*p - '0') < 10) {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
         ++p;
     }
