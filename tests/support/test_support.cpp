@@ -43,6 +43,21 @@ std::string Crlf(std::string_view text) {
     return result;
 }
 
+std::vector<std::string> CrlfLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        const std::size_t end = file.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(file.substr(start) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(file.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 std::string TestDataPath(std::string_view relative) {
     return std::string(KESTRIN_TEST_DATA) + "/" + std::string(relative);
 }

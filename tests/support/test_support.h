@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin::test {
 
@@ -26,6 +27,9 @@ std::string ReadFile(const std::string& path);
 
 // Expected output written with "\n" line ends, turned into the files' CR LF.
 std::string Crlf(std::string_view text);
+
+// The lines of a written file; a last line without its CR LF is marked "<no CR LF>".
+std::vector<std::string> CrlfLines(const std::string& file);
 
 std::string TestDataPath(std::string_view relative);       // tests/data/...
 std::string RealWorldPath(std::string_view relative);      // shared real-world corpus

@@ -20,24 +20,11 @@ namespace {
 
 using test::Crlf;
 
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < file.size()) {
-        const std::size_t end = file.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(file.substr(start) + "<no CR LF>");
-            break;
-        }
-        lines.push_back(file.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
+using test::CrlfLines;
 
 std::vector<std::string> TriangleLines(const std::string& file) {
     std::vector<std::string> triangles;
-    for (const std::string& line : Lines(file)) {
+    for (const std::string& line : CrlfLines(file)) {
         if (line.starts_with("triangle {") || line.starts_with("smooth_triangle {")) triangles.push_back(line);
     }
     return triangles;
@@ -45,7 +32,7 @@ std::vector<std::string> TriangleLines(const std::string& file) {
 
 // Lines from "#declare man=" to the end.
 std::vector<std::string> Assembly(const std::string& file) {
-    const std::vector<std::string> lines = Lines(file);
+    const std::vector<std::string> lines = CrlfLines(file);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] == "#declare man=") return {lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end()};
     }
@@ -383,7 +370,7 @@ TEST(GeometryWriterTest, MaterialIncludeIsNamedWithoutFolderAndWithItsQuotesEsca
         WriteGeometryInclude(out, model, ExportSettings{}, c.materialInclude, MakeExportIdentifiers(model, "man.obj"), log);
         out.Finish();
         out.Commit();
-        EXPECT_EQ(Lines(test::ReadFile(dir.File("man.inc"))).at(4), c.line) << c.materialInclude;
+        EXPECT_EQ(CrlfLines(test::ReadFile(dir.File("man.inc"))).at(4), c.line) << c.materialInclude;
     }
 }
 

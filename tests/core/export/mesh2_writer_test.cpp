@@ -15,26 +15,13 @@
 namespace kestrin {
 namespace {
 
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < file.size()) {
-        const std::size_t end = file.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(file.substr(start) + "<no CR LF>");
-            break;
-        }
-        lines.push_back(file.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
+using test::CrlfLines;
 
 // The lines of the first block from "#declare NAME=" through the "}" after its "uv_mapping".
 std::vector<std::string> Block(const std::string& file, const std::string& name) {
     std::vector<std::string> block;
     bool inside = false;
-    for (const std::string& line : Lines(file)) {
+    for (const std::string& line : CrlfLines(file)) {
         if (line.starts_with("#declare " + name + "=")) inside = true;
         if (!inside) continue;
         const bool last = line == "}" && block.back() == "uv_mapping";
@@ -49,7 +36,7 @@ std::vector<std::string> Outside(const std::string& file) {
     std::vector<std::string> outside;
     bool inside = false;
     std::string previous;
-    for (const std::string& line : Lines(file)) {
+    for (const std::string& line : CrlfLines(file)) {
         if (line.ends_with("=mesh{") || line.ends_with("=mesh2{")) inside = true;
         if (!inside) outside.push_back(line);
         if (inside && line == "}" && previous == "uv_mapping") inside = false;

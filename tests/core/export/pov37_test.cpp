@@ -16,16 +16,7 @@
 namespace kestrin {
 namespace {
 
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < file.size();) {
-        const std::size_t end = file.find("\r\n", start);
-        if (end == std::string::npos) break;
-        lines.push_back(file.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
+using test::CrlfLines;
 
 ExportSettings Pov37() {
     ExportSettings settings;
@@ -42,7 +33,7 @@ std::vector<std::string> SceneLines(const ExportSettings& settings, const LightT
     WriteSceneTail(out, settings, "/models/man.inc", names);
     out.Finish();
     out.Commit();
-    return Lines(test::ReadFile(dir.File("man.pov")));
+    return CrlfLines(test::ReadFile(dir.File("man.pov")));
 }
 
 TEST(Pov37Test, TheSceneStartsWithVersionAndGammaAndMarksLightColoursSrgb) {
@@ -96,7 +87,7 @@ std::vector<std::string> MaterialLines(const MaterialRecord& material, const Exp
     WriteMaterialInclude(out, model, MakeExportIdentifiers(model, "man.obj"), settings);
     out.Finish();
     out.Commit();
-    const std::vector<std::string> lines = Lines(test::ReadFile(dir.File("man_mat.inc")));
+    const std::vector<std::string> lines = CrlfLines(test::ReadFile(dir.File("man_mat.inc")));
     return {lines.begin() + 4, lines.end()};  // without the header
 }
 
