@@ -71,14 +71,23 @@ std::uint64_t ConversionPeakGrowth(const OutputFileNames& names) {
         .peakGrowth;
 }
 
-void BM_Conversion(benchmark::State& state) {
-    BenchFolder folder;
+// The figure of state.range(0) faces in a fresh folder; false (the benchmark skipped) when there is none.
+bool PrepareFigure(benchmark::State& state, const BenchFolder& folder, OutputFileNames& names,
+                   tools::FigureStats& stats) {
     if (!folder.Ok()) {
         state.SkipWithError("cannot create a temporary folder");
-        return;
+        return false;
     }
-    const OutputFileNames names = NamesIn(folder);
-    const auto stats = tools::WriteFigure(names.obj, static_cast<std::uint64_t>(state.range(0)));
+    names = NamesIn(folder);
+    stats = tools::WriteFigure(names.obj, static_cast<std::uint64_t>(state.range(0)));
+    return true;
+}
+
+void BM_Conversion(benchmark::State& state) {
+    BenchFolder folder;
+    OutputFileNames names;
+    tools::FigureStats stats;
+    if (!PrepareFigure(state, folder, names, stats)) return;
     const std::uint64_t peakGrowth = ConversionPeakGrowth(names);
     const LightTable lights = OneLight();
     for (auto _ : state) {
@@ -265,12 +274,9 @@ std::uint64_t PlainWrite(const PlainModel& model, const std::string& folder) {
 
 void BM_Floor(benchmark::State& state) {
     BenchFolder folder;
-    if (!folder.Ok()) {
-        state.SkipWithError("cannot create a temporary folder");
-        return;
-    }
-    const OutputFileNames names = NamesIn(folder);
-    const auto stats = tools::WriteFigure(names.obj, static_cast<std::uint64_t>(state.range(0)));
+    OutputFileNames names;
+    tools::FigureStats stats;
+    if (!PrepareFigure(state, folder, names, stats)) return;
     const std::string outFolder = folder.File("");
     std::uint64_t written = 0;
     for (auto _ : state) {
@@ -300,12 +306,9 @@ SceneModel WithRuns(const SceneModel& loaded, std::uint32_t runCount) {
 
 void BM_ExportRuns(benchmark::State& state) {
     BenchFolder folder;
-    if (!folder.Ok()) {
-        state.SkipWithError("cannot create a temporary folder");
-        return;
-    }
-    const OutputFileNames names = NamesIn(folder);
-    tools::WriteFigure(names.obj, static_cast<std::uint64_t>(state.range(0)));
+    OutputFileNames names;
+    tools::FigureStats stats;
+    if (!PrepareFigure(state, folder, names, stats)) return;
     SceneModel loaded;
     MemoryLog loadLog;
     LoadObjFile(names.obj, loaded, loadLog);

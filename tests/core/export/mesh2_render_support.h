@@ -12,11 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_settings.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/numbers.h"
 
 namespace kestrin::test {
+
+// The small test models seen from above one side, a little closer than the default camera.
+inline ExportSettings ObliqueView() {
+    ExportSettings settings;
+    settings.Camera.Aperture = "35";
+    settings.Camera.PositionX = "3";
+    settings.Camera.PositionY = "0.3";
+    settings.Camera.PositionZ = "0";
+    settings.Camera.Rotation = "25";
+    settings.Camera.Elevation = "30";
+    return settings;
+}
 
 
 struct Image {

@@ -99,14 +99,8 @@ struct Conversion {
 
 // The dome seen from above one side, one parallel light from above the camera, and the ground.
 ExportSettings DomeView() {
-    ExportSettings settings;
+    ExportSettings settings = test::ObliqueView();
     settings.Ground = true;
-    settings.Camera.Aperture = "35";
-    settings.Camera.PositionX = "3";
-    settings.Camera.PositionY = "0.3";
-    settings.Camera.PositionZ = "0";
-    settings.Camera.Rotation = "25";
-    settings.Camera.Elevation = "30";
     return settings;
 }
 

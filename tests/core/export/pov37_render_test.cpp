@@ -64,16 +64,7 @@ SceneModel Strips(const std::vector<MaterialRecord>& materials) {
     return model;
 }
 
-ExportSettings View() {
-    ExportSettings settings;
-    settings.Camera.Aperture = "35";
-    settings.Camera.PositionX = "3";
-    settings.Camera.PositionY = "0.3";
-    settings.Camera.PositionZ = "0";
-    settings.Camera.Rotation = "25";
-    settings.Camera.Elevation = "30";
-    return settings;
-}
+ExportSettings View() { return test::ObliqueView(); }
 
 test::Render Export(const test::TempDir& dir, SceneModel model, const ExportSettings& settings,
                     const LightTable& lights, const std::vector<std::string>& renderOptions = {}) {
