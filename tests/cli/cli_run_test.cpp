@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -127,15 +128,13 @@ TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWrite) {
     EXPECT_EQ(compared, 16);
 }
 
-bool HavePovray() { return std::string_view(KESTRIN_POVRAY_EXECUTABLE).find("NOTFOUND") == std::string_view::npos; }
-
 TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     test::TempDir dir;
     const CliRun run = RunCli({"-o", dir.File("copied"), "--copy-textures", Sample("figure.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(test::ReadFile(dir.File("copied/face.ppm")), test::ReadFile(Sample("face.ppm")));
     EXPECT_FALSE(fs::exists(Sample("figure.png"))) << "nothing is written beside the sample";
-    if (!HavePovray()) GTEST_SKIP() << "POV-Ray is not installed";
+    KESTRIN_REQUIRE_POVRAY(povray);
 
     // Without the copy POV-Ray stops at the image, and the message names where it stopped.
     const struct {

@@ -106,31 +106,6 @@ SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector
     return spawned;
 }
 
-RenderResult RenderScene(const std::string& povrayExecutable, const RenderRequest& request) {
-    RenderResult result;
-    const SpawnedPovray spawned = SpawnPovray(povrayExecutable, PovrayOptions(request), request.folder, false);
-    if (spawned.pid < 0) {
-        result.output = spawned.error;
-        return result;
-    }
-    result.started = true;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(spawned.output, buffer, sizeof buffer);
-        if (count > 0) {
-            result.output.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(spawned.output);
-    int status = 0;
-    while (::waitpid(spawned.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
 std::string PovrayErrorSummary(const std::string& output) {
     std::string_view rest = output;
     std::string location;

@@ -17,19 +17,8 @@ struct RenderRequest {
     int height = 240;
 };
 
-struct RenderResult {
-    bool started = false;  // the program could be run at all
-    int exitCode = -1;
-    std::string output;    // what POV-Ray printed, standard output and error together
-    bool Succeeded() const { return started && exitCode == 0; }
-};
-
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
 std::optional<std::string> FindPovray();
-
-// Renders without a display, with arguments passed as such (never through a shell); file names
-// travel inside POV-Ray's "+I" and "+O" options, so one that begins with "-" is no option.
-RenderResult RenderScene(const std::string& povrayExecutable, const RenderRequest& request);
 
 // The first line of POV-Ray's output that reports an error, with the line it names; empty if none.
 std::string PovrayErrorSummary(const std::string& output);
@@ -46,7 +35,8 @@ struct PovrayError {
 };
 PovrayError ParsePovrayError(const std::string& output);
 
-// The options RenderScene gives POV-Ray (the program name not included).
+// The options of a render without a display (the program name not included); file names travel
+// inside "+I" and "+O", so one that begins with "-" is no option.
 std::vector<std::string> PovrayOptions(const RenderRequest& request);
 
 // A POV-Ray started in folder with its standard output and error on one pipe, its input on

@@ -12,6 +12,7 @@
 #include "export/export_driver.h"
 #include "import/obj_reader.h"
 #include "render/povray_runner.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -100,24 +101,13 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
     }
 }
 
-std::optional<std::string> Povray() {
-    const std::string configured = KESTRIN_POVRAY_EXECUTABLE;
-    if (!configured.empty() && configured.find("NOTFOUND") == std::string::npos) return configured;
-    return FindPovray();
-}
-
 // Renders the scene of a conversion at a tiny size from its folder, as a user does.
 void ExpectPovrayRenders(const Conversion& conversion) {
-    const std::optional<std::string> povray = Povray();
-    if (!povray) GTEST_SKIP() << "POV-Ray is not installed";
-    RenderRequest request;
-    request.folder = conversion.dir.Path().string();
-    request.sceneFile = fs::path(conversion.names.pov).filename().string();
-    request.imageFile = "render.png";
-    request.width = 32;
-    request.height = 24;
-    const RenderResult result = RenderScene(*povray, request);
-    EXPECT_TRUE(result.Succeeded()) << PovrayErrorSummary(result.output) << "\n" << result.output;
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const std::string scene = fs::path(conversion.names.pov).filename().string();
+    const test::PovrayRun result =
+        test::RunPovrayIn(conversion.dir.Path().string(), {"+I" + scene, "+Orender.png", "+FN", "+W32", "+H24", "-D"});
+    EXPECT_EQ(result.exitCode, 0) << PovrayErrorSummary(result.output) << "\n" << result.output;
 }
 
 // A model with nothing to write still gives files POV-Ray parses: an empty OBJ is an empty model.

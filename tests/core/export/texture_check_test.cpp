@@ -12,6 +12,7 @@
 #include "export/texture_check.h"
 #include "export/writers.h"
 #include "render/povray_runner.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -337,16 +338,11 @@ TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsNamingTheFile) {
 
 // The proof that the check names the file POV-Ray opens: copied under that name, POV-Ray renders.
 TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
-    const std::optional<std::string> povray = FindPovray();
-    if (!povray) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray";
-        GTEST_SKIP() << "POV-Ray is not installed";
-    }
+    KESTRIN_REQUIRE_POVRAY(povray);
     TextureFolders folders;
     // A real PNG, made by POV-Ray itself beside the OBJ.
     test::WriteFile(folders.Path("model/maker.pov"), "sphere { 0, 1 pigment { rgb <1,0,0> } }\n");
-    ASSERT_TRUE(RenderScene(*povray, {folders.Path("model"), "maker.pov", "made.png", 4, 4}).Succeeded());
+    ASSERT_EQ(test::RunPovrayIn(folders.Path("model"), {"+Imaker.pov", "+Omade.png", "+FN", "+W4", "+H4", "-D"}).exitCode, 0);
     // Stored as Windows spelt it; on disk in other letter case, as POV-Ray here would not find it.
     fs::rename(folders.Path("model/made.png"), folders.Path("model/skin.png"));
     const MaterialRecord material = Textured("C:\\Maps\\Skin.PNG", "png");
@@ -360,8 +356,8 @@ TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
                               "plane { -z, 0 pigment { image_map { png \"" +
                               std::string(PovrayImageBaseName(material.TextureFile)) + "\" } } }\n";
     test::WriteFile(folders.Path("out/scene.pov"), scene);
-    const RenderResult render = RenderScene(*povray, {folders.Path("out"), "scene.pov", "scene.png", 8, 6});
-    EXPECT_TRUE(render.Succeeded()) << PovrayErrorSummary(render.output);
+    const test::PovrayRun render = test::RunPovrayIn(folders.Path("out"), {"+Iscene.pov", "+Oscene.png", "+FN", "+W8", "+H6", "-D"});
+    EXPECT_EQ(render.exitCode, 0) << PovrayErrorSummary(render.output);
     EXPECT_TRUE(CheckTextures({std::span(&material, 1), "", "", folders.Path("out"), {}}).images[0].Ready());
 }
 
