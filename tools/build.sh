@@ -18,8 +18,11 @@ fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
 fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers)
 jobs=$(nproc)
 
-packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev povray
-          qt6-base-dev fonts-dejavu-core
+# Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
+# povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
+packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+          povray povray-includes
+          qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev)
 
 install_missing_packages() {
