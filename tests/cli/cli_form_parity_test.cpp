@@ -53,15 +53,12 @@ void ConvertWithCli(const std::string& obj) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
 }
 
-TEST(CliFormParityTest, SameFilesAsTheWindow) {
-    const struct {
-        std::string obj;
-        std::vector<std::string> companions;
-    } models[] = {
-        {std::string(KESTRIN_SAMPLES) + "/figure.obj", {"figure.mtl"}},
-        {test::RealWorldPath("spider/spider.obj"), {"spider.mtl"}},
-        {test::RealWorldPath("neverball-post/post.obj"), {}},
-    };
+struct ParityModel {
+    std::string obj;
+    std::vector<std::string> companions;
+};
+
+void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
     for (const auto& model : models) {
         test::TempDir dir;
         const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
@@ -74,6 +71,22 @@ TEST(CliFormParityTest, SameFilesAsTheWindow) {
             EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << model.obj << suffix;
         }
     }
+}
+
+TEST(CliFormParityTest, SameFilesAsTheWindow) {
+    ExpectSameFilesAsTheWindow({
+        {std::string(KESTRIN_SAMPLES) + "/figure.obj", {"figure.mtl"}},
+        {test::CorpusPath("mixed_ends/mixed.obj"), {"mixed.mtl"}},
+        {test::CorpusPath("negative/negative.obj"), {}},
+    });
+}
+
+TEST(CliFormParityTest, SameFilesAsTheWindowForRealWorldFiles) {
+    KESTRIN_REQUIRE_REALWORLD();
+    ExpectSameFilesAsTheWindow({
+        {test::RealWorldPath("spider/spider.obj"), {"spider.mtl"}},
+        {test::RealWorldPath("neverball-post/post.obj"), {}},
+    });
 }
 
 }  // namespace

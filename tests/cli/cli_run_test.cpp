@@ -106,26 +106,36 @@ TEST(CliRunTest, ExistingOutputsNeedForce) {
     EXPECT_NE(test::ReadFile(dir.File("figure.udo")), "earlier");
 }
 
-TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWrite) {
-    const char* const models[] = {"cube-crlf/cube_mtllib_after_g.obj", "spider/spider.obj",
-                                  "trimesh-negative/negative_indices.obj", "regr01/regr01.obj"};
+void ExpectParallelJobsWriteWhatSingleJobsWrite(const std::vector<std::string>& models) {
     test::TempDir dir;
     std::vector<std::string> arguments = {"-q", "-o", dir.File("parallel"), "-j", "4", "--light", "spot"};
-    for (const char* model : models) arguments.push_back(test::RealWorldPath(model));
+    for (const auto& model : models) arguments.push_back(model);
     const CliRun parallel = RunCli(arguments);
     ASSERT_EQ(parallel.exitCode, 0) << parallel.output;
-    for (const char* model : models) {
-        const CliRun single = RunCli({"-q", "-o", dir.File("single"), "-j", "1", "--light", "spot",
-                                   test::RealWorldPath(model)});
+    for (const auto& model : models) {
+        const CliRun single = RunCli({"-q", "-o", dir.File("single"), "-j", "1", "--light", "spot", model});
         ASSERT_EQ(single.exitCode, 0) << single.output;
     }
-    int compared = 0;
+    std::size_t compared = 0;
     for (const auto& entry : fs::directory_iterator(dir.File("single"))) {
         const fs::path other = fs::path(dir.File("parallel")) / entry.path().filename();
         EXPECT_EQ(test::ReadFile(entry.path().string()), test::ReadFile(other.string())) << other;
         ++compared;
     }
-    EXPECT_EQ(compared, 16);
+    EXPECT_EQ(compared, 4 * models.size());
+}
+
+TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWrite) {
+    ExpectParallelJobsWriteWhatSingleJobsWrite(
+        {test::CorpusPath("crlf_library_after_group/cube.obj"), test::CorpusPath("mixed_ends/mixed.obj"),
+         test::CorpusPath("negative/negative.obj"), test::CorpusPath("ngon/ngon.obj"), Sample("figure.obj")});
+}
+
+TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWriteForRealWorldFiles) {
+    KESTRIN_REQUIRE_REALWORLD();
+    ExpectParallelJobsWriteWhatSingleJobsWrite(
+        {test::RealWorldPath("cube-crlf/cube_mtllib_after_g.obj"), test::RealWorldPath("spider/spider.obj"),
+         test::RealWorldPath("trimesh-negative/negative_indices.obj"), test::RealWorldPath("regr01/regr01.obj")});
 }
 
 TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {

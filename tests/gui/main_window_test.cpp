@@ -88,8 +88,16 @@ QColor ToQColor(const LogColor& color) { return QColor(color.red, color.green, c
 class MainWindowTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir settingsHome_;
+
 private slots:
-    void initTestCase() { QApplication::setApplicationName(QStringLiteral("Kestrin")); }
+    void initTestCase() {
+        QApplication::setApplicationName(QStringLiteral("Kestrin"));
+        // The file dialogs keep their history in the user's settings; a private folder keeps runs
+        // that go on at once (and the user's own settings) out of each other's way.
+        QVERIFY(settingsHome_.isValid());
+        qputenv("XDG_CONFIG_HOME", settingsHome_.path().toLocal8Bit());
+    }
 
     void startShowsOnlyMainAndHelp() {
         Session session;
@@ -351,10 +359,20 @@ private slots:
             QObject::connect(answer, &QTimer::timeout, [answer, typed, &filter] {
                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 if (dialog == nullptr) return;
+                // The dialog reads its folder in the background and may put its first selection back
+                // when that ends, and selectFile() leaves a focused name box alone: type the name into
+                // the box and answer once it has stuck.
+                auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                const QString typedName = QFileInfo(typed).fileName();
+                if (nameBox == nullptr) return;
+                if (nameBox->text() != typedName) {
+                    dialog->selectFile(typed);
+                    nameBox->setText(typedName);
+                    return;
+                }
                 answer->stop();
                 answer->deleteLater();
                 filter = dialog->nameFilters().join(QLatin1String(";;"));
-                dialog->selectFile(typed);
                 QMetaObject::invokeMethod(dialog, "accept");
             });
             answer->start();

@@ -66,4 +66,13 @@ std::string RealWorldPath(std::string_view relative) {
     return std::string(KESTRIN_REALWORLD_DATA) + "/" + std::string(relative);
 }
 
+std::string CorpusPath(std::string_view relative) {
+    return std::string(KESTRIN_TEST_DATA) + "/corpus/" + std::string(relative);
+}
+
+bool RealWorldAvailable() {
+    std::error_code error;
+    return std::filesystem::is_regular_file(RealWorldPath("EXPECTED.tsv"), error);
+}
+
 }  // namespace kestrin::test

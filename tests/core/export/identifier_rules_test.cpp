@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "export/povray_identifiers.h"
 #include "model/scene_model.h"
+#include "support/povray_test_support.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {
@@ -60,30 +65,69 @@ TEST(PovIdentifierTest, ObjectNamesAvoidNamesTheSceneDeclaresLater) {
     EXPECT_EQ(PovIdentifier("Red"), "Red");
 }
 
-// The compiled-in tables must match the lists measured with POV-Ray.
-TEST(PovIdentifierTest, NameTablesMatchTheMeasuredLists) {
-    struct List {
-        const char* file;
-        bool (*contains)(std::string_view);
-    };
-    const List lists[] = {{"/reserved_words.txt", IsPovReservedWord},
-                          {"/include_identifiers.txt", IsPovIncludeIdentifier}};
-    for (const List& list : lists) {
-        std::ifstream in(std::string(KESTRIN_POVRAY_NAMES) + list.file);
-        ASSERT_TRUE(in) << list.file;
-        std::string name;
-        int count = 0;
-        while (std::getline(in, name)) {
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            if (name.empty()) continue;
-            EXPECT_TRUE(list.contains(name)) << list.file << ": " << name;
-            EXPECT_FALSE(list.contains(name + "x")) << list.file << ": " << name << "x";
-            ++count;
-        }
-        EXPECT_GT(count, 100) << list.file;
+const char* const kReservedWords[] = {
+#include "export/povray_reserved_words.inc"
+};
+const char* const kIncludeIdentifiers[] = {
+#include "export/povray_include_identifiers.inc"
+};
+
+// POV-Ray parses a one-line scene, and says what it prints.
+test::PovrayRun ParseWithPovray(const test::TempDir& dir, const std::string& scene) {
+    test::WriteFile(dir.File("names.pov"), scene);
+    return test::RunPovrayIn(dir.Path().string(), {"+Inames.pov", "-D", "-F", "+W2", "+H2", "-GR"});
+}
+
+// The compiled-in tables are what POV-Ray itself does: a spread of the reserved words is refused as
+// a name, names next to them are accepted, and every include identifier is defined by the includes.
+TEST(PovIdentifierTest, NameTablesAreWhatPovrayDoes) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    for (std::size_t i = 0; i < std::size(kReservedWords); i += 25) {
+        const std::string word = kReservedWords[i];
+        EXPECT_TRUE(IsPovReservedWord(word)) << word;
+        EXPECT_NE(ParseWithPovray(dir, "#declare " + word + " = 1;\n").exitCode, 0) << word << " was accepted";
+        EXPECT_EQ(ParseWithPovray(dir, "#declare " + word + "_x = 1;\n").exitCode, 0) << word << "_x";
     }
+    std::string scene = "#include \"colors.inc\"\n#include \"skies.inc\"\n#include \"textures.inc\"\n"
+                        "#include \"finish.inc\"\n";
+    for (const char* name : kIncludeIdentifiers) {
+        EXPECT_TRUE(IsPovIncludeIdentifier(name)) << name;
+        scene += std::string("#ifndef(") + name + ") #error \"undefined " + name + "\" #end\n";
+    }
+    const test::PovrayRun run = ParseWithPovray(dir, scene);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(IsPovReservedWord("Figure"));
     EXPECT_FALSE(IsPovReservedWord(""));
+}
+
+std::set<std::string> ReadNameList(const std::string& path) {
+    std::ifstream in(path);
+    std::set<std::string> names;
+    std::string name;
+    while (std::getline(in, name)) {
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (!name.empty()) names.insert(name);
+    }
+    return names;
+}
+
+// The compiled-in tables agree with the lists measured for the shared data, where those are at hand:
+// the same reserved words; include identifiers all among the listed ones (the list also holds a few
+// names the includes only mention in comments).
+TEST(PovIdentifierTest, NameTablesMatchTheSharedLists) {
+    const std::string folder = KESTRIN_POVRAY_NAMES;
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "the shared POV-Ray name lists are not at " << folder;
+    const std::set<std::string> reserved = ReadNameList(folder + "/reserved_words.txt");
+    ASSERT_GT(reserved.size(), 100u);
+    for (const std::string& name : reserved) {
+        EXPECT_TRUE(IsPovReservedWord(name)) << name;
+        EXPECT_FALSE(IsPovReservedWord(name + "x")) << name << "x";
+    }
+    EXPECT_EQ(std::size(kReservedWords), reserved.size());
+    const std::set<std::string> included = ReadNameList(folder + "/include_identifiers.txt");
+    ASSERT_GT(included.size(), 100u);
+    for (const char* name : kIncludeIdentifiers) EXPECT_EQ(included.count(name), 1u) << name;
 }
 
 TEST(ObjFileStemTest, DropsFolderAndLastExtension) {

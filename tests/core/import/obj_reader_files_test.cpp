@@ -19,26 +19,34 @@ void LoadWithChunk(const std::string& path, std::size_t chunkSize, SceneModel& m
     LoadObjFile(path, model, log, nullptr, options);
 }
 
+void ExpectTinyChunksGiveTheSameModelAndLog(const std::string& path) {
+    SCOPED_TRACE(path);
+    SceneModel expected;
+    MemoryLog expectedLog;
+    LoadObjFile(path, expected, expectedLog);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{650}}) {
+        SceneModel model;
+        MemoryLog log;
+        LoadWithChunk(path, chunk, model, log);
+        ExpectSameModel(model, expected);
+        EXPECT_EQ(log.Lines(), expectedLog.Lines());
+    }
+}
+
 // Lines cross chunk edges everywhere, in the OBJ file and in its library.
 TEST(ObjReaderFiles, TinyChunksGiveTheSameModelAndLog) {
     const std::string paths[] = {
         TestDataPath("obj/sample.obj"),
-        RealWorldPath("prometheus/s16prometheus_MLfix.obj"),  // CR LF and LF mixed, textures
-        RealWorldPath("neverball-post/post.obj"),
+        CorpusPath("mixed_ends/mixed.obj"),  // CR LF and LF mixed, textures
+        CorpusPath("crlf_library_after_group/cube.obj"),
     };
-    for (const auto& path : paths) {
-        SCOPED_TRACE(path);
-        SceneModel expected;
-        MemoryLog expectedLog;
-        LoadObjFile(path, expected, expectedLog);
-        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{650}}) {
-            SceneModel model;
-            MemoryLog log;
-            LoadWithChunk(path, chunk, model, log);
-            ExpectSameModel(model, expected);
-            EXPECT_EQ(log.Lines(), expectedLog.Lines());
-        }
-    }
+    for (const auto& path : paths) ExpectTinyChunksGiveTheSameModelAndLog(path);
+}
+
+TEST(ObjReaderFiles, TinyChunksGiveTheSameModelAndLogForRealWorldFiles) {
+    KESTRIN_REQUIRE_REALWORLD();
+    ExpectTinyChunksGiveTheSameModelAndLog(RealWorldPath("prometheus/s16prometheus_MLfix.obj"));
+    ExpectTinyChunksGiveTheSameModelAndLog(RealWorldPath("neverball-post/post.obj"));
 }
 
 TEST(ObjReaderFiles, EveryLineEndGivesTheSameModel) {
@@ -105,8 +113,8 @@ std::vector<std::string> SplitTabs(std::string_view line) {
     return fields;
 }
 
-std::vector<ExpectedCounts> ReadExpectedCounts() {
-    const std::string text = ReadFile(RealWorldPath("EXPECTED.tsv"));
+std::vector<ExpectedCounts> ReadExpectedCounts(const std::string& table) {
+    const std::string text = ReadFile(table);
     std::vector<ExpectedCounts> rows;
     std::size_t start = 0;
     bool header = true;
@@ -135,11 +143,12 @@ std::vector<ExpectedCounts> ReadExpectedCounts() {
     return rows;
 }
 
-TEST(ObjReaderFiles, RealWorldFilesGiveTheExpectedCounts) {
-    const auto rows = ReadExpectedCounts();
+// Every file of a corpus folder loads with the counts its table gives, or fails as it says.
+void ExpectTheCountsOf(const std::string& folder) {
+    const auto rows = ReadExpectedCounts(folder + "/EXPECTED.tsv");
     ASSERT_FALSE(rows.empty());
     for (const auto& row : rows) {
-        const std::string path = RealWorldPath(row.dir + "/" + row.objFile);
+        const std::string path = folder + "/" + row.dir + "/" + row.objFile;
         SCOPED_TRACE(path);
         SceneModel model;
         MemoryLog log;
@@ -169,6 +178,15 @@ TEST(ObjReaderFiles, RealWorldFilesGiveTheExpectedCounts) {
         }
         for (const auto& group : model.GroupList) EXPECT_TRUE(model.MaterialExists(group.MaterialName)) << group.Name;
     }
+}
+
+TEST(ObjReaderFiles, TeamCorpusGivesTheExpectedCounts) {
+    ExpectTheCountsOf(TestDataPath("corpus"));
+}
+
+TEST(ObjReaderFiles, RealWorldFilesGiveTheExpectedCounts) {
+    KESTRIN_REQUIRE_REALWORLD();
+    ExpectTheCountsOf(RealWorldPath("").substr(0, RealWorldPath("").size() - 1));
 }
 
 }  // namespace
