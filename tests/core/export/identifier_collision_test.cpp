@@ -180,10 +180,13 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
     KESTRIN_REQUIRE_POVRAY(povray);
     const std::string long1 = std::string(100, 'h') + "_left";
     const std::string long2 = std::string(100, 'h') + "_right";
+    const std::string p96(96, 'p');
+    const std::string p96Material = p96 + "_";  // declared as p96 + "_mat"
     // Each material's red component tells it apart.
-    const char* const reds[] = {"0.11", "0.12", "0.13", "0.14", "0.15", "0.16", "0.17", "0.18", "0.19", "0.21"};
-    const char* const materialNames[] = {"\xC3\x84pfel", "\xC3\x96pfel", "skin.001", "skin_001", "Skin",
-                                         long1.c_str(),  long2.c_str(),  "a",        "a_1",      "a.1"};
+    const char* const reds[] = {"0.11", "0.12", "0.13", "0.14", "0.15", "0.16",
+                                "0.17", "0.18", "0.19", "0.21", "0.22", "0.23"};
+    const char* const materialNames[] = {"\xC3\x84pfel", "\xC3\x96pfel", "skin.001", "skin_001", "Skin", long1.c_str(),
+                                         long2.c_str(),  "a",        "a_1",      "a.1",      "mat",  p96Material.c_str()};
     std::string mtl;
     std::string obj = "mtllib parts.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
     for (std::size_t i = 0; i < std::size(materialNames); ++i) {
@@ -192,6 +195,12 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
     }
     // A group name of 100 characters: its runs' names lose their numbers.
     obj += "g " + std::string(100, 'g') + "\nusemtl a\nf 1 2 3\nusemtl Skin\nf 2 4 3\n";
+    // Cut to 100 characters, this run's name is the identifier of the material p96Material.
+    obj += "g " + p96 + "\nusemtl mat\nf 1 2 3\n";
+    // The material each part wears, in the order written: one part per material, then the three above.
+    std::vector<std::size_t> wears;
+    for (std::size_t i = 0; i < std::size(materialNames); ++i) wears.push_back(i);
+    wears.insert(wears.end(), {7, 4, 10});
 
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
@@ -217,13 +226,13 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
         const std::map<std::string, std::string> meshes = Declarations(geometry);
         EXPECT_EQ(materials.size(), std::size(materialNames));
         const auto placed = Placements(geometry);
-        ASSERT_EQ(placed.size(), std::size(materialNames) + 2);
+        ASSERT_EQ(placed.size(), wears.size());
         for (std::size_t i = 0; i < placed.size(); ++i) {
             const auto& [mesh, material] = placed[i];
             EXPECT_TRUE(meshes.contains(mesh)) << mesh;
             EXPECT_FALSE(materials.contains(mesh)) << mesh << " is a material's identifier too";
             ASSERT_TRUE(materials.contains(material)) << material;
-            const std::size_t which = i < std::size(materialNames) ? i : (i == placed.size() - 2 ? 7 : 4);
+            const std::size_t which = wears[i];
             EXPECT_NE(materials.at(material).find(std::string("rgb <") + reds[which] + ",0,0>"), std::string::npos)
                 << "part " << i << " (" << materialNames[which] << ") wears " << material << ": "
                 << materials.at(material);
@@ -233,6 +242,7 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
         EXPECT_TRUE(materials.contains("amat"));
         EXPECT_TRUE(materials.contains("a_1mat"));
         EXPECT_TRUE(meshes.contains("group_a_1_9"));
+        EXPECT_TRUE(meshes.contains(p96 + "_mat_2"));
 
         const test::PovrayRun render =
             test::RunPovrayIn(outputs.Path().string(), {"+Iparts.pov", "+W32", "+H24", "-D", "-V", "+Oparts.png"});
