@@ -50,9 +50,9 @@ public:
         std::unordered_map<std::string_view, std::size_t> owner;
         owner.reserve(claims_.size());
         for (std::size_t i = 0; i < claims_.size(); ++i) {
-            if (claims_[i].asIs) owner.try_emplace(claims_[i].base, i);
+            const auto [at, added] = owner.try_emplace(claims_[i].base, i);
+            if (!added && claims_[i].asIs && !claims_[at->second].asIs) at->second = i;
         }
-        for (std::size_t i = 0; i < claims_.size(); ++i) owner.try_emplace(claims_[i].base, i);
 
         std::unordered_set<std::string> suffixed;
         std::unordered_map<std::string_view, std::uint64_t> nextNumber;
