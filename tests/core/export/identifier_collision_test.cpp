@@ -203,8 +203,9 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
     wears.insert(wears.end(), {7, 4, 10});
 
     std::map<std::string, std::string> first;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run == 0 ? "first export" : "second export");
+    const char* const runs[] = {"first export", "second export", "mesh2"};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(runs[run]);
         test::TempDir dir;
         test::WriteFile(dir.File("parts.mtl"), mtl);
         test::WriteFile(dir.File("parts.obj"), obj);
@@ -218,7 +219,9 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
         SceneModel model;
         MemoryLog log;
         LoadObjFile(names.obj, model, log);
-        ASSERT_NO_THROW(WriteOutputFiles(names, model, ExportSettings{}, LightTable{}, log));
+        ExportSettings settings;
+        settings.Mesh2 = run == 2;
+        ASSERT_NO_THROW(WriteOutputFiles(names, model, settings, LightTable{}, log));
 
         const std::string materialInclude = test::ReadFile(names.materialInclude);
         const std::string geometry = test::ReadFile(names.geometryInclude);
@@ -254,7 +257,7 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
             const std::string file = std::filesystem::path(*name).filename().string();
             if (run == 0) {
                 first[file] = test::ReadFile(*name);
-            } else {
+            } else if (run == 1) {
                 EXPECT_EQ(test::ReadFile(*name), first[file]) << file << " changed";
             }
         }
