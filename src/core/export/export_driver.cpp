@@ -234,6 +234,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     TransformedGeometry geometry = ApplyGeometryTransform(model.VertexList, transform, names.obj);
     TransformedModel transformed(model, geometry);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
+    for (const std::string& note : identifiers.notes) log.AppendLine(note);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

@@ -100,7 +100,7 @@ public:
     std::size_t WrittenCount() const { return writtenCount_; }
 
     // The faces of a run in FaceList order: FirstFace, then NextFace until kNoFace.
-    std::uint32_t FirstFace(std::size_t group) const { return head_[firstOfName_[group]]; }
+    std::uint32_t FirstFace(std::size_t group) const { return head_[group]; }
     std::uint32_t NextFace(std::uint32_t face) const { return next_[face]; }
 
     std::span<const Corner> CornersOf(std::uint32_t faceIndex) const;
@@ -127,9 +127,8 @@ private:
     const ExportSettings& settings_;
     const std::string& fileName_;
 
-    // Runs that share a Name share their faces: each GroupList entry points at the first run of its
-    // name, and that run's faces are chained in FaceList order.
-    std::vector<std::uint32_t> firstOfName_;
+    // Each run's faces, chained in FaceList order. Runs that share a name have their own faces and
+    // identifiers: a name cut to 100 characters loses the number that told them apart.
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> next_;
     std::vector<std::uint8_t> written_;

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "export/geometry_runs.h"
@@ -223,11 +222,9 @@ GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settin
     }
     Gather();
 
-    // Judged once per name: the first run of a name comes before the others that share its faces.
     written_.assign(groupCount, 0);
     for (std::size_t g = 0; g < groupCount; ++g) {
-        const std::uint32_t first = firstOfName_[g];
-        written_[g] = first == g ? RunHasKeptTriangle(first) : written_[first];
+        written_[g] = RunHasKeptTriangle(static_cast<std::uint32_t>(g));
         writtenCount_ += written_[g];
     }
 }
@@ -237,22 +234,14 @@ void GeometryRuns::Gather() {
     if (model_.FaceList.size() >= kNoFace || groupCount >= kNoFace) {
         throw KestrinError(ErrorKind::Write, fileName_, 0, "the model has too many faces or runs to write");
     }
-    std::unordered_map<std::string_view, std::uint32_t> byName;
-    byName.reserve(groupCount);
-    firstOfName_.resize(groupCount);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        firstOfName_[g] = byName.try_emplace(model_.GroupList[g].Name, static_cast<std::uint32_t>(g)).first->second;
-    }
-
     head_.assign(groupCount, kNoFace);
     std::vector<std::uint32_t> tail(groupCount, kNoFace);
     next_.assign(model_.FaceList.size(), kNoFace);
     for (std::size_t f = 0; f < model_.FaceList.size(); ++f) {
-        const std::uint32_t group = model_.FaceList[f].Group;
-        if (group >= groupCount) {
+        const std::uint32_t run = model_.FaceList[f].Group;
+        if (run >= groupCount) {
             continue;  // a face of no run is written nowhere
         }
-        const std::uint32_t run = firstOfName_[group];
         const auto face = static_cast<std::uint32_t>(f);
         if (tail[run] == kNoFace) {
             head_[run] = face;

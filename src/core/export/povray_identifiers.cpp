@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "text/fields.h"
 
 namespace kestrin {
 namespace {
@@ -71,22 +70,6 @@ std::string_view ObjFileStem(std::string_view objFileName) {
         name = name.substr(0, point);
     }
     return name;
-}
-
-ExportIdentifiers MakeExportIdentifiers(const SceneModel& model, std::string_view objFileName) {
-    ExportIdentifiers names;
-    names.materials.reserve(model.MaterialList.size());
-    for (const MaterialRecord& material : model.MaterialList) {
-        names.materials.push_back(PovIdentifier(material.Name + "mat"));
-    }
-    names.groups.reserve(model.GroupList.size());
-    names.groupMaterials.reserve(model.GroupList.size());
-    for (const GroupRecord& group : model.GroupList) {
-        names.groups.push_back(PovIdentifier(group.Name));
-        names.groupMaterials.push_back(PovIdentifier(group.MaterialName + "mat"));
-    }
-    names.object = PovObjectIdentifier(SanitizeIdentifier(ObjFileStem(objFileName)));
-    return names;
 }
 
 void AppendPovStringText(std::string& out, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,15 @@ bool IsPovIncludeIdentifier(std::string_view name);
 // The OBJ file name without folder ("/" and "\" both count) and without its last extension.
 std::string_view ObjFileStem(std::string_view objFileName);
 
-// Every identifier the three POV-Ray files and the UDO file use, from the model as loaded.
+// POV-Ray 3.7 stops at an identifier of 256 characters with "String too long".
+inline constexpr std::size_t kMaxPovIdentifierLength = 255;
+
+// Every identifier the three POV-Ray files and the UDO file use, from the model as loaded. Distinct
+// materials and runs whose names give one identifier get distinct ones: a name POV-Ray takes as it is
+// keeps it, else the first written; the others get "_2", "_3"... in the order written, each
+// different from every identifier another name gives. Materials and runs share POV-Ray's one
+// namespace, and the material include is read first. The object is declared after every use of
+// them, so it may repeat one of their identifiers and keeps its own.
 ExportIdentifiers MakeExportIdentifiers(const SceneModel& model, std::string_view objFileName);
 
 // Text for inside a POV-Ray string literal: a double quote and a backslash get a backslash in front.

@@ -13,12 +13,13 @@
 namespace kestrin {
 
 // POV-Ray names for the model's materials and runs, made once per export so the material include,
-// the geometry include and the UDO file agree on every identifier.
+// the geometry include, the scene and the UDO file agree on every identifier.
 struct ExportIdentifiers {
     std::vector<std::string> materials;       // declared material identifier per MaterialList entry, "mat" included
     std::vector<std::string> groups;          // mesh identifier per GroupList entry
     std::vector<std::string> groupMaterials;  // material identifier each run refers to, "mat" included
     std::string object;                       // ObjectName as written
+    std::vector<std::string> notes{};         // a log line per name that got a numbered suffix
 };
 
 // The file name part of a path, for #include lines and the UDO's IncludeFile.

@@ -22,6 +22,11 @@ MaterialRecord DefaultMaterial(std::string_view name) {
     return material;
 }
 
+std::string SourceNameOf(std::string_view text, std::string_view storedName) {
+    const std::string_view source = TrimControls(text);
+    return source == storedName ? std::string() : std::string(source);
+}
+
 bool MaterialFileExists(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -90,6 +95,7 @@ private:
             name = SanitizeIdentifier(rest);
         }
         current_ = DefaultMaterial(name);
+        current_->SourceName = SourceNameOf(rest, current_->Name);
         std::string text = "New Material [";
         AppendInteger(text, counter_);
         text += "]: ";

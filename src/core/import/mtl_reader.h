@@ -12,6 +12,10 @@ namespace kestrin {
 // A material with the values it has before any MTL line sets one.
 MaterialRecord DefaultMaterial(std::string_view name);
 
+// The name text of a newmtl or usemtl line as the file wrote it (trimmed), when it differs from the
+// name stored from it; empty when they are the same.
+std::string SourceNameOf(std::string_view text, std::string_view storedName);
+
 // Whether a material library should be read at path: false when nothing of that name exists (the
 // caller falls back to the OBJ file's usemtl lines); throws KestrinError naming the library when
 // something of that name exists but is no readable file, since a broken library is not a missing one.

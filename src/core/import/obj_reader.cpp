@@ -294,7 +294,7 @@ private:
                 case ObjKeyword::kNormal: ++counts_.normals; break;
                 case ObjKeyword::kTexCoord: ++counts_.texCoords; break;
                 case ObjKeyword::kGroup: ReadGroupName(CleanRest(raw)); break;
-                case ObjKeyword::kUseMaterial: StartRun(UsedMaterialName(CleanRest(raw)), ++runNumber_); break;
+                case ObjKeyword::kUseMaterial: StartRun(CleanRest(raw), ++runNumber_); break;
                 case ObjKeyword::kFace: ReadFace(line.rest); break;
                 default: break;
             }
@@ -306,10 +306,13 @@ private:
         groupName_ = TrimControls(rest).empty() ? std::string("Group") : SanitizeIdentifier(rest);
     }
 
-    void StartRun(const std::string& materialName, int number) {
+    // rest: the text after the usemtl keyword.
+    void StartRun(std::string_view rest, int number) {
+        std::string materialName = UsedMaterialName(rest);
         std::string name = groupName_ + "_" + materialName + "_";
         AppendInteger(name, number);
-        model_.GroupList.push_back({Bounded(name, kNameCapacity), materialName});
+        std::string source = SourceNameOf(rest, materialName);
+        model_.GroupList.push_back({Bounded(name, kNameCapacity), std::move(materialName), std::move(source)});
         currentRun_ = static_cast<std::uint32_t>(model_.GroupList.size() - 1);
         haveRun_ = true;
         log_.AppendLine("Reading group " + model_.GroupList.back().Name);
@@ -318,7 +321,7 @@ private:
 
     void ReadFace(std::string_view rest) {
         // Faces before the first usemtl line form a run of their own, numbered 0.
-        if (!haveRun_) StartRun(std::string(kDefaultMaterial), 0);
+        if (!haveRun_) StartRun({}, 0);
         FaceRecord face;
         face.FirstCorner = static_cast<std::uint32_t>(model_.Corners.size());
         face.Group = currentRun_;

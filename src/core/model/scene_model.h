@@ -31,6 +31,9 @@ using Rgb = std::array<float, 3>;
 
 struct MaterialRecord {
     std::string Name;  // up to 100 characters
+    // The name as the file wrote it, where cleaning or the cut changed it (else empty): names that
+    // clean alike still name different materials.
+    std::string SourceName{};
     float Roughness = 0.05f;
     Rgb Ambient{0, 0, 0};
     Rgb Diffuse{0.5f, 0.5f, 0.5f};
@@ -54,6 +57,7 @@ struct MaterialRecord {
 struct GroupRecord {
     std::string Name;          // up to 100 characters
     std::string MaterialName;  // up to 100 characters
+    std::string MaterialSourceName{};  // as MaterialRecord::SourceName
     friend bool operator==(const GroupRecord&, const GroupRecord&) = default;
 };
 

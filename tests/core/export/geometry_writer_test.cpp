@@ -301,7 +301,8 @@ TEST(GeometryWriterTest, ModelWithoutRunsStillParses) {
     EXPECT_TRUE(written.log.Texts().empty());
 }
 
-TEST(GeometryWriterTest, RunsSharingANameShareTheirFaces) {
+// A name cut to 100 characters loses the number that told its runs apart.
+TEST(GeometryWriterTest, RunsSharingANameKeepTheirOwnFacesAndIdentifiers) {
     ModelBuilder b;
     b.model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const std::uint32_t first = b.Run("cut_name", "skin");
@@ -311,23 +312,25 @@ TEST(GeometryWriterTest, RunsSharingANameShareTheirFaces) {
     b.Face(other, {{2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
     b.Face(again, {{1, 0, 0}, {3, 0, 0}, {4, 0, 0}});
     b.Face(first, {{1, 0, 0}, {2, 0, 0}, {4, 0, 0}});
-    const Written written = WriteGeometry(b.model);
-
-    // Every block of the name holds all faces of that name, in face order.
-    const std::string shared = Crlf(
-        "=mesh{\n"
-        "triangle {<0,0,0>,<1,0,0>,<1,1,0>}\n"
-        "triangle {<0,0,0>,<1,1,0>,<0,1,0>}\n"
-        "triangle {<0,0,0>,<1,0,0>,<0,1,0>}\n"
-        "uv_mapping\n}\n\n");
-    const std::string hat = Crlf("=mesh{\ntriangle {<1,0,0>,<1,1,0>,<0,1,0>}\nuv_mapping\n}\n\n");
-    const std::size_t start = written.file.find("#declare cut_name=mesh{");
-    ASSERT_NE(start, std::string::npos);
-    EXPECT_EQ(written.file.substr(start, written.file.find("#declare man=") - start),
-              "#declare cut_name" + shared + "#declare hat" + hat + "#declare cut_name" + shared);
-    EXPECT_EQ(Assembly(written.file),
-              (std::vector<std::string>{"#declare man=", "union {", "object{cut_name material{skinmat}}",
-                                        "object{hat material{feltmat}}", "object{cut_name material{hairmat}}", "}"}));
+    for (const bool mesh2 : {false, true}) {
+        ExportSettings settings;
+        settings.Mesh2 = mesh2;
+        const Written written = WriteGeometry(b.model, settings);
+        EXPECT_EQ(Assembly(written.file),
+                  (std::vector<std::string>{"#declare man=", "union {", "object{cut_name material{skinmat}}",
+                                            "object{hat material{feltmat}}", "object{cut_name_2 material{hairmat}}",
+                                            "}"}));
+        if (mesh2) continue;
+        const std::size_t start = written.file.find("#declare cut_name=mesh{");
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_EQ(written.file.substr(start, written.file.find("#declare man=") - start),
+                  Crlf("#declare cut_name=mesh{\n"
+                       "triangle {<0,0,0>,<1,0,0>,<1,1,0>}\n"
+                       "triangle {<0,0,0>,<1,0,0>,<0,1,0>}\n"
+                       "uv_mapping\n}\n\n"
+                       "#declare hat=mesh{\ntriangle {<1,0,0>,<1,1,0>,<0,1,0>}\nuv_mapping\n}\n\n"
+                       "#declare cut_name_2=mesh{\ntriangle {<0,0,0>,<1,1,0>,<0,1,0>}\nuv_mapping\n}\n\n"));
+    }
 }
 
 TEST(GeometryWriterTest, IdentifiersGoThroughTheIdentifierRules) {

@@ -216,15 +216,17 @@ TEST(Mesh2WriterTest, RunsAssemblyAndLogAsTheMeshForm) {
     b.Face(flat, {{2, 0, 0}, {3, 0, 0}});
     b.Face(flat, {{2, 0, 0}, {3, 0, 0}, {2, 0, 0}});
     b.Run("no faces", "m");
-    const std::uint32_t again = b.Run("house", "glass");  // shares the first run's faces
+    const std::uint32_t again = b.Run("house", "glass");  // its own faces, as house_2
     b.Face(again, {{5, 0, 1}, {6, 0, 1}, {7, 0, 1}});
     const Written mesh = WriteGeometry(b.model, false);
     const Written mesh2 = WriteGeometry(b.model, true);
     EXPECT_EQ(Outside(mesh2.file), Outside(mesh.file));
     EXPECT_EQ(mesh2.log.Texts(), mesh.log.Texts());
-    const std::vector<std::string> houseBlock = Block(mesh2.file, "house");
-    ASSERT_GE(houseBlock.size(), 3u);
-    EXPECT_EQ(houseBlock[1], "vertex_vectors { 6,");
+    for (const char* name : {"house", "house_2"}) {
+        const std::vector<std::string> houseBlock = Block(mesh2.file, name);
+        ASSERT_GE(houseBlock.size(), 3u) << name;
+        EXPECT_EQ(houseBlock[1], "vertex_vectors { 3,") << name;
+    }
     EXPECT_EQ(Block(mesh2.file, "_1st_run"), std::vector<std::string>{});
 }
 

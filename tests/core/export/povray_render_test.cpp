@@ -232,7 +232,7 @@ Scene AwkwardNamesAndAnEmptyRun(const test::TempDir&) {
     builder.Face(empty, {3}, false, 0);
     builder.Face(empty, {1, 2, 1}, false, 0);
     builder.Run("no_faces_4", "sphere");
-    // A run whose name repeats an earlier one shares its mesh.
+    // A run whose name repeats an earlier one has a mesh of its own.
     builder.Face(builder.Run("sphere", "Skin'2"), {1, 2, 3, 4, 8, 5}, true, 1);
     scene.model = std::move(builder.Model());
     scene.settings.Camera.Aperture = "5";  // the widest angle POV-Ray takes

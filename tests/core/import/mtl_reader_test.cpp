@@ -105,6 +105,10 @@ TEST(MtlReader, BlockNamesAndTheirNumbers) {
               (std::vector<std::string>{"New Material [1]: skin", "New Material [2]: Mat_2", "New Material [3]: Mat_3",
                                         "New Material [4]: skin", "New Material [5]: my_skin_001",
                                         "New Material [6]: " + std::string(100, 'n')}));
+    // Where cleaning or the cut changed a name, the name as written tells it from others.
+    std::vector<std::string> sources;
+    for (const MaterialRecord& material : loaded.model.MaterialList) sources.push_back(material.SourceName);
+    EXPECT_EQ(sources, (std::vector<std::string>{"", "", "", "", "my skin.001", std::string(120, 'n')}));
 }
 
 TEST(MtlReader, LibraryIsFoundNextToTheObjFileNotInTheWorkingFolder) {

@@ -87,8 +87,18 @@ TEST(ObjReaderRuns, LongNamesAreCutTo100Characters) {
     ASSERT_EQ(loaded.model.GroupList.size(), 1u);
     EXPECT_EQ(loaded.model.GroupList[0].MaterialName, std::string(100, 'm'));
     EXPECT_EQ(loaded.model.GroupList[0].Name, std::string(30, 'g') + "_" + std::string(69, 'm'));
+    EXPECT_EQ(loaded.model.MaterialList[0].SourceName, material);
+    EXPECT_EQ(loaded.model.GroupList[0].MaterialSourceName, material);
     // The run's material and the declared one agree, so no run is left without its material.
     EXPECT_EQ(MaterialLogLines(loaded.log), (std::vector<std::string>{"New Material [1]: " + std::string(100, 'm')}));
+}
+
+TEST(ObjReaderRuns, RunsKeepTheirMaterialNameAsWrittenWhereCleaningChangesIt) {
+    LoadedObj loaded;
+    LoadInline(loaded, "usemtl my skin.001 \nusemtl skin_001\nusemtl\n");
+    std::vector<std::string> sources;
+    for (const GroupRecord& group : loaded.model.GroupList) sources.push_back(group.MaterialSourceName);
+    EXPECT_EQ(sources, (std::vector<std::string>{"my skin.001", "", ""}));
 }
 
 TEST(ObjReaderRuns, WithoutLibraryEachDistinctNameIsOneMaterial) {
