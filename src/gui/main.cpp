@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,6 +46,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrin"));
+    // The installed desktop entry and icon; in a build tree there are none and nothing changes.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrin"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kestrin")));
 
     // What is left once Qt has taken its own options.
     std::string model;
