@@ -8,12 +8,15 @@
 #   tools/build.sh sanitize          the test suites under the sanitizers only (build-asan)
 #   tools/build.sh fuzz [NAME...]    the fuzzers only (build-fuzz), KESTRIN_FUZZ_SECONDS each (60)
 #   tools/build.sh bench [FILTER]    build, then run the benchmarks
+#   tools/build.sh package           a release build (build-package), stripped and hardened, made
+#                                    into build-package/kestrin_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${KESTRIN_BUILD_DIR:-"$here/build"}
 asan_dir=${KESTRIN_ASAN_BUILD_DIR:-"$here/build-asan"}
 fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
+package_dir=${KESTRIN_PACKAGE_BUILD_DIR:-"$here/build-package"}
 fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
 fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers)
 jobs=$(nproc)
@@ -23,7 +26,8 @@ jobs=$(nproc)
 packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           povray povray-includes
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          dpkg-dev lintian desktop-file-utils man-db)
 
 install_missing_packages() {
     local missing=()
@@ -99,11 +103,30 @@ run_fuzzers() {
     fi
 }
 
+# A release build with Debian's hardening flags, made into the package and checked.
+build_package() {
+    local werror=OFF
+    [ "${CI:-}" = "true" ] && werror=ON
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    local cxxflags ldflags
+    cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    cmake -S "$here" -B "$package_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKESTRIN_WARNINGS_AS_ERRORS="$werror" -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+    cmake --build "$package_dir" -j "$jobs"
+    (cd "$package_dir" && cpack -G DEB)
+    local deb
+    deb=$(ls -t "$package_dir"/kestrin_*_amd64.deb | head -n 1)
+    lintian --fail-on error "$deb"
+    echo "$deb"
+}
+
 command=${1:-run}
 shift || true
 install_missing_packages
 case "$command" in
-    sanitize | fuzz) ;;
+    sanitize | fuzz | package) ;;
     *) configure_and_build ;;
 esac
 
@@ -137,8 +160,11 @@ case "$command" in
     bench)
         "$build_dir/bench/kestrin_bench" ${1:+--benchmark_filter="$1"}
         ;;
+    package)
+        build_package
+        ;;
     *)
-        echo "usage: tools/build.sh run [CLI ARGS] | test | check | quick | sanitize | fuzz [NAME...] | bench [FILTER]" >&2
+        echo "usage: tools/build.sh run [CLI ARGS] | test | check | quick | sanitize | fuzz [NAME...] | bench [FILTER] | package" >&2
         exit 1
         ;;
 esac

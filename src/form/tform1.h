@@ -28,6 +28,7 @@ inline constexpr const char* kNoObjFileLoaded = "No OBJ file loaded";
 inline constexpr const char* kNoTextureLoaded = "No texture loaded";
 inline constexpr const char* kNoBumpMapLoaded = "No bump map loaded";
 inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
+inline constexpr const char* kLicenseLine = "MIT License, Copyright (c) The Kestrin developers";
 
 // The main window as a model: every control with its state, every handler, and the state of one
 // conversion. A view binds to the controls and calls the handlers through them (Click, UserSelect,
@@ -58,7 +59,11 @@ public:
     // What the export reads from the pages.
     ExportSettings CurrentExportSettings() const;
     OutputFileNames CurrentOutputFileNames() const;
+    // Where "Kestrin Help" opens: beside the program, else where an installation puts it.
     std::string HelpFilePath();
+    // Step 1 with the file already chosen, as "Load..." does after its dialog: the model a
+    // file manager hands the window.
+    void LoadModelFile(const std::string& objFileName);
 
     // ---- handlers
     void FormCreate();
@@ -279,6 +284,8 @@ public:
     TLabel Label23;
     TLabel Label20{"Web Page: "};
     TLabel Label22;
+    TLabel LicenseCaption{"License:"};
+    TLabel LicenseLabel{kLicenseLine};
 
     // ---- Preview
     TImage Image1;

@@ -21,10 +21,15 @@ void TForm1::BitBtn3Click() {
     if (state_ != WorkflowState::Idle) return;
     const std::optional<std::string> chosen = AskOpenFile(kObjFilter);
     if (!chosen) return;
+    LoadModelFile(*chosen);
+}
+
+void TForm1::LoadModelFile(const std::string& objFileName) {
+    if (state_ != WorkflowState::Idle) return;
     // A new conversion begins: the last one's picture and its files are no longer the subject.
     ForgetPreview();
     RichEdit1.Clear();
-    const OutputFileNames names = OutputNamesFor(*chosen);
+    const OutputFileNames names = OutputNamesFor(objFileName);
     Edit1.SetText(names.obj);
     Edit2.SetText(names.pov);
     Edit13.SetText(names.geometryInclude);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <system_error>
 
 #include "form/shell_open.h"
 #include "form/tform1.h"
@@ -22,9 +23,16 @@ void TForm1::Label23Click() { ShellOpen("mailto:" + Label23.Caption()); }
 void TForm1::Label24Click() { ShellOpen(HelpFilePath()); }
 
 std::string TForm1::HelpFilePath() {
-    // Beside the program, wherever the current folder is.
-    const std::filesystem::path program(platform_.ExecutablePath());
-    return (program.parent_path() / kHelpFileName).string();
+    // Beside the program in a build tree; PREFIX/share/doc/kestrin for PREFIX/bin/kestrin once
+    // installed. Wherever the current folder is.
+    const std::filesystem::path folder = std::filesystem::path(platform_.ExecutablePath()).parent_path();
+    const std::filesystem::path beside = folder / kHelpFileName;
+    const std::filesystem::path installed = folder.parent_path() / "share" / "doc" / "kestrin" / kHelpFileName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(beside, error) && std::filesystem::is_regular_file(installed, error)) {
+        return installed.string();
+    }
+    return beside.string();
 }
 
 std::string TForm1::ReadVersionString() const { return kestrin::ReadVersionString(); }

@@ -376,6 +376,7 @@ QWidget* MainWindow::BuildHelpPage() {
     addLine(Label(KESTRIN_CONTROL(Label49)), Link(KESTRIN_CONTROL(Label24)));
     addLine(Label(KESTRIN_CONTROL(Label21)), Link(KESTRIN_CONTROL(Label23)));
     addLine(Label(KESTRIN_CONTROL(Label20)), Link(KESTRIN_CONTROL(Label22)));
+    addLine(Label(KESTRIN_CONTROL(LicenseCaption)), Label(KESTRIN_CONTROL(LicenseLabel), Look::Growing));
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch();

@@ -65,6 +65,8 @@ TEST_F(MainPageTest, StartsIdleOnTheMainPageWithTheDesignedTexts) {
     EXPECT_EQ(form.Label88.Caption(), "Maximum allowed number of lights is 100");
     EXPECT_FALSE(form.Label26.Caption().empty());
     EXPECT_EQ(form.Label26.Caption(), form.ReadVersionString());
+    EXPECT_EQ(form.LicenseCaption.Caption(), "License:");
+    EXPECT_EQ(form.LicenseLabel.Caption(), "MIT License, Copyright (c) The Kestrin developers");
     EXPECT_EQ(form.Lights.LightCount(), 0);
     EXPECT_EQ(form.CurrentLight, 1);
     EXPECT_FALSE(form.MaterialShown);
@@ -117,6 +119,25 @@ TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
     EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(platform_.messages[0].text, "Input OBJ file does not exist.");
     EXPECT_EQ(platform_.messages[0].buttons, MessageButtons::Ok);
+    ExpectIdle(Form());
+}
+
+// What a file manager's "Open with" does: step 1 without the dialog, then as after "Load...".
+TEST_F(MainPageTest, AModelHandedToTheWindowLoadsWithoutTheDialog) {
+    Form().LoadModelFile(ObjPath());
+    EXPECT_TRUE(platform_.fileDialogs.empty());
+    EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(Form().Edit1.Text(), ObjPath());
+    EXPECT_EQ(Form().Edit2.Text(), dir_.File("small.pov"));
+    ExpectReady(Form());
+    Form().LoadModelFile(dir_.File("other.obj"));  // not while a model is loaded
+    EXPECT_EQ(Form().Edit1.Text(), ObjPath());
+    EXPECT_TRUE(platform_.messages.empty());
+}
+
+TEST_F(MainPageTest, AMissingModelHandedToTheWindowIsTheUsualError) {
+    Form().LoadModelFile(dir_.File("gone.obj"));
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"Input OBJ file does not exist."});
     ExpectIdle(Form());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,33 @@ TEST_F(OutputPagesTest, TheLinksHandTheirTargetsToTheDesktop) {
     EXPECT_EQ(platform_.shellOpens[0], Form().Label22.Caption());
     EXPECT_EQ(platform_.shellOpens[1], "mailto:" + Form().Label23.Caption()) << "nothing added";
     EXPECT_EQ(platform_.shellOpens[2], "/opt/kestrin/bin/kestrinhelp.htm");
+}
+
+// Beside the program in a build tree, in share/doc/kestrin once installed.
+TEST_F(OutputPagesTest, TheManualIsFoundBesideTheProgramOrWhereItIsInstalled) {
+    const std::string beside = dir_.File("bin/kestrinhelp.htm");
+    const std::string installed = dir_.File("share/doc/kestrin/kestrinhelp.htm");
+    const struct {
+        const char* name;
+        std::vector<std::string> present;
+        std::string opened;
+    } cases[] = {
+        {"build tree", {beside}, beside},
+        {"installed", {installed}, installed},
+        {"both: the one beside wins", {beside, installed}, beside},
+        {"neither: beside, for the desktop to report", {}, beside},
+    };
+    platform_.executablePath = dir_.File("bin/kestrin");
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_.Path() / "bin");
+        std::filesystem::remove_all(dir_.Path() / "share");
+        for (const std::string& file : c.present) {
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            WriteFile(file, "<html></html>");
+        }
+        Form().Label24.Click();
+        EXPECT_EQ(platform_.shellOpens.back(), c.opened) << c.name;
+    }
 }
 
 TEST_F(OutputPagesTest, TheExportReadsEveryOptionFromItsControl) {

@@ -116,6 +116,9 @@ private slots:
         QCOMPARE(session.Find<QLabel>("Label3")->text(), QStringLiteral("Step 1:  Select the input OBJ file:"));
         QCOMPARE(session.Find<QLabel>("Label56")->text(), QStringLiteral("Ready for preprocess"));
         QCOMPARE(session.window.windowTitle(), QStringLiteral("Kestrin"));
+        QCOMPARE(session.Find<QLabel>("LicenseCaption")->text(), QStringLiteral("License:"));
+        QCOMPARE(session.Find<QLabel>("LicenseLabel")->text(),
+                 QStringLiteral("MIT License, Copyright (c) The Kestrin developers"));
         QCOMPARE(session.window.minimumSize(), session.window.maximumSize());
     }
 
