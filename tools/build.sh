@@ -45,6 +45,20 @@ install_missing_packages() {
     fi
 }
 
+# Every test a suite skipped, with the reason it gave: ctest counts a suite as passed when some of
+# its tests skip, so what did not run (the shared corpus absent, no POV-Ray) is said here.
+report_skipped_tests() {
+    local log="$1/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || return 0
+    local skipped
+    skipped=$(awk '/: Skipped$/ { getline reason; pending = reason; next }
+                   /^\[  SKIPPED \] [A-Za-z_0-9]+\.[A-Za-z_0-9]+ \(/ { print "  " $4 ": " pending; pending = "" }' "$log")
+    if [ -n "$skipped" ]; then
+        echo "Skipped tests ($1):"
+        echo "$skipped"
+    fi
+}
+
 configure_and_build() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
@@ -62,6 +76,7 @@ sanitizer_tests() {
     cmake --build "$asan_dir" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+    report_skipped_tests "$asan_dir"
 }
 
 # Each fuzzer for a bounded time from a corpus seeded by tools/fuzz_seeds.sh; as many at once as
@@ -145,11 +160,13 @@ case "$command" in
         ;;
     test | check)
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        report_skipped_tests "$build_dir"
         sanitizer_tests
         run_fuzzers
         ;;
     quick)
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        report_skipped_tests "$build_dir"
         ;;
     sanitize)
         sanitizer_tests
