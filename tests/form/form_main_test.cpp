@@ -109,7 +109,9 @@ TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
     const std::string missing = dir_.File("gone.obj");
     platform_.openAnswers.push_back(missing);
     Form().BitBtn3.Click();
-    EXPECT_TRUE(Form().RichEdit1.Lines().empty());
+    // The earlier text is gone; the log holds what the box says.
+    ASSERT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"Input OBJ file does not exist."});
+    EXPECT_EQ(Form().RichEdit1.Lines()[0].color, kInstructionRed);
     EXPECT_EQ(Form().Edit1.Text(), missing);
     EXPECT_EQ(Form().Edit2.Text(), dir_.File("gone.pov"));
     EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + missing);
