@@ -115,7 +115,7 @@ int PrepareScene(const CliOptions& options, ExportSettings& settings, LightTable
     }
     for (const LightOption& option : options.lights) {
         if (!lights.AddLight()) {
-            Print(stderr, "Maximum number of lights already loaded");
+            Print(stderr, "kestrin-cli: --light: Maximum number of lights already loaded");
             return kExitUsage;
         }
         LightRecord& light = lights.Light(lights.LightCount());

@@ -187,26 +187,27 @@ void RequireNumberAsTyped(const std::string& text, const char* box, std::string_
     RequireWritable(parsed.value, std::string(box) + " " + text, povFileName);
 }
 
+// Named by the Lights page's boxes; the aim is no box, but follows from the angles.
 void CheckLight(const LightRecord& light, int number, std::string_view povFileName) {
     const std::string prefix = "light " + IntegerText(number) + " (" + light.Name + "): ";
-    RequireWritable(light.Color[0], prefix + "Color red", povFileName);
-    RequireWritable(light.Color[1], prefix + "Color green", povFileName);
-    RequireWritable(light.Color[2], prefix + "Color blue", povFileName);
-    RequireWritable(light.Intensity, prefix + "Intensity", povFileName);
+    RequireWritable(light.Color[0], prefix + "Light Color red", povFileName);
+    RequireWritable(light.Color[1], prefix + "Light Color green", povFileName);
+    RequireWritable(light.Color[2], prefix + "Light Color blue", povFileName);
+    RequireWritable(light.Intensity, prefix + "Light Intensity", povFileName);
     if (IsParallel(light)) {
         RequireWritable(light.Rotation, prefix + "Rotation", povFileName);
         RequireWritable(light.Elevation, prefix + "Elevation", povFileName);
         RequireWritable(light.Roll, prefix + "Roll", povFileName);
         return;
     }
-    RequireWritable(light.PositionX, prefix + "PositionX", povFileName);
-    RequireWritable(light.PositionY, prefix + "PositionY", povFileName);
-    RequireWritable(light.PositionZ, prefix + "PositionZ", povFileName);
-    RequireWritable(light.SpotRadius, prefix + "SpotRadius", povFileName);
-    RequireWritable(light.SpotFalloff, prefix + "SpotFalloff", povFileName);
-    RequireWritable(light.PointAtX, prefix + "PointAtX", povFileName);
-    RequireWritable(light.PointAtY, prefix + "PointAtY", povFileName);
-    RequireWritable(light.PointAtZ, prefix + "PointAtZ", povFileName);
+    RequireWritable(light.PositionX, prefix + "X Position", povFileName);
+    RequireWritable(light.PositionY, prefix + "Y Position", povFileName);
+    RequireWritable(light.PositionZ, prefix + "Z Position", povFileName);
+    RequireWritable(light.SpotRadius, prefix + "Spot radius", povFileName);
+    RequireWritable(light.SpotFalloff, prefix + "Spot Falloff", povFileName);
+    RequireWritable(light.PointAtX, prefix + "point_at x", povFileName);
+    RequireWritable(light.PointAtY, prefix + "point_at y", povFileName);
+    RequireWritable(light.PointAtZ, prefix + "point_at z", povFileName);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(PoserLightTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         {"a setting", "light 1\n{\n\tlightOn -1E400\n}\n", 3},
         {"a colour beyond the 32-bit float range", "light 1\n{\nkdGreen\n{\nk 0 1e39\n}\n}\n", 5},
         // The scene file could not hold it: 1e300 would be written as a 301-digit integer.
-        {"a position beyond the 32-bit float range", "light 1\n{\ntranslateX\nk 0 1e39\n}\n", 5},
+        {"a position beyond the 32-bit float range", "light 1\n{\ntranslateX\nk 0 1e39\n}\n", 4},
         {"an intensity of 1e300", "light 1\n{\nkdIntensity\n{\nk 0 -1e300\n}\n}\n", 5},
     };
     for (const Case& c : cases) {
