@@ -52,15 +52,18 @@ public:
         if (log_ == nullptr) LogFailed(errno);
         return log_ != nullptr;
     }
+    // A line on standard output; Flush ends each model's lines.
     void Out(const std::string& text) {
         if (outFailed_) return;
         errno = 0;
-        const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-        if (!ok) {
-            outFailed_ = true;
-            Print(stderr, "kestrin-cli: standard output: Cannot write: " + SystemReason(errno));
-        }
+        const bool ok =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fputc('\n', stdout) != EOF;
+        if (!ok) OutFailed(errno);
+    }
+    void Flush() {
+        if (outFailed_) return;
+        errno = 0;
+        if (std::fflush(stdout) != 0) OutFailed(errno);
     }
     void Log(const std::vector<LoggedLine>& lines) {
         if (log_ == nullptr || logFailed_) return;
@@ -82,6 +85,10 @@ public:
     bool Failed() const { return outFailed_ || logFailed_; }
 
 private:
+    void OutFailed(int error) {
+        outFailed_ = true;
+        Print(stderr, "kestrin-cli: standard output: Cannot write: " + SystemReason(error));
+    }
     void LogFailed(int error) {
         logFailed_ = true;
         Print(stderr, logName_ + ": Cannot write the log file: " + SystemReason(error));
@@ -142,6 +149,26 @@ std::string FindSharedOutput(const std::vector<ModelJob>& jobs) {
     return {};
 }
 
+std::filesystem::path Comparable(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error).lexically_normal();
+    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute : path;
+}
+
+// The log is created before the first model: it must be none of the run's inputs or outputs.
+std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs) {
+    if (logFile.empty()) return {};
+    const std::filesystem::path log = Comparable(logFile);
+    for (const ModelJob& job : jobs) {
+        for (const std::string* name : {&job.names.obj, &job.names.pov, &job.names.geometryInclude,
+                                        &job.names.materialInclude, &job.names.udo}) {
+            if (Comparable(*name) == log) return "--log " + logFile + " is also " + *name + " of this run";
+        }
+    }
+    return {};
+}
+
 bool LargeModel(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::file_size(path, ignored) > (std::uintmax_t{32} << 20);
@@ -162,11 +189,9 @@ int main(int argc, char** argv) {
         std::string text = options.help ? UsageText() : std::string("kestrin-cli ") + KESTRIN_VERSION + "\n";
         text.pop_back();
         report.Out(text);
+        report.Flush();
         return report.Failed() ? kExitWrite : kExitDone;
     }
-
-    Report report(options.logFile);
-    if (!report.OpenLog()) return kExitWrite;
 
     ExportSettings settings = options.settings;
     LightTable lights;
@@ -187,6 +212,13 @@ int main(int argc, char** argv) {
         Print(stderr, "kestrin-cli: " + shared);
         return kExitUsage;
     }
+
+    if (const std::string clash = LogClash(options.logFile, jobs); !clash.empty()) {
+        Print(stderr, "kestrin-cli: " + clash);
+        return kExitUsage;
+    }
+    Report report(options.logFile);
+    if (!report.OpenLog()) return kExitWrite;
 
     if (!options.outputDir.empty()) {
         std::error_code error;
@@ -221,6 +253,7 @@ int main(int argc, char** argv) {
             } else if (!options.quiet) {
                 report.Out(outcome.notice);
             }
+            report.Flush();
             outcomes[index] = std::move(outcome);
             finished[index] = true;
             for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {

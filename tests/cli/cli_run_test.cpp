@@ -126,6 +126,8 @@ TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
         {{"-o", out, "--scale", "1e30,1e30,1e30", model}, 1, "vertex 2"},
         {{"-o", out, "--camera-from", dir.File("far.pz3"), model}, 2, dir.File("far.pz3") + ", line 4: the number 1E260"},
         {{"-o", out, "--lights-from", dir.File("bright.pz3"), model}, 2, dir.File("bright.pz3") + ", line 6"},
+        {{"-o", out, "--log", model, model}, 1, "--log " + model + " is also " + model},
+        {{"-o", out, "--log", dir.File("out/m.udo"), model}, 1, "is also " + dir.File("out/m.udo")},
         {{"-o", out, "--log", dir.File("no/such/folder/log.txt"), model}, 3,
          dir.File("no/such/folder/log.txt") + ": Cannot write the log file: No such file or directory"},
     };
@@ -136,6 +138,7 @@ TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
         EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(dir.File("m.pov")));
         EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << "something was written";
+        EXPECT_EQ(test::ReadFile(model), "v 0 0 0\nv 1e10 0 0\nv 0 1 0\nf 1 2 3\n");
     }
 }
 
