@@ -351,7 +351,7 @@ Camera
   --camera-from SCENE.pz3  take the camera from a Poser scene
   --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
   --rotation DEG, --elevation DEG, --roll DEG
-                           camera texts (defaults 100, 100, 1, 1, 1, 0, 45, 0)
+                           camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
   --orthographic           orthographic camera
 Lights
   --lights-from SCENE.pz3  take the lights that are on from a Poser scene
@@ -359,7 +359,7 @@ Lights
                            add a light (repeatable); keys x, y, z, rotation, elevation, roll,
                            radius, falloff, r, g, b, intensity, shadow (yes or no)
 Running
-  -j N                     convert N models at once (default: all cores)
+  -j N, --jobs N           convert N models at once (default: all cores)
   -q, --quiet              print errors only
   -v, --verbose            print the whole progress log
   --log FILE               write the whole progress log to FILE
