@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
+#include <string>
 
 #include "export/export_driver.h"
 #include "export/output_names.h"
@@ -42,7 +44,23 @@ private:
     bool shown_ = false;
 };
 
-int ExitCodeOf(const KestrinError& error) { return error.Kind() == ErrorKind::Read ? kExitRead : kExitWrite; }
+int ExitCodeOf(const KestrinError& error) {
+    switch (error.Kind()) {
+        case ErrorKind::Read:
+            return kExitRead;
+        case ErrorKind::Usage:
+            return kExitUsage;
+        default:
+            return kExitWrite;
+    }
+}
+
+std::string NotEnoughMemory(const std::string& model) {
+    std::error_code ignored;
+    const std::uintmax_t size = fs::file_size(model, ignored);
+    const std::uintmax_t megabytes = size == static_cast<std::uintmax_t>(-1) ? 0 : (size + (1u << 20) - 1) >> 20;
+    return "not enough memory to read " + model + " (" + std::to_string(megabytes) + " MB)";
+}
 
 // --force answers the texture copy's question; what it kept is told without -v, since the scene
 // then renders with the other image.
@@ -79,9 +97,23 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
     std::error_code ignored;
+    if (fs::is_directory(names.obj, ignored)) {
+        outcome.exitCode = kExitRead;
+        outcome.error = names.obj + ": is a folder, not an OBJ file";
+        return outcome;
+    }
     if (!fs::is_regular_file(names.obj, ignored)) {
         outcome.exitCode = kExitRead;
         outcome.error = names.obj + ": Input OBJ file does not exist.";
+        return outcome;
+    }
+    // A refused setting (output = input, two outputs of one name, a value the files cannot hold)
+    // is told before an existing output is, and before the model is read.
+    try {
+        CheckExportRequest(names, SceneModel{}, settings, lights);
+    } catch (const KestrinError& error) {
+        outcome.exitCode = ExitCodeOf(error);
+        outcome.error = error.what();
         return outcome;
     }
     if (!options.force) {
@@ -106,6 +138,11 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.error = error.what();
         outcome.log = log.Lines();
         return outcome;
+    } catch (const std::bad_alloc&) {
+        outcome.exitCode = kExitRead;
+        outcome.error = NotEnoughMemory(names.obj);
+        outcome.log = log.Lines();
+        return outcome;
     } catch (const std::exception& error) {
         outcome.exitCode = kExitWrite;
         outcome.error = names.obj + ": " + error.what();
@@ -121,14 +158,15 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     if (options.render) {
         const auto povray = FindPovray();
         if (!povray) {
-            outcome.notice += "\n" + names.pov + ": not rendered, POV-Ray is not installed";
+            outcome.exitCode = kExitRender;
+            outcome.error = names.pov + ": not rendered, POV-Ray is not installed";
             return outcome;
         }
         const PreviewOutcome render = RenderPreview(*povray, names.pov, options.renderWidth, options.renderHeight);
         if (render.succeeded) {
             outcome.notice += "\n" + names.pov + ": rendered " + render.imagePath;
         } else {
-            outcome.exitCode = kExitWrite;
+            outcome.exitCode = kExitRender;
             outcome.error = names.pov + ": POV-Ray failed: " + render.error;
             // Without a place named, what POV-Ray printed is all there is to go on.
             if (render.povrayError.line == 0 && !render.output.empty()) outcome.error += "\n" + render.output;

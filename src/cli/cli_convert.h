@@ -10,7 +10,8 @@
 
 namespace kestrin::cli {
 
-enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3 };
+// 1 for every refused setting, whether the parser or the export refuses it.
+enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3, kExitRender = 4 };
 
 struct ModelJob {
     OutputFileNames names;

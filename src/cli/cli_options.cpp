@@ -1,14 +1,20 @@
 #include "cli_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "text/numbers.h"
 
 namespace kestrin::cli {
 
 namespace {
+
+constexpr const char* kLightKeys = "x, y, z, rotation, elevation, roll, radius, falloff, r, g, b, intensity, shadow";
 
 std::vector<std::string> SplitCommas(const std::string& text) {
     std::vector<std::string> parts;
@@ -21,9 +27,33 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
+// What is wrong with text as one number of the scene, which holds 32-bit values: empty when the
+// whole text is such a number.
+std::string NumberProblem(const std::string& text) {
+    if (text.empty()) return "no number given";
+    const ParsedNumber parsed = ParseNumber(text);
+    if (text[0] == ' ' || text[0] == '\t' || parsed.length != text.size()) {
+        return "\"" + text + "\" is not a number";
+    }
+    if (parsed.outOfRange || std::isinf(ToFloat32(parsed.value))) {
+        return text + " is beyond the range of a 32-bit number";
+    }
+    return {};
+}
+
+std::optional<bool> ParseYesNo(const std::string& text) {
+    static const std::map<std::string, bool, std::less<>> words = {
+        {"1", true},   {"yes", true}, {"true", true},   {"on", true},
+        {"0", false},  {"no", false}, {"false", false}, {"off", false},
+    };
+    const auto found = words.find(text);
+    if (found == words.end()) return std::nullopt;
+    return found->second;
+}
+
 bool ParsePositive(const std::string& text, int& value) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc{} && result.ptr == text.data() + text.size() && value > 0;
+    return !text.empty() && result.ec == std::errc{} && result.ptr == text.data() + text.size() && value > 0;
 }
 
 // "320x240"
@@ -33,49 +63,73 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return ParsePositive(text.substr(0, x), width) && ParsePositive(text.substr(x + 1), height);
 }
 
-bool ParseTriple(const std::string& text, std::string& x, std::string& y, std::string& z) {
+// An argument after a bare --render that can only have been meant as its size.
+bool LooksLikeSize(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789xX") == std::string::npos;
+}
+
+std::string ParseTriple(const std::string& option, const std::string& text, std::string& x, std::string& y,
+                        std::string& z) {
     const std::vector<std::string> parts = SplitCommas(text);
-    if (parts.size() != 3) return false;
+    if (parts.size() != 3) return option + " needs three values X,Y,Z, not \"" + text + "\"";
+    for (const std::string& part : parts) {
+        if (const std::string problem = NumberProblem(part); !problem.empty()) {
+            return option + " needs three values X,Y,Z, not \"" + text + "\": " + problem;
+        }
+    }
     x = parts[0];
     y = parts[1];
     z = parts[2];
-    return true;
+    return {};
 }
 
-bool ParseLight(const std::string& text, LightOption& light, std::string& error) {
+std::string ParseLight(const std::string& text, LightOption& light) {
     const std::vector<std::string> parts = SplitCommas(text);
     if (parts[0] == "spot") {
         light.type = 1;
     } else if (parts[0] == "parallel") {
         light.type = 0;
     } else {
-        error = "--light takes spot or parallel first, not \"" + parts[0] + "\"";
-        return false;
+        return "--light takes spot or parallel first, not \"" + parts[0] + "\"";
     }
     LightRecord probe;
+    std::set<std::string> given;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::size_t equals = parts[i].find('=');
-        if (equals == std::string::npos) {
-            error = "--light expects key=value, not \"" + parts[i] + "\"";
-            return false;
-        }
+        if (equals == std::string::npos) return "--light expects key=value, not \"" + parts[i] + "\"";
         std::string key = parts[i].substr(0, equals);
         std::string value = parts[i].substr(equals + 1);
-        if (!ApplyLightValue(probe, key, value)) {
-            error = "--light has no key \"" + key +
-                    "\" (keys: x, y, z, rotation, elevation, roll, radius, falloff, r, g, b, intensity, shadow)";
-            return false;
-        }
+        if (const std::string error = ApplyLightValue(probe, key, value); !error.empty()) return error;
+        if (!given.insert(key).second) return "--light gives " + key + " twice in \"" + text + "\"";
         light.values.emplace_back(std::move(key), std::move(value));
     }
-    return true;
+    return {};
+}
+
+// The same file named twice is converted once, where it was first named.
+std::vector<std::string> DistinctModels(const std::vector<std::string>& models) {
+    std::vector<std::string> distinct;
+    std::set<std::filesystem::path> seen;
+    for (const std::string& model : models) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(model, error).lexically_normal();
+        std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
+        if (error) key = absolute;
+        if (seen.insert(key).second) distinct.push_back(model);
+    }
+    return distinct;
 }
 
 }  // namespace
 
-bool ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value) {
-    const double number = ParseNumberOrZero(value);
-    static const std::map<std::string, std::function<void(LightRecord&, double)>> setters = {
+std::string ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value) {
+    if (key == "shadow") {
+        const std::optional<bool> shadow = ParseYesNo(value);
+        if (!shadow) return "--light shadow=" + value + ": give yes or no (1 or 0)";
+        light.CastsShadow = *shadow ? 1 : 0;
+        return {};
+    }
+    static const std::map<std::string, std::function<void(LightRecord&, double)>, std::less<>> setters = {
         {"x", [](LightRecord& l, double v) { l.PositionX = v; }},
         {"y", [](LightRecord& l, double v) { l.PositionY = v; }},
         {"z", [](LightRecord& l, double v) { l.PositionZ = v; }},
@@ -84,16 +138,18 @@ bool ApplyLightValue(LightRecord& light, const std::string& key, const std::stri
         {"roll", [](LightRecord& l, double v) { l.Roll = v; }},
         {"radius", [](LightRecord& l, double v) { l.SpotRadius = v; }},
         {"falloff", [](LightRecord& l, double v) { l.SpotFalloff = v; }},
-        {"r", [](LightRecord& l, double v) { l.Color[0] = static_cast<float>(v); }},
-        {"g", [](LightRecord& l, double v) { l.Color[1] = static_cast<float>(v); }},
-        {"b", [](LightRecord& l, double v) { l.Color[2] = static_cast<float>(v); }},
+        {"r", [](LightRecord& l, double v) { l.Color[0] = ToFloat32(v); }},
+        {"g", [](LightRecord& l, double v) { l.Color[1] = ToFloat32(v); }},
+        {"b", [](LightRecord& l, double v) { l.Color[2] = ToFloat32(v); }},
         {"intensity", [](LightRecord& l, double v) { l.Intensity = v; }},
-        {"shadow", [](LightRecord& l, double v) { l.CastsShadow = v != 0 ? 1 : 0; }},
     };
     const auto setter = setters.find(key);
-    if (setter == setters.end()) return false;
-    setter->second(light, number);
-    return true;
+    if (setter == setters.end()) return "--light has no key \"" + key + "\" (keys: " + kLightKeys + ")";
+    if (const std::string problem = NumberProblem(value); !problem.empty()) {
+        return "--light " + key + "=" + value + ": " + problem;
+    }
+    setter->second(light, ParseNumber(value).value);
+    return {};
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -103,26 +159,95 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         result.error = std::move(message);
         return result;
     };
-    const std::map<std::string, std::string CameraSettings::*> cameraBoxes = {
-        {"--aperture", &CameraSettings::Aperture},    {"--camera-scale", &CameraSettings::Scale},
-        {"--camera-x", &CameraSettings::PositionX},   {"--camera-y", &CameraSettings::PositionY},
-        {"--camera-z", &CameraSettings::PositionZ},   {"--rotation", &CameraSettings::Rotation},
-        {"--elevation", &CameraSettings::Elevation},  {"--roll", &CameraSettings::Roll},
+    using Flag = std::function<void(CliOptions&)>;
+    // Returns what is wrong with the value, naming the option as it was typed.
+    using Setter = std::function<std::string(CliOptions&, const std::string& option, const std::string& value)>;
+    struct ValueOption {
+        const char* name;  // the one name of the option, whichever spelling was typed
+        bool repeatable;
+        Setter set;
     };
-    const std::map<std::string, std::string CliOptions::*> fileOptions = {
-        {"-o", &CliOptions::outputDir},          {"--output-dir", &CliOptions::outputDir},
-        {"--pov", &CliOptions::pov},             {"--inc", &CliOptions::inc},
-        {"--mat", &CliOptions::mat},             {"--udo", &CliOptions::udo},
-        {"--camera-from", &CliOptions::cameraFrom}, {"--lights-from", &CliOptions::lightsFrom},
-        {"--log", &CliOptions::logFile},
+    auto setting = [](bool ExportSettings::*member) -> Flag {
+        return [member](CliOptions& o) { o.settings.*member = true; };
     };
-    const std::map<std::string, bool ExportSettings::*> settingFlags = {
-        {"--bbox", &ExportSettings::UdoBoundingBoxOnly}, {"--megapov", &ExportSettings::MegaPovHeader},
-        {"--axis", &ExportSettings::AxisIcon},           {"--ground", &ExportSettings::Ground},
-        {"--sky", &ExportSettings::Sky},                 {"--mesh2", &ExportSettings::Mesh2},
-        {"--pov37", &ExportSettings::Pov37Header},       {"--compute-normals", &ExportSettings::ComputeNormals},
-        {"--copy-textures", &ExportSettings::CopyTextures},
+    auto file = [](std::string CliOptions::*member) -> Setter {
+        return [member](CliOptions& o, const std::string&, const std::string& value) {
+            o.*member = value;
+            return std::string();
+        };
     };
+    auto camera = [](std::string CameraSettings::*box) -> Setter {
+        return [box](CliOptions& o, const std::string& option, const std::string& value) {
+            if (const std::string problem = NumberProblem(value); !problem.empty()) return option + ": " + problem;
+            o.cameraTexts.emplace_back(box, value);
+            return std::string();
+        };
+    };
+    auto triple = [](std::string ExportSettings::*x, std::string ExportSettings::*y,
+                     std::string ExportSettings::*z) -> Setter {
+        return [=](CliOptions& o, const std::string& option, const std::string& value) {
+            return ParseTriple(option, value, o.settings.*x, o.settings.*y, o.settings.*z);
+        };
+    };
+    const Setter jobs = [](CliOptions& o, const std::string& option, const std::string& value) {
+        return ParsePositive(value, o.jobs) ? std::string() : option + " needs a number above 0, not \"" + value + "\"";
+    };
+    const Setter light = [](CliOptions& o, const std::string&, const std::string& value) {
+        LightOption parsed;
+        const std::string error = ParseLight(value, parsed);
+        if (error.empty()) o.lights.push_back(std::move(parsed));
+        return error;
+    };
+
+    const std::map<std::string, Flag, std::less<>> flags = {
+        {"-h", [](CliOptions& o) { o.help = true; }},
+        {"--help", [](CliOptions& o) { o.help = true; }},
+        {"--version", [](CliOptions& o) { o.version = true; }},
+        {"--force", [](CliOptions& o) { o.force = true; }},
+        {"--flat", [](CliOptions& o) { o.settings.SmoothTriangles = false; }},
+        {"--orthographic", [](CliOptions& o) { o.orthographic = true; }},
+        {"-q", [](CliOptions& o) { o.quiet = true; }},
+        {"--quiet", [](CliOptions& o) { o.quiet = true; }},
+        {"-v", [](CliOptions& o) { o.verbose = true; }},
+        {"--verbose", [](CliOptions& o) { o.verbose = true; }},
+        {"--bbox", setting(&ExportSettings::UdoBoundingBoxOnly)},
+        {"--megapov", setting(&ExportSettings::MegaPovHeader)},
+        {"--axis", setting(&ExportSettings::AxisIcon)},
+        {"--ground", setting(&ExportSettings::Ground)},
+        {"--sky", setting(&ExportSettings::Sky)},
+        {"--mesh2", setting(&ExportSettings::Mesh2)},
+        {"--pov37", setting(&ExportSettings::Pov37Header)},
+        {"--compute-normals", setting(&ExportSettings::ComputeNormals)},
+        {"--copy-textures", setting(&ExportSettings::CopyTextures)},
+    };
+    const std::map<std::string, ValueOption, std::less<>> valueOptions = {
+        {"-o", {"--output-dir", false, file(&CliOptions::outputDir)}},
+        {"--output-dir", {"--output-dir", false, file(&CliOptions::outputDir)}},
+        {"--pov", {"--pov", false, file(&CliOptions::pov)}},
+        {"--inc", {"--inc", false, file(&CliOptions::inc)}},
+        {"--mat", {"--mat", false, file(&CliOptions::mat)}},
+        {"--udo", {"--udo", false, file(&CliOptions::udo)}},
+        {"--camera-from", {"--camera-from", false, file(&CliOptions::cameraFrom)}},
+        {"--lights-from", {"--lights-from", false, file(&CliOptions::lightsFrom)}},
+        {"--log", {"--log", false, file(&CliOptions::logFile)}},
+        {"--aperture", {"--aperture", false, camera(&CameraSettings::Aperture)}},
+        {"--camera-scale", {"--camera-scale", false, camera(&CameraSettings::Scale)}},
+        {"--camera-x", {"--camera-x", false, camera(&CameraSettings::PositionX)}},
+        {"--camera-y", {"--camera-y", false, camera(&CameraSettings::PositionY)}},
+        {"--camera-z", {"--camera-z", false, camera(&CameraSettings::PositionZ)}},
+        {"--rotation", {"--rotation", false, camera(&CameraSettings::Rotation)}},
+        {"--elevation", {"--elevation", false, camera(&CameraSettings::Elevation)}},
+        {"--roll", {"--roll", false, camera(&CameraSettings::Roll)}},
+        {"--scale", {"--scale", false,
+                     triple(&ExportSettings::ScaleX, &ExportSettings::ScaleY, &ExportSettings::ScaleZ)}},
+        {"--translate", {"--translate", false,
+                         triple(&ExportSettings::TranslateX, &ExportSettings::TranslateY, &ExportSettings::TranslateZ)}},
+        {"--light", {"--light", true, light}},
+        {"-j", {"-j", false, jobs}},
+        {"--jobs", {"-j", false, jobs}},
+    };
+
+    std::set<std::string> given;  // value options already given, by their one name
     bool modelsOnly = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
@@ -134,7 +259,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             modelsOnly = true;
             continue;
         }
-        // "--option=value" is the same as "--option value".
+        // "--option=value" is the same as "--option value"; "-j4" the same as "-j 4".
         std::optional<std::string> inlineValue;
         if (argument.rfind("--", 0) == 0) {
             const std::size_t equals = argument.find('=');
@@ -142,70 +267,51 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 inlineValue = argument.substr(equals + 1);
                 argument.resize(equals);
             }
-        }
-        auto value = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= arguments.size()) return false;
-            out = arguments[++i];
-            return true;
-        };
-        std::string text;
-        if (argument == "-h" || argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--force") {
-            options.force = true;
-        } else if (argument == "--flat") {
-            options.settings.SmoothTriangles = false;
-        } else if (argument == "--orthographic") {
-            options.orthographic = true;
-        } else if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "-v" || argument == "--verbose") {
-            options.verbose = true;
-        } else if (const auto flag = settingFlags.find(argument); flag != settingFlags.end()) {
-            options.settings.*(flag->second) = true;
-        } else if (const auto file = fileOptions.find(argument); file != fileOptions.end()) {
-            if (!value(text)) return fail(argument + " needs a value");
-            options.*(file->second) = text;
-        } else if (const auto box = cameraBoxes.find(argument); box != cameraBoxes.end()) {
-            if (!value(text)) return fail(argument + " needs a value");
-            options.cameraTexts.emplace_back(box->second, text);
-        } else if (argument == "--scale" || argument == "--translate") {
-            if (!value(text)) return fail(argument + " needs X,Y,Z");
-            ExportSettings& s = options.settings;
-            const bool ok = argument == "--scale" ? ParseTriple(text, s.ScaleX, s.ScaleY, s.ScaleZ)
-                                                  : ParseTriple(text, s.TranslateX, s.TranslateY, s.TranslateZ);
-            if (!ok) return fail(argument + " needs three values X,Y,Z, not \"" + text + "\"");
-        } else if (argument == "--light") {
-            if (!value(text)) return fail("--light needs spot or parallel");
-            LightOption light;
-            std::string error;
-            if (!ParseLight(text, light, error)) return fail(error);
-            options.lights.push_back(std::move(light));
-        } else if (argument == "-j" || argument == "--jobs") {
-            if (!value(text) || !ParsePositive(text, options.jobs)) return fail(argument + " needs a number above 0");
         } else if (argument.rfind("-j", 0) == 0 && argument.size() > 2) {
-            if (!ParsePositive(argument.substr(2), options.jobs)) return fail("-j needs a number above 0");
-        } else if (argument == "--render") {
-            options.render = true;
-            // An optional size such as 640x480 may follow.
-            std::string size = inlineValue.value_or("");
-            if (!inlineValue && i + 1 < arguments.size() &&
-                ParseSize(arguments[i + 1], options.renderWidth, options.renderHeight)) {
-                ++i;
-            } else if (inlineValue && !ParseSize(size, options.renderWidth, options.renderHeight)) {
-                return fail("--render takes a size such as 320x240, not \"" + size + "\"");
-            }
-        } else {
-            return fail("unknown option " + argument);
+            inlineValue = argument.substr(2);
+            argument = "-j";
         }
+        if (const auto flag = flags.find(argument); flag != flags.end()) {
+            if (inlineValue) return fail(argument + " takes no value, not \"" + *inlineValue + "\"");
+            flag->second(options);
+            continue;
+        }
+        if (argument == "--render") {
+            if (!given.insert(argument).second) return fail("--render is given twice");
+            options.render = true;
+            std::string size;
+            if (inlineValue) {
+                size = *inlineValue;
+            } else if (i + 1 < arguments.size() && LooksLikeSize(arguments[i + 1])) {
+                size = arguments[++i];
+            } else {
+                continue;  // the default size
+            }
+            if (!ParseSize(size, options.renderWidth, options.renderHeight)) {
+                return fail("--render takes a size WxH above 0x0 such as 640x480, not \"" + size + "\"");
+            }
+            continue;
+        }
+        const auto option = valueOptions.find(argument);
+        if (option == valueOptions.end()) return fail("unknown option " + argument);
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return fail(argument + " needs a value");
+        }
+        // A forgotten value would otherwise swallow the next option.
+        if (value.empty() || value.rfind("--", 0) == 0) {
+            return fail(argument + " needs a value, not \"" + value + "\"");
+        }
+        const ValueOption& spec = option->second;
+        if (!spec.repeatable && !given.insert(spec.name).second) return fail(argument + " is given twice");
+        if (const std::string error = spec.set(options, argument, value); !error.empty()) return fail(error);
     }
     if (options.help || options.version) return result;
+    options.models = DistinctModels(options.models);
     if (options.models.empty()) return fail("no model given");
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
     if (namesGiven && options.models.size() > 1) return fail("--pov, --inc, --mat and --udo name the files of one model only");
@@ -245,24 +351,29 @@ Camera
   --camera-from SCENE.pz3  take the camera from a Poser scene
   --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
   --rotation DEG, --elevation DEG, --roll DEG
-                           camera texts (defaults 100, 100, 1, 1, 1, 0, 45, 0)
+                           camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
   --orthographic           orthographic camera
 Lights
   --lights-from SCENE.pz3  take the lights that are on from a Poser scene
   --light spot|parallel[,key=value...]
                            add a light (repeatable); keys x, y, z, rotation, elevation, roll,
-                           radius, falloff, r, g, b, intensity, shadow
+                           radius, falloff, r, g, b, intensity, shadow (yes or no)
 Running
-  -j N                     convert N models at once (default: all cores)
+  -j N, --jobs N           convert N models at once (default: all cores)
   -q, --quiet              print errors only
   -v, --verbose            print the whole progress log
   --log FILE               write the whole progress log to FILE
-  --render [WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
-                           window's preview does (default 320x240)
+  --render[=WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
+                           window's preview does (default 320x240); "--render 640x480" also
+                           gives the size
   -h, --help               this text
   --version                the program's version
 
-Exit codes: 0 all done, 1 usage error, 2 a model could not be read, 3 an output could not be written.
+Numbers are plain decimals (1.5, -2, 1e3) within the 32-bit float range; yes/no values take
+yes, no, true, false, on, off, 1 or 0. A model named twice is converted once.
+
+Exit codes: 0 all done, 1 usage error or refused setting, 2 a model or scene could not be read,
+3 an output could not be written, 4 a render failed (POV-Ray missing included).
 )";
 }
 

@@ -8,7 +8,7 @@
 
 namespace kestrin::cli {
 
-// A --light option: its type and the key=value texts that follow it.
+// A --light option: its type and the key=value texts that follow it, each checked by the parser.
 struct LightOption {
     int type = 1;  // 0 parallel, 1 spot
     std::vector<std::pair<std::string, std::string>> values;
@@ -39,14 +39,18 @@ struct CliOptions {
 
 struct ParseResult {
     CliOptions options;
-    std::string error;  // a usage error; empty when the command line is sound
+    std::string error;  // a usage error naming the option; empty when the command line is sound
 };
 
+// Strict: an unknown option, a value given to a flag, a value that is not wholly a number (or lies
+// beyond the 32-bit float range the scene's numbers must keep to), a bad yes/no and a value option
+// given twice are usage errors.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();
 
-// Applies one key=value of a --light option to a light; false for an unknown key.
-bool ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value);
+// Applies one key=value of a --light option to a light. Returns what is wrong with the key or the
+// value, naming both; empty when it was applied.
+std::string ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value);
 
 }  // namespace kestrin::cli

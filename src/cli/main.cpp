@@ -1,6 +1,8 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -32,6 +34,71 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fputc('\n', stream);
 }
 
+// Standard output and the --log file: the first write that fails is told at once, with its reason,
+// and the run then ends with the exit code of an output that could not be written.
+class Report {
+public:
+    explicit Report(std::string logName) : logName_(std::move(logName)) {}
+    ~Report() {
+        if (log_ != nullptr) std::fclose(log_);
+    }
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // False, told, when the log cannot be created.
+    bool OpenLog() {
+        if (logName_.empty()) return true;
+        log_ = std::fopen(logName_.c_str(), "wb");
+        if (log_ == nullptr) LogFailed(errno);
+        return log_ != nullptr;
+    }
+    // A line on standard output; Flush ends each model's lines.
+    void Out(const std::string& text) {
+        if (outFailed_) return;
+        errno = 0;
+        const bool ok =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fputc('\n', stdout) != EOF;
+        if (!ok) OutFailed(errno);
+    }
+    void Flush() {
+        if (outFailed_) return;
+        errno = 0;
+        if (std::fflush(stdout) != 0) OutFailed(errno);
+    }
+    void Log(const std::vector<LoggedLine>& lines) {
+        if (log_ == nullptr || logFailed_) return;
+        errno = 0;
+        bool ok = true;
+        for (const LoggedLine& line : lines) {
+            ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), log_) == line.text.size() &&
+                 std::fputc('\n', log_) != EOF;
+        }
+        if (!ok || std::fflush(log_) != 0) LogFailed(errno);
+    }
+    void CloseLog() {
+        if (log_ == nullptr) return;
+        errno = 0;
+        const bool ok = std::fclose(log_) == 0;
+        log_ = nullptr;
+        if (!ok && !logFailed_) LogFailed(errno);
+    }
+    bool Failed() const { return outFailed_ || logFailed_; }
+
+private:
+    void OutFailed(int error) {
+        outFailed_ = true;
+        Print(stderr, "kestrin-cli: standard output: Cannot write: " + SystemReason(error));
+    }
+    void LogFailed(int error) {
+        logFailed_ = true;
+        Print(stderr, logName_ + ": Cannot write the log file: " + SystemReason(error));
+    }
+    std::string logName_;
+    std::FILE* log_ = nullptr;
+    bool outFailed_ = false;
+    bool logFailed_ = false;
+};
+
 // The camera and the lights are the same for every model of the run.
 int PrepareScene(const CliOptions& options, ExportSettings& settings, LightTable& lights) {
     try {
@@ -55,7 +122,7 @@ int PrepareScene(const CliOptions& options, ExportSettings& settings, LightTable
     }
     for (const LightOption& option : options.lights) {
         if (!lights.AddLight()) {
-            Print(stderr, "Maximum number of lights already loaded");
+            Print(stderr, "kestrin-cli: --light: Maximum number of lights already loaded");
             return kExitUsage;
         }
         LightRecord& light = lights.Light(lights.LightCount());
@@ -82,6 +149,26 @@ std::string FindSharedOutput(const std::vector<ModelJob>& jobs) {
     return {};
 }
 
+std::filesystem::path Comparable(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error).lexically_normal();
+    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute : path;
+}
+
+// The log is created before the first model: it must be none of the run's inputs or outputs.
+std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs) {
+    if (logFile.empty()) return {};
+    const std::filesystem::path log = Comparable(logFile);
+    for (const ModelJob& job : jobs) {
+        for (const std::string* name : {&job.names.obj, &job.names.pov, &job.names.geometryInclude,
+                                        &job.names.materialInclude, &job.names.udo}) {
+            if (Comparable(*name) == log) return "--log " + logFile + " is also " + *name + " of this run";
+        }
+    }
+    return {};
+}
+
 bool LargeModel(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::file_size(path, ignored) > (std::uintmax_t{32} << 20);
@@ -97,13 +184,13 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const CliOptions& options = parsed.options;
-    if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return kExitDone;
-    }
-    if (options.version) {
-        Print(stdout, std::string("kestrin-cli ") + KESTRIN_VERSION);
-        return kExitDone;
+    if (options.help || options.version) {
+        Report report("");
+        std::string text = options.help ? UsageText() : std::string("kestrin-cli ") + KESTRIN_VERSION + "\n";
+        text.pop_back();
+        report.Out(text);
+        report.Flush();
+        return report.Failed() ? kExitWrite : kExitDone;
     }
 
     ExportSettings settings = options.settings;
@@ -126,6 +213,13 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (const std::string clash = LogClash(options.logFile, jobs); !clash.empty()) {
+        Print(stderr, "kestrin-cli: " + clash);
+        return kExitUsage;
+    }
+    Report report(options.logFile);
+    if (!report.OpenLog()) return kExitWrite;
+
     if (!options.outputDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.outputDir, error);
@@ -143,22 +237,29 @@ int main(int argc, char** argv) {
     }
 
     std::vector<JobOutcome> outcomes(jobs.size());
+    std::vector<bool> finished(jobs.size(), false);
+    std::size_t nextLogged = 0;  // the log keeps the order of the models
     std::atomic<std::size_t> next{0};
     std::mutex printing;
     auto work = [&] {
         for (std::size_t index = next++; index < jobs.size(); index = next++) {
-            outcomes[index] = ConvertModel(jobs[index], options, settings, lights);
-            const JobOutcome& outcome = outcomes[index];
+            JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
             std::lock_guard lock(printing);
             if (options.verbose) {
-                for (const LoggedLine& line : outcome.log) Print(stdout, line.text);
+                for (const LoggedLine& line : outcome.log) report.Out(line.text);
             }
             if (!outcome.error.empty()) {
                 Print(stderr, outcome.error);
             } else if (!options.quiet) {
-                Print(stdout, outcome.notice);
+                report.Out(outcome.notice);
             }
-            std::fflush(stdout);
+            report.Flush();
+            outcomes[index] = std::move(outcome);
+            finished[index] = true;
+            for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {
+                report.Log(outcomes[nextLogged].log);
+                outcomes[nextLogged].log.clear();
+            }
         }
     };
     std::vector<std::thread> threads;
@@ -169,20 +270,7 @@ int main(int argc, char** argv) {
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
 
-    if (!options.logFile.empty()) {
-        std::FILE* file = std::fopen(options.logFile.c_str(), "wb");
-        bool ok = file != nullptr;
-        for (std::size_t i = 0; ok && i < outcomes.size(); ++i) {
-            for (const LoggedLine& line : outcomes[i].log) {
-                ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), file) == line.text.size() &&
-                     std::fputc('\n', file) != EOF;
-            }
-        }
-        if (file != nullptr && std::fclose(file) != 0) ok = false;
-        if (!ok) {
-            Print(stderr, options.logFile + ": Cannot write the log file");
-            status = std::max(status, static_cast<int>(kExitWrite));
-        }
-    }
+    report.CloseLog();
+    if (report.Failed()) status = std::max(status, static_cast<int>(kExitWrite));
     return status;
 }

@@ -1,7 +1,9 @@
 #include "form/tform1.h"
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <string_view>
 
 #include "form/shell_open.h"
 #include "text/numbers.h"
@@ -146,6 +148,17 @@ void TForm1::EnterReady() {
 }
 
 void TForm1::ShowError(const std::string& text) {
+    // The log says what the box said, so it never ends on a step that did not happen; the lines
+    // after it keep the colour they would have had.
+    const LogColor before = RichEdit1.Color();
+    RichEdit1.SetColor(kInstructionRed);
+    std::string_view rest = text;
+    do {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        RichEdit1.AppendLine(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    } while (!rest.empty());
+    RichEdit1.SetColor(before);
     platform_.MessageBox(MessageKind::Error, text, MessageButtons::Ok);
 }
 

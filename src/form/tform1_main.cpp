@@ -70,6 +70,16 @@ void TForm1::BitBtn2Click() {
         ShowError(kMissingObjFile);
         stop = true;
     }
+    // What the export would refuse is told before any question: a "Yes" to overwriting must not
+    // be followed by a refusal.
+    if (!stop) {
+        try {
+            CheckExportRequest(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights);
+        } catch (const std::exception& error) {
+            ShowError(error.what());
+            stop = true;
+        }
+    }
     if (Lights.LightCount() == 0 && !stop) {
         platform_.Beep();
         const MessageResult answer = platform_.MessageBox(MessageKind::Confirmation, "There are no lights. Continue?",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kestrin::cli {
 namespace {
 
@@ -9,7 +11,7 @@ ParseResult Parse(std::vector<std::string> arguments) { return ParseCommandLine(
 
 TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     const ParseResult parsed = Parse({"-o", "out", "--scale", "2,1,0.5", "--translate=0,-1,3", "--flat", "--bbox",
-                                      "--axis", "--ground", "--sky", "--aperture", "50mm", "--elevation", "30",
+                                      "--axis", "--ground", "--sky", "--aperture", "50", "--elevation", "30",
                                       "--orthographic", "--light", "spot,x=3,intensity=0.5", "--light", "parallel",
                                       "-j", "4", "--force", "--render", "64x48", "--mesh2", "--pov37",
                                       "--compute-normals", "--copy-textures", "a.obj", "b.obj"});
@@ -26,7 +28,7 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     EXPECT_TRUE(options.settings.CopyTextures);
     EXPECT_FALSE(options.settings.MegaPovHeader);
     ASSERT_EQ(options.cameraTexts.size(), 2u);
-    EXPECT_EQ(options.cameraTexts[0].second, "50mm");
+    EXPECT_EQ(options.cameraTexts[0].second, "50");
     EXPECT_TRUE(options.orthographic);
     ASSERT_EQ(options.lights.size(), 2u);
     EXPECT_EQ(options.lights[0].type, 1);
@@ -48,26 +50,108 @@ TEST(CliOptionsTest, RenderSizeIsOptional) {
     EXPECT_EQ(parsed.options.models, std::vector<std::string>{"model.obj"});
 }
 
+// Every form the parser refuses, with the option the message must name.
 TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
         {{}, "no model given"},
+        {{"--frobnicate", "m.obj"}, "unknown option --frobnicate"},
+        {{"-qv", "m.obj"}, "unknown option -qv"},
+        {{"-q", "-v", "m.obj"}, "exclude each other"},
+        {{"--pov37", "--megapov", "m.obj"}, "--megapov and --pov37 exclude each other"},
+        {{"--pov", "x.pov", "a.obj", "b.obj"}, "one model only"},
+        // flags take no value, whatever it says
+        {{"--force=no", "m.obj"}, "--force takes no value, not \"no\""},
+        {{"--force=yes", "m.obj"}, "--force takes no value"},
+        {{"--flat=", "m.obj"}, "--flat takes no value"},
+        {{"--mesh2=1", "m.obj"}, "--mesh2 takes no value"},
+        {{"--help=me"}, "--help takes no value"},
+        // values
+        {{"m.obj", "-o"}, "-o needs a value"},
+        {{"--pov=", "m.obj"}, "--pov needs a value, not \"\""},
+        {{"--log", "--force", "m.obj"}, "--log needs a value, not \"--force\""},
+        {{"-o", "a", "--output-dir", "b", "m.obj"}, "--output-dir is given twice"},
+        {{"--camera-x", "1", "--camera-x", "2", "m.obj"}, "--camera-x is given twice"},
+        {{"--render", "--render=64x48", "m.obj"}, "--render is given twice"},
+        // numbers: whole, plain, within the 32-bit float range
         {{"--scale", "1,2", "m.obj"}, "--scale needs three values"},
+        {{"--scale", "1,1,l", "m.obj"}, "--scale needs three values X,Y,Z, not \"1,1,l\": \"l\" is not a number"},
+        {{"--scale", "1,1,1,", "m.obj"}, "--scale needs three values"},
+        {{"--translate", "1,,1", "m.obj"}, "--translate needs three values X,Y,Z, not \"1,,1\": no number given"},
+        {{"--translate", "0,0,2x", "m.obj"}, "\"2x\" is not a number"},
+        {{"--scale", "1e39,1,1", "m.obj"}, "--scale needs three values X,Y,Z, not \"1e39,1,1\": 1e39 is beyond"},
+        {{"--scale", " 1,1,1", "m.obj"}, "\" 1\" is not a number"},
+        {{"--scale", "inf,1,1", "m.obj"}, "\"inf\" is not a number"},
+        {{"--camera-scale", "1e400", "m.obj"}, "--camera-scale: 1e400 is beyond the range of a 32-bit number"},
+        {{"--camera-x", "1e300", "m.obj"}, "--camera-x: 1e300 is beyond"},
+        {{"--aperture", "50mm", "m.obj"}, "--aperture: \"50mm\" is not a number"},
+        {{"--roll=abc", "m.obj"}, "--roll: \"abc\" is not a number"},
+        {{"-j", "0", "m.obj"}, "-j needs a number above 0"},
+        {{"-j", "4x", "m.obj"}, "-j needs a number above 0, not \"4x\""},
+        {{"-j0", "m.obj"}, "-j needs a number above 0"},
+        {{"--jobs=-2", "m.obj"}, "--jobs needs a number above 0"},
+        // lights
         {{"--light", "sun", "m.obj"}, "--light takes spot or parallel"},
         {{"--light", "spot,colour=1", "m.obj"}, "--light has no key \"colour\""},
         {{"--light", "spot,x", "m.obj"}, "--light expects key=value"},
-        {{"-j", "0", "m.obj"}, "-j needs a number above 0"},
-        {{"--pov", "x.pov", "a.obj", "b.obj"}, "one model only"},
-        {{"--frobnicate", "m.obj"}, "unknown option --frobnicate"},
-        {{"-q", "-v", "m.obj"}, "exclude each other"},
-        {{"m.obj", "-o"}, "-o needs a value"},
-        {{"--pov37", "--megapov", "m.obj"}, "--megapov and --pov37 exclude each other"},
+        {{"--light", "spot,", "m.obj"}, "--light expects key=value, not \"\""},
+        {{"--light", "spot,x=1e300", "m.obj"}, "--light x=1e300: 1e300 is beyond the range of a 32-bit number"},
+        {{"--light", "spot,r=1e39", "m.obj"}, "--light r=1e39: 1e39 is beyond"},
+        {{"--light", "spot,falloff=12abc", "m.obj"}, "--light falloff=12abc: \"12abc\" is not a number"},
+        {{"--light", "spot,x=", "m.obj"}, "--light x=: no number given"},
+        {{"--light", "spot,shadow=maybe", "m.obj"}, "--light shadow=maybe: give yes or no"},
+        {{"--light", "spot,shadow=2", "m.obj"}, "--light shadow=2: give yes or no"},
+        {{"--light", "spot,x=1,x=2", "m.obj"}, "--light gives x twice"},
+        // the render size
+        {{"--render", "10", "m.obj"}, "--render takes a size WxH above 0x0 such as 640x480, not \"10\""},
+        {{"--render", "0x0", "m.obj"}, "not \"0x0\""},
+        {{"--render", "64x", "m.obj"}, "not \"64x\""},
+        {{"--render=", "m.obj"}, "--render takes a size"},
+        {{"--render=big", "m.obj"}, "not \"big\""},
+        {{"--render=64x48x2", "m.obj"}, "not \"64x48x2\""},
+        {{"--render=99999999999x48", "m.obj"}, "--render takes a size"},
     };
     for (const auto& row : cases) {
         const ParseResult parsed = ParseCommandLine(row.arguments);
-        EXPECT_NE(parsed.error.find(row.message), std::string::npos) << "got \"" << parsed.error << "\"";
+        EXPECT_NE(parsed.error.find(row.message), std::string::npos)
+            << "expected \"" << row.message << "\", got \"" << parsed.error << "\"";
+    }
+}
+
+TEST(CliOptionsTest, AcceptedSpellings) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::function<bool(const CliOptions&)> check;
+        const char* what;
+    } cases[] = {
+        {{"--light", "spot,shadow=yes", "m.obj"}, [](const CliOptions& o) { return o.lights[0].values[0].second == "yes"; },
+         "shadow=yes is kept for the light"},
+        {{"-j4", "m.obj"}, [](const CliOptions& o) { return o.jobs == 4; }, "-j4"},
+        {{"--jobs=3", "m.obj"}, [](const CliOptions& o) { return o.jobs == 3; }, "--jobs=3"},
+        {{"--render=640x480", "m.obj"}, [](const CliOptions& o) { return o.renderWidth == 640 && o.renderHeight == 480; },
+         "--render=WxH"},
+        {{"--render", "64X48", "m.obj"}, [](const CliOptions& o) { return o.renderWidth == 64 && o.renderHeight == 48; },
+         "--render WxH"},
+        {{"--camera-x", "-1.5e3", "--scale", "-1,0.5,2E2", "m.obj"},
+         [](const CliOptions& o) { return o.cameraTexts[0].second == "-1.5e3" && o.settings.ScaleZ == "2E2"; },
+         "plain decimals with sign and exponent"},
+        {{"--camera-x", "3.4e38", "m.obj"}, [](const CliOptions& o) { return o.cameraTexts.size() == 1; },
+         "the largest float"},
+        {{"--light", "spot", "--light", "parallel", "m.obj"}, [](const CliOptions& o) { return o.lights.size() == 2; },
+         "--light repeats"},
+        {{"--force", "--force", "m.obj"}, [](const CliOptions& o) { return o.force; }, "a flag twice"},
+        {{"m.obj", "./m.obj", "m.obj"}, [](const CliOptions& o) { return o.models == std::vector<std::string>{"m.obj"}; },
+         "the same model named twice"},
+        {{"--pov", "x.pov", "m.obj", "m.obj"}, [](const CliOptions& o) { return o.models.size() == 1; },
+         "names for a model named twice"},
+        {{"--version"}, [](const CliOptions& o) { return o.version; }, "--version without a model"},
+    };
+    for (const auto& row : cases) {
+        const ParseResult parsed = ParseCommandLine(row.arguments);
+        ASSERT_EQ(parsed.error, "") << row.what;
+        EXPECT_TRUE(row.check(parsed.options)) << row.what;
     }
 }
 
@@ -79,15 +163,27 @@ TEST(CliOptionsTest, ModelNamesMayLookLikeOptionsAfterTheSeparator) {
 
 TEST(CliOptionsTest, LightKeysSetTheirFields) {
     LightRecord light;
-    EXPECT_TRUE(ApplyLightValue(light, "x", "3"));
-    EXPECT_TRUE(ApplyLightValue(light, "g", "0.5"));
-    EXPECT_TRUE(ApplyLightValue(light, "shadow", "0"));
-    EXPECT_TRUE(ApplyLightValue(light, "falloff", "12abc"));
-    EXPECT_FALSE(ApplyLightValue(light, "colour", "1"));
+    light.CastsShadow = 0;
+    EXPECT_EQ(ApplyLightValue(light, "x", "3"), "");
+    EXPECT_EQ(ApplyLightValue(light, "g", "0.5"), "");
+    EXPECT_EQ(ApplyLightValue(light, "falloff", "12"), "");
+    EXPECT_EQ(ApplyLightValue(light, "shadow", "yes"), "");
     EXPECT_EQ(light.PositionX, 3);
     EXPECT_EQ(light.Color[1], 0.5f);
-    EXPECT_EQ(light.CastsShadow, 0);
     EXPECT_EQ(light.SpotFalloff, 12);
+    EXPECT_EQ(light.CastsShadow, 1) << "yes never means no";
+    for (const char* no : {"no", "0", "false", "off"}) {
+        EXPECT_EQ(ApplyLightValue(light, "shadow", no), "");
+        EXPECT_EQ(light.CastsShadow, 0) << no;
+    }
+    for (const char* yes : {"1", "true", "on"}) {
+        EXPECT_EQ(ApplyLightValue(light, "shadow", yes), "");
+        EXPECT_EQ(light.CastsShadow, 1) << yes;
+    }
+    const LightRecord before = light;
+    EXPECT_NE(ApplyLightValue(light, "colour", "1"), "");
+    EXPECT_NE(ApplyLightValue(light, "x", "12abc"), "");
+    EXPECT_EQ(light, before) << "a refused value changes nothing";
 }
 
 }  // namespace

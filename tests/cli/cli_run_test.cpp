@@ -26,7 +26,8 @@ struct CliRun {
     std::string output;  // standard output and error together
 };
 
-CliRun RunCli(const std::vector<std::string>& arguments) {
+// Standard output goes to stdoutFile when one is named, else with standard error into the result.
+CliRun RunCli(const std::vector<std::string>& arguments, const char* stdoutFile = nullptr) {
     std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -36,7 +37,11 @@ CliRun RunCli(const std::vector<std::string>& arguments) {
     EXPECT_EQ(::pipe(ends), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    if (stdoutFile != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     pid_t child = 0;
@@ -84,6 +89,7 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
         {{"-o", dir.File("out"), dir.File("bad.obj")}, 2, dir.File("bad.obj") + ", line 4"},
         {{"--scale", "1,2", Sample("figure.obj")}, 1, "--scale needs three values"},
         {{"-o", dir.File("both"), "--megapov", "--pov37", Sample("figure.obj")}, 1, "exclude each other"},
+        {{dir.Path().string()}, 2, dir.Path().string() + ": is a folder, not an OBJ file"},
     };
     for (const auto& row : cases) {
         const CliRun run = RunCli(row.arguments);
@@ -91,6 +97,72 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
         EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
     }
     EXPECT_FALSE(fs::exists(dir.File("both"))) << "refused before anything is written";
+}
+
+// Every refused setting exits 1, an unreadable scene 2, and the message names the option, the box or
+// the file and line; nothing is written.
+TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
+    test::TempDir dir;
+    const std::string model = dir.File("m.obj");
+    test::WriteFile(model, "v 0 0 0\nv 1e10 0 0\nv 0 1 0\nf 1 2 3\n");
+    test::WriteFile(dir.File("far.pz3"), "camera MAIN_CAMERA\n{\ntranslateX\nk 0 1e260\n}\n");
+    test::WriteFile(dir.File("bright.pz3"), "light 1\n{\nlightOn 1\nkdIntensity\n{\nk 0 1e300\n}\n}\n");
+    const std::string out = dir.File("out");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"--force=no", model}, 1, "--force takes no value"},
+        {{"--light", "spot,shadow=yes,x=1e300", model}, 1, "--light x=1e300: 1e300 is beyond the range"},
+        {{"--scale", "1,1,l", model}, 1, "--scale needs three values X,Y,Z, not \"1,1,l\""},
+        {{"--scale", "1e39,1,1", model}, 1, "--scale"},
+        {{"--camera-scale", "1e400", model}, 1, "--camera-scale"},
+        {{"--render", "10", model}, 1, "--render takes a size"},
+        {{"--render", "0x0", model}, 1, "--render takes a size"},
+        {{"-o", out, "--pov", model, model}, 1, "would overwrite the OBJ file"},
+        {{"-o", out, "--pov", dir.File("out/x.pov"), "--udo", dir.File("out/x.pov"), model}, 1, "are the same file"},
+        // a scale times a big coordinate: beyond the float range only after the transform
+        {{"-o", out, "--scale", "1e30,1e30,1e30", model}, 1, "vertex 2"},
+        {{"-o", out, "--camera-from", dir.File("far.pz3"), model}, 2, dir.File("far.pz3") + ", line 4: the number 1E260"},
+        {{"-o", out, "--lights-from", dir.File("bright.pz3"), model}, 2, dir.File("bright.pz3") + ", line 6"},
+        {{"-o", out, "--log", model, model}, 1, "--log " + model + " is also " + model},
+        {{"-o", out, "--log", dir.File("out/m.udo"), model}, 1, "is also " + dir.File("out/m.udo")},
+        {{"-o", out, "--log", dir.File("no/such/folder/log.txt"), model}, 3,
+         dir.File("no/such/folder/log.txt") + ": Cannot write the log file: No such file or directory"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments.front());
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.File("m.pov")));
+        EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << "something was written";
+        EXPECT_EQ(test::ReadFile(model), "v 0 0 0\nv 1e10 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+}
+
+TEST(CliRunTest, TheSameModelNamedTwiceIsConvertedOnce) {
+    test::TempDir dir;
+    const CliRun run = RunCli({"-o", dir.Path().string(), Sample("figure.obj"), Sample("../samples/figure.obj")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::size_t notices = 0;
+    for (std::size_t at = run.output.find(" -> "); at != std::string::npos; at = run.output.find(" -> ", at + 1)) {
+        ++notices;
+    }
+    EXPECT_EQ(notices, 1u) << run.output;
+}
+
+TEST(CliRunTest, AFullStandardOutputIsToldAtOnceWithItsReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    test::TempDir dir;
+    const CliRun run = RunCli({"-o", dir.Path().string(), Sample("figure.obj")}, "/dev/full");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find("standard output: Cannot write: No space left on device"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(dir.File("figure.pov"))) << "the conversion itself went ahead";
+    const CliRun help = RunCli({"--help"}, "/dev/full");
+    EXPECT_EQ(help.exitCode, 3) << help.output;
 }
 
 TEST(CliRunTest, ExistingOutputsNeedForce) {
@@ -153,7 +225,7 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {"plain", {}, 3, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"plain", {}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
         {"copied", {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,7 +113,9 @@ TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
     const std::string missing = dir_.File("gone.obj");
     platform_.openAnswers.push_back(missing);
     Form().BitBtn3.Click();
-    EXPECT_TRUE(Form().RichEdit1.Lines().empty());
+    // The earlier text is gone; the log holds what the box says.
+    ASSERT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"Input OBJ file does not exist."});
+    EXPECT_EQ(Form().RichEdit1.Lines()[0].color, kInstructionRed);
     EXPECT_EQ(Form().Edit1.Text(), missing);
     EXPECT_EQ(Form().Edit2.Text(), dir_.File("gone.pov"));
     EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + missing);
@@ -209,6 +213,78 @@ TEST_F(MainPageTest, NoAnswerToTheNoLightsPromptStopsBeforeAnyOverwriteQuestion)
     EXPECT_EQ(platform_.MessageTexts(),
               (std::vector<std::string>{"There are no lights. Continue?",
                                         "File " + Form().Edit2.Text() + " already exists. Overwrite?"}));
+}
+
+// With every output in place and no light, "Finish" would ask about each; a setting the export
+// refuses is told first, alone, and the log ends on the same text in red.
+TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"output = input", [&](TForm1& f) { f.Edit2.SetText(ObjPath()); }, "would overwrite the OBJ file"},
+        {"output = the MTL file", [&](TForm1& f) { f.Edit11.SetText(dir_.File("small.mtl")); },
+         "would overwrite the MTL file"},
+        {"two outputs of one name", [](TForm1& f) { f.Edit11.SetText(f.Edit2.Text()); }, "are the same file"},
+        {"an empty name", [](TForm1& f) { f.Edit13.SetText(""); }, "no name given for the geometry include file"},
+        {"both headers", [](TForm1& f) { f.CheckBox8.Click(); f.CheckBox12.Click(); }, "exclude each other"},
+        {"a scale box beyond the float range", [](TForm1& f) { f.Edit5.SetText("1e39"); }, "Scale Geometry y"},
+        {"a scale that overflows a position", [](TForm1& f) { f.Edit4.SetText("1e38"); f.Edit8.SetText("1e3"); },
+         "leaves the range of a 32-bit number"},
+        {"a camera box of 1e300", [](TForm1& f) { f.Edit15.SetText("1e300"); }, "Camera X Position 1e300 is beyond"},
+        {"a camera box that is no number", [](TForm1& f) { f.Edit19.SetText("45 deg"); },
+         "Camera Elevation \"45 deg\" is not a number"},
+        {"the camera scale", [](TForm1& f) { f.Edit29.SetText("1e39"); }, "Camera Scale \"1e39\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_ = std::make_unique<TForm1>(platform_);
+        platform_.messages.clear();
+        platform_.messageAnswers.clear();
+        Load();
+        const std::vector<std::string> outputs{Form().Edit2.Text(), Form().Edit13.Text(), Form().Edit12.Text(),
+                                               Form().Edit11.Text()};
+        for (const std::string& output : outputs) WriteFile(output, "old");
+        c.change(Form());
+        platform_.messageAnswers = {MessageResult::Yes, MessageResult::All, MessageResult::Yes};
+        Form().BitBtn2.Click();
+        ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+        EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+        EXPECT_TRUE(Contains(platform_.messages[0].text, c.message)) << platform_.messages[0].text;
+        const LoggedLine& last = Form().RichEdit1.Lines().back();
+        EXPECT_EQ(last.text, platform_.messages[0].text);
+        EXPECT_EQ(last.color, kInstructionRed);
+        for (const std::string& output : outputs) EXPECT_EQ(ReadFile(output), "old") << output;
+        EXPECT_EQ(ReadFile(ObjPath()), ReadFile(TestDataPath("form/small.obj")));
+        ExpectReady(Form());
+    }
+}
+
+// Values of the other pages reach the same refusal through their records.
+TEST_F(MainPageTest, HugeLightAndMaterialValuesAreRefusedNamingThem) {
+    Load();
+    Form().BitBtn8.Click();
+    Form().Edit21.SetText("1e300");
+    ChangePageAndBack();
+    Form().BitBtn2.Click();
+    ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "light 1")) << platform_.messages[0].text;
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "X Position is beyond the range")) << platform_.messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(Form().Edit2.Text()));
+
+    Form().Edit21.SetText("1");
+    ASSERT_TRUE(Form().PageControl1.UserSelectPage(Form().TabSheet3));
+    Form().CheckBox3.SetChecked(true);
+    Form().Edit10.SetText("1e39");
+    ChangePageAndBack();
+    platform_.messages.clear();
+    Form().BitBtn2.Click();
+    ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "Bump size is beyond the range")) << platform_.messages[0].text;
+    EXPECT_EQ(Form().RichEdit1.Lines().back().text, platform_.messages[0].text);
+    ExpectReady(Form());
 }
 
 struct OverwriteCase {

@@ -167,7 +167,8 @@ TEST_F(PreviewTest, AClickAfterTheSceneFileWentAwayIsRefused) {
     EXPECT_TRUE(Contains(platform_.messages[1].text, dir_.File("small.pov"))) << platform_.messages[1].text;
     EXPECT_FALSE(Form().BitBtn9.Enabled());
     EXPECT_FALSE(Form().PreviewRunning());
-    EXPECT_EQ(Form().RichEdit1.Lines().size(), linesBefore);
+    ASSERT_EQ(Form().RichEdit1.Lines().size(), linesBefore + 1) << "the box's text, and nothing else";
+    EXPECT_EQ(Form().RichEdit1.Lines().back().text, platform_.messages[1].text);
 }
 
 TEST_F(PreviewTest, APovrayThatCannotRunIsReportedInRedAndTheButtonComesBack) {

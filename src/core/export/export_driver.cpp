@@ -213,19 +213,33 @@ void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, cons
     log.AppendLine(kSeparatorLine);
 }
 
-}  // namespace
-
-void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
-                      const LightTable& lights, ProgressSink& log, ExportObserver* observer,
-                      const ExportOptions& options) {
+// The checks of CheckExportRequest but the positions, which the transform itself checks.
+GeometryTransform CheckSettings(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                                const LightTable& lights) {
     if (settings.MegaPovHeader && settings.Pov37Header) {
         throw KestrinError(ErrorKind::Usage, names.pov, 0,
                            "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
                            "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
     }
     CheckOutputNames(names, model);
-    const GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
+    GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
     CheckSceneValues(settings, lights, names.pov);
+    CheckMaterialValues(model, names.materialInclude);
+    return transform;
+}
+
+}  // namespace
+
+void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                        const LightTable& lights) {
+    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
+    CheckGeometryTransform(model.VertexList, transform, names.obj);
+}
+
+void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
+                      const LightTable& lights, ProgressSink& log, ExportObserver* observer,
+                      const ExportOptions& options) {
+    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
     // From the positions as loaded; the export's normals go back when the model does.
     ExportNormals normals(model, settings, transform, names.obj);
 

@@ -30,6 +30,14 @@ struct ExportOptions {
     OverwriteQuestion* overwriteQuestion = nullptr;
 };
 
+// Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
+// POV-Ray 3.7 header together; output names that are empty, folders, the same file twice or an
+// input; values the files cannot hold (the Geometry and Camera boxes, the lights, the materials and
+// the positions after the transform). Throws the KestrinError WriteOutputFiles would throw. The
+// window asks this before its overwrite questions.
+void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                        const LightTable& lights);
+
 // Writes the four files of one conversion, all or nothing: each goes to a temporary file beside its
 // target, and the four replace their targets only once all are complete. Names that collide with
 // each other or with the inputs, and values that would write infinity or NaN, are refused before

@@ -72,6 +72,17 @@ TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, con
     return result;
 }
 
+void CheckGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
+                            std::string_view sourceName) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const float in[3] = {positions[i].x, positions[i].y, positions[i].z};
+        for (int k = 0; k < 3; ++k) {
+            const double out = (static_cast<double>(in[k]) + transform.Translation[k]) * transform.Scale[k];
+            if (!std::isfinite(ToFloat32(out))) ThrowPositionOutOfRange(i, k, transform, sourceName);
+        }
+    }
+}
+
 bool ScaleKeepsNormals(const GeometryTransform& transform) {
     const std::array<float, 3>& s = transform.Scale;
     return s[0] > 0 && s[0] == s[1] && s[1] == s[2];

@@ -34,6 +34,10 @@ struct TransformedGeometry {
 TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
                                            std::string_view sourceName);
 
+// The refusal of ApplyGeometryTransform, without making the new list.
+void CheckGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
+                            std::string_view sourceName);
+
 // True when the scale is one positive number on all three axes: normals keep their directions, and
 // read normals are written exactly as read.
 bool ScaleKeepsNormals(const GeometryTransform& transform);

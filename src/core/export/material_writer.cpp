@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -165,6 +166,29 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
 }
 
 }  // namespace
+
+void CheckMaterialValues(const SceneModel& model, std::string_view fileName) {
+    for (const MaterialRecord& material : model.MaterialList) {
+        const struct {
+            const char* box;
+            float value;
+        } values[] = {
+            {"Roughness", material.Roughness},          {"Ambient Color red", material.Ambient[0]},
+            {"Ambient Color green", material.Ambient[1]}, {"Ambient Color blue", material.Ambient[2]},
+            {"Diffuse Color red", material.Diffuse[0]}, {"Diffuse Color green", material.Diffuse[1]},
+            {"Diffuse Color blue", material.Diffuse[2]}, {"Highlight", material.Specular[0]},
+            {"Highlight", material.Specular[1]},         {"Highlight", material.Specular[2]},
+            {"Bump size", material.BumpSize},           {"Transparency", material.Transparency},
+            {"Reflectivity", material.Reflection},       {"Filtering", material.Filter},
+        };
+        for (const auto& value : values) {
+            if (std::isfinite(value.value)) continue;
+            throw KestrinError(ErrorKind::Usage, std::string(fileName), 0,
+                               "material " + material.Name + ": " + value.box +
+                                   " is beyond the range of a 32-bit number; the material include cannot hold it");
+        }
+    }
+}
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names) {
     WriteMaterialInclude(out, model, names, ExportSettings{});

@@ -160,33 +160,54 @@ void WriteSky(OutputFile& out) {
     out.Line("sky_sphere { S_Cloud2 }");
 }
 
-void RequireFinite(double value, const std::string& field, std::string_view povFileName) {
-    if (!std::isfinite(value)) {
+// POV-Ray reads a number of up to 255 characters; the float range keeps every number we write far
+// below that (the largest is 39 digits and the decimals).
+void RequireWritable(double value, const std::string& field, std::string_view povFileName) {
+    if (std::isnan(value)) {
         throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
-                           field + " is not a finite number; the scene file cannot hold it");
+                           field + " is not a number; the scene file cannot hold it");
+    }
+    if (std::isinf(ToFloat32(value))) {
+        throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
+                           field + " is beyond the range of a 32-bit number; the scene file cannot hold it");
     }
 }
 
+// A box the scene file takes as typed must be one number and nothing else.
+void RequireNumberAsTyped(const std::string& text, const char* box, std::string_view povFileName) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string_view number =
+        first == std::string::npos ? std::string_view() : std::string_view(text).substr(first, last - first + 1);
+    const ParsedNumber parsed = ParseNumber(number);
+    if (number.empty() || parsed.length != number.size()) {
+        throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
+                           std::string(box) + " \"" + text + "\" is not a number");
+    }
+    RequireWritable(parsed.value, std::string(box) + " " + text, povFileName);
+}
+
+// Named by the Lights page's boxes; the aim is no box, but follows from the angles.
 void CheckLight(const LightRecord& light, int number, std::string_view povFileName) {
     const std::string prefix = "light " + IntegerText(number) + " (" + light.Name + "): ";
-    RequireFinite(light.Color[0], prefix + "Color red", povFileName);
-    RequireFinite(light.Color[1], prefix + "Color green", povFileName);
-    RequireFinite(light.Color[2], prefix + "Color blue", povFileName);
-    RequireFinite(light.Intensity, prefix + "Intensity", povFileName);
+    RequireWritable(light.Color[0], prefix + "Light Color red", povFileName);
+    RequireWritable(light.Color[1], prefix + "Light Color green", povFileName);
+    RequireWritable(light.Color[2], prefix + "Light Color blue", povFileName);
+    RequireWritable(light.Intensity, prefix + "Light Intensity", povFileName);
     if (IsParallel(light)) {
-        RequireFinite(light.Rotation, prefix + "Rotation", povFileName);
-        RequireFinite(light.Elevation, prefix + "Elevation", povFileName);
-        RequireFinite(light.Roll, prefix + "Roll", povFileName);
+        RequireWritable(light.Rotation, prefix + "Rotation", povFileName);
+        RequireWritable(light.Elevation, prefix + "Elevation", povFileName);
+        RequireWritable(light.Roll, prefix + "Roll", povFileName);
         return;
     }
-    RequireFinite(light.PositionX, prefix + "PositionX", povFileName);
-    RequireFinite(light.PositionY, prefix + "PositionY", povFileName);
-    RequireFinite(light.PositionZ, prefix + "PositionZ", povFileName);
-    RequireFinite(light.SpotRadius, prefix + "SpotRadius", povFileName);
-    RequireFinite(light.SpotFalloff, prefix + "SpotFalloff", povFileName);
-    RequireFinite(light.PointAtX, prefix + "PointAtX", povFileName);
-    RequireFinite(light.PointAtY, prefix + "PointAtY", povFileName);
-    RequireFinite(light.PointAtZ, prefix + "PointAtZ", povFileName);
+    RequireWritable(light.PositionX, prefix + "X Position", povFileName);
+    RequireWritable(light.PositionY, prefix + "Y Position", povFileName);
+    RequireWritable(light.PositionZ, prefix + "Z Position", povFileName);
+    RequireWritable(light.SpotRadius, prefix + "Spot radius", povFileName);
+    RequireWritable(light.SpotFalloff, prefix + "Spot Falloff", povFileName);
+    RequireWritable(light.PointAtX, prefix + "point_at x", povFileName);
+    RequireWritable(light.PointAtY, prefix + "point_at y", povFileName);
+    RequireWritable(light.PointAtZ, prefix + "point_at z", povFileName);
 }
 
 }  // namespace
@@ -211,8 +232,15 @@ double CameraScaleFromText(std::string_view text) {
 }
 
 void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName) {
-    RequireFinite(CameraScaleFromText(settings.Camera.Scale), "Camera Scale \"" + settings.Camera.Scale + "\"",
-                  povFileName);
+    const CameraSettings& camera = settings.Camera;
+    RequireWritable(ParseNumber(camera.Aperture).value, "Camera Aperture \"" + camera.Aperture + "\"", povFileName);
+    RequireWritable(CameraScaleFromText(camera.Scale) * 100, "Camera Scale \"" + camera.Scale + "\"", povFileName);
+    RequireNumberAsTyped(camera.PositionX, "Camera X Position", povFileName);
+    RequireNumberAsTyped(camera.PositionY, "Camera Y Position", povFileName);
+    RequireNumberAsTyped(camera.PositionZ, "Camera Z Position", povFileName);
+    RequireNumberAsTyped(camera.Rotation, "Camera Rotation", povFileName);
+    RequireNumberAsTyped(camera.Elevation, "Camera Elevation", povFileName);
+    RequireNumberAsTyped(camera.Roll, "Camera Roll", povFileName);
     for (int i = 1; i <= lights.LightCount(); ++i) CheckLight(lights.Light(i), i, povFileName);
 }
 

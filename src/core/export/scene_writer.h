@@ -19,8 +19,9 @@ float ApertureFromText(std::string_view text);
 // The camera scale box as a factor: its number / 100, or 1 when the text has no leading number.
 double CameraScaleFromText(std::string_view text);
 
-// Refuses, before any file is written, a camera or light value that would put infinity or NaN into
-// the scene file: KestrinError (ErrorKind::Usage) with povFileName as the file, naming the field.
+// Refuses, before any file is written, a camera or light value the scene file cannot hold: infinity,
+// NaN or a value beyond the 32-bit float range, and a camera box the file takes as typed that is not
+// one number. KestrinError (ErrorKind::Usage) with povFileName as the file, naming the box or field.
 void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName);
 
 }  // namespace kestrin

@@ -37,6 +37,11 @@ void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const Light
 void WriteSceneTail(OutputFile& out, const ExportSettings& settings,
                     std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
 
+// Refuses, before any file is written, a material value that is no finite number (a bump size typed
+// beyond the 32-bit range): KestrinError (ErrorKind::Usage) with fileName as the file, naming the
+// material and the box.
+void CheckMaterialValues(const SceneModel& model, std::string_view fileName);
+
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names);
 // With Pov37Header set: colours marked sRGB, image maps read as sRGB and bump maps as plain heights,
 // so the render under assumed_gamma 1.0 looks as the file without the header does.

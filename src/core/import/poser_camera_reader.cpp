@@ -49,8 +49,12 @@ public:
         }
         if (keyword != "K" || current_ == kNoChannel || taken_[current_] || line.WordCount() < 3) return;
         const double value = ReadSceneNumber(line.Word(3), reader);
-        // The Scale box shows percent: refuse a factor whose percentage no double holds.
-        if (current_ == static_cast<std::size_t>(CameraChannel::Scale) && !std::isfinite(value * 100)) {
+        // The boxes go into the scene file, whose numbers keep to the 32-bit range; the Scale box
+        // shows percent.
+        if (std::isinf(ToFloat32(value))) {
+            ThrowSceneError(reader, "the number " + std::string(line.Word(3)) + " is too large for a 32-bit float");
+        }
+        if (current_ == static_cast<std::size_t>(CameraChannel::Scale) && std::isinf(ToFloat32(value * 100))) {
             ThrowSceneError(reader, "the camera scale " + std::string(line.Word(3)) + " is too large");
         }
         camera_.CameraValues[current_] = value;

@@ -80,8 +80,12 @@ public:
             for (std::size_t n = 2; n <= line.WordCount(); ++n) name_ += line.Words()[n - 1];
         } else if (keyword == "K" && line.WordCount() >= 3) {
             values_[key] = ReadSceneNumber(line.Word(3), reader);
+            // Each value goes into the scene file, whose numbers keep to the 32-bit range.
             if (IsColor(key) && std::isinf(ToFloat32(values_[key]))) {
                 ThrowSceneError(reader, "the colour value " + std::string(line.Word(3)) + " is too large");
+            }
+            if (std::isinf(ToFloat32(values_[key]))) {
+                ThrowSceneError(reader, "the number " + std::string(line.Word(3)) + " is too large for a 32-bit float");
             }
         } else {
             return;

@@ -452,6 +452,41 @@ TEST(ExportDriverTest, ValuesThatWouldWriteInfinityAreRefusedBeforeAnythingIsWri
     }
 }
 
+// What the window asks before its overwrite questions: the same refusals, and nothing written.
+TEST(ExportDriverTest, TheRequestCheckRefusesWhatTheExportWouldWithoutWriting) {
+    test::TempDir dir;
+    Outputs out(dir);
+    SceneModel model = SmallModel();
+    ASSERT_FALSE(model.MaterialList.empty());
+    LightTable lights;
+    EXPECT_NO_THROW(CheckExportRequest(out.names, model, ExportSettings{}, lights));
+
+    model.MaterialList.back().BumpSize = std::numeric_limits<float>::infinity();
+    try {
+        CheckExportRequest(out.names, model, ExportSettings{}, lights);
+        ADD_FAILURE() << "accepted";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), out.names.materialInclude);
+        EXPECT_NE(error.Message().find("material " + model.MaterialList.back().Name + ": Bump size"),
+                  std::string::npos)
+            << error.what();
+    }
+    MemoryLog log;
+    EXPECT_THROW(WriteOutputFiles(out.names, model, ExportSettings{}, lights, log), KestrinError);
+    model.MaterialList.back().BumpSize = 0.5f;
+
+    ExportSettings overflowing;
+    overflowing.ScaleY = "1e30";
+    model.VertexList[2].y = -1e10f;
+    try {
+        CheckExportRequest(out.names, model, overflowing, lights);
+        ADD_FAILURE() << "accepted";
+    } catch (const KestrinError& error) {
+        EXPECT_NE(error.Message().find("vertex 3: its y leaves the range"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
+}
+
 TEST(ExportDriverTest, IndexErrorInAWriterRestoresTheModel) {
     test::TempDir dir;
     Outputs out(dir);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -250,12 +251,12 @@ TEST(SceneWriterTest, NonFiniteWrittenValueIsRefusedNamingTheField) {
         change(light);
         cases.push_back({field, light});
     };
-    with("Intensity", ParallelLight(), [&](LightRecord& l) { l.Intensity = inf; });
-    with("Color green", ParallelLight(), [&](LightRecord& l) { l.Color[1] = std::numeric_limits<float>::infinity(); });
+    with("Light Intensity", ParallelLight(), [&](LightRecord& l) { l.Intensity = inf; });
+    with("Light Color green", ParallelLight(), [&](LightRecord& l) { l.Color[1] = std::numeric_limits<float>::infinity(); });
     with("Elevation", ParallelLight(), [&](LightRecord& l) { l.Elevation = nan; });
-    with("PositionZ", SpotLight(), [&](LightRecord& l) { l.PositionZ = -inf; });
-    with("SpotFalloff", SpotLight(), [&](LightRecord& l) { l.SpotFalloff = nan; });
-    with("PointAtX", SpotLight(), [&](LightRecord& l) { l.PointAtX = inf; });
+    with("Z Position", SpotLight(), [&](LightRecord& l) { l.PositionZ = -inf; });
+    with("Spot Falloff", SpotLight(), [&](LightRecord& l) { l.SpotFalloff = nan; });
+    with("point_at x", SpotLight(), [&](LightRecord& l) { l.PointAtX = inf; });
     for (const Case& c : cases) {
         LightTable lights;
         lights.ReplaceAll(std::vector<LightRecord>{SpotLight(), c.light});
@@ -272,6 +273,56 @@ TEST(SceneWriterTest, NonFiniteWrittenValueIsRefusedNamingTheField) {
     ExportSettings hugeScale;
     hugeScale.Camera.Scale = "1e999";
     EXPECT_THROW(CheckSceneValues(hugeScale, LightTable{}, "man.pov"), KestrinError);
+}
+
+// 1e300 is finite, but would be written as a 301-digit integer, which POV-Ray cannot parse (it
+// reads a number of up to 255 characters); every value keeps to the 32-bit float range.
+TEST(SceneWriterTest, ValuesBeyondTheFloatRangeAreRefusedNamingTheBoxOrField) {
+    struct Case {
+        const char* what;
+        std::function<void(ExportSettings&, LightRecord&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a light position", [](ExportSettings&, LightRecord& l) { l.PositionX = 1e300; },
+         "light 2 (Lamp): X Position is beyond the range of a 32-bit number"},
+        {"an intensity", [](ExportSettings&, LightRecord& l) { l.Intensity = -3.5e38; }, "Intensity is beyond"},
+        {"a spot radius", [](ExportSettings&, LightRecord& l) { l.SpotRadius = 1e39; }, "Spot radius is beyond"},
+        {"the aperture", [](ExportSettings& s, LightRecord&) { s.Camera.Aperture = "1e39"; }, "Camera Aperture"},
+        {"the camera scale", [](ExportSettings& s, LightRecord&) { s.Camera.Scale = "1e39"; }, "Camera Scale"},
+        {"a camera position", [](ExportSettings& s, LightRecord&) { s.Camera.PositionZ = "1e260"; },
+         "Camera Z Position 1e260 is beyond"},
+        {"a camera angle", [](ExportSettings& s, LightRecord&) { s.Camera.Roll = "-1e39"; }, "Camera Roll"},
+        {"a camera box with text after its number", [](ExportSettings& s, LightRecord&) { s.Camera.PositionY = "1>"; },
+         "Camera Y Position \"1>\" is not a number"},
+        {"an empty camera box", [](ExportSettings& s, LightRecord&) { s.Camera.Rotation = ""; },
+         "Camera Rotation \"\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportSettings settings;
+        LightRecord light = SpotLight();
+        light.Name = "Lamp";
+        c.change(settings, light);
+        LightTable lights;
+        lights.ReplaceAll(std::vector<LightRecord>{SpotLight(), light});
+        try {
+            CheckSceneValues(settings, lights, "out/man.pov");
+            ADD_FAILURE() << "accepted";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Usage);
+            EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // What the scene may hold: the largest float, and a camera box as typed with blanks around it.
+    ExportSettings largest;
+    largest.Camera.PositionX = " 3.4e38 ";
+    largest.Camera.Elevation = "-1.5E2";
+    LightRecord light = SpotLight();
+    light.PositionZ = -3.4e38;
+    LightTable lights;
+    lights.ReplaceAll(std::vector<LightRecord>{light});
+    EXPECT_NO_THROW(CheckSceneValues(largest, lights, "man.pov"));
 }
 
 TEST(SceneWriterTest, FieldsALightDoesNotWriteAreNotChecked) {

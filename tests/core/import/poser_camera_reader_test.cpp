@@ -165,6 +165,10 @@ TEST_F(PoserCameraTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         {"a negative one", "camera MAIN_CAMERA\n{\nrotateX\nk 0 -1e400\n}\n", 4},
         // The Scale box shows percent, which no double holds here.
         {"a scale whose percentage overflows", "camera MAIN_CAMERA\n{\nscale\nk 0 1e307\n}\n", 4},
+        // The scene file holds 32-bit values: 1e260 would be written as a 261-digit integer.
+        {"a translation of 1e260", "camera MAIN_CAMERA\n{\ntranslateX\nk 0 1e260\n}\n", 4},
+        {"a focal length beyond the float range", "camera MAIN_CAMERA\n{\nfocal F\nk 0 -3.5e38\n}\n", 4},
+        {"a scale whose percentage leaves the float range", "camera MAIN_CAMERA\n{\nscale\nk 0 1e37\n}\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +182,10 @@ TEST_F(PoserCameraTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
             EXPECT_EQ(error.Line(), c.line);
         }
     }
+    // The largest float is kept.
+    EXPECT_EQ(ImportPoserCamera(Scene("camera MAIN_CAMERA\n{\ntranslateX\nk 0 3.4e38\n}\n"))
+                  .Value(CameraChannel::TranslateX),
+              3.4e38);
 }
 
 TEST_F(PoserCameraTest, ValuesThatAreNotReadAreNotChecked) {

@@ -84,7 +84,7 @@ TEST_F(PoserLightTest, BlockLinesFillTheRecord) {
         {"a key line needs three words", "kdIntensity\nk 0\nk 1 0.5\n",
          [](LightRecord& l) { l.Intensity = 0.5; }},
         {"longest leading number", "kdIntensity\nk 0 0.75x\n", [](LightRecord& l) { l.Intensity = 0.75; }},
-        {"a large position is kept", "translateX\nk 0 1e39\n", [](LightRecord& l) { l.PositionZ = 1e39; }},
+        {"the largest float is kept", "translateX\nk 0 3.4e38\n", [](LightRecord& l) { l.PositionZ = 3.4e38; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +164,9 @@ TEST_F(PoserLightTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         {"a key value", "light 1\n{\nname A\ntranslateX\nk 0 1e400\n}\n", 5},
         {"a setting", "light 1\n{\n\tlightOn -1E400\n}\n", 3},
         {"a colour beyond the 32-bit float range", "light 1\n{\nkdGreen\n{\nk 0 1e39\n}\n}\n", 5},
+        // The scene file could not hold it: 1e300 would be written as a 301-digit integer.
+        {"a position beyond the 32-bit float range", "light 1\n{\ntranslateX\nk 0 1e39\n}\n", 4},
+        {"an intensity of 1e300", "light 1\n{\nkdIntensity\n{\nk 0 -1e300\n}\n}\n", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
