@@ -113,12 +113,15 @@ int main(int argc, char** argv) {
         Print(stderr, "warning: There are no lights. The scenes are written without any.");
     }
 
+    // The models mostly share their folders, and an output folder grows with the batch.
+    FolderIndex folderIndex(FolderIndex::Mode::Watched);
     std::vector<ModelJob> jobs;
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options.quiet;
     for (const std::string& model : options.models) {
         ModelJob job;
         job.names = OutputNamesFor(model, options);
         job.showProgress = terminal && LargeModel(model);
+        job.folderIndex = &folderIndex;
         jobs.push_back(std::move(job));
     }
     if (const std::string shared = FindSharedOutput(jobs); !shared.empty()) {
