@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli_convert.h"
+#include "cli_log_file.h"
 #include "cli_options.h"
 
 #include "import/poser_camera_reader.h"
@@ -145,13 +147,17 @@ int main(int argc, char** argv) {
         for (ModelJob& job : jobs) job.showProgress = false;
     }
 
-    std::vector<JobOutcome> outcomes(jobs.size());
+    // Each model's log goes out as the model ends: a batch holds none of it past that.
+    std::optional<RunLogFile> logFile;
+    if (!options.logFile.empty()) logFile.emplace(options.logFile);
+    std::vector<int> exitCodes(jobs.size(), kExitDone);
     std::atomic<std::size_t> next{0};
     std::mutex printing;
     auto work = [&] {
         for (std::size_t index = next++; index < jobs.size(); index = next++) {
-            outcomes[index] = ConvertModel(jobs[index], options, settings, lights);
-            const JobOutcome& outcome = outcomes[index];
+            const JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
+            exitCodes[index] = outcome.exitCode;
+            if (logFile) logFile->ModelEnded(index, outcome.log);
             std::lock_guard lock(printing);
             if (options.verbose) {
                 for (const LoggedLine& line : outcome.log) Print(stdout, line.text);
@@ -170,22 +176,11 @@ int main(int argc, char** argv) {
     for (std::thread& thread : threads) thread.join();
 
     int status = kExitDone;
-    for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
+    for (const int exitCode : exitCodes) status = std::max(status, exitCode);
 
-    if (!options.logFile.empty()) {
-        std::FILE* file = std::fopen(options.logFile.c_str(), "wb");
-        bool ok = file != nullptr;
-        for (std::size_t i = 0; ok && i < outcomes.size(); ++i) {
-            for (const LoggedLine& line : outcomes[i].log) {
-                ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), file) == line.text.size() &&
-                     std::fputc('\n', file) != EOF;
-            }
-        }
-        if (file != nullptr && std::fclose(file) != 0) ok = false;
-        if (!ok) {
-            Print(stderr, options.logFile + ": Cannot write the log file");
-            status = std::max(status, static_cast<int>(kExitWrite));
-        }
+    if (logFile && !logFile->Finish()) {
+        Print(stderr, options.logFile + ": Cannot write the log file");
+        status = std::max(status, static_cast<int>(kExitWrite));
     }
     return status;
 }
