@@ -1,4 +1,5 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,11 @@ bool LargeModel(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
+    // system each time, they were faulted in anew for every model, and a long batch came to cost a
+    // third more per model than a short one.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         Print(stderr, "kestrin-cli: " + parsed.error);
