@@ -93,11 +93,6 @@ bool LargeModel(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
-    // system each time, they were faulted in anew for every model, and a long batch came to cost a
-    // third more per model than a short one.
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         Print(stderr, "kestrin-cli: " + parsed.error);
@@ -144,6 +139,14 @@ int main(int argc, char** argv) {
             Print(stderr, options.outputDir + ": Cannot create the output folder: " + error.message());
             return kExitWrite;
         }
+    }
+
+    // A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
+    // system each time, they were faulted in anew for every model, and a long batch came to cost a
+    // third more per model than a short one. A single model has no next one to keep them for.
+    if (jobs.size() > 1) {
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     }
 
     unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
