@@ -7,14 +7,25 @@
 #   BUILD_DIR  a build folder holding src/cli/kestrin-cli and bench/kestrin-make-figure
 #   FACES      faces of the generated figure, one row per size (default 2000000)
 #   WORK_DIR   where the figures and the outputs go (default: a new temporary folder, removed after)
-#   --one-run  every face in one run (one mesh or one mesh2) instead of the figure's twelve
+#   --one-run  every face in one run (one mesh or one mesh2) instead of the figure's 120
 #
 # POV-Ray runs one at a time with one render thread. Measured with POV-Ray 3.7.0.10 on the team's
-# 15-core machine (parse seconds; triangles = faces, the figure's faces are triangles):
+# 15-core machine, other builds running beside it (POV-Ray's parse seconds; the figure's faces are
+# mixed triangles and quads, 1.8 triangles a face):
 #
-#   one run                                        figure (12 runs)
-#   triangles   mesh    mesh2  mesh/mesh2          faces      mesh    mesh2  mesh/mesh2
-#   (filled in below)
+#   one run (--one-run)                        the figure (120 runs)
+#   triangles    mesh    mesh2   ratio         faces    triangles   mesh    mesh2   ratio
+#       1,002    0.014   0.014    1.0        200,000      360,000    3.63    1.63    2.2
+#       2,000    0.024   0.013    1.8      2,000,000    3,600,000   41.5    11.6     3.6
+#       5,002    0.086   0.040    2.2
+#      20,000    0.295   0.069    4.3
+#      50,002    0.812   0.179    4.5
+#     100,002    2.40    0.401    6.0
+#     200,000   11.2     1.09    10.3
+#     500,002   74.7     1.94    38.6
+#
+# A mesh2 parses in time proportional to its size; a mesh of triangles takes ever longer per
+# triangle past some ten thousand of them.
 set -euo pipefail
 
 one_run=0

@@ -219,8 +219,9 @@ void FolderIndex::TakeReports() {
                 ForgetAll();
                 continue;
             }
+            const int watch = event.wd;
             const auto listing = std::find_if(listings_.begin(), listings_.end(),
-                                              [&](const std::unique_ptr<Listing>& l) { return l->watch == event.wd; });
+                                              [watch](const std::unique_ptr<Listing>& l) { return l->watch == watch; });
             if (listing == listings_.end()) continue;
             if ((event.mask & kFolderGone) != 0) {
                 if ((event.mask & IN_IGNORED) != 0) (*listing)->watch = -1;  // the system dropped it already
