@@ -23,9 +23,11 @@
 #     100,002    2.40    0.401    6.0
 #     200,000   11.2     1.09    10.3
 #     500,002   74.7     1.94    38.6
+#   1,000,002  527       9.84    53.6
 #
-# A mesh2 parses in time proportional to its size; a mesh of triangles takes ever longer per
-# triangle past some ten thousand of them.
+# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run.
+# A mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
+# about in proportion to its size up to half a million.
 set -euo pipefail
 
 one_run=0
