@@ -14,7 +14,7 @@ namespace kestrin {
 
 namespace {
 
-// Enough for a run's output, model and texture folders; past it the index starts afresh.
+// Enough for a run's output, model and texture folders; past it the least recently used goes.
 constexpr std::size_t kMostFolders = 64;
 
 constexpr std::uint32_t kEntryAdded = IN_CREATE | IN_MOVED_TO;
@@ -159,10 +159,14 @@ FolderIndex::Listing* FolderIndex::ListingOf(const std::filesystem::path& folder
     // never answered from the old one.
     struct stat status{};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-    for (const std::unique_ptr<Listing>& listing : listings_) {
-        if (listing->device == status.st_dev && listing->inode == status.st_ino) return listing.get();
+    // The last used at the back, so a batch's output folder stays when model folders come and go.
+    for (auto at = listings_.begin(); at != listings_.end(); ++at) {
+        if ((*at)->device == status.st_dev && (*at)->inode == status.st_ino) {
+            std::rotate(at, at + 1, listings_.end());
+            return listings_.back().get();
+        }
     }
-    if (listings_.size() >= kMostFolders) ForgetAll();
+    if (listings_.size() >= kMostFolders) Forget(0);
     std::unique_ptr<Listing> listing = Read(folder, status.st_dev, status.st_ino);
     if (!listing) return nullptr;
     // Without a watch this listing would go stale: it answers this question only.

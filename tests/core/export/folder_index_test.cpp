@@ -100,6 +100,23 @@ TEST(FolderIndex, WatchedReadsAFolderReplacedUnderTheSamePath) {
     EXPECT_EQ(index.FolderReads(), 2u);
 }
 
+// A batch whose models lie in folders of their own: the output folder, asked about for every model,
+// is read once, while the model folders pass through.
+TEST(FolderIndex, TheFolderInUseStaysWhileManyOthersPass) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "out");
+    Touch(dir.Path() / "out" / "Skin.png");
+    FolderIndex index(FolderIndex::Mode::Watched);
+    constexpr int kModels = 150;
+    for (int m = 0; m < kModels; ++m) {
+        const fs::path model = dir.Path() / ("model" + std::to_string(m));
+        fs::create_directories(model);
+        EXPECT_EQ(index.FindIgnoringCase(dir.Path() / "out", "skin.png"), "Skin.png");
+        EXPECT_EQ(index.FindIgnoringCase(model, "skin.png"), std::nullopt);
+    }
+    EXPECT_EQ(index.FolderReads(), 1u + kModels);
+}
+
 // A batch shares one index: an image put into the output folder between two checks, in another
 // letter case than the material's, is found by the second.
 TEST(FolderIndex, TextureChecksOfARunSeeImagesAddedBetweenThem) {
