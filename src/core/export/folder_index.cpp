@@ -189,14 +189,16 @@ std::unique_ptr<FolderIndex::Listing> FolderIndex::Read(const std::filesystem::p
                                              kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
     }
     const OpenFolder entries(folder);
-    if (entries.Get() == nullptr) return nullptr;
     struct stat status{};
-    const bool same = ::fstat(::dirfd(entries.Get()), &status) == 0 && status.st_dev == device && status.st_ino == inode;
-    ++folderReads_;
+    const bool same = entries.Get() != nullptr && ::fstat(::dirfd(entries.Get()), &status) == 0 &&
+                      status.st_dev == device && status.st_ino == inode;
     errno = 0;
-    while (const dirent* entry = ::readdir(entries.Get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") listing->Add(name);
+    if (same) {
+        ++folderReads_;
+        while (const dirent* entry = ::readdir(entries.Get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") listing->Add(name);
+        }
     }
     if (errno != 0 || !same) {
         if (listing->watch >= 0) ::inotify_rm_watch(reports_, listing->watch);
