@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 void Touch(const fs::path& file) { test::WriteFile(file.string(), "x"); }
 
+// Without them a watched index reads a folder at each question, which the checks below would count.
+constexpr const char* kNoReports = "the system gives this process no folder change reports (inotify)";
+
 TEST(FolderIndex, FindsTheEntryDifferingOnlyInCase) {
     test::TempDir dir;
     Touch(dir.Path() / "Skin.JPG");
@@ -61,7 +64,7 @@ TEST(FolderIndex, WatchedFollowsTheFolderWithoutReadingItAgain) {
     Touch(dir.Path() / "Gone.png");
     Touch(dir.Path() / "Moved.png");
     FolderIndex index(FolderIndex::Mode::Watched);
-    ASSERT_TRUE(index.StaysCurrent());
+    if (!index.StaysCurrent()) GTEST_SKIP() << kNoReports;
     EXPECT_EQ(index.FindIgnoringCase(dir.Path(), "gone.png"), "Gone.png");
 
     Touch(dir.Path() / "New.png");
@@ -88,6 +91,7 @@ TEST(FolderIndex, WatchedReadsAFolderReplacedUnderTheSamePath) {
     fs::create_directories(folder);
     Touch(folder / "Old.png");
     FolderIndex index(FolderIndex::Mode::Watched);
+    if (!index.StaysCurrent()) GTEST_SKIP() << kNoReports;
     EXPECT_EQ(index.FindIgnoringCase(folder, "old.png"), "Old.png");
     fs::rename(folder, dir.Path() / "before");
     fs::create_directories(folder);
@@ -107,6 +111,7 @@ TEST(FolderIndex, TheFolderInUseStaysWhileManyOthersPass) {
     fs::create_directories(dir.Path() / "out");
     Touch(dir.Path() / "out" / "Skin.png");
     FolderIndex index(FolderIndex::Mode::Watched);
+    if (!index.StaysCurrent()) GTEST_SKIP() << kNoReports;
     constexpr int kModels = 150;
     for (int m = 0; m < kModels; ++m) {
         const fs::path model = dir.Path() / ("model" + std::to_string(m));
