@@ -1,7 +1,7 @@
 // What one small model costs in a batch: converted into an empty folder or into one that holds many
 // other files, and the per-model cost of a short and a long batch into one folder. Each model is
 // loaded and exported one at a time; "run_index" 1 keeps the texture check's folder listings for
-// the whole run as the command line does, 0 reads them afresh for every export as the window does.
+// the whole run as the command line and the window do, 0 reads them afresh for every export.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
