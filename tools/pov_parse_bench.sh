@@ -23,11 +23,12 @@
 #     100,002    2.40    0.401    6.0
 #     200,000   11.2     1.09    10.3
 #     500,002   74.7     1.94    38.6
-#   1,000,002  527       9.84    53.6
+#   1,000,002  527       5.51    96
 #
-# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run.
-# A mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
-# about in proportion to its size up to half a million.
+# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run
+# (the million-triangle mesh2 took 9.84 s once with the machine busy; 5.51 and 5.99 s after). A
+# mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
+# about in proportion to its size up to half a million, and nearly threefold from there to a million.
 set -euo pipefail
 
 one_run=0
