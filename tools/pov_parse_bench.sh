@@ -1,25 +1,52 @@
 #!/usr/bin/env bash
-# How long POV-Ray takes to read the generated figure's geometry include as a mesh of triangles and
-# as mesh2 blocks, rendered at a tiny size so the parse is nearly all of it, and how large each
-# include is. Target: mesh2 at least 10 times faster to parse and at least 2 times smaller.
+# How long POV-Ray itself takes to parse the generated figure's geometry include as a mesh of
+# triangles (the classic form) and as mesh2 blocks: the "Parse Time" of POV-Ray's statistics, from
+# a render so small that the parse is nearly all of it. Also the include's size and the wall time.
 #
-# usage: bash tools/pov_parse_bench.sh BUILD_DIR [FACES] [WORK_DIR]
+# usage: bash tools/pov_parse_bench.sh BUILD_DIR [FACES[,FACES...]] [WORK_DIR] [--one-run]
 #   BUILD_DIR  a build folder holding src/cli/kestrin-cli and bench/kestrin-make-figure
-#   FACES      faces of the generated figure (default 2000000)
-#   WORK_DIR   where the figure and the outputs go (default: a new temporary folder, removed after)
+#   FACES      faces of the generated figure, one row per size (default 2000000)
+#   WORK_DIR   where the figures and the outputs go (default: a new temporary folder, removed after)
+#   --one-run  every face in one run (one mesh or one mesh2) instead of the figure's 120
+#
+# POV-Ray runs one at a time with one render thread. Measured with POV-Ray 3.7.0.10 on the team's
+# 15-core machine, other builds running beside it (POV-Ray's parse seconds; the figure's faces are
+# mixed triangles and quads, 1.8 triangles a face):
+#
+#   one run (--one-run)                        the figure (120 runs)
+#   triangles    mesh    mesh2   ratio         faces    triangles   mesh    mesh2   ratio
+#       1,002    0.014   0.014    1.0        200,000      360,000    3.63    1.63    2.2
+#       2,000    0.024   0.013    1.8      2,000,000    3,600,000   41.5    11.6     3.6
+#       5,002    0.086   0.040    2.2
+#      20,000    0.295   0.069    4.3
+#      50,002    0.812   0.179    4.5
+#     100,002    2.40    0.401    6.0
+#     200,000   11.2     1.09    10.3
+#     500,002   74.7     1.94    38.6
+#   1,000,002  527       5.51    96
+#
+# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run
+# (the million-triangle mesh2 took 9.84 s once with the machine busy; 5.51 and 5.99 s after). A
+# mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
+# about in proportion to its size up to half a million, and nearly threefold from there to a million.
 set -euo pipefail
 
-build=${1:?usage: pov_parse_bench.sh BUILD_DIR [FACES] [WORK_DIR]}
-faces=${2:-2000000}
-work=${3:-}
+one_run=0
+positional=()
+for argument in "$@"; do
+  if [[ $argument == --one-run ]]; then one_run=1; else positional+=("$argument"); fi
+done
+build=${positional[0]:?usage: pov_parse_bench.sh BUILD_DIR [FACES[,FACES...]] [WORK_DIR] [--one-run]}
+sizes=${positional[1]:-2000000}
+work=${positional[2]:-}
+keep=1
 if [[ -z "$work" ]]; then
   work=$(mktemp -d)
+  keep=0
   trap 'rm -rf "$work"' EXIT
 fi
 povray=$(command -v povray)
-
 mkdir -p "$work"
-"$build/bench/kestrin-make-figure" "$faces" "$work/figure.obj" >/dev/null
 
 # The figure's materials name JPEG and TIFF maps; POV-Ray stops at a missing image, so each form
 # reads a 2x2 PPM of the same name instead. Only the material include changes.
@@ -30,24 +57,44 @@ write_images() {
     while read -r name; do printf 'P6\n2 2\n255\n%012d' 0 >"$folder/$name.ppm"; done
 }
 
-printf '%-6s %14s %14s %12s\n' form "include bytes" "parse seconds" "wall seconds"
-declare -A parse size
-for form in mesh mesh2; do
-  out="$work/$form"
-  mkdir -p "$out"
-  flags=(-q --force -o "$out")
-  [[ $form == mesh2 ]] && flags+=(--mesh2)
-  "$build/src/cli/kestrin-cli" "${flags[@]}" "$work/figure.obj"
-  write_images "$out"
-  start=$(date +%s.%N)
-  (cd "$out" && "$povray" +Ifigure.pov +W8 +H6 -D -V -A +FP +O"$out/render.ppm" >"$out/povray.txt" 2>&1) || {
-    echo "POV-Ray failed on the $form form; see $out/povray.txt" >&2
-    exit 1
-  }
-  end=$(date +%s.%N)
-  parse[$form]=$(grep -oE 'Parse Time: .*\(([0-9.]+) seconds\)' "$out/povray.txt" | sed -E 's/.*\(([0-9.]+) seconds\)/\1/' | head -1)
-  size[$form]=$(stat -c %s "$out/figure.inc")
-  printf '%-6s %14s %14s %12.2f\n' "$form" "${size[$form]}" "${parse[$form]}" "$(echo "$end - $start" | bc)"
+# All faces in the run and material of the first: the group and material lines after it go.
+to_one_run() {
+  awk '/^(g|usemtl) / { if (seen[$1]++) next } { print }' "$1" >"$1.one" && mv "$1.one" "$1"
+}
+
+# POV-Ray's own figure, "Parse Time: ... (12.345 seconds)".
+parse_seconds() {
+  grep -oE 'Parse Time: .*\(([0-9.]+) seconds\)' "$1" | sed -E 's/.*\(([0-9.]+) seconds\)/\1/' | head -1
+}
+
+printf '%-9s %-10s %-6s %14s %14s %12s\n' faces triangles form "include bytes" "parse seconds" "wall seconds"
+IFS=, read -r -a face_counts <<<"$sizes"
+for faces in "${face_counts[@]}"; do
+  figure="$work/$faces/figure.obj"
+  mkdir -p "$work/$faces"
+  "$build/bench/kestrin-make-figure" "$faces" "$figure" >/dev/null
+  [[ $one_run == 1 ]] && to_one_run "$figure"
+  declare -A parse=() size=()
+  for form in mesh mesh2; do
+    out="$work/$faces/$form"
+    mkdir -p "$out"
+    flags=(-q --force -o "$out")
+    [[ $form == mesh2 ]] && flags+=(--mesh2)
+    "$build/src/cli/kestrin-cli" "${flags[@]}" "$figure"
+    write_images "$out"
+    start=$(date +%s.%N)
+    (cd "$out" && "$povray" +Ifigure.pov +W8 +H6 +WT1 -D -V -A +FP +O"$out/render.ppm" >"$out/povray.txt" 2>&1) || {
+      echo "POV-Ray failed on the $form form of $faces faces; see $out/povray.txt" >&2
+      exit 1
+    }
+    end=$(date +%s.%N)
+    parse[$form]=$(parse_seconds "$out/povray.txt")
+    size[$form]=$(stat -c %s "$out/figure.inc")
+    [[ $form == mesh ]] && triangles=$(grep -c 'triangle {' "$out/figure.inc")
+    printf '%-9s %-10s %-6s %14s %14s %12.2f\n' "$faces" "$triangles" "$form" "${size[$form]}" "${parse[$form]}" \
+      "$(echo "$end - $start" | bc)"
+  done
+  echo "$faces faces: mesh2 parses $(echo "scale=2; ${parse[mesh]} / ${parse[mesh2]}" | bc) times faster and is" \
+       "$(echo "scale=2; ${size[mesh]} / ${size[mesh2]}" | bc) times smaller"
+  [[ $keep == 1 ]] || rm -rf "${work:?}/$faces"
 done
-echo "mesh2 parses $(echo "scale=1; ${parse[mesh]} / ${parse[mesh2]}" | bc) times faster and is" \
-     "$(echo "scale=2; ${size[mesh]} / ${size[mesh2]}" | bc) times smaller ($faces faces)"

@@ -130,6 +130,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     KeptTextures question(options.force);
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
+    exportOptions.folderIndex = job.folderIndex;
     try {
         LoadObjFile(names.obj, model, log);
         WriteOutputFiles(names, model, settings, lights, log, nullptr, exportOptions);

@@ -5,6 +5,7 @@
 
 #include "cli_options.h"
 #include "export/export_settings.h"
+#include "export/folder_index.h"
 #include "model/camera_light_model.h"
 #include "text/progress_sink.h"
 
@@ -16,6 +17,7 @@ enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3, kE
 struct ModelJob {
     OutputFileNames names;
     bool showProgress = false;  // a status line on a terminal, for a large model
+    FolderIndex* folderIndex = nullptr;  // the run's, shared by its models
 };
 
 struct JobOutcome {

@@ -1,4 +1,5 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,12 +202,15 @@ int main(int argc, char** argv) {
         Print(stderr, "warning: There are no lights. The scenes are written without any.");
     }
 
+    // The models mostly share their folders, and an output folder grows with the batch.
+    FolderIndex folderIndex(FolderIndex::Mode::Watched);
     std::vector<ModelJob> jobs;
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options.quiet;
     for (const std::string& model : options.models) {
         ModelJob job;
         job.names = OutputNamesFor(model, options);
         job.showProgress = terminal && LargeModel(model);
+        job.folderIndex = &folderIndex;
         jobs.push_back(std::move(job));
     }
     if (const std::string shared = FindSharedOutput(jobs); !shared.empty()) {
@@ -227,6 +232,14 @@ int main(int argc, char** argv) {
             Print(stderr, options.outputDir + ": Cannot create the output folder: " + error.message());
             return kExitWrite;
         }
+    }
+
+    // A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
+    // system each time, they were faulted in anew for every model, and a long batch came to cost a
+    // third more per model than a short one. A single model has no next one to keep them for.
+    if (jobs.size() > 1) {
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     }
 
     unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();

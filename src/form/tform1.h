@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -325,6 +326,8 @@ private:
     // The four files of the last successful "Finish", as full paths; what "Preview" renders.
     std::optional<OutputFileNames> exported_;
     PovrayProcess preview_;
+    // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
+    std::unique_ptr<FolderIndex> folderIndex_;
 };
 
 }  // namespace kestrin

@@ -104,6 +104,8 @@ void TForm1::BitBtn2Click() {
     const OutputFileNames names = CurrentOutputFileNames();
     ExportOptions options;
     options.overwriteQuestion = this;
+    if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
+    options.folderIndex = folderIndex_.get();
     try {
         WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options);
     } catch (const std::exception& error) {

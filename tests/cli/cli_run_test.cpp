@@ -210,6 +210,40 @@ TEST(CliRunTest, ParallelJobsWriteWhatSingleJobsWriteForRealWorldFiles) {
          test::RealWorldPath("trimesh-negative/negative_indices.obj"), test::RealWorldPath("regr01/regr01.obj")});
 }
 
+// Each model's log is written as it ends: the --log file of a parallel run is that of a run with
+// one job, which is every model's own log in turn, and -v prints each model's log in one piece.
+TEST(CliRunTest, ParallelLogIsEachModelsLogInTurn) {
+    test::TempDir dir;
+    for (const char* name : {"figure.mtl", "face.ppm"}) test::WriteFile(dir.File(name), test::ReadFile(Sample(name)));
+    std::vector<std::string> models;
+    for (int i = 0; i < 6; ++i) {
+        models.push_back(dir.File("m" + std::to_string(i) + ".obj"));
+        test::WriteFile(models.back(), test::ReadFile(Sample("figure.obj")));
+    }
+    models[2] = dir.File("bad.obj");
+    test::WriteFile(models[2], "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    const std::vector<std::string> common = {"--force", "-o", dir.File("out"), "--light", "spot"};
+    std::string eachInTurn;
+    std::vector<std::string> ownLogs;
+    for (const std::string& model : models) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), {"-q", "--log", dir.File("own.log"), model});
+        RunCli(arguments);
+        ownLogs.push_back(test::ReadFile(dir.File("own.log")));
+        eachInTurn += ownLogs.back();
+    }
+    ASSERT_NE(ownLogs[0].find("Done."), std::string::npos) << ownLogs[0];
+    for (const char* jobs : {"1", "4"}) {
+        std::vector<std::string> arguments = common;
+        arguments.insert(arguments.end(), {"-v", "-j", jobs, "--log", dir.File("run.log")});
+        arguments.insert(arguments.end(), models.begin(), models.end());
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(test::ReadFile(dir.File("run.log")), eachInTurn) << "-j " << jobs;
+        for (const std::string& own : ownLogs) EXPECT_NE(run.output.find(own), std::string::npos) << own;
+    }
+}
+
 TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     test::TempDir dir;
     const CliRun run = RunCli({"-o", dir.File("copied"), "--copy-textures", Sample("figure.obj")});

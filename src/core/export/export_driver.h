@@ -28,6 +28,8 @@ struct ExportOptions {
     std::uint64_t failAfterBytes = 0;
     // Asked before a texture copy replaces a different file; without one, such files are kept.
     OverwriteQuestion* overwriteQuestion = nullptr;
+    // The texture check's folder listings, shared by the exports of a batch.
+    FolderIndex* folderIndex = nullptr;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the

@@ -61,22 +61,19 @@ bool IsRegularFile(const fs::path& path) {
 
 // The entry of folder called name, or failing that one whose name differs only in ASCII letter
 // case: the names come from Windows, where "Skin.JPG" and "skin.jpg" are one file.
-std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name) {
+std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, FolderIndex& index) {
     fs::path exact = folder / fs::path(std::string(name));
     std::error_code error;
     if (fs::exists(exact, error)) return exact;
-    fs::directory_iterator entries(folder, error);
-    if (error) return std::nullopt;
-    for (const fs::directory_entry& entry : entries) {
-        if (EqualsIgnoringAsciiCase(entry.path().filename().string(), name)) return entry.path();
-    }
+    if (auto entry = index.FindIgnoringCase(folder, name)) return folder / fs::path(*entry);
     return std::nullopt;
 }
 
-std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts) {
+std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts,
+                                  FolderIndex& index) {
     fs::path current = folder;
     for (std::string_view part : parts) {
-        auto next = FindEntry(current, part);
+        auto next = FindEntry(current, part, index);
         if (!next) return std::nullopt;
         current = *next;
     }
@@ -97,7 +94,7 @@ std::vector<fs::path> SearchFolders(const TextureCheckRequest& request) {
 
 // Beside the outputs, then the OBJ, then the MTL; in each, the stored path below it first, then
 // shorter and shorter tails of it down to the bare file name.
-std::string FindImage(std::string_view storedName, const std::vector<fs::path>& folders) {
+std::string FindImage(std::string_view storedName, const std::vector<fs::path>& folders, FolderIndex& index) {
     if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)))) {
         return std::string(storedName);
     }
@@ -105,7 +102,7 @@ std::string FindImage(std::string_view storedName, const std::vector<fs::path>& 
     if (parts.empty()) return {};
     for (const fs::path& folder : folders) {
         for (std::size_t first = 0; first < parts.size(); ++first) {
-            if (auto found = FindUnder(folder, std::span(parts).subspan(first))) return found->string();
+            if (auto found = FindUnder(folder, std::span(parts).subspan(first), index)) return found->string();
         }
     }
     return {};
@@ -288,6 +285,9 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     TextureCheckResult result;
     const std::vector<fs::path> folders = SearchFolders(request);
     const fs::path outputFolder = folders.front();
+    FolderIndex snapshot;
+    FolderIndex& index =
+        request.folderIndex != nullptr && request.folderIndex->StaysCurrent() ? *request.folderIndex : snapshot;
     for (const ImageUse& use : ImageUses(request.materials)) {
         auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
             return EqualsIgnoringAsciiCase(image.storedName, use.storedName);
@@ -296,7 +296,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             TextureCheckImage image;
             image.storedName = std::string(use.storedName);
             image.typeKeyword = std::string(use.typeKeyword);
-            image.foundPath = FindImage(use.storedName, folders);
+            image.foundPath = FindImage(use.storedName, folders, index);
             result.images.push_back(std::move(image));
             same = result.images.end() - 1;
         }

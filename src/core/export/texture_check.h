@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/folder_index.h"
 #include "model/scene_model.h"
 #include "text/progress_sink.h"
 
@@ -20,6 +21,8 @@ struct TextureCheckRequest {
     // The scene file's name as POV-Ray gets it and the names in the #include lines: POV-Ray 3.7
     // cannot open a file name with bytes above 127, so those get a warning too.
     std::vector<std::string> povrayFileNames;
+    // Kept across the exports of a run, so each folder is read once; without one, once per check.
+    FolderIndex* folderIndex = nullptr;
 };
 
 // One name POV-Ray will open for an image: the base name the material include writes, with the

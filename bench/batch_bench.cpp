@@ -1,0 +1,137 @@
+// What one small model costs in a batch: converted into an empty folder or into one that holds many
+// other files, and the per-model cost of a short and a long batch into one folder. Each model is
+// loaded and exported one at a time; "run_index" 1 keeps the texture check's folder listings for
+// the whole run as the command line and the window do, 0 reads them afresh for every export.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "bench_support.h"
+#include "export/export_driver.h"
+#include "figure_generator.h"
+#include "import/obj_reader.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using bench::BenchFolder;
+
+constexpr std::uint64_t kSmallFigureFaces = 2000;
+
+// The small figure in a folder of its own, and an output folder beside it.
+struct BatchSetUp {
+    BenchFolder folder;
+    std::string obj;
+    fs::path output;
+
+    bool Prepare(benchmark::State& state) {
+        if (!folder.Ok()) {
+            state.SkipWithError("cannot create a temporary folder");
+            return false;
+        }
+        std::error_code error;
+        fs::create_directories(folder.File("model"), error);
+        output = folder.File("out");
+        fs::create_directories(output, error);
+        if (error) {
+            state.SkipWithError("cannot create the output folder");
+            return false;
+        }
+        obj = folder.File("model/figure.obj");
+        tools::WriteFigure(obj, kSmallFigureFaces);
+        return true;
+    }
+
+    OutputFileNames NamesFor(const std::string& stem) const {
+        OutputFileNames names;
+        names.obj = obj;
+        names.pov = (output / (stem + ".pov")).string();
+        names.geometryInclude = (output / (stem + ".inc")).string();
+        names.materialInclude = (output / (stem + "_mat.inc")).string();
+        names.udo = (output / (stem + ".udo")).string();
+        return names;
+    }
+};
+
+LightTable OneLight() {
+    LightTable lights;
+    lights.AddLight();
+    return lights;
+}
+
+// The run's folder index when state.range(1) asks for one.
+std::unique_ptr<FolderIndex> RunIndex(const benchmark::State& state) {
+    return state.range(1) != 0 ? std::make_unique<FolderIndex>(FolderIndex::Mode::Watched) : nullptr;
+}
+
+void ConvertOne(const OutputFileNames& names, const LightTable& lights, FolderIndex* index) {
+    SceneModel model;
+    MemoryLog log;
+    LoadObjFile(names.obj, model, log);
+    ExportOptions options;
+    options.folderIndex = index;
+    WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
+}
+
+// state.range(0) other files in the output folder beside the model's four.
+void BM_ConversionIntoFolder(benchmark::State& state) {
+    BatchSetUp setUp;
+    if (!setUp.Prepare(state)) return;
+    const auto others = static_cast<std::uint64_t>(state.range(0));
+    for (std::uint64_t i = 0; i < others; ++i) {
+        std::ofstream(setUp.output / ("other" + std::to_string(i) + ".png"));
+    }
+    const OutputFileNames names = setUp.NamesFor("figure");
+    const LightTable lights = OneLight();
+    const std::unique_ptr<FolderIndex> index = RunIndex(state);
+    for (auto _ : state) ConvertOne(names, lights, index.get());
+    state.counters["faces"] = static_cast<double>(kSmallFigureFaces);
+}
+
+// state.range(0) models one after another into one folder, each under names of its own; the time
+// is per model.
+void BM_BatchIntoOneFolder(benchmark::State& state) {
+    BatchSetUp setUp;
+    if (!setUp.Prepare(state)) return;
+    const auto models = static_cast<std::uint64_t>(state.range(0));
+    const LightTable lights = OneLight();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code error;
+        fs::remove_all(setUp.output, error);
+        fs::create_directories(setUp.output, error);
+        const std::unique_ptr<FolderIndex> index = RunIndex(state);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint64_t m = 0; m < models; ++m) {
+            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, index.get());
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_model"] =
+        seconds * 1e3 / static_cast<double>(models * static_cast<std::uint64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_ConversionIntoFolder)
+    ->Name("ConversionIntoFolder")
+    ->ArgNames({"other_files", "run_index"})
+    ->ArgsProduct({{0, 16000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchIntoOneFolder)
+    ->Name("BatchIntoOneFolder")
+    ->ArgNames({"models", "run_index"})
+    ->ArgsProduct({{120, 1000}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,253 @@
+#include "export/folder_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kestrin {
+
+namespace {
+
+// Enough for a run's output, model and texture folders; past it the least recently used goes.
+constexpr std::size_t kMostFolders = 64;
+
+constexpr std::uint32_t kEntryAdded = IN_CREATE | IN_MOVED_TO;
+constexpr std::uint32_t kEntryRemoved = IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_UNMOUNT | IN_IGNORED;
+
+constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+constexpr std::uint32_t kRemoved = 0xFFFFFFFE;
+// Offsets stay below the two marks.
+constexpr std::size_t kMostNameBytes = 0xFFFF0000;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::uint64_t HashIgnoringCase(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::filesystem::path& folder) : dir_(::opendir(folder.c_str())) {}
+    ~OpenFolder() {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    DIR* Get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+}  // namespace
+
+std::string_view FolderIndex::Listing::NameAt(std::uint32_t offset) const {
+    return std::string_view(names.data() + offset);
+}
+
+void FolderIndex::Listing::Rebuild(std::size_t slotCount) {
+    std::string oldNames;
+    oldNames.swap(names);
+    std::vector<std::uint32_t> oldTable(slotCount, kEmpty);
+    oldTable.swap(table);
+    taken = 0;
+    for (const std::uint32_t offset : oldTable) {
+        if (offset != kEmpty && offset != kRemoved) Add(std::string_view(oldNames.data() + offset));
+    }
+}
+
+void FolderIndex::Listing::Add(std::string_view name) {
+    if ((taken + 1) * 2 > table.size()) {
+        // Dropped names go too, so a folder whose files come and go keeps a table its own size.
+        std::size_t live = 0;
+        for (const std::uint32_t offset : table) live += offset != kEmpty && offset != kRemoved;
+        std::size_t count = 64;
+        while (count < (live + 1) * 4) count *= 2;
+        Rebuild(count);
+    }
+    if (names.size() + name.size() + 1 > kMostNameBytes) return;
+    const std::size_t mask = table.size() - 1;
+    std::size_t free = table.size();
+    for (std::size_t at = HashIgnoringCase(name) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t offset = table[at];
+        if (offset == kEmpty) {
+            if (free == table.size()) {
+                free = at;
+                ++taken;
+            }
+            break;
+        }
+        if (offset == kRemoved) {
+            if (free == table.size()) free = at;
+        } else if (NameAt(offset) == name) {
+            return;
+        }
+    }
+    table[free] = static_cast<std::uint32_t>(names.size());
+    names.append(name);
+    names.push_back('\0');
+}
+
+void FolderIndex::Listing::Remove(std::string_view name) {
+    if (table.empty()) return;
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t at = HashIgnoringCase(name) & mask; table[at] != kEmpty; at = (at + 1) & mask) {
+        if (table[at] != kRemoved && NameAt(table[at]) == name) {
+            table[at] = kRemoved;
+            return;
+        }
+    }
+}
+
+std::optional<std::string> FolderIndex::Listing::Find(std::string_view name) const {
+    if (table.empty()) return std::nullopt;
+    std::optional<std::string_view> best;
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t at = HashIgnoringCase(name) & mask; table[at] != kEmpty; at = (at + 1) & mask) {
+        if (table[at] == kRemoved) continue;
+        const std::string_view candidate = NameAt(table[at]);
+        if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    }
+    return best ? std::optional<std::string>(std::string(*best)) : std::nullopt;
+}
+
+FolderIndex::FolderIndex(Mode mode) : mode_(mode) {
+    if (mode_ == Mode::Watched) reports_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+FolderIndex::~FolderIndex() {
+    if (reports_ >= 0) ::close(reports_);
+}
+
+bool FolderIndex::StaysCurrent() const { return mode_ == Mode::Snapshot || reports_ >= 0; }
+
+std::size_t FolderIndex::FolderReads() const {
+    std::lock_guard lock(mutex_);
+    return folderReads_;
+}
+
+std::optional<std::string> FolderIndex::FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
+    std::lock_guard lock(mutex_);
+    const Listing* listing = ListingOf(folder);
+    if (listing == nullptr || name.find('\0') != std::string_view::npos) return std::nullopt;
+    return listing->Find(name);
+}
+
+FolderIndex::Listing* FolderIndex::ListingOf(const std::filesystem::path& folder) {
+    TakeReports();
+    // Known by what the path names now, so a folder renamed or replaced under the same path is
+    // never answered from the old one.
+    struct stat status{};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    // The last used at the back, so a batch's output folder stays when model folders come and go.
+    for (auto at = listings_.begin(); at != listings_.end(); ++at) {
+        if ((*at)->device == status.st_dev && (*at)->inode == status.st_ino) {
+            std::rotate(at, at + 1, listings_.end());
+            return listings_.back().get();
+        }
+    }
+    if (listings_.size() >= kMostFolders) Forget(0);
+    std::unique_ptr<Listing> listing = Read(folder, status.st_dev, status.st_ino);
+    if (!listing) return nullptr;
+    // Without a watch this listing would go stale: it answers this question only.
+    if (mode_ == Mode::Watched && listing->watch < 0) {
+        unkept_ = std::move(listing);
+        return unkept_.get();
+    }
+    listings_.push_back(std::move(listing));
+    return listings_.back().get();
+}
+
+std::unique_ptr<FolderIndex::Listing> FolderIndex::Read(const std::filesystem::path& folder, dev_t device,
+                                                         ino_t inode) {
+    auto listing = std::make_unique<Listing>();
+    listing->device = device;
+    listing->inode = inode;
+    // Watched before it is read, so no change between the two goes unreported.
+    if (reports_ >= 0) {
+        listing->watch = ::inotify_add_watch(reports_, folder.c_str(),
+                                             kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
+    }
+    const OpenFolder entries(folder);
+    struct stat status{};
+    const bool same = entries.Get() != nullptr && ::fstat(::dirfd(entries.Get()), &status) == 0 &&
+                      status.st_dev == device && status.st_ino == inode;
+    errno = 0;
+    if (same) {
+        ++folderReads_;
+        while (const dirent* entry = ::readdir(entries.Get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") listing->Add(name);
+        }
+    }
+    if (errno != 0 || !same) {
+        if (listing->watch >= 0) ::inotify_rm_watch(reports_, listing->watch);
+        return nullptr;
+    }
+    return listing;
+}
+
+void FolderIndex::TakeReports() {
+    if (reports_ < 0) return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t size = ::read(reports_, buffer, sizeof buffer);
+        if (size <= 0) {
+            if (size < 0 && errno == EINTR) continue;
+            return;  // nothing more for now (EAGAIN), or the channel failed and nothing can be trusted
+        }
+        for (ssize_t at = 0; at < size;) {
+            inotify_event event{};
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + static_cast<ssize_t>(sizeof event);
+            at += static_cast<ssize_t>(sizeof event + event.len);
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                ForgetAll();
+                continue;
+            }
+            const int watch = event.wd;
+            const auto listing = std::find_if(listings_.begin(), listings_.end(),
+                                              [watch](const std::unique_ptr<Listing>& l) { return l->watch == watch; });
+            if (listing == listings_.end()) continue;
+            if ((event.mask & kFolderGone) != 0) {
+                if ((event.mask & IN_IGNORED) != 0) (*listing)->watch = -1;  // the system dropped it already
+                Forget(static_cast<std::size_t>(listing - listings_.begin()));
+            } else if (event.len > 0) {
+                const std::string_view entry(name, ::strnlen(name, event.len));
+                if ((event.mask & kEntryAdded) != 0) (*listing)->Add(entry);
+                if ((event.mask & kEntryRemoved) != 0) (*listing)->Remove(entry);
+            }
+        }
+    }
+}
+
+void FolderIndex::Forget(std::size_t at) {
+    if (listings_[at]->watch >= 0) ::inotify_rm_watch(reports_, listings_[at]->watch);
+    listings_.erase(listings_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void FolderIndex::ForgetAll() {
+    while (!listings_.empty()) Forget(listings_.size() - 1);
+}
+
+}  // namespace kestrin

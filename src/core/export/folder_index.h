@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+// Entries of folders looked up ignoring ASCII letter case, each folder read once. Listing a folder
+// costs in proportion to what it holds, and a batch writes into one folder that grows with it.
+//
+// Snapshot: the listings are kept as they were read; for one texture check.
+// Watched: the system reports every entry added to or removed from a folder read, and the listing
+// follows, so one index serves every export of a run however the folders change meanwhile. Safe to
+// share between threads.
+class FolderIndex {
+public:
+    enum class Mode { Snapshot, Watched };
+
+    explicit FolderIndex(Mode mode = Mode::Snapshot);
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
+    // False for a Watched index the system gave no change reports: it must not be kept past a check.
+    bool StaysCurrent() const;
+
+    // The name of an entry of folder equal to name ignoring ASCII letter case; the byte-wise smallest
+    // when several are. nullopt when there is none or the folder cannot be read.
+    std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name);
+
+    // Folders read from the file system so far, for tests and benchmarks.
+    std::size_t FolderReads() const;
+
+private:
+    // Every name of one folder, in a table hashed on the names' lower case.
+    struct Listing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int watch = -1;
+        std::string names;                 // each name followed by a '\0'
+        std::vector<std::uint32_t> table;  // kEmpty, kRemoved, or a name's offset in names
+        std::size_t taken = 0;             // entries of table not kEmpty
+
+        void Add(std::string_view name);
+        void Remove(std::string_view name);
+        std::optional<std::string> Find(std::string_view name) const;
+
+    private:
+        std::string_view NameAt(std::uint32_t offset) const;
+        void Rebuild(std::size_t slotCount);
+    };
+
+    Listing* ListingOf(const std::filesystem::path& folder);
+    std::unique_ptr<Listing> Read(const std::filesystem::path& folder, dev_t device, ino_t inode);
+    void TakeReports();
+    void Forget(std::size_t at);
+    void ForgetAll();
+
+    Mode mode_;
+    int reports_ = -1;  // the change report channel of a Watched index
+    std::vector<std::unique_ptr<Listing>> listings_;
+    std::unique_ptr<Listing> unkept_;
+    std::size_t folderReads_ = 0;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace kestrin
