@@ -168,8 +168,10 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
     return true;
 }
 
-TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model) {
+TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model,
+                                   const ExportSettings& settings) {
     TextureCheckRequest request;
+    request.copyTextures = settings.CopyTextures;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -197,7 +199,7 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
 // summary's green), which the last line takes.
 void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                      const ExportOptions& options, bool reminded, ProgressSink& log) {
-    const TextureCheckResult check = CheckTexturesOf(names, model);
+    const TextureCheckResult check = CheckTexturesOf(names, model, settings);
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
