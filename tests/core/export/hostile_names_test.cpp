@@ -147,10 +147,17 @@ struct HostileExport {
 
     std::string MaterialInclude() const { return test::ReadFile(names.materialInclude); }
 
-    // Rendered from the output folder; POV-Ray must make nothing there but the picture.
+    // Rendered from the output folder; POV-Ray must make nothing there but the picture. POV-Ray 3.7
+    // cannot be given a scene whose own name holds a blank, a quote or a backslash (its command line
+    // and its input_file_name string read them), so such a scene is rendered as a copy: what is
+    // tested is the files it includes.
     void ExpectRendersCreatingOnlyThePicture() const {
+        std::string scene = fs::path(names.pov).filename().string();
+        if (scene.find_first_of(" \"\\#{") != std::string::npos) {
+            fs::copy_file(names.pov, out / "scene.pov");
+            scene = "scene.pov";
+        }
         const std::set<std::string> before = Listing(out);
-        const std::string scene = fs::path(names.pov).filename().string();
         const test::PovrayRun run = test::RunPovrayIn(out.string(), {"+I" + scene, "+Orender.png", "+FN", "+W16", "+H12", "-D", "-V"});
         EXPECT_EQ(run.exitCode, 0) << PovrayErrorSummary(run.output) << "\n" << MaterialInclude();
         std::set<std::string> after = Listing(out);
