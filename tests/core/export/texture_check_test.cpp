@@ -288,6 +288,22 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     EXPECT_EQ(TextureCopyLines({again[0]}), std::vector<std::string>{"Already there: " + folders.Path("out/skin.jpg")});
 }
 
+// Checked as for a scene that keeps the folders, the names POV-Ray opens lie below other folders:
+// copying them would make folders or write beside the outputs' folder.
+TEST(TextureCopy, NeverCopiesToANameWithAFolderPart) {
+    TextureFolders folders;
+    folders.Put("lib/maps/tile.png", "tile bytes");
+    folders.Put("model/up.png", "up bytes");
+    ScriptedQuestion question({});
+    const std::vector<TextureCopy> copies =
+        CopyTextures(folders.Check({Textured("maps/tile.png", "png"), Textured("../up.png", "png")}), question);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].action, CopyAction::NotCopied);
+    EXPECT_EQ(copies[1].action, CopyAction::NotCopied);
+    EXPECT_TRUE(fs::is_empty(folders.Path("out")));
+    EXPECT_FALSE(fs::exists(folders.Path("up.png")));
+}
+
 TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {
     struct Row {
         std::vector<OverwriteAnswer> answers;
