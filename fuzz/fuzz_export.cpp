@@ -15,6 +15,7 @@
 #include "export/export_driver.h"
 #include "fuzz_files.h"
 #include "import/obj_reader.h"
+#include "text/fields.h"
 #include "text/kestrin_error.h"
 
 namespace {
@@ -176,6 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.geometryInclude = (out / (modelName + ".inc")).string();
     names.materialInclude = (out / (modelName + "_mat.inc")).string();
     names.udo = (out / (modelName + ".udo")).string();
+    // The library reads no bump maps; the Materials page sets them like this.
+    for (kestrin::MaterialRecord& material : model.MaterialList) {
+        if (material.TextureFile.empty()) continue;
+        material.HasBump = 1;
+        material.BumpFile = material.TextureFile;
+        material.BumpType = kestrin::Bounded(kestrin::ImageTypeKeyword(material.BumpFile), kestrin::kImageTypeCapacity);
+    }
     kestrin::LightTable lights;
     if (!model.MaterialList.empty() && lights.AddLight()) {
         // A name from the file where a light's name goes, in a comment.
