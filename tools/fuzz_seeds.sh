@@ -19,7 +19,7 @@ else
     echo "fuzz_seeds: no real-world files at $realworld; seeding from the fixtures only" >&2
 fi
 
-for fuzzer in obj_reader poser_camera poser_lights line_reader numbers; do
+for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export; do
     mkdir -p "$out/fuzz_$fuzzer"
 done
 
@@ -53,6 +53,22 @@ while IFS= read -r -d '' obj; do
         fi
     } > "$target"
 done < <(find "${sources[@]}" -type f -iname '*.obj' -print0)
+
+# The export takes the OBJ fuzzer's input; only the small models, so a run stays quick. A few
+# hostile material libraries start it where names reach the POV-Ray files.
+while IFS= read -r -d '' seed; do
+    [ "$(stat -c %s "$seed")" -le 16000 ] && cp "$seed" "$out/fuzz_export/"
+done < <(find "$out/fuzz_obj_reader" -type f -print0)
+hostile_obj=$'v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 2/2 3/3\n'
+n=0
+for image in 'function 1,1{1}}} #fopen F concat(chr(80),chr(87),chr(78)) write #fclose F //.#debug "' \
+    'C:\T\skin.jpg' 'skin.jpg # comment' 'skin.png}}' '../../elsewhere/evil.png' 'maps/new/skin.jpg' 'q"x\\.png' \
+    ':Runtime:textures:skin.png' '/tmp/../elsewhere/evil.png'; do
+    # The last byte, "*", chooses the texture copy among the options.
+    printf '%s%snewmtl a\nKd 1 0 0\nmap_Kd %s\nnewmtl b\nKd 0 0 1\nmap_Kd %s\n# *' "$hostile_obj" "$separator" \
+        "$image" "$image" > "$out/fuzz_export/hostile_$n"
+    n=$((n + 1))
+done
 
 while IFS= read -r -d '' scene; do
     for fuzzer in poser_camera poser_lights; do

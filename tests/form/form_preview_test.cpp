@@ -99,7 +99,9 @@ TEST_F(PreviewTest, CopyBoxStartsClearAndCopiesTheFoundImagesNextToTheOutputs) {
         EXPECT_EQ(Form().CurrentExportSettings().CopyTextures, copy);
         Finish();
         ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
-        EXPECT_EQ(fs::exists(dir_.File("out/maps/cloth.png")), copy);
+        // Copied under its own name: the library's folder is not made beside the outputs.
+        EXPECT_EQ(fs::exists(dir_.File("out/cloth.png")), copy);
+        EXPECT_FALSE(fs::exists(dir_.File("out/maps")));
         EXPECT_EQ(fs::exists(dir_.File("out/small.pov")), true);
         fs::remove_all(dir_.Path() / "out");
     }

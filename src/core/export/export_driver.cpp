@@ -169,9 +169,10 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
 }
 
 TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model,
-                                   const ExportOptions& options) {
+                                   const ExportSettings& settings, const ExportOptions& options) {
     TextureCheckRequest request;
     request.folderIndex = options.folderIndex;
+    request.copyTextures = settings.CopyTextures;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -199,7 +200,7 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
 // summary's green), which the last line takes.
 void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                      const ExportOptions& options, bool reminded, ProgressSink& log) {
-    const TextureCheckResult check = CheckTexturesOf(names, model, options);
+    const TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;

@@ -11,6 +11,7 @@
 
 #include "export/geometry_runs.h"
 #include "export/povray_identifiers.h"
+#include "export/povray_text.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -144,9 +145,8 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
     if (settings.MegaPovHeader) {
         WriteMegaPovHeader(out_);
     }
-    std::string include = "#include \"";
-    AppendPovStringText(include, FileNamePart(materialIncludeFileName));
-    include += '"';
+    std::string include = "#include ";
+    include += PovFileNameString(FileNamePart(materialIncludeFileName));
     out_.Line(include);
     std::optional<Mesh2Writer> mesh2;
     if (settings.Mesh2) {

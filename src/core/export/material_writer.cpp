@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/povray_identifiers.h"
+#include "export/povray_text.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -12,17 +12,6 @@ namespace kestrin {
 namespace {
 
 constexpr std::string_view kIndent = "         ";  // nine blanks inside a texture
-
-// The stored name without its last extension and folder. The names come from Windows material
-// libraries, so only "\" and the drive colon separate folders; "/" stays part of the name.
-std::string_view ImageBaseName(std::string_view fileName) {
-    const std::size_t separator = fileName.find_last_of("\\:");
-    const std::size_t point = fileName.rfind('.');
-    if (point != std::string_view::npos && (separator == std::string_view::npos || point > separator)) {
-        fileName = fileName.substr(0, point);
-    }
-    return separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
-}
 
 // Fixed notation, four decimals, right-aligned in seven characters, never cut: the width the
 // bump_size has always had in these files.
@@ -77,14 +66,11 @@ void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const Co
 
 void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::string_view baseName, bool blend,
                        const ColorSpace& space) {
-    std::string name;
-    AppendPovStringText(name, baseName);
     out.Text(kIndent);
     out.Text("pigment {image_map{");
     out.Text(material.TextureType);
-    out.Text(" \"");
-    out.Text(name);
-    out.Char('"');
+    out.Char(' ');
+    out.Text(PovFileNameString(baseName));
     out.Text(space.imageGamma);
     out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
@@ -102,9 +88,8 @@ void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::strin
     std::string text(kIndent);
     text += "normal{bump_map{";
     text += material.BumpType;
-    text += " \"";
-    AppendPovStringText(text, baseName);
-    text += '"';
+    text += ' ';
+    text += PovFileNameString(baseName);
     text += space.bumpGamma;
     text += " bump_size ";
     AppendBumpSize(text, material.BumpSize);
@@ -129,13 +114,18 @@ void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpa
     out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
 }
 
+// A map POV-Ray could not open or read would stop the render, and a type keyword is written as it
+// stands; such a map is left out (the texture check says so) and the colour stays.
+bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolders folders) {
+    return on != 0 && PovrayImageMapProblem(file, type, folders) == ImageMapProblem::None;
+}
+
 void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space) {
-    // A map whose file has no base name would make POV-Ray look for "" and stop; write it as no map.
-    const std::string_view textureName = ImageBaseName(material.TextureFile);
-    const std::string_view bumpName = ImageBaseName(material.BumpFile);
-    const bool hasTexture = material.HasTexture != 0 && !textureName.empty();
-    const bool hasBump = material.HasBump != 0 && !bumpName.empty();
+                   const ColorSpace& space, ImageFolders folders) {
+    const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
+    const std::string_view bumpName = PovrayImageBaseName(material.BumpFile, folders);
+    const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders);
+    const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders);
     // A transparent image layer over an opaque colour layer would hide the transparency.
     const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
 
@@ -197,6 +187,7 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
                           const ExportSettings& settings) {
     const ColorSpace space = ColorSpaceFor(settings);
+    const ImageFolders folders = settings.CopyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     if (names.materials.size() != model.MaterialList.size()) {
         throw KestrinError(ErrorKind::Write, out.TargetPath(), 0,
                            "internal error: the material identifiers do not match the material list");
@@ -204,7 +195,7 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders);
     }
 }
 

@@ -4,8 +4,9 @@
 
 namespace kestrin {
 
+// Output names are paths of this system, where a backslash is part of a name.
 std::string_view FileNamePart(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t separator = path.rfind('/');
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 

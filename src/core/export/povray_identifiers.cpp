@@ -72,13 +72,4 @@ std::string_view ObjFileStem(std::string_view objFileName) {
     return name;
 }
 
-void AppendPovStringText(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-}
-
 }  // namespace kestrin

@@ -35,7 +35,4 @@ inline constexpr std::size_t kMaxPovIdentifierLength = 255;
 // them, so it may repeat one of their identifiers and keeps its own.
 ExportIdentifiers MakeExportIdentifiers(const SceneModel& model, std::string_view objFileName);
 
-// Text for inside a POV-Ray string literal: a double quote and a backslash get a backslash in front.
-void AppendPovStringText(std::string& out, std::string_view text);
-
 }  // namespace kestrin

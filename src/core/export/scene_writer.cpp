@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "export/povray_text.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -19,9 +20,8 @@ constexpr double kDefaultAperture = 100;
 bool IsParallel(const LightRecord& light) { return light.LightType == 0; }
 
 void WriteIncludes(OutputFile& out, std::string_view geometryIncludeFileName) {
-    out.Text("#include \"");
-    out.Text(FileNamePart(geometryIncludeFileName));
-    out.Text("\"");
+    out.Text("#include ");
+    out.Text(PovFileNameString(FileNamePart(geometryIncludeFileName)));
     out.EndLine();
     out.Line("#include \"colors.inc\"");
     out.Line("#include \"skies.inc\"");
@@ -133,8 +133,9 @@ void WriteSpotLight(OutputFile& out, const LightRecord& light, bool srgb) {
 }
 
 void WriteLight(OutputFile& out, const LightRecord& light, bool srgb) {
-    out.Text("//");
-    out.Line(light.Name);
+    std::string comment = "//";
+    AppendPovCommentText(comment, light.Name);
+    out.Line(comment);
     out.Line("light_source {");
     if (IsParallel(light)) {
         WriteParallelLight(out, light, srgb);
@@ -260,8 +261,9 @@ void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const Light
 void WriteSceneTail(OutputFile& out, const ExportSettings& settings, std::string_view geometryIncludeFileName,
                     const ExportIdentifiers& names) {
     out.Line(kBlankLine);
-    out.Text("//Assembled object that is contained in ");
-    out.Line(FileNamePart(geometryIncludeFileName));
+    std::string comment = "//Assembled object that is contained in ";
+    AppendPovCommentText(comment, FileNamePart(geometryIncludeFileName));
+    out.Line(comment);
     out.Text("object{");
     out.Text(names.object);
     out.Line("}");

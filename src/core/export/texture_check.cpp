@@ -123,38 +123,55 @@ PovrayImageName NameInOutputFolder(std::string_view baseName, std::string_view t
 struct ImageUse {
     std::string_view storedName;
     std::string_view typeKeyword;
-    bool used;
+    bool used;                // the material include writes the map
+    ImageMapProblem problem;  // why a switched-on map is not written
 };
 
+ImageUse UseOf(int on, std::string_view file, std::string_view type, ImageFolders folders) {
+    const ImageMapProblem problem = on != 0 ? PovrayImageMapProblem(file, type, folders) : ImageMapProblem::NoName;
+    return {file, type, problem == ImageMapProblem::None, problem};
+}
+
 // Every name the reminder lists, in its order: texture, then bump, per material.
-std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials) {
+std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, ImageFolders folders) {
     std::vector<ImageUse> uses;
     for (const MaterialRecord& material : materials) {
         if (!material.TextureFile.empty()) {
-            uses.push_back({material.TextureFile, material.TextureType,
-                            material.HasTexture != 0 && !PovrayImageBaseName(material.TextureFile).empty()});
+            uses.push_back(UseOf(material.HasTexture, material.TextureFile, material.TextureType, folders));
         }
         if (!material.BumpFile.empty()) {
-            uses.push_back({material.BumpFile, material.BumpType,
-                            material.HasBump != 0 && !PovrayImageBaseName(material.BumpFile).empty()});
+            uses.push_back(UseOf(material.HasBump, material.BumpFile, material.BumpType, folders));
         }
     }
     return uses;
 }
 
 void AddTypeWarning(TextureCheckImage& image) {
-    const std::string& type = image.typeKeyword;
-    if (PovrayReadsImageType(type)) return;
-    if (type.empty()) {
+    if (image.typeKeyword.empty()) {
         image.warnings.push_back("No image type for " + image.storedName + ": POV-Ray will guess it from its output type");
-    } else if (type == "iff" || type == "sys") {
-        image.warnings.push_back("POV-Ray 3.7 cannot read " + type + " images: " + image.storedName);
-    } else {
-        image.warnings.push_back("POV-Ray 3.7 has no reader for " + type + " images: " + image.storedName);
     }
 }
 
 const char* kHighBytesNote = "POV-Ray 3.7 cannot open a file name with characters above code 127: ";
+const char* kLeftOut = "; the material is written without this map";
+
+std::string LeftOutWarning(const ImageUse& use, ImageFolders folders) {
+    const std::string stored(use.storedName);
+    const std::string type(use.typeKeyword);
+    if (use.problem == ImageMapProblem::UnreadableType) {
+        if (type == "iff" || type == "sys") return "POV-Ray 3.7 cannot read " + type + " images: " + stored + kLeftOut;
+        return "POV-Ray 3.7 has no reader for " + type + " images: " + stored + kLeftOut;
+    }
+    const std::string_view baseName = PovrayImageBaseName(use.storedName, folders);
+    if (baseName.find('\0') != std::string_view::npos) {
+        return "POV-Ray 3.7 cannot open a file name with a NUL character: " + stored + kLeftOut;
+    }
+    return kHighBytesNote + std::string(baseName) + kLeftOut;
+}
+
+bool LeftOut(ImageMapProblem problem) {
+    return problem == ImageMapProblem::UnreadableType || problem == ImageMapProblem::UnopenableName;
+}
 
 // ---- copying
 
@@ -212,15 +229,6 @@ bool SameBytes(const std::string& first, const std::string& second) {
 }
 
 void CopyFile(const std::string& source, const std::string& target) {
-    const fs::path folder = fs::path(target).parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            throw KestrinError(ErrorKind::Write, target, 0,
-                               "Cannot create folder " + folder.string() + ": " + error.message());
-        }
-    }
     FileDescriptor in(OpenForReading(source));
     OutputFile out(target, kCopyBlock);
     const auto buffer = std::make_unique<char[]>(kCopyBlock);
@@ -241,15 +249,6 @@ bool SameFile(const std::string& first, const std::string& second) {
 
 bool TextureCheckImage::Ready() const {
     return std::all_of(povrayNames.begin(), povrayNames.end(), [](const PovrayImageName& name) { return name.present; });
-}
-
-std::string_view PovrayImageBaseName(std::string_view storedName) {
-    const std::size_t separator = storedName.find_last_of("\\:");
-    const std::size_t point = storedName.rfind('.');
-    if (point != std::string_view::npos && (separator == std::string_view::npos || point > separator)) {
-        storedName = storedName.substr(0, point);
-    }
-    return separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
 }
 
 std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::string_view typeKeyword) {
@@ -274,13 +273,6 @@ std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::s
     return candidates;
 }
 
-bool PovrayReadsImageType(std::string_view typeKeyword) {
-    // "iff" is a keyword, but POV-Ray 3.7 rejected every IFF file tried; "sys" is no format here.
-    static constexpr std::array<std::string_view, 10> kReadable{"gif", "tga",  "ppm", "pgm", "png",
-                                                               "jpeg", "tiff", "bmp", "exr", "hdr"};
-    return std::find(kReadable.begin(), kReadable.end(), typeKeyword) != kReadable.end();
-}
-
 TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     TextureCheckResult result;
     const std::vector<fs::path> folders = SearchFolders(request);
@@ -288,7 +280,8 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     FolderIndex snapshot;
     FolderIndex& index =
         request.folderIndex != nullptr && request.folderIndex->StaysCurrent() ? *request.folderIndex : snapshot;
-    for (const ImageUse& use : ImageUses(request.materials)) {
+    const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
+    for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
         auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
             return EqualsIgnoringAsciiCase(image.storedName, use.storedName);
         });
@@ -300,22 +293,25 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             result.images.push_back(std::move(image));
             same = result.images.end() - 1;
         }
+        if (LeftOut(use.problem)) {
+            const std::string warning = LeftOutWarning(use, imageFolders);
+            if (std::find(same->warnings.begin(), same->warnings.end(), warning) == same->warnings.end()) {
+                same->warnings.push_back(warning);
+            }
+        }
         if (!use.used) continue;
         if (!same->used) {
             same->used = true;
             same->typeKeyword = std::string(use.typeKeyword);
         }
-        PovrayImageName name = NameInOutputFolder(PovrayImageBaseName(use.storedName), use.typeKeyword, outputFolder);
+        PovrayImageName name =
+            NameInOutputFolder(PovrayImageBaseName(use.storedName, imageFolders), use.typeKeyword, outputFolder);
         const bool known = std::any_of(same->povrayNames.begin(), same->povrayNames.end(),
                                        [&](const PovrayImageName& earlier) { return earlier.name == name.name; });
         if (!known) same->povrayNames.push_back(std::move(name));
     }
     for (TextureCheckImage& image : result.images) {
-        if (!image.used) continue;
-        AddTypeWarning(image);
-        for (const PovrayImageName& name : image.povrayNames) {
-            if (HasHighBytes(name.name)) image.warnings.push_back(kHighBytesNote + name.name);
-        }
+        if (image.used) AddTypeWarning(image);
     }
     for (const std::string& name : request.povrayFileNames) {
         if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
@@ -326,7 +322,9 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
     std::vector<std::string> lines;
     for (const TextureCheckImage& image : result.images) {
-        if (!image.used) {
+        if (!image.used && !image.warnings.empty()) {
+            // Left out of the material include: the warning says all there is.
+        } else if (!image.used) {
             lines.push_back((image.Found() ? "Found " + image.storedName + " in " + image.foundPath
                                            : "Missing: " + image.storedName) +
                             " (not used: its map is off or names no file)");
@@ -363,8 +361,9 @@ std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, Overwrit
     for (const TextureCheckImage& image : result.images) {
         for (const PovrayImageName& name : image.povrayNames) {
             TextureCopy copy{image.foundPath, name.path, CopyAction::NotCopied};
-            // An absolute name is read where it is; the output folder has no say.
-            if (image.Found() && name.name.front() != '/') {
+            // A name with a folder part is read where it is: a copy would land outside the output
+            // folder. (Copying drops those parts from the names the check is asked about.)
+            if (image.Found() && name.name.find('/') == std::string::npos) {
                 std::error_code error;
                 const bool exists = fs::exists(name.path, error);
                 if (exists && SameFile(image.foundPath, name.path)) {

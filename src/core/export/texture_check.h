@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/folder_index.h"
+#include "export/povray_text.h"
 #include "model/scene_model.h"
 #include "text/progress_sink.h"
 
@@ -23,6 +24,8 @@ struct TextureCheckRequest {
     std::vector<std::string> povrayFileNames;
     // Kept across the exports of a run, so each folder is read once; without one, once per check.
     FolderIndex* folderIndex = nullptr;
+    // The textures are copied next to the scene: the material include names them without folders.
+    bool copyTextures = false;
 };
 
 // One name POV-Ray will open for an image: the base name the material include writes, with the
@@ -36,12 +39,12 @@ struct PovrayImageName {
 struct TextureCheckImage {
     std::string storedName;   // as the material holds it, in the spelling met first
     std::string typeKeyword;  // the image type keyword the material include writes before it
-    bool used = false;        // some material has its map switched on, so POV-Ray opens it
+    bool used = false;        // some material writes its map, so POV-Ray opens it
     std::string foundPath;    // where the file was found; empty when it is missing
     // Usually one; two when materials spell the name in different letter case, since POV-Ray's
     // file system tells them apart while the texture reminder does not.
     std::vector<PovrayImageName> povrayNames;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // also why a switched-on map is left out of the material include
 
     bool Found() const { return !foundPath.empty(); }
     // POV-Ray will find every name it opens.
@@ -100,7 +103,8 @@ struct TextureCopy {
 };
 
 // Copies every found image to each name POV-Ray will open in the output folder, through a
-// temporary file renamed over the target. Throws KestrinError naming the file on the first failure;
+// temporary file renamed over the target; a name with a folder part is not copied, and no folder is
+// made. Throws KestrinError naming the file on the first failure;
 // copies made before it stay.
 std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question);
 
@@ -109,15 +113,8 @@ void AppendTextureCopies(ProgressSink& log, const std::vector<TextureCopy>& copi
 
 // ---- the rules the check follows, for tests and for the window
 
-// The name the material include writes for a stored image file name: the last extension dropped,
-// then everything up to the last "\" or ":" (a forward slash stays; on this system it is a folder).
-std::string_view PovrayImageBaseName(std::string_view storedName);
-
 // The file names POV-Ray 3.7 tries for an image map, in its order: for each extension of the type
 // (lower case, then upper case), the base name with it, and finally the base name alone.
 std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::string_view typeKeyword);
-
-// The image type keywords POV-Ray 3.7 here can read.
-bool PovrayReadsImageType(std::string_view typeKeyword);
 
 }  // namespace kestrin

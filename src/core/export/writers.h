@@ -22,7 +22,7 @@ struct ExportIdentifiers {
     std::vector<std::string> notes{};         // a log line per name that got a numbered suffix
 };
 
-// The file name part of a path, for #include lines and the UDO's IncludeFile.
+// The file name part of a path (after the last "/"), for #include lines and the UDO's IncludeFile.
 std::string_view FileNamePart(std::string_view path);
 
 // The output header lines, and the MegaPOV lines.

@@ -686,14 +686,17 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
     test::TempDir dir;
     const SplitFolders folders(dir);
     folders.Put("model/maps/skin.ppm", "skin");
-    folders.Put("out/maps", "a file where POV-Ray expects a folder");
+    folders.Put("out/skin.ppm/inside", "a folder where the copy goes");
     SceneModel model = TexturedModel("maps/skin.ppm", "");
     ExportSettings settings;
     settings.CopyTextures = true;
     MemoryLog log;
     RecordingObserver observer(log);
+    FixedOverwriteAnswer replace(true);
+    ExportOptions options;
+    options.overwriteQuestion = &replace;
 
-    ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, &observer));
+    ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, &observer, options));
 
     const std::vector<LoggedLine> after = LinesAfterReminder(log);
     const auto failure = std::find_if(after.begin(), after.end(), [](const LoggedLine& line) {
@@ -701,10 +704,10 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
     });
     ASSERT_NE(failure, after.end()) << Describe(TextsOf(after));
     EXPECT_EQ(failure->color, kInstructionRed);
-    EXPECT_NE(failure->text.find(folders.Path("out/maps/skin.ppm")), std::string::npos) << failure->text;
+    EXPECT_NE(failure->text.find(folders.Path("out/skin.ppm")), std::string::npos) << failure->text;
     EXPECT_EQ(log.Lines().back(), (LoggedLine{"Done. Thanks for using Kestrin.", kProgressBlue}));
     EXPECT_EQ(FolderListing(dir.Path() / "out"),
-              (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "maps"}));
+              (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "skin.ppm"}));
     EXPECT_TRUE(model.MaterialList.empty());
     EXPECT_EQ(observer.events.size(), 2u);
 }

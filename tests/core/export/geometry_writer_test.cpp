@@ -341,8 +341,8 @@ TEST(GeometryWriterTest, IdentifiersGoThroughTheIdentifierRules) {
     MemoryLog log;
     {
         OutputFile out(path);
-        WriteGeometryInclude(out, b.model, ExportSettings{}, "C:\\out\\Red_mat.inc",
-                             MakeExportIdentifiers(b.model, "C:\\in\\Red.obj"), log);
+        WriteGeometryInclude(out, b.model, ExportSettings{}, "/out/Red_mat.inc",
+                             MakeExportIdentifiers(b.model, "/in/Red.obj"), log);
         out.Finish();
         out.Commit();
     }
@@ -354,6 +354,8 @@ TEST(GeometryWriterTest, IdentifiersGoThroughTheIdentifierRules) {
     EXPECT_EQ(log.Texts(), std::vector<std::string>{"Generating POV-Ray mesh for group 3_it's_1"});
 }
 
+// POV-Ray takes a lone literal in #include as written (only \" becomes "), so a name it would read
+// otherwise goes through concat(), where the escapes are read.
 TEST(GeometryWriterTest, MaterialIncludeIsNamedWithoutFolderAndWithItsQuotesEscaped) {
     struct Case {
         std::string_view materialInclude;
@@ -361,9 +363,10 @@ TEST(GeometryWriterTest, MaterialIncludeIsNamedWithoutFolderAndWithItsQuotesEsca
     };
     const Case cases[] = {
         {"/home/u/out/man_mat.inc", "#include \"man_mat.inc\""},
-        {"C:\\out\\man_mat.inc", "#include \"man_mat.inc\""},
         {"man_mat.inc", "#include \"man_mat.inc\""},
-        {"/home/u/the \"best\"_mat.inc", "#include \"the \\\"best\\\"_mat.inc\""},
+        {"/home/u/the \"best\"_mat.inc", "#include concat(\"the \\\"best\\\"_mat.inc\")"},
+        // On this system a backslash is part of the name.
+        {"/home/u/back\\slash_mat.inc", "#include concat(\"back\\\\slash_mat.inc\")"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

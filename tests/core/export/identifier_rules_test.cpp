@@ -182,19 +182,5 @@ TEST(MakeExportIdentifiersTest, MaterialDeclarationsAndReferencesAgree) {
     EXPECT_EQ(names.groups, groups);
 }
 
-TEST(PovStringTextTest, EscapesQuoteAndBackslash) {
-    const IdentifierCase cases[] = {
-        {"skin", "skin"},
-        {"my\"skin\"", "my\\\"skin\\\""},
-        {"a\\b", "a\\\\b"},
-        {"maps/skin", "maps/skin"},
-    };
-    for (const IdentifierCase& c : cases) {
-        std::string out;
-        AppendPovStringText(out, c.input);
-        EXPECT_EQ(out, c.expected) << "input: " << c.input;
-    }
-}
-
 }  // namespace
 }  // namespace kestrin

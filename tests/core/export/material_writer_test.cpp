@@ -216,8 +216,8 @@ TEST(MaterialWriterTest, QuoteInBaseNameIsEscaped) {
     material.TextureFile = "C:\\maps\\my \"best\" skin.jpg";
     material.BumpFile = "say\"cheese\".png";
     const std::string block = WriteMaterial(material);
-    EXPECT_NE(block.find("image_map{jpeg \"my \\\"best\\\" skin\" interpolate"), std::string::npos) << block;
-    EXPECT_NE(block.find("bump_map{png \"say\\\"cheese\\\"\" bump_size"), std::string::npos) << block;
+    EXPECT_NE(block.find("image_map{jpeg concat(\"my \\\"best\\\" skin\") interpolate"), std::string::npos) << block;
+    EXPECT_NE(block.find("bump_map{png concat(\"say\\\"cheese\\\"\") bump_size"), std::string::npos) << block;
 }
 
 TEST(MaterialWriterTest, FinishLine) {

@@ -47,8 +47,10 @@ public:
         test::WriteFile(Path(relative), bytes);
     }
 
-    TextureCheckResult Check(const std::vector<MaterialRecord>& materials, std::string outputFolder = {}) const {
+    TextureCheckResult Check(const std::vector<MaterialRecord>& materials, std::string outputFolder = {},
+                             bool copyTextures = false) const {
         TextureCheckRequest request;
+        request.copyTextures = copyTextures;
         request.materials = materials;
         request.objFile = Path("model/man.obj");
         request.materialLibraryFile = Path("lib/man.mtl");
@@ -153,18 +155,27 @@ TEST(TextureCheck, ListsEachNameOnceIgnoringCaseButKeepsEveryNamePovrayOpens) {
     EXPECT_EQ(lines.back(), "Missing: hair.png (not used: its map is off or names no file)");
 }
 
+// A map POV-Ray cannot read or open would stop the render: the material include leaves it out and
+// the check says so.
 TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
     struct Row {
-        const char* stored;
+        std::string stored;
         const char* type;
-        const char* warning;  // "" when none
+        std::string warning;  // "" when none
     };
     const Row rows[] = {
-        {"skin.iff", "iff", "POV-Ray 3.7 cannot read iff images: skin.iff"},
-        {"skin.bmp", "sys", "POV-Ray 3.7 cannot read sys images: skin.bmp"},
-        {"skin.psd", "psd", "POV-Ray 3.7 has no reader for psd images: skin.psd"},
+        {"skin.iff", "iff", "POV-Ray 3.7 cannot read iff images: skin.iff; the material is written without this map"},
+        {"skin.bmp", "sys", "POV-Ray 3.7 cannot read sys images: skin.bmp; the material is written without this map"},
+        {"skin.psd", "psd", "POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written without this map"},
+        {"skin.png}}", "png}}",
+         "POV-Ray 3.7 has no reader for png}} images: skin.png}}; the material is written without this map"},
         {"skin", "", "No image type for skin: POV-Ray will guess it from its output type"},
-        {"sk\xe9n.png", "png", "POV-Ray 3.7 cannot open a file name with characters above code 127: sk\xe9n.png"},
+        {"sk\xe9n.png", "png",
+         "POV-Ray 3.7 cannot open a file name with characters above code 127: sk\xe9n; the material is written "
+         "without this map"},
+        {std::string("sk\0n.png", 9), "png",
+         "POV-Ray 3.7 cannot open a file name with a NUL character: " + std::string("sk\0n.png", 9) +
+             "; the material is written without this map"},
         // Only the name POV-Ray opens matters; the dropped folder never reaches it.
         {"C:\\t\xe9xtures\\skin.png", "png", ""},
         {"skin.bmp", "bmp", ""},
@@ -175,11 +186,16 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
         TextureFolders folders;
         const TextureCheckResult result = folders.Check({Textured(row.stored, row.type)});
         ASSERT_EQ(result.images.size(), 1u);
-        if (std::string_view(row.warning).empty()) {
+        if (row.warning.empty()) {
             EXPECT_TRUE(result.images[0].warnings.empty());
         } else {
             ASSERT_EQ(result.images[0].warnings.size(), 1u);
             EXPECT_EQ(result.images[0].warnings[0], row.warning);
+        }
+        if (row.warning.find("without this map") != std::string::npos) {
+            // Nothing for POV-Ray to open, so nothing to find or copy; the warning is the whole story.
+            EXPECT_FALSE(result.images[0].used);
+            EXPECT_EQ(TextureCheckLines(result), std::vector<std::string>{row.warning});
         }
     }
     // The same for the scene and include names POV-Ray opens.
@@ -246,7 +262,7 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     material.BumpFile = "bump.png";
     material.BumpType = "png";
     const TextureCheckResult result =
-        folders.Check({material, Textured("maps/tile.png", "png"), Textured("gone.png", "png")});
+        folders.Check({material, Textured("maps/tile.png", "png"), Textured("gone.png", "png")}, {}, true);
     ScriptedQuestion question({});
     const std::vector<TextureCopy> copies = CopyTextures(result, question);
     ASSERT_EQ(copies.size(), 4u);
@@ -256,12 +272,13 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     EXPECT_EQ(copies[3].action, CopyAction::NotCopied);
     EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), "skin bytes");
     EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), "bump bytes");
-    EXPECT_EQ(test::ReadFile(folders.Path("out/maps/tile.png")), "tile bytes");
+    // Under its own name: the folder part is not made beside the outputs.
+    EXPECT_EQ(test::ReadFile(folders.Path("out/tile.png")), "tile bytes");
     // No temporary left behind.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folders.Path("out"))) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bump.png", "maps", "skin.jpg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"bump.png", "skin.jpg", "tile.png"}));
 
     // Copying again finds the same bytes in place and asks nothing.
     const std::vector<TextureCopy> again = CopyTextures(result, question);
@@ -269,6 +286,22 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     EXPECT_EQ(again[0].action, CopyAction::Identical);
     EXPECT_EQ(again[1].action, CopyAction::Identical);
     EXPECT_EQ(TextureCopyLines({again[0]}), std::vector<std::string>{"Already there: " + folders.Path("out/skin.jpg")});
+}
+
+// Checked as for a scene that keeps the folders, the names POV-Ray opens lie below other folders:
+// copying them would make folders or write beside the outputs' folder.
+TEST(TextureCopy, NeverCopiesToANameWithAFolderPart) {
+    TextureFolders folders;
+    folders.Put("lib/maps/tile.png", "tile bytes");
+    folders.Put("model/up.png", "up bytes");
+    ScriptedQuestion question({});
+    const std::vector<TextureCopy> copies =
+        CopyTextures(folders.Check({Textured("maps/tile.png", "png"), Textured("../up.png", "png")}), question);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].action, CopyAction::NotCopied);
+    EXPECT_EQ(copies[1].action, CopyAction::NotCopied);
+    EXPECT_TRUE(fs::is_empty(folders.Path("out")));
+    EXPECT_FALSE(fs::exists(folders.Path("up.png")));
 }
 
 TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {

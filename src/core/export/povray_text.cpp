@@ -1,0 +1,78 @@
+#include "export/povray_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kestrin {
+namespace {
+
+constexpr std::size_t kMaxLiteral = 255;
+
+bool NeedsEscape(char c) { return c == '"' || c == '\\'; }
+
+// A plain literal opens the file it spells unless it holds a character it would read otherwise.
+bool PlainLiteralOpens(std::string_view fileName) {
+    return fileName.size() <= kMaxLiteral && std::none_of(fileName.begin(), fileName.end(), NeedsEscape);
+}
+
+}  // namespace
+
+std::string PovFileNameString(std::string_view fileName) {
+    if (PlainLiteralOpens(fileName)) {
+        std::string text = "\"";
+        text += fileName;
+        text += '"';
+        return text;
+    }
+    std::string text = "concat(\"";
+    std::size_t literal = 0;  // characters written into the current literal
+    for (char c : fileName) {
+        const std::size_t width = NeedsEscape(c) ? 2 : 1;
+        if (literal + width > kMaxLiteral) {
+            text += "\",\"";
+            literal = 0;
+        }
+        if (width == 2) text += '\\';
+        text += c;
+        literal += width;
+    }
+    text += "\")";
+    return text;
+}
+
+void AppendPovCommentText(std::string& out, std::string_view text) {
+    for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+}
+
+bool PovrayCanOpenName(std::string_view fileName) {
+    return std::none_of(fileName.begin(), fileName.end(),
+                        [](char c) { return c == '\0' || static_cast<unsigned char>(c) > 127; });
+}
+
+bool PovrayReadsImageType(std::string_view typeKeyword) {
+    // "iff" is a keyword, but POV-Ray 3.7 rejected every IFF file tried; "sys" is no format here.
+    static constexpr std::array<std::string_view, 10> kReadable{"gif", "tga",  "ppm", "pgm", "png",
+                                                               "jpeg", "tiff", "bmp", "exr", "hdr"};
+    return std::find(kReadable.begin(), kReadable.end(), typeKeyword) != kReadable.end();
+}
+
+std::string_view PovrayImageBaseName(std::string_view storedName, ImageFolders folders) {
+    const std::size_t separator = storedName.find_last_of(folders == ImageFolders::Drop ? "\\:/" : "\\:");
+    const std::size_t point = storedName.rfind('.');
+    if (point != std::string_view::npos && (separator == std::string_view::npos || point > separator)) {
+        storedName = storedName.substr(0, point);
+    }
+    return separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
+}
+
+ImageMapProblem PovrayImageMapProblem(std::string_view storedName, std::string_view typeKeyword,
+                                      ImageFolders folders) {
+    const std::string_view baseName = PovrayImageBaseName(storedName, folders);
+    // "." and ".." name folders: POV-Ray would open the folder beside the scene.
+    if (baseName.empty() || baseName == "." || baseName == "..") return ImageMapProblem::NoName;
+    if (!typeKeyword.empty() && !PovrayReadsImageType(typeKeyword)) return ImageMapProblem::UnreadableType;
+    if (!PovrayCanOpenName(baseName)) return ImageMapProblem::UnopenableName;
+    return ImageMapProblem::None;
+}
+
+}  // namespace kestrin
