@@ -69,7 +69,8 @@ void WriteCamera(OutputFile& out, const CameraSettings& camera) {
     out.Text(camera.Roll);
     out.Line(",0,0>");
     out.Text("        scale ");
-    out.Number(CameraScaleFromText(camera.Scale), NumberPattern::kTwoDecimals);
+    // Seven decimals: a framed orthographic view of a small model is a small scale.
+    out.Number(CameraScaleFromText(camera.Scale), NumberPattern::kSevenDecimals);
     out.EndLine();
     out.Line("        }");
 }

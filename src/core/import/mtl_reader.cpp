@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -108,10 +109,13 @@ private:
         current_.reset();
     }
 
-    // Maps the specular exponent 1 to 0.1 and 100 to 0.0005, linear in between and beyond.
+    // Maps the specular exponent 1 to 0.1 and 100 to 0.0005, linear in between, held to the range
+    // the Materials page offers: beyond 100 the line would go below zero, which POV-Ray renders as a
+    // white glare over the whole surface (and 0 as no highlight at all).
     void ReadRoughness(std::string_view rest) {
         const double exponent = ValueCursor(rest).NextFloat(reader_.Path(), reader_.LineNumber());
-        current_->Roughness = ToFloat32((exponent - 100) * (-0.001005050505) + 0.0005);
+        const double roughness = (exponent - 100) * (-0.001005050505) + 0.0005;
+        current_->Roughness = ToFloat32(std::clamp(roughness, kLeastRoughness, kMostRoughness));
     }
 
     void ReadColor(std::string_view rest, Rgb& color) {

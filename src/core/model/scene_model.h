@@ -12,6 +12,9 @@ namespace kestrin {
 
 inline constexpr std::size_t kNameCapacity = 100;      // Name, MaterialName, TextureFile, BumpFile
 inline constexpr std::size_t kImageTypeCapacity = 10;  // TextureType, BumpType
+// The roughness POV-Ray renders as a highlight: the ends of the Materials page's scale.
+inline constexpr double kLeastRoughness = 0.0005;
+inline constexpr double kMostRoughness = 1.0;
 
 // Components in stored order: the OBJ line's third, second and first number (x, y, z of the output).
 struct Vec3f {

@@ -57,7 +57,13 @@ TEST(MtlReader, SpecularExponentBecomesRoughness) {
         {"Ns 100", 0.0005},
         {"Ns 50.5", 0.05025},
         {"Ns 0", 0.1010050505},
-        {"Ns 1000", -0.9040454545},
+        // Held to the Materials page's range: below it POV-Ray renders a white glare (a negative
+        // roughness) or no highlight (0).
+        {"Ns 100.4", 0.0005},
+        {"Ns 100.6", 0.0005},
+        {"Ns 1000", 0.0005},
+        {"Ns -500", 0.603530303},
+        {"Ns -2000", 1.0},
         {"Ns", 0.1010050505},
         {"NS  20", 0.0809040404},
     };

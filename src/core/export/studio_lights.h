@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+
+#include "export/framing.h"
+#include "model/camera_light_model.h"
+#include "model/scene_model.h"
+
+namespace kestrin {
+
+inline constexpr const char* kKeyLightName = "Key light";
+inline constexpr const char* kFillLightName = "Fill light";
+
+// A key spot light above the camera to one side, casting shadows, and a weaker shadowless fill from
+// the other side; both aim at the middle of the bounds with cones that cover them.
+std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraView& camera);
+
+}  // namespace kestrin
