@@ -61,12 +61,14 @@ void TForm1::WireHandlers() {
     Panel3.OnClick = [this] { Panel3Click(); };
     BitBtn4.OnClick = [this] { BitBtn4Click(); };
     CheckBox9.OnClick = [this] { CheckBox9Click(); };
+    FrameModelButton.OnClick = [this] { FrameModelButtonClick(); };
     ComboBox2.OnChange = [this] { ComboBox2Change(); };
     RadioButton7.OnClick = [this] { RadioButton7Click(); };
     RadioButton8.OnClick = [this] { RadioButton8Click(); };
     Panel2.OnClick = [this] { Panel2Click(); };
     BitBtn8.OnClick = [this] { BitBtn8Click(); };
     BitBtn7.OnClick = [this] { BitBtn7Click(); };
+    StudioLightsButton.OnClick = [this] { StudioLightsButtonClick(); };
     Button4.OnClick = [this] { Button4Click(); };
     Button5.OnClick = [this] { Button5Click(); };
     Button6.OnClick = [this] { Button6Click(); };
@@ -135,6 +137,8 @@ void TForm1::EnterIdle() {
     Label3.SetEnabled(true);
     Label38.SetEnabled(false);
     ShowModelPages(false);
+    FrameModelButton.SetEnabled(false);
+    StudioLightsButton.SetEnabled(false);
 }
 
 void TForm1::EnterReady() {
@@ -145,6 +149,9 @@ void TForm1::EnterReady() {
     ShowModelPages(true);
     Label3.SetEnabled(false);
     Label38.SetEnabled(true);
+    // Both place things from the model's size: a model without a vertex has none.
+    FrameModelButton.SetEnabled(!Model.VertexList.empty());
+    StudioLightsButton.SetEnabled(!Model.VertexList.empty());
 }
 
 void TForm1::ShowError(const std::string& text) {

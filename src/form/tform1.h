@@ -84,6 +84,7 @@ public:
     void Panel3Click();
     void BitBtn4Click();
     void CheckBox9Click();
+    void FrameModelButtonClick();    // "Frame the model"
     void ComboBox2Change();
     void StoreLightEdits(int number);
     void RadioButton7Click();
@@ -91,6 +92,7 @@ public:
     void Panel2Click();
     void BitBtn8Click();
     void BitBtn7Click();
+    void StudioLightsButtonClick();  // "Add studio lights"
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -239,6 +241,7 @@ public:
     TEdit Edit18{"0"};
     TEdit Edit19{"45"};
     TEdit Edit20{"0"};
+    TBitBtn FrameModelButton{"Frame the model", false};
     TLabel Label72{"Note: Some of the signs are flipped due to the difference between Poser and POV coordinate "
                    "systems"};
 
@@ -247,6 +250,7 @@ public:
     TBitBtn BitBtn7{"Import..."};
     TComboBox ComboBox2;
     TBitBtn BitBtn8{"Create New"};
+    TBitBtn StudioLightsButton{"Add studio lights", false};
     TRadioGroup LightTypeGroup;
     TRadioButton RadioButton8{LightTypeGroup, "Parallel Light", true};
     TRadioButton RadioButton7{LightTypeGroup, "Spot Light"};

@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "export/framing.h"
 #include "form/tform1.h"
 #include "import/poser_camera_reader.h"
 
@@ -42,6 +43,21 @@ void TForm1::BitBtn4Click() {
     } else if (!applied) {
         platform_.MessageBox(MessageKind::Information, kNoCameraMessage, MessageButtons::Ok);
     }
+}
+
+void TForm1::FrameModelButtonClick() {
+    std::optional<CameraSettings> framed;
+    try {
+        framed = FrameModel(Model, CurrentExportSettings(), CurrentOutputFileNames().obj);
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        return;
+    }
+    if (!framed) return;
+    Edit15.SetText(framed->PositionX);
+    Edit16.SetText(framed->PositionY);
+    Edit17.SetText(framed->PositionZ);
+    Edit29.SetText(framed->Scale);
 }
 
 void TForm1::CheckBox9Click() {

@@ -1,6 +1,10 @@
+#include <array>
 #include <exception>
+#include <optional>
 #include <vector>
 
+#include "export/framing.h"
+#include "export/studio_lights.h"
 #include "form/form_numbers.h"
 #include "form/tform1.h"
 #include "import/poser_light_reader.h"
@@ -85,6 +89,34 @@ void TForm1::BitBtn8Click() {
     ComboBox2.AddItem(Lights.Light(number).Name);
     ComboBox2.SetItemIndex(number - 1);
     ComboBox2Change();
+}
+
+void TForm1::StudioLightsButtonClick() {
+    std::array<LightRecord, 2> studio;
+    try {
+        const ExportSettings settings = CurrentExportSettings();
+        const std::optional<ModelBounds> bounds = TransformedBounds(Model, settings, CurrentOutputFileNames().obj);
+        if (!bounds) return;
+        studio = StudioLights(*bounds, ViewOfCamera(settings.Camera));
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+        return;
+    }
+    const int firstNew = Lights.LightCount() + 1;
+    bool full = false;
+    for (const LightRecord& light : studio) {
+        if (!Lights.AddLight()) {
+            full = true;
+            break;
+        }
+        Lights.Light(Lights.LightCount()) = light;
+        ComboBox2.AddItem(light.Name);
+    }
+    if (Lights.LightCount() >= firstNew) {
+        ComboBox2.SetItemIndex(firstNew - 1);
+        ComboBox2Change();
+    }
+    if (full) platform_.MessageBox(MessageKind::Plain, "Maximum number of lights already loaded", MessageButtons::Ok);
 }
 
 void TForm1::BitBtn7Click() {

@@ -243,6 +243,7 @@ QWidget* MainWindow::BuildCameraPage() {
     addBox("Roll:", KESTRIN_CONTROL(Edit20), "deg");
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
+    layout->addLayout(Row({Button(KESTRIN_CONTROL(FrameModelButton), QStyle::SP_TitleBarMaxButton)}));
     layout->addWidget(Label(KESTRIN_CONTROL(Label72), Look::Wrapped));
     layout->addStretch();
     return page;
@@ -258,6 +259,7 @@ QWidget* MainWindow::BuildLightsPage() {
     nameRow->addWidget(Caption("Light name:"));
     nameRow->addWidget(ComboBox(KESTRIN_CONTROL(ComboBox2)), 1);
     nameRow->addWidget(Button(KESTRIN_CONTROL(BitBtn8), QStyle::SP_FileIcon));
+    nameRow->addWidget(Button(KESTRIN_CONTROL(StudioLightsButton), QStyle::SP_DialogYesButton));
     layout->addLayout(nameRow);
 
     auto* type = new QGroupBox(QStringLiteral("Light Type"), page);
