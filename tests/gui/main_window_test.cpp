@@ -133,7 +133,7 @@ private slots:
         }
         QVERIFY(!session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
-        QCOMPARE(session.Find<QComboBox>("ComboBox1")->count(), 3);
+        QCOMPARE(session.Find<QComboBox>("ComboBox1")->count(), 6);  // the sample's materials
 
         // The log shows the model's lines, each in its colour; the sample's log has both colours.
         const QPlainTextEdit* log = session.Find<QPlainTextEdit>("RichEdit1");
