@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "cli_scene_fit.h"
 #include "export/export_driver.h"
 #include "export/output_names.h"
 #include "import/obj_reader.h"
@@ -131,9 +132,15 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
+    std::vector<std::string> fitted;
     try {
         LoadObjFile(names.obj, model, log);
-        WriteOutputFiles(names, model, settings, lights, log, nullptr, exportOptions);
+        // Framed and lit from this model: each model of the run gets its own copy.
+        ExportSettings modelSettings = settings;
+        LightTable modelLights = lights;
+        fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
+        for (const std::string& line : fitted) log.AppendLine(line);
+        WriteOutputFiles(names, model, modelSettings, modelLights, log, nullptr, exportOptions);
     } catch (const KestrinError& error) {
         outcome.exitCode = ExitCodeOf(error);
         outcome.error = error.what();
@@ -153,6 +160,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     outcome.log = log.Lines();
     outcome.notice = names.obj + " -> " + names.pov + ", " + names.geometryInclude + ", " + names.materialInclude +
                      ", " + names.udo;
+    for (const std::string& line : fitted) outcome.notice += "\n" + line;
     for (const std::string& kept : question.kept) {
         outcome.notice += "\n" + kept + ": a different file is there already; not copied (use --force to replace it)";
     }

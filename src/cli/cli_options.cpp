@@ -206,6 +206,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--force", [](CliOptions& o) { o.force = true; }},
         {"--flat", [](CliOptions& o) { o.settings.SmoothTriangles = false; }},
         {"--orthographic", [](CliOptions& o) { o.orthographic = true; }},
+        {"--frame", [](CliOptions& o) { o.frame = true; }},
         {"-q", [](CliOptions& o) { o.quiet = true; }},
         {"--quiet", [](CliOptions& o) { o.quiet = true; }},
         {"-v", [](CliOptions& o) { o.verbose = true; }},
@@ -353,11 +354,16 @@ Camera
   --rotation DEG, --elevation DEG, --roll DEG
                            camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
   --orthographic           orthographic camera
+  --frame                  set the camera's position (and an orthographic camera's scale) so the
+                           model fills the picture, keeping its angles and aperture; done anyway
+                           when no camera is given (no --camera-from, no camera text)
 Lights
   --lights-from SCENE.pz3  take the lights that are on from a Poser scene
   --light spot|parallel[,key=value...]
                            add a light (repeatable); keys x, y, z, rotation, elevation, roll,
                            radius, falloff, r, g, b, intensity, shadow (yes or no)
+                           without any light, each scene gets studio lights (a key spot light
+                           and a soft fill) placed from its model and camera
 Running
   -j N, --jobs N           convert N models at once (default: all cores)
   -q, --quiet              print errors only

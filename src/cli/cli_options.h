@@ -23,6 +23,7 @@ struct CliOptions {
     // Camera boxes given on the command line, applied after --camera-from.
     std::vector<std::pair<std::string CameraSettings::*, std::string>> cameraTexts;
     bool orthographic = false;
+    bool frame = false;  // --frame: the camera framed on each model, whatever camera was given
     std::string lightsFrom;
     std::vector<LightOption> lights;
     bool force = false;  // also lets --copy-textures replace a different image

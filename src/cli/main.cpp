@@ -198,9 +198,6 @@ int main(int argc, char** argv) {
     ExportSettings settings = options.settings;
     LightTable lights;
     if (const int status = PrepareScene(options, settings, lights); status != kExitDone) return status;
-    if (lights.LightCount() == 0 && !options.quiet) {
-        Print(stderr, "warning: There are no lights. The scenes are written without any.");
-    }
 
     // The models mostly share their folders, and an output folder grows with the batch.
     FolderIndex folderIndex(FolderIndex::Mode::Watched);

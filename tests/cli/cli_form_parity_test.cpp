@@ -27,26 +27,44 @@ std::string CopyModel(const test::TempDir& dir, const std::string& folder, const
     return (target / fs::path(obj).filename()).string();
 }
 
-void ConvertWithWindow(const std::string& obj) {
+// Typed in: one spot light from "Create New" and the camera as it starts. Placed: "Frame the model"
+// and "Add studio lights", which the command line does by itself when given no camera and no light.
+enum class Scene { Typed, Placed };
+
+void ConvertWithWindow(const std::string& obj, Scene scene) {
     ScriptedPlatform platform;
     TForm1 form(platform);
     platform.openAnswers.push_back(obj);
     form.BitBtn3.Click();
     ASSERT_EQ(form.State(), WorkflowState::Ready);
-    form.BitBtn8.Click();  // "Create New": one spot light
     form.CheckBox5.SetChecked(true);
     form.Edit4.SetText("2.5");
+    form.Edit9.SetText("-0.5");
+    if (scene == Scene::Typed) {
+        form.BitBtn8.Click();  // "Create New": one spot light
+    } else {
+        form.Edit18.SetText("10");
+        form.FrameModelButton.Click();
+        form.StudioLightsButton.Click();
+    }
     form.BitBtn2.Click();
     ASSERT_EQ(form.State(), WorkflowState::Idle) << form.RichEdit1.Lines().back().text;
 }
 
-void ConvertWithCli(const std::string& obj) {
-    const cli::ParseResult parsed =
-        cli::ParseCommandLine({"--light", "spot", "--ground", "--scale", "2.5,1.0,1.0", obj});
+void ConvertWithCli(const std::string& obj, Scene scene) {
+    std::vector<std::string> arguments{"--ground", "--scale", "2.5,1.0,1.0", "--translate", "0.0,-0.5,0.0"};
+    if (scene == Scene::Typed) {
+        arguments.insert(arguments.end(), {"--light", "spot", "--camera-x", "1"});
+    } else {
+        arguments.insert(arguments.end(), {"--rotation", "10", "--frame"});
+    }
+    arguments.push_back(obj);
+    const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
     ASSERT_EQ(parsed.error, "");
     ExportSettings settings = parsed.options.settings;
+    for (const auto& [box, text] : parsed.options.cameraTexts) settings.Camera.*box = text;
     LightTable lights;
-    lights.AddLight();
+    if (scene == Scene::Typed) lights.AddLight();
     cli::ModelJob job;
     job.names = cli::OutputNamesFor(obj, parsed.options);
     const cli::JobOutcome outcome = cli::ConvertModel(job, parsed.options, settings, lights);
@@ -59,16 +77,19 @@ struct ParityModel {
 };
 
 void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
-    for (const auto& model : models) {
-        test::TempDir dir;
-        const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
-        const std::string forCli = CopyModel(dir, "cli", model.obj, model.companions);
-        ConvertWithWindow(forWindow);
-        ConvertWithCli(forCli);
-        const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
-        const std::string cliStem = forCli.substr(0, forCli.size() - 4);
-        for (const char* suffix : kSuffixes) {
-            EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << model.obj << suffix;
+    for (const Scene scene : {Scene::Typed, Scene::Placed}) {
+        SCOPED_TRACE(scene == Scene::Typed ? "typed" : "placed");
+        for (const auto& model : models) {
+            test::TempDir dir;
+            const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
+            const std::string forCli = CopyModel(dir, "cli", model.obj, model.companions);
+            ConvertWithWindow(forWindow, scene);
+            ConvertWithCli(forCli, scene);
+            const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
+            const std::string cliStem = forCli.substr(0, forCli.size() - 4);
+            for (const char* suffix : kSuffixes) {
+                EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << model.obj << suffix;
+            }
         }
     }
 }

@@ -41,6 +41,11 @@ LightRecord SpotAt(const Vec3d& middle, const Vec3d& way, double distance, doubl
     return light;
 }
 
+// Colours the Lights page's colour panel holds exactly, so the window writes what the command line does.
+std::array<float, 3> Byte255(std::array<int, 3> bytes) {
+    return {static_cast<float>(bytes[0]) / 255, static_cast<float>(bytes[1]) / 255, static_cast<float>(bytes[2]) / 255};
+}
+
 }  // namespace
 
 std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraView& camera) {
@@ -67,13 +72,13 @@ std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraV
 
     LightRecord key = SpotAt(middle, Turned(towardsCamera, 40, 35), distance, cover);
     key.Name = kKeyLightName;
-    key.Color = {1.0f, 0.97f, 0.92f};
+    key.Color = Byte255({255, 247, 235});
     key.Intensity = 1;
     key.CastsShadow = 1;
 
     LightRecord fill = SpotAt(middle, Turned(towardsCamera, -50, 10), distance, cover + 10);
     fill.Name = kFillLightName;
-    fill.Color = {0.85f, 0.9f, 1.0f};
+    fill.Color = Byte255({217, 230, 255});
     fill.Intensity = 0.45;
     fill.CastsShadow = 0;
     return {key, fill};

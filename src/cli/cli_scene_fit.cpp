@@ -1,0 +1,41 @@
+#include "cli_scene_fit.h"
+
+#include <array>
+#include <optional>
+
+#include "export/framing.h"
+#include "export/studio_lights.h"
+
+namespace kestrin::cli {
+
+SceneFit SceneFitFor(const CliOptions& options, const LightTable& lights) {
+    SceneFit fit;
+    fit.frame = options.frame || (options.cameraFrom.empty() && options.cameraTexts.empty());
+    fit.studioLights = lights.LightCount() == 0;
+    return fit;
+}
+
+std::vector<std::string> FitScene(const SceneFit& fit, const SceneModel& model, const std::string& objName,
+                                  ExportSettings& settings, LightTable& lights) {
+    std::vector<std::string> said;
+    if (fit.frame) {
+        if (const std::optional<CameraSettings> framed = FrameModel(model, settings, objName)) {
+            settings.Camera = *framed;
+            std::string line = objName + ": camera framed on the model, at <" + framed->PositionX + "," +
+                               framed->PositionY + "," + framed->PositionZ + ">";
+            if (framed->OrthographicCamera) line += ", scale " + framed->Scale + " %";
+            said.push_back(line);
+        }
+    }
+    if (fit.studioLights) {
+        if (const std::optional<ModelBounds> bounds = TransformedBounds(model, settings, objName)) {
+            const std::array<LightRecord, 2> studio = StudioLights(*bounds, ViewOfCamera(settings.Camera));
+            lights.ReplaceAll(studio);
+            said.push_back(objName + ": no light given; studio lights added (\"" + std::string(kKeyLightName) +
+                           "\" and \"" + kFillLightName + "\")");
+        }
+    }
+    return said;
+}
+
+}  // namespace kestrin::cli

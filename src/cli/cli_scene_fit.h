@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "export/export_settings.h"
+#include "model/camera_light_model.h"
+#include "model/scene_model.h"
+
+namespace kestrin::cli {
+
+// What the command line places from each model: the camera when asked (--frame) or when no camera
+// was given at all, studio lights when no light was given.
+struct SceneFit {
+    bool frame = false;
+    bool studioLights = false;
+};
+
+SceneFit SceneFitFor(const CliOptions& options, const LightTable& lights);
+
+// Frames the camera on the loaded model and adds the studio lights, as the fit says; returns one
+// line per change for the summary. A Geometry box beyond the 32-bit range throws KestrinError.
+std::vector<std::string> FitScene(const SceneFit& fit, const SceneModel& model, const std::string& objName,
+                                  ExportSettings& settings, LightTable& lights);
+
+}  // namespace kestrin::cli
