@@ -138,16 +138,15 @@ TEST(CliSceneFit, NoOptionsGiveALitFramedPicture) {
     ExpectFramedAndLit(test::RenderScene(dir.File("sample"), "figure.pov", 160, 120), "sample");
 }
 
-TEST(CliSceneFit, EveryCorpusModelThatRendersIsLitAndFramed) {
-    KESTRIN_REQUIRE_POVRAY(povray);
-    const fs::path corpus = test::RealWorldPath("");
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no real-world corpus beside the repository";
+// Every model of a corpus that converts, rendered as the command line leaves it with no option.
+// Returns how many were judged.
+int ExpectCorpusLitAndFramed(const fs::path& corpus) {
     std::vector<fs::path> models;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
         if (entry.path().extension() == ".obj") models.push_back(entry.path());
     }
     std::sort(models.begin(), models.end());
-    int rendered = 0;
+    int judged = 0;
     for (const fs::path& model : models) {
         // POV-Ray's command line does not take a scene name with a blank unquoted.
         if (Contains(model.filename().string(), " ")) continue;
@@ -159,9 +158,20 @@ TEST(CliSceneFit, EveryCorpusModelThatRendersIsLitAndFramed) {
         // A texture that is not there stops POV-Ray; such a scene cannot be judged here.
         if (render.exitCode != 0 && Contains(render.output, "image")) continue;
         ExpectFramedAndLit(render, model.string());
-        ++rendered;
+        ++judged;
     }
-    EXPECT_GT(rendered, 0);
+    return judged;
+}
+
+TEST(CliSceneFit, EveryTeamCorpusModelIsLitAndFramed) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    EXPECT_GT(ExpectCorpusLitAndFramed(test::CorpusPath("")), 0);
+}
+
+TEST(CliSceneFit, EveryRealWorldModelThatRendersIsLitAndFramed) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    KESTRIN_REQUIRE_REALWORLD();
+    EXPECT_GT(ExpectCorpusLitAndFramed(test::RealWorldPath("")), 0);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@ camera {
         orthographic
         location <1,0,0>
         look_at <-1,0,0>
-        translate <1,1,1>
+        translate <5.2244,0.6771255,3.1122>
         rotate <0,0,0>
         rotate <0,45,0>
         rotate <0,0,0>
-        scale 1
+        scale 0.7384156
         }
 //NewLIGHT1
 light_source {

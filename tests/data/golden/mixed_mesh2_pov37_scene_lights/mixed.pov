@@ -21,7 +21,7 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <1,1,1>
+        translate <7.6977271,0.7182215,0.7071068>
         rotate <0,0,0>
         rotate <0,45,0>
         rotate <0,0,0>

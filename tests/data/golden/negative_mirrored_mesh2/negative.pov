@@ -10,7 +10,7 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <1,1,1>
+        translate <4.5627824,0.5,0.311288>
         rotate <0,0,0>
         rotate <0,45,0>
         rotate <0,0,0>

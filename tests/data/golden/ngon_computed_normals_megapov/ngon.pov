@@ -13,7 +13,7 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <1,1,1>
+        translate <10.1255649,0,-0.0845307>
         rotate <0,0,0>
         rotate <0,45,0>
         rotate <0,0,0>
