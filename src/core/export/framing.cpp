@@ -103,6 +103,8 @@ std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const Expo
                                              std::string_view sourceName) {
     if (model.VertexList.empty()) return std::nullopt;
     const GeometryTransform transform = ReadGeometryTransform(settings, sourceName);
+    // Refused as the export refuses it, before any number of it is used.
+    CheckGeometryTransform(model.VertexList, transform, sourceName);
     std::array<Range, 3> ranges;
     for (const Vec3f& position : model.VertexList) {
         const Vec3d p = TransformedPosition(position, transform);
@@ -125,6 +127,7 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
     if (!std::isfinite(scale) || scale == 0) scale = 1;
     const CameraView axes = AxesOf(angles, scale < 0 ? -1 : 1);
     const GeometryTransform transform = ReadGeometryTransform(settings, sourceName);
+    CheckGeometryTransform(model.VertexList, transform, sourceName);
 
     // The eight corners of the bounds would frame a turned model smaller than it looks; every
     // vertex is cheap enough and frames what the picture shows.

@@ -37,7 +37,8 @@ std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const Expo
 // The camera boxes with the position (and for an orthographic camera the scale) set so that the
 // transformed model fills the view with a small margin; rotation, elevation, roll and aperture are
 // kept. The texts are written as the Camera page shows numbers. Nothing when the model has no vertex.
-// A Geometry box beyond the 32-bit range throws KestrinError naming the box.
+// A Geometry box, or a vertex after them, beyond the 32-bit range throws KestrinError as the export
+// does.
 std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSettings& settings,
                                          std::string_view sourceName, double viewAspect = kSceneViewAspect);
 
