@@ -175,12 +175,12 @@ std::optional<std::string> TForm1::AskOpenFile(const std::string& filter) {
 
 ExportSettings TForm1::CurrentExportSettings() const {
     ExportSettings settings;
-    settings.ScaleX = Edit4.Text();
-    settings.ScaleY = Edit5.Text();
-    settings.ScaleZ = Edit6.Text();
-    settings.TranslateX = Edit8.Text();
-    settings.TranslateY = Edit9.Text();
-    settings.TranslateZ = Edit7.Text();
+    settings.ScaleX = BoxNumberText(Edit4.Text());
+    settings.ScaleY = BoxNumberText(Edit5.Text());
+    settings.ScaleZ = BoxNumberText(Edit6.Text());
+    settings.TranslateX = BoxNumberText(Edit8.Text());
+    settings.TranslateY = BoxNumberText(Edit9.Text());
+    settings.TranslateZ = BoxNumberText(Edit7.Text());
     settings.AxisIcon = CheckBox4.Checked();
     settings.Sky = CheckBox2.Checked();
     settings.Ground = CheckBox5.Checked();
@@ -192,14 +192,14 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.CopyTextures = CheckBox14.Checked();
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
-    camera.Aperture = Edit14.Text();
-    camera.Scale = Edit29.Text();
-    camera.PositionX = Edit15.Text();
-    camera.PositionY = Edit16.Text();
-    camera.PositionZ = Edit17.Text();
-    camera.Rotation = Edit18.Text();
-    camera.Elevation = Edit19.Text();
-    camera.Roll = Edit20.Text();
+    camera.Aperture = BoxNumberText(Edit14.Text());
+    camera.Scale = BoxNumberText(Edit29.Text());
+    camera.PositionX = BoxNumberText(Edit15.Text());
+    camera.PositionY = BoxNumberText(Edit16.Text());
+    camera.PositionZ = BoxNumberText(Edit17.Text());
+    camera.Rotation = BoxNumberText(Edit18.Text());
+    camera.Elevation = BoxNumberText(Edit19.Text());
+    camera.Roll = BoxNumberText(Edit20.Text());
     camera.OrthographicCamera = OrthographicCamera;
     camera.CameraName = CameraName;
     return settings;

@@ -17,7 +17,7 @@ constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3";
 
 std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSevenDecimals); }
 std::string Two(double value) { return FormatNumber(value, NumberPattern::kTwoDecimals); }
-double NumberIn(const TEdit& edit) { return ParseNumberOrZero(edit.Text()); }
+double NumberIn(const TEdit& edit) { return ParseNumberOrZero(BoxNumberText(edit.Text())); }
 
 }  // namespace
 

@@ -78,7 +78,7 @@ void TForm1::StoreMaterialEdits(int index) {
     if (CheckBox3.Checked()) {
         material.BumpFile = ChosenMapName(Label28, kNoBumpMapLoaded);
         material.BumpType = Bounded(ImageTypeKeyword(material.BumpFile), kImageTypeCapacity);
-        material.BumpSize = ToFloat32(ParseNumberOrZero(Edit10.Text()));
+        material.BumpSize = ToFloat32(ParseNumberOrZero(BoxNumberText(Edit10.Text())));
     } else {
         material.BumpFile.clear();
         material.BumpSize = 5;

@@ -237,6 +237,14 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         {"a camera box that is no number", [](TForm1& f) { f.Edit19.SetText("45 deg"); },
          "Camera Elevation \"45 deg\" is not a number"},
         {"the camera scale", [](TForm1& f) { f.Edit29.SetText("1e39"); }, "Camera Scale \"1e39\""},
+        {"a scale box that is no number", [](TForm1& f) { f.Edit4.SetText("abc"); },
+         "Scale Geometry x \"abc\" is not a number"},
+        {"an offset box with a number and more", [](TForm1& f) { f.Edit7.SetText("2 cm"); },
+         "Translate Geometry z \"2 cm\" is not a number"},
+        {"an empty offset box", [](TForm1& f) { f.Edit9.SetText(""); }, "Translate Geometry y \"\" is not a number"},
+        {"an empty camera box", [](TForm1& f) { f.Edit16.SetText(""); }, "Camera Y Position \"\" is not a number"},
+        {"a camera box of two commas", [](TForm1& f) { f.Edit17.SetText("1,5,2"); },
+         "Camera Z Position \"1,5,2\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,6 +374,34 @@ TEST_F(MainPageTest, FinishReturnsToIdleAndTheLogEndsWithTheThanks) {
     // The next conversion can start.
     Load();
     EXPECT_EQ(Form().ComboBox1.Items().size(), 2u);
+}
+
+// Users of a decimal-comma locale type commas; the files get points, and the same files as typed
+// with points.
+TEST_F(MainPageTest, DecimalCommasInNumberBoxesReadAsPoints) {
+    auto convert = [&](const std::string& folder, const char* scale, const char* position, const char* light) {
+        form_ = std::make_unique<TForm1>(platform_);
+        platform_.messages.clear();
+        Load();
+        Form().Edit4.SetText(scale);
+        Form().Edit8.SetText(position);
+        Form().Edit15.SetText(position);
+        Form().BitBtn8.Click();  // Create New
+        Form().Edit22.SetText(light);
+        Finish();
+        EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.") << Describe(platform_.MessageTexts());
+        std::filesystem::create_directory(dir_.File(folder));
+        for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+            std::filesystem::rename(dir_.File(name), dir_.File(folder + "/" + name));
+        }
+    };
+    convert("points", "2.5", "-1.25", "3.5");
+    convert("commas", "2,5", "-1,25", "3,5");
+    for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+        EXPECT_EQ(ReadFile(dir_.File(std::string("commas/") + name)), ReadFile(dir_.File(std::string("points/") + name)))
+            << name;
+    }
+    EXPECT_TRUE(Contains(ReadFile(dir_.File("commas/small.pov")), "translate <-1.25,")) << "the camera as typed";
 }
 
 TEST_F(MainPageTest, FinishRefusesAnObjFileThatHasGoneAway) {

@@ -14,7 +14,13 @@ namespace {
 constexpr std::array<const char*, 3> kAxisNames{"x", "y", "z"};
 
 float BoxValue(const std::string& text, const char* box, const char* axis, std::string_view sourceName) {
-    const float value = ToFloat32(ParseNumberOrZero(text));
+    // A box of no number would flatten or move the whole model without a word.
+    const std::optional<double> number = ParseWholeNumber(text);
+    if (!number) {
+        throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
+                           std::string(box) + " " + axis + " \"" + text + "\" is not a number");
+    }
+    const float value = ToFloat32(*number);
     if (!std::isfinite(value)) {
         throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
                            std::string(box) + " " + axis + " \"" + text +

@@ -262,6 +262,28 @@ ParsedNumber ParseNumberInFull(std::string_view text) {
 
 double ParseNumberOrZero(std::string_view text) { return ParseNumber(text).value; }
 
+std::string BoxNumberText(std::string_view typed) {
+    std::string text(typed);
+    const std::size_t comma = text.find(',');
+    const bool digitsAround = comma != std::string::npos && comma > 0 && comma + 1 < text.size() &&
+                              text[comma - 1] >= '0' && text[comma - 1] <= '9' && text[comma + 1] >= '0' &&
+                              text[comma + 1] <= '9';
+    if (digitsAround && text.find(',', comma + 1) == std::string::npos && text.find('.') == std::string::npos) {
+        text[comma] = '.';
+    }
+    return text;
+}
+
+std::optional<double> ParseWholeNumber(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string_view number = text.substr(first, last - first + 1);
+    const ParsedNumber parsed = ParseNumber(number);
+    if (parsed.length != number.size()) return std::nullopt;
+    return parsed.value;
+}
+
 
 ParsedInteger ParseIntegerInFull(std::string_view text) {
     ParsedInteger parsed;

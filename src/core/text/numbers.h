@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ ParsedNumber ParseNumberInFull(std::string_view text);
 
 // The value of ParseNumber, for boxes whose errors nobody reports.
 double ParseNumberOrZero(std::string_view text);
+
+// A number box's text as the files get it: users of a decimal-comma locale type "1,5", which is
+// 1.5; one comma with digits on both sides and no point becomes a point, any other text stays.
+std::string BoxNumberText(std::string_view typed);
+
+// The whole text, blanks and tabs around it aside, as one number; nullopt when it is not.
+std::optional<double> ParseWholeNumber(std::string_view text);
 
 // Nearest 32-bit float; values beyond its range give +-inf, which callers must refuse.
 inline float ToFloat32(double value) { return static_cast<float>(value); }
