@@ -214,7 +214,7 @@ TEST_F(LightsPageTest, ABoxThatIsNotANumberStoresItsLeadingNumber) {
         const char* text;
         double stored;
     };
-    const Case cases[] = {{"2.5abc", 2.5}, {"abc", 0}, {"", 0}, {"1e2", 100}, {" -3", -3}, {"4,5", 4}};
+    const Case cases[] = {{"2.5abc", 2.5}, {"abc", 0}, {"", 0}, {"1e2", 100}, {" -3", -3}, {"4,5", 4.5}, {"4,5,6", 4}};
     Form().BitBtn8.Click();
     for (const Case& c : cases) {
         Form().Edit24.SetText(c.text);

@@ -167,7 +167,7 @@ TEST_F(MaterialsPageTest, BumpSizeTextStoresItsLeadingNumber) {
         const char* text;
         float stored;
     };
-    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0}, {"", 0}, {" 1e1x", 10}, {"-1,5", -1}};
+    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0}, {"", 0}, {" 1e1x", 10}, {"-1,5", -1.5f}, {"1,5x", 1.5f}};
     Load();
     Form().CheckBox3.Click();
     for (const Case& c : cases) {

@@ -59,8 +59,7 @@ TEST(GeometryTransformTest, TranslatesThenScalesEachAxisByItsBoxes) {
         {"Edit7 moves z", {"1", "1", "1", "0", "0", "5"}, {1, 1, 1}, {1, 1, 6}},
         {"each axis its own boxes", {"2", "3", "4", "1", "2", "3"}, {1, 1, 1}, {4, 9, 16}},
         {"negative scale mirrors", {"-1", "1", "-2", "0", "0", "0"}, {1, 2, 3}, {-1, 2, -6}},
-        {"empty and non-number boxes count as 0", {"", "abc", "1", ",5", "", "x"}, {7, 8, 9}, {0, 0, 9}},
-        {"a box's leading number counts", {"2x", "1", "1", "1e1 m", "0", "0"}, {1, 1, 1}, {22, 1, 1}},
+        {"blanks around a number", {" 2", "1\t", "1", " 1e1 ", "0", "0"}, {1, 1, 1}, {22, 1, 1}},
         // In float arithmetic 0.1 + 0.7 rounds before the product and gives 2.40000010.
         {"sum and product in double, rounded once", {"3", "1", "1", "0.7", "0", "0"}, {0.1f, 0, 0},
          {2.3999998569488525f, 0, 0}},
@@ -97,12 +96,19 @@ TEST(GeometryTransformTest, OneVertexIsBothCornersAndEmptyListKeepsStartValues) 
     EXPECT_EQ(empty.bounds.MaxCorner, (Vec3f{-1e10f, -1e10f, -1e10f}));
 }
 
-TEST(GeometryTransformTest, BoxBeyondFloatRangeIsRefusedNamingTheBox) {
+// A box of no number would flatten or move the model without a word; one beyond the float range
+// cannot be written.
+TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox) {
     struct Case {
         Boxes boxes;
         const char* box;
     };
     const Case cases[] = {
+        {{"", "1", "1", "0", "0", "0"}, "Scale Geometry x \"\" is not a number"},
+        {{"1", "abc", "1", "0", "0", "0"}, "Scale Geometry y \"abc\" is not a number"},
+        {{"1", "1", "2x", "0", "0", "0"}, "Scale Geometry z \"2x\" is not a number"},
+        {{"1", "1", "1", "1e1 m", "0", "0"}, "Translate Geometry x \"1e1 m\" is not a number"},
+        {{"1", "1", "1", "0", "1,5", "0"}, "Translate Geometry y \"1,5\" is not a number"},
         {{"1e39", "1", "1", "0", "0", "0"}, "Scale Geometry x"},
         {{"1", "1", "-4e38", "0", "0", "0"}, "Scale Geometry z"},
         {{"1", "1", "1", "0", "1e400", "0"}, "Translate Geometry y"},
