@@ -9,6 +9,7 @@
 #include "cli_scene_fit.h"
 #include "export/export_driver.h"
 #include "export/output_names.h"
+#include "export/texture_check.h"
 #include "import/obj_reader.h"
 #include "render/povray_runner.h"
 #include "render/preview_render.h"
@@ -23,11 +24,12 @@ namespace fs = std::filesystem;
 // Keeps the log, and on a terminal shows the latest progress line of a large model.
 class CliLog : public MemoryLog {
 public:
-    explicit CliLog(bool statusLine) : statusLine_(statusLine) {}
+    CliLog(bool statusLine, const StopRequest* stop) : statusLine_(statusLine), stop_(stop) {}
     ~CliLog() override {
         if (shown_) Write("\r\x1b[K");
     }
     void AppendLine(std::string_view line) override {
+        StopHere();
         MemoryLog::AppendLine(line);
         if (statusLine_ && !line.empty() && line != kBlankLine && line != kSeparatorLine) {
             std::string text = "\r\x1b[K";
@@ -37,11 +39,22 @@ public:
         }
     }
 
+    void ProcessPendingMessages() override {
+        StopHere();
+        MemoryLog::ProcessPendingMessages();
+    }
+
 private:
+    // The progress points are where a stop asked by a signal takes effect.
+    void StopHere() const {
+        if (stop_ == nullptr) return;
+        if (const int signalNumber = stop_->StopSignal(); signalNumber != 0) throw RunStopped{signalNumber};
+    }
     static void Write(const std::string& text) {
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
     }
     bool statusLine_;
+    const StopRequest* stop_;
     bool shown_ = false;
 };
 
@@ -75,6 +88,28 @@ public:
     }
     std::vector<std::string> kept;
 };
+
+bool SamePath(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    return fs::weakly_canonical(a, ignored) == fs::weakly_canonical(b, ignored);
+}
+
+// The image name, as the material holds it, under which POV-Ray would read picture as a texture;
+// empty when no material names it.
+std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names) {
+    TextureCheckRequest request;
+    request.materials = model.MaterialList;
+    request.objFile = names.obj;
+    request.materialLibraryFile = model.MaterialLibraryFile;
+    request.outputFolder = fs::path(names.pov).parent_path().string();
+    for (const TextureCheckImage& image : CheckTextures(request).images) {
+        if (image.Found() && SamePath(image.foundPath, picture)) return image.storedName;
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (SamePath(name.path, picture)) return image.storedName;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -117,8 +152,13 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.error = error.what();
         return outcome;
     }
+    RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
+    render.replaceImage = options.force;
+    const std::string picture = render.folder + "/" + render.imageFile;
     if (!options.force) {
-        for (const std::string* output : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+        std::vector<const std::string*> outputs{&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo};
+        if (options.render) outputs.push_back(&picture);
+        for (const std::string* output : outputs) {
             if (fs::exists(*output, ignored)) {
                 outcome.exitCode = kExitWrite;
                 outcome.error = *output + ": already exists; use --force to overwrite it";
@@ -126,21 +166,38 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
             }
         }
     }
-    CliLog log(job.showProgress);
+    CliLog log(job.showProgress, job.stop);
     SceneModel model;
     KeptTextures question(options.force);
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
+    exportOptions.replaceExisting = options.force;
     std::vector<std::string> fitted;
     try {
         LoadObjFile(names.obj, model, log);
+        if (options.render) {
+            // Like an output named as an input: a refused setting.
+            if (const std::string texture = TextureAt(picture, model, names); !texture.empty()) {
+                outcome.exitCode = kExitUsage;
+                outcome.error = picture + ": a material names this file as its image (" + texture +
+                                "), so --render does not replace it, not even with --force; give the scene "
+                                "another name with --pov";
+                outcome.log = log.Lines();
+                return outcome;
+            }
+        }
         // Framed and lit from this model: each model of the run gets its own copy.
         ExportSettings modelSettings = settings;
         LightTable modelLights = lights;
         fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         WriteOutputFiles(names, model, modelSettings, modelLights, log, nullptr, exportOptions);
+    } catch (const RunStopped& stopped) {
+        outcome.exitCode = 128 + stopped.signalNumber;
+        outcome.stoppedBy = stopped.signalNumber;
+        outcome.log = log.Lines();
+        return outcome;
     } catch (const KestrinError& error) {
         outcome.exitCode = ExitCodeOf(error);
         outcome.error = error.what();
@@ -171,14 +228,20 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
             outcome.error = names.pov + ": not rendered, POV-Ray is not installed";
             return outcome;
         }
-        const PreviewOutcome render = RenderPreview(*povray, names.pov, options.renderWidth, options.renderHeight);
-        if (render.succeeded) {
-            outcome.notice += "\n" + names.pov + ": rendered " + render.imagePath;
+        const PreviewOutcome rendered = RenderPreview(*povray, render, job.stop);
+        if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
+            outcome.exitCode = 128 + job.stop->StopSignal();
+            outcome.stoppedBy = job.stop->StopSignal();
+        } else if (rendered.succeeded) {
+            outcome.notice += "\n" + names.pov + ": rendered " + rendered.imagePath;
+        } else if (rendered.pictureInTheWay) {
+            outcome.exitCode = kExitWrite;
+            outcome.error = rendered.error + " (use --force to overwrite it)";
         } else {
             outcome.exitCode = kExitRender;
-            outcome.error = names.pov + ": POV-Ray failed: " + render.error;
+            outcome.error = names.pov + ": POV-Ray failed: " + rendered.error;
             // Without a place named, what POV-Ray printed is all there is to go on.
-            if (render.povrayError.line == 0 && !render.output.empty()) outcome.error += "\n" + render.output;
+            if (rendered.povrayError.line == 0 && !rendered.output.empty()) outcome.error += "\n" + rendered.output;
         }
     }
     return outcome;

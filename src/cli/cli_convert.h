@@ -8,6 +8,7 @@
 #include "export/folder_index.h"
 #include "model/camera_light_model.h"
 #include "text/progress_sink.h"
+#include "text/stop_request.h"
 
 namespace kestrin::cli {
 
@@ -18,6 +19,7 @@ struct ModelJob {
     OutputFileNames names;
     bool showProgress = false;  // a status line on a terminal, for a large model
     FolderIndex* folderIndex = nullptr;  // the run's, shared by its models
+    const StopRequest* stop = nullptr;  // asked at every progress point; once it says stop, the job unwinds
 };
 
 struct JobOutcome {
@@ -25,13 +27,16 @@ struct JobOutcome {
     std::vector<LoggedLine> log;
     std::string error;    // what went wrong, naming the file (and the line for input)
     std::string notice;   // one line for the user when all went well
+    int stoppedBy = 0;    // the signal that stopped the job; it then left nothing of its own behind
 };
 
 // The four names of one model: beside it, in the output folder, or as given for a single model.
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options);
 
 // One conversion as the window does it when "Finish" follows "Load...": existing outputs are kept
-// unless forced, since a script cannot answer the window's question.
+// unless forced, since a script cannot answer the window's question, and so is a file that appears
+// under one of the names meanwhile. With --render, the picture is such an output too, and a file
+// that a material names as its image is never replaced by it.
 JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const ExportSettings& settings,
                         const LightTable& lights);
 

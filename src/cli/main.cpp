@@ -1,5 +1,6 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "cli_convert.h"
 #include "cli_options.h"
+#include "cli_signals.h"
 
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
@@ -201,6 +203,8 @@ int main(int argc, char** argv) {
 
     // The models mostly share their folders, and an output folder grows with the batch.
     FolderIndex folderIndex(FolderIndex::Mode::Watched);
+    // From here on a signal stops the run the orderly way.
+    const SignalStop stop;
     std::vector<ModelJob> jobs;
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options.quiet;
     for (const std::string& model : options.models) {
@@ -208,6 +212,7 @@ int main(int argc, char** argv) {
         job.names = OutputNamesFor(model, options);
         job.showProgress = terminal && LargeModel(model);
         job.folderIndex = &folderIndex;
+        job.stop = &stop;
         jobs.push_back(std::move(job));
     }
     if (const std::string shared = FindSharedOutput(jobs); !shared.empty()) {
@@ -252,8 +257,10 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> next{0};
     std::mutex printing;
     auto work = [&] {
-        for (std::size_t index = next++; index < jobs.size(); index = next++) {
+        for (std::size_t index = next++; index < jobs.size() && stop.StopSignal() == 0; index = next++) {
             JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
+            // A stopped model says nothing: the run ends with one line for the signal.
+            if (outcome.stoppedBy != 0) continue;
             std::lock_guard lock(printing);
             if (options.verbose) {
                 for (const LoggedLine& line : outcome.log) report.Out(line.text);
@@ -276,6 +283,14 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread& thread : threads) thread.join();
+    if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
+        // What was finished before the signal stays; nothing begun after it is left.
+        report.CloseLog();
+        Print(stderr, std::string("kestrin-cli: stopped by ") + (signalNumber == SIGINT    ? "SIGINT"
+                                                                 : signalNumber == SIGTERM ? "SIGTERM"
+                                                                                           : "SIGHUP"));
+        return 128 + signalNumber;
+    }
 
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);

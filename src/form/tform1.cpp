@@ -104,6 +104,7 @@ void TForm1::FormClose() {
         preview_.Cancel();
         PreviewEnded();
     }
+    previewFolder_.reset();
     std::setlocale(LC_NUMERIC, savedNumericLocale_.c_str());
     closed_ = true;
     if (OnClosed) OnClosed();

@@ -13,6 +13,7 @@
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
 #include "render/povray_process.h"
+#include "render/preview_render.h"
 
 namespace kestrin {
 
@@ -329,6 +330,9 @@ private:
     std::string savedNumericLocale_;
     // The four files of the last successful "Finish", as full paths; what "Preview" renders.
     std::optional<OutputFileNames> exported_;
+    // The preview's pictures, made at the first "Preview"; declared before preview_, so that a
+    // render still running stops before its folder goes.
+    std::optional<PrivateFolder> previewFolder_;
     PovrayProcess preview_;
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;

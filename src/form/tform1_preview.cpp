@@ -3,6 +3,7 @@
 
 #include "form/tform1.h"
 #include "render/preview_render.h"
+#include "text/kestrin_error.h"
 
 namespace kestrin {
 namespace {
@@ -56,9 +57,21 @@ void TForm1::BitBtn9Click() {
         ShowError("POV-Ray was not found. Install it to preview the scene.");
         return;
     }
+    if (!previewFolder_) {
+        try {
+            previewFolder_.emplace();
+        } catch (const KestrinError& error) {
+            ShowError(error.what());
+            return;
+        }
+    }
     RichEdit1.SetColor(kProgressBlue);
     RichEdit1.AppendLine("Rendering a preview of " + exported_->pov + "...");
-    if (!StartPreview(preview_, *povray, exported_->pov)) {
+    // The picture goes to the window's own folder: a file beside the scene may be the user's render
+    // or a texture the scene maps.
+    RenderRequest request = PreviewRequest(exported_->pov);
+    request.imageFolder = previewFolder_->Path();
+    if (!StartPreview(preview_, *povray, request)) {
         PreviewEnded();
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -194,6 +195,9 @@ TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
     KESTRIN_REQUIRE_POVRAY(povray);
     platform_.povray = povray;
     Convert();
+    // The name POV-Ray gives a full render of the scene: the user's, which a preview must not touch.
+    WriteFile(dir_.File("small.png"), "the user's own render");
+    const std::map<std::string, std::string> before = FolderFiles(dir_.Path());
     std::vector<bool> running;
     Form().OnPreviewRunning = [&](bool now) { running.push_back(now); };
     const std::size_t linesBefore = Form().RichEdit1.Lines().size();
@@ -206,9 +210,12 @@ TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
     EXPECT_FALSE(Form().TabSheet9.TabVisible()) << "no picture yet";
     PollUntilDone();
 
-    const std::string image = dir_.File("small.png");
+    const std::string image = Form().Image1.PicturePath();
     EXPECT_EQ(PngSize(ReadFile(image)), std::make_pair(320u, 240u));
-    EXPECT_EQ(Form().Image1.PicturePath(), image);
+    const fs::path privateFolder = fs::path(image).parent_path();
+    EXPECT_EQ(fs::path(image).filename(), "small.png");
+    EXPECT_EQ(privateFolder.filename().string().rfind("kestrin-preview-", 0), 0u) << image;
+    EXPECT_EQ(FolderFiles(dir_.Path()), before) << "the preview wrote beside the scene";
     EXPECT_EQ(Form().TabSheet9.Caption(), "Preview");
     EXPECT_TRUE(Form().TabSheet9.TabVisible());
     EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet9);
@@ -226,6 +233,10 @@ TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
     Load();
     EXPECT_FALSE(Form().TabSheet9.TabVisible());
     EXPECT_EQ(Form().Image1.PicturePath(), "");
+    // The window's folder lives as long as the window.
+    EXPECT_TRUE(fs::is_directory(privateFolder));
+    form_.reset();
+    EXPECT_FALSE(fs::exists(privateFolder));
 }
 
 TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {

@@ -34,6 +34,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_directory()) continue;
+        files[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+    }
+    return files;
+}
+
 std::string Crlf(std::string_view text) {
     std::string result;
     for (char c : text) {

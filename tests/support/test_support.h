@@ -1,11 +1,12 @@
 #pragma once
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kestrin::test {
 
@@ -26,6 +27,10 @@ private:
 
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+
+// Every file below folder, by its path relative to it, with its bytes: compare two to see that a
+// folder is as it was.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder);
 
 // Expected output written with "\n" line ends, turned into the files' CR LF.
 std::string Crlf(std::string_view text);

@@ -1,7 +1,9 @@
 #include "export/export_driver.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/output_file.h"
+#include "text/stale_temporaries.h"
 
 namespace kestrin {
 
@@ -184,6 +187,35 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     return CheckTextures(request);
 }
 
+void RemoveStaleTemporariesBeside(const OutputFileNames& names) {
+    std::vector<fs::path> folders;
+    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+        const fs::path folder = ComparablePath(*name).parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        RemoveStaleTemporaries(folder.string());
+    }
+}
+
+// Without replacing, a refused name takes back the ones already in place, so either all four are
+// this export's or none.
+void CommitAll(std::initializer_list<OutputFile*> files, bool replaceExisting) {
+    if (replaceExisting) {
+        for (OutputFile* file : files) file->Commit();
+        return;
+    }
+    std::vector<OutputFile*> placed;
+    try {
+        for (OutputFile* file : files) {
+            file->CommitNoReplace();
+            placed.push_back(file);
+        }
+    } catch (...) {
+        for (OutputFile* file : placed) file->Withdraw();
+        throw;
+    }
+}
+
 // The images found are an extra beside the four files, which are complete by now: a copy that
 // fails is told in the log, and the export still succeeds.
 std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, const ExportOptions& options) {
@@ -243,6 +275,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
                       const LightTable& lights, ProgressSink& log, ExportObserver* observer,
                       const ExportOptions& options) {
     const GeometryTransform transform = CheckSettings(names, model, settings, lights);
+    RemoveStaleTemporariesBeside(names);
     // From the positions as loaded; the export's normals go back when the model does.
     ExportNormals normals(model, settings, transform, names.obj);
 
@@ -282,10 +315,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     udo.Finish();
 
     // Only now, with all four complete, do they replace their targets.
-    scene.Commit();
-    materialInclude.Commit();
-    geometryInclude.Commit();
-    udo.Commit();
+    CommitAll({&scene, &materialInclude, &geometryInclude, &udo}, options.replaceExisting);
 
     LogSummary(names, log);
     const bool reminded = LogTextureReminder(model, log);

@@ -30,6 +30,9 @@ struct ExportOptions {
     OverwriteQuestion* overwriteQuestion = nullptr;
     // The texture check's folder listings, shared by the exports of a batch.
     FolderIndex* folderIndex = nullptr;
+    // False: a file that appears under one of the four names while they are written is kept, and
+    // the export fails naming it (the command line without --force). The window has asked already.
+    bool replaceExisting = true;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
@@ -40,7 +43,8 @@ struct ExportOptions {
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                         const LightTable& lights);
 
-// Writes the four files of one conversion, all or nothing: each goes to a temporary file beside its
+// Writes the four files of one conversion, all or nothing (temporaries of ours that a process which
+// no longer exists left in their folders go first): each goes to a temporary file beside its
 // target, and the four replace their targets only once all are complete. Names that collide with
 // each other or with the inputs, and values that would write infinity or NaN, are refused before
 // anything is written. Any failure throws KestrinError naming the file and the reason, leaves earlier

@@ -3,15 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "text/kestrin_error.h"
+#include "text/no_replace_rename.h"
 #include "text/numbers.h"
 
 namespace kestrin {
@@ -100,16 +101,21 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     started_ = true;
     succeeded_ = false;
     cancelled_ = false;
+    pictureInTheWay_ = false;
     exitCode_ = -1;
     output_.clear();
     scanned_ = 0;
     progress_ = {};
     progress_.phase = RenderProgress::Phase::Starting;
     error_ = {};
-    imagePath_ = request.folder.empty() ? request.imageFile : request.folder + "/" + request.imageFile;
+    const std::string& imageFolder = request.imageFolder.empty() ? request.folder : request.imageFolder;
+    imagePath_ = imageFolder.empty() ? request.imageFile : imageFolder + "/" + request.imageFile;
+    replaceImage_ = request.replaceImage;
 
     RenderRequest temporary = request;
+    // Beside the picture, so that the last step is a rename within one folder.
     temporary.imageFile = TemporaryImageName(request.imageFile);
+    if (!request.imageFolder.empty()) temporary.imageFile = request.imageFolder + "/" + temporary.imageFile;
     std::vector<std::string> options = PovrayOptions(temporary);
     options.push_back("+V");  // the "Rendered N of M pixels" lines
     SpawnedPovray spawned = SpawnPovray(povrayExecutable, options, request.folder, true);
@@ -118,7 +124,8 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
         error_.message = spawned.error;
         return false;
     }
-    temporaryPath_ = request.folder.empty() ? temporary.imageFile : request.folder + "/" + temporary.imageFile;
+    temporaryPath_ = request.imageFolder.empty() && !request.folder.empty() ? request.folder + "/" + temporary.imageFile
+                                                                           : temporary.imageFile;
     pid_ = spawned.pid;
     outputFd_ = spawned.output;
     const int flags = ::fcntl(outputFd_, F_GETFL);
@@ -171,24 +178,55 @@ bool PovrayProcess::Poll() {
     return output_.size() != before || progress_.phase != phaseBefore;
 }
 
-void PovrayProcess::Wait() {
+void PovrayProcess::Wait(const StopRequest* stop) {
+    const int wake = stop != nullptr ? stop->WakeDescriptor() : -1;
     while (pid_ > 0) {
-        if (outputFd_ >= 0) {
-            pollfd ready{outputFd_, POLLIN, 0};
-            ::poll(&ready, 1, 100);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (stop != nullptr && stop->StopSignal() != 0) {
+            Cancel();
+            return;
         }
+        pollfd ready[2] = {{outputFd_, POLLIN, 0}, {wake, POLLIN, 0}};
+        // A negative descriptor is skipped by poll(), so this also waits when the output is closed.
+        ::poll(ready, 2, outputFd_ >= 0 ? 100 : 10);
         Poll();
+    }
+}
+
+// Waits for POV-Ray to end without reaping it, reading its output meanwhile so that it never
+// blocks on a full pipe. True when it has ended.
+bool PovrayProcess::AwaitExit(int milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        siginfo_t info{};
+        const int result = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (result == 0 && info.si_pid == pid_) return true;
+        if (result != 0 && errno == ECHILD) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd ready{outputFd_, POLLIN, 0};
+        ::poll(&ready, 1, 20);
+        ReadAvailable();
     }
 }
 
 void PovrayProcess::Cancel() {
     if (pid_ <= 0) return;
     cancelled_ = true;
-    // POV-Ray answers SIGTERM by writing out the part it has rendered, which takes seconds for a
-    // large picture; the preview throws that part away, so the whole group gets SIGKILL.
-    ::kill(-pid_, SIGKILL);
+    // On SIGTERM POV-Ray removes its image buffer in /tmp (4000x3000 is 240 MB) and writes out the
+    // part it has rendered, which is thrown away below; that can take seconds for a large picture.
+    ::kill(-pid_, SIGTERM);
+    if (!AwaitExit(kStopGraceMilliseconds)) {
+        ::kill(-pid_, SIGKILL);
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        // Killed, POV-Ray leaves its buffer, named after its process id. Until it is reaped below no
+        // other process can have that id, so the name is surely this render's.
+        const std::string buffer = "/tmp/pov" + IntegerText(pid_);
+        struct stat file {};
+        if (::lstat(buffer.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()) {
+            ::unlink(buffer.c_str());
+        }
+    }
     int status = 0;
     pid_t reaped = ::waitpid(pid_, &status, 0);
     while (reaped < 0 && errno == EINTR) reaped = ::waitpid(pid_, &status, 0);
@@ -208,11 +246,16 @@ void PovrayProcess::Reaped(int status) {
         error_ = {};
         error_.message = "Preview cancelled";
     } else if (exitCode_ == 0 && ::access(temporaryPath_.c_str(), F_OK) == 0) {
-        if (::rename(temporaryPath_.c_str(), imagePath_.c_str()) == 0) {
+        const int error = replaceImage_ ? (::rename(temporaryPath_.c_str(), imagePath_.c_str()) == 0 ? 0 : errno)
+                                        : RenameNoReplace(temporaryPath_, imagePath_);
+        if (error == 0) {
             temporaryPath_.clear();
             succeeded_ = true;
+        } else if (error == EEXIST && !replaceImage_) {
+            pictureInTheWay_ = true;
+            error_.message = imagePath_ + ": another program created this file during the render; it is kept";
         } else {
-            error_.message = "Cannot replace " + imagePath_ + ": " + SystemReason(errno);
+            error_.message = "Cannot replace " + imagePath_ + ": " + SystemReason(error);
         }
     } else {
         error_ = ParsePovrayError(output_);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "render/povray_runner.h"
+#include "text/stop_request.h"
 
 namespace kestrin {
 
@@ -45,17 +46,22 @@ public:
     // reaps it and puts the picture in place. True when the output or the state changed.
     bool Poll();
 
-    // Blocks until POV-Ray ends, for the command line and for tests.
-    void Wait();
+    // Blocks until POV-Ray ends, for the command line and for tests. Once stop asks, POV-Ray is
+    // cancelled and the wait ends.
+    void Wait(const StopRequest* stop = nullptr);
 
-    // Stops POV-Ray at once and reaps it; the render counts as failed and leaves no file behind.
+    // Stops POV-Ray and reaps it: SIGTERM, so it removes its image buffer, and SIGKILL after
+    // kStopGrace. The render counts as failed and leaves no file behind.
     void Cancel();
+    static constexpr int kStopGraceMilliseconds = 2000;
 
     bool Running() const { return pid_ > 0; }
     pid_t ProcessId() const { return pid_; }  // -1 when none runs
     bool Finished() const { return started_ && pid_ <= 0; }
     bool Succeeded() const { return succeeded_; }
     bool Cancelled() const { return cancelled_; }
+    // The render succeeded, but a file that appeared under the picture's name was kept (no replacing).
+    bool PictureInTheWay() const { return pictureInTheWay_; }
     int ExitCode() const { return exitCode_; }
     const RenderProgress& Progress() const { return progress_; }
     const std::string& Output() const { return output_; }  // standard output and error together
@@ -71,6 +77,7 @@ private:
     void Reaped(int status);
     void CloseOutput();
     void RemoveTemporary();
+    bool AwaitExit(int milliseconds);
 
     pid_t pid_ = -1;
     int outputFd_ = -1;
@@ -84,6 +91,8 @@ private:
     PovrayError error_;
     std::string imagePath_;
     std::string temporaryPath_;
+    bool replaceImage_ = true;
+    bool pictureInTheWay_ = false;
 };
 
 }  // namespace kestrin

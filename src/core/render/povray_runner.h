@@ -15,6 +15,8 @@ struct RenderRequest {
     std::string imageFile;   // PNG to write, name within folder
     int width = 320;
     int height = 240;
+    std::string imageFolder;   // where the picture goes when not beside the scene (the window's preview)
+    bool replaceImage = true;  // false: a file of the picture's name is kept and the render fails
 };
 
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.

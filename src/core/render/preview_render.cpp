@@ -1,7 +1,11 @@
 #include "render/preview_render.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "text/kestrin_error.h"
 
 namespace kestrin {
 
@@ -24,10 +28,15 @@ bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, c
     return process.Start(povrayExecutable, PreviewRequest(sceneFile, width, height));
 }
 
+bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const RenderRequest& request) {
+    return process.Start(povrayExecutable, request);
+}
+
 PreviewOutcome PreviewOutcomeOf(const PovrayProcess& process) {
     PreviewOutcome outcome;
     outcome.succeeded = process.Succeeded();
     outcome.cancelled = process.Cancelled();
+    outcome.pictureInTheWay = process.PictureInTheWay();
     outcome.imagePath = process.ImagePath();
     if (!outcome.succeeded) {
         outcome.error = process.ErrorText();
@@ -39,9 +48,30 @@ PreviewOutcome PreviewOutcomeOf(const PovrayProcess& process) {
 
 PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::string& sceneFile, int width,
                              int height) {
+    return RenderPreview(povrayExecutable, PreviewRequest(sceneFile, width, height));
+}
+
+PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request,
+                             const StopRequest* stop) {
     PovrayProcess process;
-    if (StartPreview(process, povrayExecutable, sceneFile, width, height)) process.Wait();
+    if (process.Start(povrayExecutable, request)) process.Wait(stop);
     return PreviewOutcomeOf(process);
+}
+
+PrivateFolder::PrivateFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
+    pattern += "/kestrin-preview-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw KestrinError(ErrorKind::Write, pattern, 0,
+                           "Cannot create a temporary folder for the preview: " + SystemReason(errno));
+    }
+    path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
 }
 
 }  // namespace kestrin

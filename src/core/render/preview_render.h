@@ -19,10 +19,12 @@ RenderRequest PreviewRequest(const std::string& sceneFile, int width = kPreviewW
 // could not be run (PreviewOutcomeOf says why).
 bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const std::string& sceneFile,
                   int width = kPreviewWidth, int height = kPreviewHeight);
+bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const RenderRequest& request);
 
 struct PreviewOutcome {
     bool succeeded = false;
     bool cancelled = false;
+    bool pictureInTheWay = false;  // rendered, but a file that appeared meanwhile was kept
     std::string imagePath;  // the picture's full path; it exists only when succeeded
     // Why there is no picture: POV-Ray's error with the file and line it names
     // ("File 'man.pov' line 4: Parse Error: ..."), or why it could not run or how it ended.
@@ -37,5 +39,23 @@ PreviewOutcome PreviewOutcomeOf(const PovrayProcess& process);
 // StartPreview and wait for the end, for the command line.
 PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::string& sceneFile,
                              int width = kPreviewWidth, int height = kPreviewHeight);
+// The same for a request of the caller's; once stop asks, POV-Ray is stopped and the outcome is cancelled.
+PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request,
+                             const StopRequest* stop = nullptr);
+
+// A folder of its own in the temporary folder ($TMPDIR, else /tmp), made with mkdtemp and removed
+// with all it holds when the object goes: where the window's preview puts its pictures, so it
+// touches nothing beside the scene.
+class PrivateFolder {
+public:
+    PrivateFolder();  // throws KestrinError (ErrorKind::Write) when none can be made
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 }  // namespace kestrin

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "text/kestrin_error.h"
+#include "text/no_replace_rename.h"
 
 namespace kestrin {
 
@@ -164,6 +165,11 @@ void OutputFile::Line(std::string_view text) {
 void OutputFile::Finish() {
     if (finished_) return;
     Flush();
+    struct stat written {};
+    if (::fstat(fd_, &written) == 0) {
+        device_ = written.st_dev;
+        inode_ = written.st_ino;
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) ThrowSystemError("Cannot write file", errno);
@@ -176,6 +182,30 @@ void OutputFile::Commit() {
         ThrowSystemError("Cannot replace file", errno);
     }
     committed_ = true;
+}
+
+void OutputFile::CommitNoReplace() {
+    Finish();
+    if (!direct_) {
+        const int error = RenameNoReplace(temporary_, renameTarget_);
+        if (error == EEXIST) {
+            throw KestrinError(ErrorKind::Write, target_, 0,
+                               "another program created this file while it was written; it is kept (use --force "
+                               "to overwrite it)");
+        }
+        if (error != 0) ThrowSystemError("Cannot create file", error);
+        placedNew_ = true;
+    }
+    committed_ = true;
+}
+
+void OutputFile::Withdraw() noexcept {
+    if (!placedNew_) return;
+    struct stat there {};
+    if (::lstat(renameTarget_.c_str(), &there) == 0 && there.st_dev == device_ && there.st_ino == inode_) {
+        ::unlink(renameTarget_.c_str());
+    }
+    placedNew_ = false;
 }
 
 void OutputFile::Discard() noexcept {

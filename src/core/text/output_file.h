@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,12 @@ public:
     void Finish();
     // Renames the finished temporary over the target.
     void Commit();
+    // The same, but a file that has appeared under the target's name meanwhile is kept: throws
+    // KestrinError naming it (ErrorKind::Write), and the temporary stays for Discard().
+    void CommitNoReplace();
+    // Takes back what CommitNoReplace() put in place, when the file there is still this one: the
+    // outputs of one export go in all or none.
+    void Withdraw() noexcept;
     // Removes the temporary (also done by the destructor when not committed).
     void Discard() noexcept;
 
@@ -64,6 +72,9 @@ private:
     bool finished_ = false;
     bool committed_ = false;
     bool direct_ = false;  // a device or pipe, written in place
+    bool placedNew_ = false;  // committed onto a free name, so Withdraw() may remove it
+    dev_t device_ = 0;        // the temporary's identity, to know it again under the target's name
+    ino_t inode_ = 0;
 };
 
 }  // namespace kestrin

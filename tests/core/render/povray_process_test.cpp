@@ -62,7 +62,7 @@ TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
         test::WriteFile(dir.File(scene), kSmallScene);
         const std::string image = std::string(scene).substr(0, std::string(scene).size() - 4) + "_preview.png";
         PovrayProcess process;
-        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, image, 64, 48}));
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, image, 64, 48, {}, true}));
         // As the window's timer would.
         while (!process.Finished()) {
             ::usleep(5000);
@@ -90,7 +90,7 @@ TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
                     "bogus_keyword 3\n");
     test::WriteFile(dir.File("bad.png"), "the previous picture");
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "bad.pov", "bad.png", 32, 24}));
+    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "bad.pov", "bad.png", 32, 24, {}, true}));
     process.Wait();
     EXPECT_TRUE(process.Finished());
     EXPECT_FALSE(process.Succeeded());
@@ -117,7 +117,7 @@ TEST(PovrayProcess, CancelStopsASlowRender) {
                     "  #declare I = I + 1;\n"
                     "#end\n");
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000}));
+    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true}));
     const pid_t pid = process.ProcessId();
     // Cancel once the rendering has begun, so the test stops a render and not a start-up.
     while (process.Running() && process.Progress().renderedPixels == 0) {
@@ -140,7 +140,7 @@ TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
     pid_t pid = -1;
     {
         PovrayProcess process;
-        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "man.pov", "man.png", 3000, 2000}));
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "man.pov", "man.png", 3000, 2000, {}, true}));
         pid = process.ProcessId();
         process.Poll();
     }
@@ -151,7 +151,7 @@ TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
 TEST(PovrayProcess, AProgramThatCannotRunFailsAtStart) {
     test::TempDir dir;
     PovrayProcess process;
-    EXPECT_FALSE(process.Start(dir.File("no-such-povray"), {dir.Path().string(), "man.pov", "man.png", 32, 24}));
+    EXPECT_FALSE(process.Start(dir.File("no-such-povray"), {dir.Path().string(), "man.pov", "man.png", 32, 24, {}, true}));
     EXPECT_TRUE(process.Finished());
     EXPECT_FALSE(process.Succeeded());
     EXPECT_NE(process.ErrorText().find("no-such-povray"), std::string::npos) << process.ErrorText();
