@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -710,6 +711,85 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
               (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "skin.ppm"}));
     EXPECT_TRUE(model.MaterialList.empty());
     EXPECT_EQ(observer.events.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// The id of a process that has ended and been reaped.
+pid_t DeadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// As when another run creates the file between the check and the last step: each of the four in
+// the order they are put in place, so a refused one takes back those before it.
+TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlaced) {
+    for (std::size_t inTheWay = 0; inTheWay < 4; ++inTheWay) {
+        test::TempDir dir;
+        const Outputs out(dir);
+        const std::vector<std::string> targets = out.Targets();
+        const std::string& other = targets[inTheWay];
+        SCOPED_TRACE(other);
+        test::WriteFile(other, "the other run's file");
+        const std::map<std::string, std::string> before = test::FolderFiles(dir.Path());
+        SceneModel model = SmallModel();
+        MemoryLog log = LogAfterLoad();
+        ExportOptions options;
+        options.replaceExisting = false;
+        try {
+            WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, nullptr, options);
+            ADD_FAILURE() << "the export replaced " << other;
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Write);
+            EXPECT_EQ(error.File(), other);
+            EXPECT_NE(error.Message().find("use --force"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(test::FolderFiles(dir.Path()), before);
+    }
+    // With nothing in the way all four are placed.
+    test::TempDir dir;
+    const Outputs out(dir);
+    SceneModel model = SmallModel();
+    MemoryLog log = LogAfterLoad();
+    ExportOptions options;
+    options.replaceExisting = false;
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, nullptr, options);
+    for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
+}
+
+TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    const std::string dead = std::to_string(DeadProcessId());
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> stale = {"man.pov.tmp-" + dead + "-2846171", "other.jpg.tmp-" + dead + "-0",
+                                            "man.png.part-" + dead + "-77.png", "man.png.part-" + dead + "-77.pov-state"};
+    const std::vector<std::string> kept = {
+        "man.inc.tmp-" + alive + "-5",           // a run still writing
+        "man.pov.tmp-" + dead + "-12x",           // not our pattern from here on
+        "man.pov.tmp-" + dead,
+        "man.pov.tmp-0" + dead + "-1",
+        "man.pov.tmp-" + dead + "-1-2",
+        ".tmp-" + dead + "-1",
+        "man.png.part-" + dead + "-77.jpg",
+        "notes.txt",
+    };
+    for (const std::string& name : stale) test::WriteFile(dir.File(name), "left by a killed run");
+    for (const std::string& name : kept) test::WriteFile(dir.File(name), "not ours to remove");
+    fs::create_directory(dir.Path() / ("folder.tmp-" + dead + "-3"));
+    SceneModel model = SmallModel();
+    MemoryLog log = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(test::ReadFile(dir.File(name)), "not ours to remove") << name;
+    EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
+#include "text/no_replace_rename.h"
 
 namespace kestrin {
 namespace {
@@ -111,6 +114,67 @@ TEST(OutputFileTest, FullDeviceFailsAtTheWrite) {
     } catch (const KestrinError& error) {
         EXPECT_EQ(error.File(), "/dev/full");
     }
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+TEST(NoReplaceRenameTest, EachMethodMovesOntoAFreeNameAndRefusesATakenOne) {
+    for (const NoReplaceMethod method : {NoReplaceMethod::Best, NoReplaceMethod::Link, NoReplaceMethod::Check}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        test::TempDir dir;
+        test::WriteFile(dir.File("new"), "new");
+        EXPECT_EQ(RenameNoReplace(dir.File("new"), dir.File("free"), method), 0);
+        EXPECT_EQ(test::FolderFiles(dir.Path()), (std::map<std::string, std::string>{{"free", "new"}}));
+
+        test::WriteFile(dir.File("new"), "new");
+        EXPECT_EQ(RenameNoReplace(dir.File("new"), dir.File("free"), method), EEXIST);
+        EXPECT_EQ(test::FolderFiles(dir.Path()), (std::map<std::string, std::string>{{"free", "new"}, {"new", "new"}}));
+        // A dangling symbolic link is a name in the way too.
+        fs::create_symlink(dir.File("nowhere"), dir.File("link"));
+        EXPECT_EQ(RenameNoReplace(dir.File("new"), dir.File("link"), method), EEXIST);
+        EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+    }
+}
+
+TEST(OutputFileTest, CommitWithoutReplacingKeepsAFileThatAppearedAndWithdrawTakesBackOnlyItsOwn) {
+    test::TempDir dir;
+    const std::string target = dir.File("man.pov");
+    {
+        OutputFile out(target);
+        out.Line("ours");
+        test::WriteFile(target, "another run's");
+        try {
+            out.CommitNoReplace();
+            ADD_FAILURE() << "replaced the other run's file";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Write);
+            EXPECT_EQ(error.File(), target);
+            EXPECT_EQ(std::string(error.what()).rfind(target + ": another program created this file", 0), 0u)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(test::FolderFiles(dir.Path()), (std::map<std::string, std::string>{{"man.pov", "another run's"}}));
+
+    fs::remove(target);
+    OutputFile placed(target);
+    placed.Line("ours");
+    placed.CommitNoReplace();
+    EXPECT_EQ(test::ReadFile(target), "ours\r\n");
+    placed.Withdraw();
+    EXPECT_EQ(FilesIn(dir.Path()), 0);
+
+    // Replaced by someone else after it was placed: theirs now, so it stays.
+    OutputFile overtaken(target);
+    overtaken.Line("ours");
+    overtaken.CommitNoReplace();
+    test::WriteFile(dir.File("theirs"), "theirs");
+    fs::rename(dir.File("theirs"), target);
+    overtaken.Withdraw();
+    EXPECT_EQ(test::ReadFile(target), "theirs");
 }
 
 }  // namespace
