@@ -314,7 +314,9 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     WriteUdoFile(udo, model, settings, names.geometryInclude, identifiers);
     udo.Finish();
 
-    // Only now, with all four complete, do they replace their targets.
+    // Only now, with all four complete, do they replace their targets; a run asked to stop
+    // stops here at the latest, before any is in place.
+    log.ProcessPendingMessages();
     CommitAll({&scene, &materialInclude, &geometryInclude, &udo}, options.replaceExisting);
 
     LogSummary(names, log);

@@ -142,8 +142,8 @@ TEST(ExportDriverTest, LogWithoutTexturesEndsInGreenAndModelIsReleased) {
         return texts;
     }());
     EXPECT_EQ(log.Lines(), expected);
-    // Once before the scene file, once per run's mesh.
-    EXPECT_EQ(log.PendingMessageCalls(), 3);
+    // Once before the scene file, once per run's mesh, once before the four are put in place.
+    EXPECT_EQ(log.PendingMessageCalls(), 4);
     // The window resets after the summary, and beeps after the last line.
     EXPECT_EQ(observer.events,
               (std::vector<std::string>{"reset after  ", "beep after Done. Thanks for using Kestrin."}));

@@ -131,6 +131,8 @@ TEST(PovrayProcess, CancelStopsASlowRender) {
     EXPECT_FALSE(process.Succeeded());
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"slow.pov"});
+    // POV-Ray keeps the picture in a buffer named after itself (240 MB at this size).
+    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid))) << "the buffer was left";
 }
 
 TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
@@ -146,6 +148,7 @@ TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
     }
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"man.pov"});
+    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid))) << "the buffer was left";
 }
 
 TEST(PovrayProcess, AProgramThatCannotRunFailsAtStart) {

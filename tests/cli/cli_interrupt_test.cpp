@@ -1,0 +1,358 @@
+// What kestrin-cli leaves when it is interrupted, killed, or races another run for one folder, and
+// the files its --render keeps.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "figure_generator.h"
+#include "support/povray_test_support.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1;  // standard output and error together
+};
+
+// The command runs with the default action for the signals it handles, as from a terminal, even
+// when the tests themselves run with some of them ignored.
+Child SpawnCli(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signalNumber);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    Child child;
+    EXPECT_EQ(::posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    child.output = ends[0];
+    return child;
+}
+
+struct CliRun {
+    int exitCode = -1;  // -1 when it ended by a signal
+    std::string output;
+};
+
+CliRun Finish(const Child& child) {
+    CliRun run;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(child.output, buffer, sizeof buffer)) > 0;) run.output.append(buffer, count);
+    ::close(child.output);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+CliRun RunCli(const std::vector<std::string>& arguments) { return Finish(SpawnCli(arguments)); }
+
+// Polls until done() holds; false after a minute.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The size of the first file in folder whose name contains part; -1 when there is none.
+std::intmax_t SizeOfFileWith(const fs::path& folder, const std::string& part) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().find(part) == std::string::npos) continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), error);
+        return error ? 0 : static_cast<std::intmax_t>(size);
+    }
+    return -1;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        try {
+            stat = test::ReadFile("/proc/" + name + "/stat");
+        } catch (const std::exception&) {
+            continue;  // gone meanwhile
+        }
+        // "pid (comm) state ppid ...": comm may hold blanks and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent) {
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return children;
+}
+
+// Names and sizes, for a failure message: the files themselves may be hundreds of megabytes.
+std::string Describe(const Files& files) {
+    std::string text;
+    for (const auto& [name, bytes] : files) text += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return text;
+}
+
+std::vector<std::string> NamesWith(const fs::path& folder, const std::string& part) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(part) != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+// True once the process has file open.
+bool HasOpen(pid_t pid, const std::string& file) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == fs::canonical(file, error)) return true;
+    }
+    return false;
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/" + name; }
+
+// Figures large enough that an export takes a while: written once for all the tests here.
+class CliInterruptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        figures_ = new test::TempDir;
+        tools::WriteFigure(BigFigure(), 600000);
+        tools::WriteFigure(MidFigure(), 100000);
+        // Without images, so that POV-Ray renders the figure instead of stopping at the first one.
+        tools::WriteFigure(figures_->File("plain.obj"), 100000);
+        const std::string library = test::ReadFile(figures_->File("plain.mtl"));
+        std::string withoutMaps;
+        for (std::size_t start = 0; start < library.size();) {
+            const std::size_t end = std::min(library.find('\n', start), library.size());
+            if (library.compare(start, 4, "map_") != 0) withoutMaps.append(library, start, end + 1 - start);
+            start = end + 1;
+        }
+        test::WriteFile(figures_->File("plain.mtl"), withoutMaps);
+    }
+    static void TearDownTestSuite() {
+        delete figures_;
+        figures_ = nullptr;
+    }
+    static std::string BigFigure() { return figures_->File("big.obj"); }
+    static std::string MidFigure() { return figures_->File("mid.obj"); }
+    static std::string PlainFigure() { return figures_->File("plain.obj"); }
+
+    static test::TempDir* figures_;
+};
+
+test::TempDir* CliInterruptTest::figures_ = nullptr;
+
+const char* const kBigOutputs[] = {"big.pov", "big.inc", "big_mat.inc", "big.udo"};
+
+TEST_F(CliInterruptTest, ASignalAtAnyPointOfAnExportLeavesTheFolderAsItWas) {
+    const struct {
+        const char* point;
+        int signalNumber;
+        std::function<bool(const fs::path& out, pid_t cli)> reached;
+    } cases[] = {
+        {"while the model loads", SIGINT, [](const fs::path&, pid_t cli) { return HasOpen(cli, BigFigure()); }},
+        {"as the first temporary appears", SIGTERM,
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".tmp-") >= 0; }},
+        {"midway through the geometry include", SIGINT,
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.inc.tmp-") > (40 << 20); }},
+        {"midway through the geometry include", SIGHUP,
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.inc.tmp-") > (40 << 20); }},
+        {"as the UDO file is written", SIGTERM,
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.udo.tmp-") >= 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.point) + ", signal " + std::to_string(c.signalNumber));
+        test::TempDir dir;
+        const fs::path out = dir.Path() / "out";
+        fs::create_directories(out);
+        for (const char* name : kBigOutputs) test::WriteFile((out / name).string(), std::string("earlier ") + name);
+        const Files before = test::FolderFiles(out);
+
+        const Child child = SpawnCli({"-q", "--force", "-o", out.string(), BigFigure()});
+        const bool reached = WaitFor([&] { return c.reached(out, child.pid); });
+        ::kill(child.pid, c.signalNumber);
+        const CliRun run = Finish(child);
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(run.exitCode, 128 + c.signalNumber) << run.output;
+        EXPECT_NE(run.output.find("kestrin-cli: stopped by SIG"), std::string::npos) << run.output;
+        const Files after = test::FolderFiles(out);
+        EXPECT_TRUE(after == before) << Describe(after);
+    }
+}
+
+TEST_F(CliInterruptTest, TemporariesOfAKilledRunGoWithTheNextExportIntoTheFolder) {
+    test::TempDir dir;
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out);
+    const Child child = SpawnCli({"-q", "-o", out.string(), BigFigure()});
+    ASSERT_TRUE(WaitFor([&] { return SizeOfFileWith(out, "big.inc.tmp-") > (20 << 20); }));
+    ::kill(child.pid, SIGKILL);
+    EXPECT_EQ(Finish(child).exitCode, -1);
+    const std::vector<std::string> killed = NamesWith(out, ".tmp-" + std::to_string(child.pid) + "-");
+    ASSERT_FALSE(killed.empty()) << "kill -9 leaves its temporaries";
+    // Names like ours that are not ours, and a temporary of a process that still runs.
+    const std::vector<std::string> foreign = {"big.inc.tmp-" + std::to_string(child.pid),
+                                              "big.inc.tmp-" + std::to_string(child.pid) + "-1.bak",
+                                              "big.inc.tmp-" + std::to_string(::getpid()) + "-12"};
+    for (const std::string& name : foreign) test::WriteFile((out / name).string(), "someone else's");
+
+    const CliRun next = RunCli({"-q", "-o", out.string(), Sample("figure.obj")});
+    ASSERT_EQ(next.exitCode, 0) << next.output;
+    for (const std::string& name : killed) EXPECT_FALSE(fs::exists(out / name)) << name;
+    for (const std::string& name : foreign) EXPECT_EQ(test::ReadFile((out / name).string()), "someone else's");
+}
+
+TEST_F(CliInterruptTest, OfTwoRunsIntoOneFolderOneFailsAndTheFilesAreTheOthers) {
+    test::TempDir dir;
+    const std::vector<std::string> plain = {"-q", MidFigure()};
+    const std::vector<std::string> scaled = {"-q", "--scale", "2,2,2", MidFigure()};
+    auto into = [&](const std::string& folder, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-o", dir.File(folder)});
+        return arguments;
+    };
+    ASSERT_EQ(RunCli(into("plain", plain)).exitCode, 0);
+    ASSERT_EQ(RunCli(into("scaled", scaled)).exitCode, 0);
+    const Files plainFiles = test::FolderFiles(dir.File("plain"));
+    const Files scaledFiles = test::FolderFiles(dir.File("scaled"));
+    ASSERT_NE(plainFiles, scaledFiles);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string shared = "shared" + std::to_string(round);
+        const Child first = SpawnCli(into(shared, plain));
+        const Child second = SpawnCli(into(shared, scaled));
+        const CliRun runs[] = {Finish(first), Finish(second)};
+        const int failed = runs[0].exitCode == 0 ? 1 : 0;
+        EXPECT_EQ(runs[1 - failed].exitCode, 0) << runs[1 - failed].output;
+        EXPECT_EQ(runs[failed].exitCode, 3) << runs[failed].output;
+        // It names the file in its way: found at the start, or appeared while it wrote.
+        EXPECT_NE(runs[failed].output.find(dir.File(shared) + "/mid"), std::string::npos) << runs[failed].output;
+        EXPECT_NE(runs[failed].output.find("use --force"), std::string::npos) << runs[failed].output;
+        const Files left = test::FolderFiles(dir.File(shared));
+        EXPECT_TRUE(left == (failed == 1 ? plainFiles : scaledFiles)) << Describe(left);
+    }
+}
+
+// A 1x1 PNG.
+const std::string kTinyPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+    "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x38\xd0\xe0\x00\x00\x03\x84\x01"
+    "\x81\x66\x5e\xe1\x61\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture) {
+    const struct {
+        const char* what;
+        std::string library;
+        std::vector<std::string> extra;
+        int exitCode;
+        std::string message;
+    } refused[] = {
+        {"an earlier render", "newmtl Skin\nKd 1 1 1\n", {}, 3, "man.png: already exists; use --force to overwrite it"},
+        {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force"}, 3,
+         "man.png: a material names this file as its image (C:\\maps\\man.png), so --render does not replace it, "
+         "not even with --force"},
+        {"the texture, copied and forced", "newmtl Skin\nKd 1 1 1\nmap_Kd man.png\n", {"--force", "--copy-textures"},
+         3, "man.png: a material names this file as its image"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::WriteFile(dir.File("man.obj"), "mtllib man.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Skin\nf 1 2 3\n");
+        test::WriteFile(dir.File("man.mtl"), c.library);
+        test::WriteFile(dir.File("man.png"), kTinyPng);
+        const Files before = test::FolderFiles(dir.Path());
+        std::vector<std::string> arguments = {"--render", "32x24"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.push_back(dir.File("man.obj"));
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(dir.File(c.message)), std::string::npos) << run.output;
+        const Files after = test::FolderFiles(dir.Path());
+        EXPECT_TRUE(after == before) << "a refused model wrote something: " << Describe(after);
+    }
+
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    test::WriteFile(dir.File("man.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    test::WriteFile(dir.File("man.png"), "the user's own render");
+    const CliRun forced = RunCli({"--render", "32x24", "--force", dir.File("man.obj")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(test::ReadFile(dir.File("man.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    const fs::path out = dir.Path() / "out";
+    const Child child = SpawnCli({"-q", "-o", out.string(), "--render", "4000x3000", PlainFigure()});
+    std::vector<pid_t> renders;
+    ASSERT_TRUE(WaitFor([&] { return !(renders = ChildrenOf(child.pid)).empty(); }));
+    // Well into the render: POV-Ray has its picture buffer by then.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::kill(child.pid, SIGTERM);
+    const CliRun run = Finish(child);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.output;
+    for (const pid_t render : renders) {
+        EXPECT_TRUE(ProcessGone(render));
+        EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(render))) << "POV-Ray's buffer was left";
+    }
+    // The four files were complete before the render began, so they stay; nothing of the render does.
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : test::FolderFiles(out)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"plain.inc", "plain.pov", "plain.udo", "plain_mat.inc"}));
+}
+
+}  // namespace
+}  // namespace kestrin
