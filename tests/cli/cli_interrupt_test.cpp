@@ -300,11 +300,11 @@ TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture
         std::string message;
     } refused[] = {
         {"an earlier render", "newmtl Skin\nKd 1 1 1\n", {}, 3, "man.png: already exists; use --force to overwrite it"},
-        {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force"}, 3,
+        {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force"}, 1,
          "man.png: a material names this file as its image (C:\\maps\\man.png), so --render does not replace it, "
          "not even with --force"},
         {"the texture, copied and forced", "newmtl Skin\nKd 1 1 1\nmap_Kd man.png\n", {"--force", "--copy-textures"},
-         3, "man.png: a material names this file as its image"},
+         1, "man.png: a material names this file as its image"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

@@ -238,3 +238,37 @@ TEST(PovrayErrorText, TakesTheFirstErrorWithItsPlace) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// The picture's folder apart from the scene's (the window's preview), and a picture that appears
+// during a render that may not replace it (the command line without --force).
+TEST(PovrayProcess, PictureGoesToItsOwnFolderAndAFileThatAppearedMeanwhileIsKept) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "scene");
+    fs::create_directories(dir.Path() / "pictures");
+    test::WriteFile(dir.File("scene/man.pov"), kSmallScene);
+    RenderRequest request{dir.File("scene"), "man.pov", "man.png", 64, 48, dir.File("pictures"), false};
+    PovrayProcess process;
+    ASSERT_TRUE(process.Start(povray, request));
+    process.Wait();
+    ASSERT_TRUE(process.Succeeded()) << process.Output();
+    EXPECT_EQ(process.ImagePath(), dir.File("pictures/man.png"));
+    EXPECT_EQ(PngSize(test::ReadFile(dir.File("pictures/man.png"))), std::make_pair(64u, 48u));
+    EXPECT_EQ(FolderNames(dir.File("scene")), std::vector<std::string>{"man.pov"});
+
+    fs::remove(dir.File("pictures/man.png"));
+    ASSERT_TRUE(process.Start(povray, request));
+    test::WriteFile(dir.File("pictures/man.png"), "another program's");
+    process.Wait();
+    EXPECT_FALSE(process.Succeeded());
+    EXPECT_EQ(process.ErrorText(), dir.File("pictures/man.png") + ": another program created this file during the "
+                                                                  "render; it is kept");
+    EXPECT_EQ(test::ReadFile(dir.File("pictures/man.png")), "another program's");
+    EXPECT_EQ(FolderNames(dir.File("pictures")), std::vector<std::string>{"man.png"});
+}
+
+}  // namespace
+}  // namespace kestrin
