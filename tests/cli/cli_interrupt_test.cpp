@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "figure_generator.h"
+#include "support/cli_test_support.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 
@@ -71,11 +72,10 @@ Child SpawnCli(const std::vector<std::string>& arguments) {
     return child;
 }
 
-struct CliRun {
-    int exitCode = -1;  // -1 when it ended by a signal
-    std::string output;
-};
+using test::CliRun;
+using test::RunCli;
 
+// exitCode is -1 when it ended by a signal.
 CliRun Finish(const Child& child) {
     CliRun run;
     char buffer[4096];
@@ -86,8 +86,6 @@ CliRun Finish(const Child& child) {
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
-
-CliRun RunCli(const std::vector<std::string>& arguments) { return Finish(SpawnCli(arguments)); }
 
 // Polls until done() holds; false after a minute.
 bool WaitFor(const std::function<bool()>& done) {
