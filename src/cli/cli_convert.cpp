@@ -96,8 +96,10 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // The image name, as the material holds it, under which POV-Ray would read picture as a texture;
 // empty when no material names it.
-std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names) {
+std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names,
+                      const ExportSettings& settings) {
     TextureCheckRequest request;
+    request.copyTextures = settings.CopyTextures;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -178,7 +180,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         LoadObjFile(names.obj, model, log);
         if (options.render) {
             // Like an output named as an input: a refused setting.
-            if (const std::string texture = TextureAt(picture, model, names); !texture.empty()) {
+            if (const std::string texture = TextureAt(picture, model, names, settings); !texture.empty()) {
                 outcome.exitCode = kExitUsage;
                 outcome.error = picture + ": a material names this file as its image (" + texture +
                                 "), so --render does not replace it, not even with --force; give the scene "

@@ -228,7 +228,8 @@ bool SameBytes(const std::string& first, const std::string& second) {
     }
 }
 
-void CopyFile(const std::string& source, const std::string& target) {
+// replace false: a file that appears under target meanwhile is kept (KestrinError naming it).
+void CopyFile(const std::string& source, const std::string& target, bool replace) {
     FileDescriptor in(OpenForReading(source));
     OutputFile out(target, kCopyBlock);
     const auto buffer = std::make_unique<char[]>(kCopyBlock);
@@ -237,7 +238,11 @@ void CopyFile(const std::string& source, const std::string& target) {
         out.Text(std::string_view(buffer.get(), count));
         if (count < kCopyBlock) break;
     }
-    out.Commit();
+    if (replace) {
+        out.Commit();
+    } else {
+        out.CommitNoReplace();
+    }
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
@@ -378,13 +383,13 @@ std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, Overwrit
                         overwrite = answer != OverwriteAnswer::No;
                     }
                     if (overwrite) {
-                        CopyFile(image.foundPath, name.path);
+                        CopyFile(image.foundPath, name.path, true);
                         copy.action = CopyAction::Replaced;
                     } else {
                         copy.action = CopyAction::Kept;
                     }
                 } else {
-                    CopyFile(image.foundPath, name.path);
+                    CopyFile(image.foundPath, name.path, false);
                     copy.action = CopyAction::Copied;
                 }
             }
