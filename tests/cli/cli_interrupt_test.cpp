@@ -303,13 +303,18 @@ TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture
          "not even with --force"},
         {"the texture, copied and forced", "newmtl Skin\nKd 1 1 1\nmap_Kd man.png\n", {"--force", "--copy-textures"},
          1, "man.png: a material names this file as its image"},
+        // Copied from its folder under its own name alone: that name is the picture's.
+        {"a texture in a folder, copied", "newmtl Skin\nKd 1 1 1\nmap_Kd maps\\man.png\n", {"--force", "--copy-textures"},
+         1, "man.png: a material names this file as its image (maps\\man.png)"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         test::WriteFile(dir.File("man.obj"), "mtllib man.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Skin\nf 1 2 3\n");
         test::WriteFile(dir.File("man.mtl"), c.library);
-        test::WriteFile(dir.File("man.png"), kTinyPng);
+        const bool inFolder = c.library.find("maps") != std::string::npos;
+        if (inFolder) fs::create_directories(dir.Path() / "maps");
+        test::WriteFile(dir.File(inFolder ? "maps/man.png" : "man.png"), kTinyPng);
         const Files before = test::FolderFiles(dir.Path());
         std::vector<std::string> arguments = {"--render", "32x24"};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
