@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/mtl_reader.h"
+#include "import/name_index.h"
 #include "import/obj_line.h"
 #include "text/fields.h"
 #include "text/kestrin_error.h"
@@ -81,7 +82,7 @@ public:
         Prepare();
         LineReader reader(objFileName_, options_.chunkSize);
         ScanVertices(reader);
-        ReadMaterials(reader);
+        ReadMaterials();
         ReadPolygons(reader);
         CloseReport();
     }
@@ -188,12 +189,9 @@ private:
         model_.TexCoordList.push_back({u, v});
     }
 
-    void NoteRunMaterial(std::string name) {
+    void NoteRunMaterial(const std::string& name) {
         seenUseMaterial_ = true;
-        for (const auto& known : runMaterials_) {
-            if (known == name) return;
-        }
-        runMaterials_.push_back(std::move(name));
+        usedMaterials_.Add(name);
     }
 
     // Lines before the first group, usemtl or face line do nothing in the polygon pass: it starts at
@@ -211,10 +209,7 @@ private:
     // Counting faces and corners here lets the polygon pass reserve exactly what it fills.
     void NoteFace(std::string_view rest) {
         // The run of faces before the first usemtl line is the first use of all.
-        if (!seenUseMaterial_ && !hasImplicitRun_) {
-            hasImplicitRun_ = true;
-            runMaterials_.push_back(std::string(kDefaultMaterial));
-        }
+        if (!seenUseMaterial_) hasImplicitRun_ = true;
         ++faceCount_;
         cornerBound_ += FieldCountBound(rest);
         // A face finds its corners by a 32-bit position; no model that fits in memory comes near.
@@ -225,18 +220,17 @@ private:
 
     // ---- pass 2: materials
 
-    void ReadMaterials(LineReader& reader) {
+    void ReadMaterials() {
         const std::string mtlPath = mtlName_.empty() ? std::string{} : ResolveMaterialFile(objFileName_, mtlName_);
-        int counter = 0;
         if (!mtlPath.empty() && MaterialFileExists(mtlPath)) {
             model_.MaterialLibraryFile = mtlPath;
-            counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
+            const int counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
+            AddMissingMaterials(counter);
         } else {
             log_.AppendLine("Warnig! No material file found. ");
             log_.AppendLine("Extracting materials from object file...");
-            counter = ExtractMaterials(reader);
+            ExtractMaterials();
         }
-        AddMissingMaterials(counter);
         log_.ProcessPendingMessages();
         AppendCountLine("", model_.MaterialList.size(), " materials loaded");
         log_.AppendLine(kSeparatorLine);
@@ -244,25 +238,27 @@ private:
         log_.AppendLine("Reading polygons...");
     }
 
-    // Without a library every distinct usemtl name becomes a material, numbered from 0.
-    int ExtractMaterials(LineReader& reader) {
-        reader.Rewind();
+    // Without a library every distinct usemtl name becomes a material, numbered from 0 in the order
+    // of the file; the run before the first usemtl line adds its material after them.
+    void ExtractMaterials() {
+        const std::vector<std::string>& used = usedMaterials_.Names();
+        model_.MaterialList.reserve(used.size() + 1);
         int counter = 0;
-        std::string_view raw;
-        while (reader.Next(raw)) {
-            if (Classify(SplitKeyword(TrimControls(raw)).keyword) != ObjKeyword::kUseMaterial) continue;
-            const std::string name = UsedMaterialName(CleanRest(raw));
-            if (model_.MaterialExists(name)) continue;
-            AddMaterial(name, counter++);
+        for (const std::string& name : used) AddMaterial(name, counter++);
+        if (hasImplicitRun_ && !usedMaterials_.Contains(kDefaultMaterial)) {
+            AddMaterial(std::string(kDefaultMaterial), counter);
         }
-        return counter;
     }
 
     // A run whose material nobody declared would name an undeclared identifier in the output.
     void AddMissingMaterials(int counter) {
-        for (const auto& name : runMaterials_) {
-            if (!model_.MaterialExists(name)) AddMaterial(name, counter++);
-        }
+        NameIndex declared;
+        for (const MaterialRecord& material : model_.MaterialList) declared.Add(material.Name);
+        const auto addMissing = [&](const std::string& name) {
+            if (declared.Add(name)) AddMaterial(name, counter++);
+        };
+        if (hasImplicitRun_) addMissing(std::string(kDefaultMaterial));
+        for (const std::string& name : usedMaterials_.Names()) addMissing(name);
     }
 
     void AddMaterial(const std::string& name, int number) {
@@ -406,9 +402,10 @@ private:
     std::string mtlName_;
 
     // Learned in pass 1 for the later passes.
-    std::vector<std::string> runMaterials_;  // distinct, in order of first use
+    // The usemtl names: a model may use 100,000, too many to walk the list for each line.
+    NameIndex usedMaterials_;  // in order of first use
     bool seenUseMaterial_ = false;
-    bool hasImplicitRun_ = false;
+    bool hasImplicitRun_ = false;  // faces come before the first usemtl line
     std::size_t faceCount_ = 0;
     std::size_t cornerBound_ = 0;
 
