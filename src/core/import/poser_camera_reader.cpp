@@ -87,6 +87,7 @@ PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize
         camera.HasBlock = true;
         // The whole block is consumed here, nested camera lines included, so no line is read twice.
         BlockCounter block;
+        if (block.Start(line)) continue;
         while (reader.Next(raw)) {
             line.Prepare(raw);
             keys.Take(line, reader);

@@ -139,7 +139,8 @@ std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::siz
         // The block's lines are consumed here: a "light" line inside it opens no block of its own.
         LightBlock light;
         BlockCounter block;
-        while (reader.Next(raw)) {
+        const bool wholeBlockRead = block.Start(line);
+        while (!wholeBlockRead && reader.Next(raw)) {
             line.Prepare(raw);
             light.Take(line, reader);
             if (block.Count(line)) break;
