@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
+#include "import/foreign_file.h"
 #include "import/mtl_reader.h"
 #include "import/name_index.h"
 #include "import/obj_line.h"
@@ -80,6 +82,7 @@ public:
 
     void Run() {
         Prepare();
+        RefuseForeignFile(objFileName_, ExpectedText::kObjModel);
         LineReader reader(objFileName_, options_.chunkSize);
         ScanVertices(reader);
         ReadMaterials();
@@ -154,6 +157,10 @@ private:
         AppendCountLine("Number of vertices........... ", model_.VertexList.size());
         AppendCountLine("Number of normals............ ", model_.NormalList.size());
         AppendCountLine("Number of texture vertices .. ", model_.TexCoordList.size());
+        // Valid, as an exporter with nothing selected writes it, but most likely not what was meant.
+        if (model_.VertexList.empty() && faceCount_ == 0) {
+            log_.AppendLine("Warning! " + objFileName_ + ": no geometry (no vertex and no face)");
+        }
         log_.AppendLine(kSeparatorLine);
         log_.AppendLine(kBlankLine);
         log_.AppendLine("Reading material properties from file " + mtlName_);
@@ -430,6 +437,10 @@ void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink
     if (observer) observer->BeforeLoad();
     try {
         ObjLoad(objFileName, model, log, options).Run();
+    } catch (const std::bad_alloc&) {
+        model.CreateModelLists();
+        model.MaterialLibraryFile.clear();
+        ThrowOutOfMemory(objFileName);
     } catch (...) {
         // A half-built model must not reach the export or the materials page.
         model.CreateModelLists();

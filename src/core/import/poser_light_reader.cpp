@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 
+#include "import/foreign_file.h"
 #include "import/poser_scene_lines.h"
 #include "text/fields.h"
 #include "text/numbers.h"
@@ -127,7 +129,9 @@ private:
 
 }  // namespace
 
-std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+namespace {
+
+std::vector<LightRecord> ReadLights(const std::string& fileName, std::size_t chunkSize) {
     LineReader reader(fileName, chunkSize);
     std::vector<LightRecord> lights;
     PoserLine line;
@@ -148,6 +152,17 @@ std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::siz
         lights.push_back(light.Record());
     }
     return lights;
+}
+
+}  // namespace
+
+std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+    RefuseForeignFile(fileName, ExpectedText::kPoserScene);
+    try {
+        return ReadLights(fileName, chunkSize);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory(fileName);
+    }
 }
 
 Direction RotationToDirection(double a, double b, double c) {
