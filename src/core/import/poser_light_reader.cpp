@@ -127,10 +127,6 @@ private:
     std::string name_;
 };
 
-}  // namespace
-
-namespace {
-
 std::vector<LightRecord> ReadLights(const std::string& fileName, std::size_t chunkSize) {
     LineReader reader(fileName, chunkSize);
     std::vector<LightRecord> lights;
