@@ -186,11 +186,15 @@ TEST(NotAModel, NoVertexAndNoFaceLoadsWithAWarning) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KESTRIN_ADDRESS_SANITIZER 1
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KESTRIN_ADDRESS_SANITIZER 1
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
 
 // The address space of the process, in bytes, from /proc; 0 when unknown.
@@ -204,9 +208,7 @@ std::uint64_t AddressSpaceBytes() {
 // Loads in a child whose address space is held to 64 MB more than it uses: the face of ten million
 // corners needs 120 MB. The child's exit code tells what the load did.
 TEST(NotAModel, OutOfMemoryNamesTheFileAndItsSize) {
-#ifdef KESTRIN_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
-#else
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
     LoadedObj loaded;
     loaded.objPath = loaded.dir.File("huge.obj");
     std::string face = "v 0 0 0\nf";
@@ -243,7 +245,6 @@ TEST(NotAModel, OutOfMemoryNamesTheFileAndItsSize) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kRefused);
-#endif
 }
 
 }  // namespace
