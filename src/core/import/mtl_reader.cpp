@@ -97,11 +97,11 @@ private:
         model_.MaterialList.push_back(DefaultMaterial(name));
         current_ = &model_.MaterialList.back();
         current_->SourceName = SourceNameOf(rest, current_->Name);
-        std::string text = "New Material [";
-        AppendInteger(text, counter_);
-        text += "]: ";
-        text += current_->Name;
-        log_.AppendLine(text);
+        logText_ = "New Material [";
+        AppendInteger(logText_, counter_);
+        logText_ += "]: ";
+        logText_ += current_->Name;
+        log_.AppendLine(logText_);
     }
 
     // Maps the specular exponent 1 to 0.1 and 100 to 0.0005, linear in between, held to the range
@@ -128,6 +128,7 @@ private:
     LineCleaner cleaner_;
     SceneModel& model_;
     ProgressSink& log_;
+    std::string logText_;  // kept from line to line
     MaterialRecord* current_ = nullptr;  // the last of model_.MaterialList, once a block started
     int counter_ = 0;
 };

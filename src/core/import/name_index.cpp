@@ -29,8 +29,11 @@ bool NameIndex::Add(std::string_view name) {
     return true;
 }
 
-bool NameIndex::Contains(std::string_view name) const {
-    return !slots_.empty() && slots_[Find(name, HashOf(name))] != kEmpty;
+std::optional<std::size_t> NameIndex::PositionOf(std::string_view name) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t position = slots_[Find(name, HashOf(name))];
+    if (position == kEmpty) return std::nullopt;
+    return position;
 }
 
 void NameIndex::Grow() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ class NameIndex {
 public:
     // Adds name unless it is there already; true when it was added.
     bool Add(std::string_view name);
-    bool Contains(std::string_view name) const;
+    bool Contains(std::string_view name) const { return PositionOf(name).has_value(); }
+    // Where name is in Names(), if it is there.
+    std::optional<std::size_t> PositionOf(std::string_view name) const;
     const std::vector<std::string>& Names() const { return names_; }
 
 private:

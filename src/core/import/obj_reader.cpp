@@ -258,23 +258,31 @@ private:
     }
 
     // A run whose material nobody declared would name an undeclared identifier in the output.
+    // The run before the first usemtl line comes first, then the usemtl names in order of first use.
     void AddMissingMaterials(int counter) {
-        NameIndex declared;
-        for (const MaterialRecord& material : model_.MaterialList) declared.Add(material.Name);
-        const auto addMissing = [&](const std::string& name) {
-            if (declared.Add(name)) AddMaterial(name, counter++);
-        };
-        if (hasImplicitRun_) addMissing(std::string(kDefaultMaterial));
-        for (const std::string& name : usedMaterials_.Names()) addMissing(name);
+        const std::vector<std::string>& used = usedMaterials_.Names();
+        std::vector<bool> declared(used.size(), false);
+        bool defaultDeclared = false;
+        for (const MaterialRecord& material : model_.MaterialList) {
+            if (const auto position = usedMaterials_.PositionOf(material.Name)) declared[*position] = true;
+            defaultDeclared = defaultDeclared || material.Name == kDefaultMaterial;
+        }
+        const bool addDefault = hasImplicitRun_ && !defaultDeclared;
+        if (addDefault) AddMaterial(std::string(kDefaultMaterial), counter++);
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (declared[i] || (addDefault && used[i] == kDefaultMaterial)) continue;
+            AddMaterial(used[i], counter++);
+        }
     }
 
     void AddMaterial(const std::string& name, int number) {
         model_.MaterialList.push_back(DefaultMaterial(name));
-        std::string text = "New Material [";
-        AppendInteger(text, number);
-        text += "]: ";
-        text += model_.MaterialList.back().Name;
-        log_.AppendLine(text);
+        // One buffer for every such line: a model may have 100,000 of them.
+        logText_ = "New Material [";
+        AppendInteger(logText_, number);
+        logText_ += "]: ";
+        logText_ += model_.MaterialList.back().Name;
+        log_.AppendLine(logText_);
     }
 
     // ---- pass 3: polygons and material runs
@@ -405,6 +413,7 @@ private:
     ProgressSink& log_;
     const ObjReadOptions& options_;
     LineCleaner cleaner_;
+    std::string logText_;
     std::uint64_t line_ = 0;
     std::string mtlName_;
 
