@@ -231,6 +231,8 @@ private:
         const std::string mtlPath = mtlName_.empty() ? std::string{} : ResolveMaterialFile(objFileName_, mtlName_);
         if (!mtlPath.empty() && MaterialFileExists(mtlPath)) {
             model_.MaterialLibraryFile = mtlPath;
+            // A library mostly declares what the model uses: one allocation instead of a growing copy.
+            model_.MaterialList.reserve(usedMaterials_.Names().size() + 1);
             const int counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
             AddMissingMaterials(counter);
         } else {
