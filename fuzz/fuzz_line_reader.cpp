@@ -10,8 +10,10 @@
 
 namespace {
 
-// CR, CR LF and LF each end a line; code 26 ends the file; text after the last line end is a line.
+// CR, CR LF and LF each end a line; code 26 ends the file; text after the last line end is a line;
+// a UTF-8 byte order mark at the start is no text.
 std::vector<std::string> ExpectedLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<std::string> lines;
     std::string current;
     bool started = false;

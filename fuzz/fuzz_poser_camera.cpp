@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz_files.h"
+#include "import/foreign_file.h"
 #include "import/poser_camera_reader.h"
 #include "text/kestrin_error.h"
 
@@ -12,7 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         camera = kestrin::ImportPoserCamera(path, kestrin::fuzz::SmallChunkSize(input));
     } catch (const kestrin::KestrinError& error) {
-        if (error.File() != path || error.Line() == 0) std::abort();
+        // Only the verdict on the whole file, that it is no scene, names no line.
+        const bool noScene = !kestrin::DescribeForeignContent(input.substr(0, kestrin::kForeignHeadSize),
+                                                              kestrin::ExpectedText::kPoserScene)
+                                  .empty();
+        if (error.File() != path || (error.Line() == 0) != noScene) std::abort();
         return 0;
     }
     kestrin::CameraSettings settings;

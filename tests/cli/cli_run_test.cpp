@@ -309,5 +309,35 @@ TEST(CliRunTest, TwoModelsMayNotShareAnOutput) {
     EXPECT_NE(run.output.find("written by both"), std::string::npos) << run.output;
 }
 
+// A file that is no model, or no scene, is a read error (exit 2) saying what it is; an empty model
+// converts.
+TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
+    test::TempDir dir;
+    const std::string gzip = std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + "compressed";
+    test::WriteFile(dir.File("packed.obj"), gzip);
+    test::WriteFile(dir.File("packed.pz3"), gzip);
+    test::WriteFile(dir.File("picture.obj"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    test::WriteFile(dir.File("empty.obj"), "");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{dir.File("packed.obj")}, 2, dir.File("packed.obj") + ": the file is gzip-compressed"},
+        {{dir.File("picture.obj")}, 2, dir.File("picture.obj") + ": the file is a PNG image"},
+        {{Sample("figure.pz3")}, 2, Sample("figure.pz3") + ": the file is a Poser scene file"},
+        {{"--camera-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip"},
+        {{"--lights-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip"},
+        {{"-v", dir.File("empty.obj")}, 0, "no geometry"},
+    };
+    for (const auto& row : cases) {
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("packed.pov")));
+    EXPECT_FALSE(fs::exists(Sample("figure.pov"))) << "a scene given as the model wrote beside it";
+}
+
 }  // namespace
 }  // namespace kestrin

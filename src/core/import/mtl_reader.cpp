@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include "import/obj_line.h"
@@ -58,7 +57,6 @@ public:
     int Read() {
         std::string_view raw;
         while (reader_.Next(raw)) ReadLine(cleaner_.Clean(raw));
-        FinishBlock();
         return counter_;
     }
 
@@ -85,8 +83,9 @@ private:
         }
     }
 
+    // The block's material goes into the list at once and is filled there: a library may hold
+    // 100,000 materials, and each move of a record costs.
     void StartBlock(std::string_view rest) {
-        FinishBlock();
         ++counter_;
         std::string name;
         if (TrimControls(rest).empty()) {
@@ -95,18 +94,14 @@ private:
         } else {
             name = SanitizeIdentifier(rest);
         }
-        current_ = DefaultMaterial(name);
+        model_.MaterialList.push_back(DefaultMaterial(name));
+        current_ = &model_.MaterialList.back();
         current_->SourceName = SourceNameOf(rest, current_->Name);
-        std::string text = "New Material [";
-        AppendInteger(text, counter_);
-        text += "]: ";
-        text += current_->Name;
-        log_.AppendLine(text);
-    }
-
-    void FinishBlock() {
-        if (current_) model_.MaterialList.push_back(std::move(*current_));
-        current_.reset();
+        logText_ = "New Material [";
+        AppendInteger(logText_, counter_);
+        logText_ += "]: ";
+        logText_ += current_->Name;
+        log_.AppendLine(logText_);
     }
 
     // Maps the specular exponent 1 to 0.1 and 100 to 0.0005, linear in between, held to the range
@@ -133,7 +128,8 @@ private:
     LineCleaner cleaner_;
     SceneModel& model_;
     ProgressSink& log_;
-    std::optional<MaterialRecord> current_;
+    std::string logText_;  // kept from line to line
+    MaterialRecord* current_ = nullptr;  // the last of model_.MaterialList, once a block started
     int counter_ = 0;
 };
 

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
+#include "import/foreign_file.h"
 #include "import/mtl_reader.h"
+#include "import/name_index.h"
 #include "import/obj_line.h"
 #include "text/fields.h"
 #include "text/kestrin_error.h"
@@ -79,9 +82,10 @@ public:
 
     void Run() {
         Prepare();
+        RefuseForeignFile(objFileName_, ExpectedText::kObjModel);
         LineReader reader(objFileName_, options_.chunkSize);
         ScanVertices(reader);
-        ReadMaterials(reader);
+        ReadMaterials();
         ReadPolygons(reader);
         CloseReport();
     }
@@ -153,6 +157,10 @@ private:
         AppendCountLine("Number of vertices........... ", model_.VertexList.size());
         AppendCountLine("Number of normals............ ", model_.NormalList.size());
         AppendCountLine("Number of texture vertices .. ", model_.TexCoordList.size());
+        // Valid, as an exporter with nothing selected writes it, but most likely not what was meant.
+        if (model_.VertexList.empty() && faceCount_ == 0) {
+            log_.AppendLine("Warning! " + objFileName_ + ": no geometry (no vertex and no face)");
+        }
         log_.AppendLine(kSeparatorLine);
         log_.AppendLine(kBlankLine);
         log_.AppendLine("Reading material properties from file " + mtlName_);
@@ -188,12 +196,9 @@ private:
         model_.TexCoordList.push_back({u, v});
     }
 
-    void NoteRunMaterial(std::string name) {
+    void NoteRunMaterial(const std::string& name) {
         seenUseMaterial_ = true;
-        for (const auto& known : runMaterials_) {
-            if (known == name) return;
-        }
-        runMaterials_.push_back(std::move(name));
+        usedMaterials_.Add(name);
     }
 
     // Lines before the first group, usemtl or face line do nothing in the polygon pass: it starts at
@@ -211,10 +216,7 @@ private:
     // Counting faces and corners here lets the polygon pass reserve exactly what it fills.
     void NoteFace(std::string_view rest) {
         // The run of faces before the first usemtl line is the first use of all.
-        if (!seenUseMaterial_ && !hasImplicitRun_) {
-            hasImplicitRun_ = true;
-            runMaterials_.push_back(std::string(kDefaultMaterial));
-        }
+        if (!seenUseMaterial_) hasImplicitRun_ = true;
         ++faceCount_;
         cornerBound_ += FieldCountBound(rest);
         // A face finds its corners by a 32-bit position; no model that fits in memory comes near.
@@ -225,18 +227,19 @@ private:
 
     // ---- pass 2: materials
 
-    void ReadMaterials(LineReader& reader) {
+    void ReadMaterials() {
         const std::string mtlPath = mtlName_.empty() ? std::string{} : ResolveMaterialFile(objFileName_, mtlName_);
-        int counter = 0;
         if (!mtlPath.empty() && MaterialFileExists(mtlPath)) {
             model_.MaterialLibraryFile = mtlPath;
-            counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
+            // A library mostly declares what the model uses: one allocation instead of a growing copy.
+            model_.MaterialList.reserve(usedMaterials_.Names().size() + 1);
+            const int counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
+            AddMissingMaterials(counter);
         } else {
             log_.AppendLine("Warnig! No material file found. ");
             log_.AppendLine("Extracting materials from object file...");
-            counter = ExtractMaterials(reader);
+            ExtractMaterials();
         }
-        AddMissingMaterials(counter);
         log_.ProcessPendingMessages();
         AppendCountLine("", model_.MaterialList.size(), " materials loaded");
         log_.AppendLine(kSeparatorLine);
@@ -244,34 +247,44 @@ private:
         log_.AppendLine("Reading polygons...");
     }
 
-    // Without a library every distinct usemtl name becomes a material, numbered from 0.
-    int ExtractMaterials(LineReader& reader) {
-        reader.Rewind();
+    // Without a library every distinct usemtl name becomes a material, numbered from 0 in the order
+    // of the file; the run before the first usemtl line adds its material after them.
+    void ExtractMaterials() {
+        const std::vector<std::string>& used = usedMaterials_.Names();
+        model_.MaterialList.reserve(used.size() + 1);
         int counter = 0;
-        std::string_view raw;
-        while (reader.Next(raw)) {
-            if (Classify(SplitKeyword(TrimControls(raw)).keyword) != ObjKeyword::kUseMaterial) continue;
-            const std::string name = UsedMaterialName(CleanRest(raw));
-            if (model_.MaterialExists(name)) continue;
-            AddMaterial(name, counter++);
+        for (const std::string& name : used) AddMaterial(name, counter++);
+        if (hasImplicitRun_ && !usedMaterials_.Contains(kDefaultMaterial)) {
+            AddMaterial(std::string(kDefaultMaterial), counter);
         }
-        return counter;
     }
 
     // A run whose material nobody declared would name an undeclared identifier in the output.
+    // The run before the first usemtl line comes first, then the usemtl names in order of first use.
     void AddMissingMaterials(int counter) {
-        for (const auto& name : runMaterials_) {
-            if (!model_.MaterialExists(name)) AddMaterial(name, counter++);
+        const std::vector<std::string>& used = usedMaterials_.Names();
+        std::vector<bool> declared(used.size(), false);
+        bool defaultDeclared = false;
+        for (const MaterialRecord& material : model_.MaterialList) {
+            if (const auto position = usedMaterials_.PositionOf(material.Name)) declared[*position] = true;
+            defaultDeclared = defaultDeclared || material.Name == kDefaultMaterial;
+        }
+        const bool addDefault = hasImplicitRun_ && !defaultDeclared;
+        if (addDefault) AddMaterial(std::string(kDefaultMaterial), counter++);
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (declared[i] || (addDefault && used[i] == kDefaultMaterial)) continue;
+            AddMaterial(used[i], counter++);
         }
     }
 
     void AddMaterial(const std::string& name, int number) {
         model_.MaterialList.push_back(DefaultMaterial(name));
-        std::string text = "New Material [";
-        AppendInteger(text, number);
-        text += "]: ";
-        text += model_.MaterialList.back().Name;
-        log_.AppendLine(text);
+        // One buffer for every such line: a model may have 100,000 of them.
+        logText_ = "New Material [";
+        AppendInteger(logText_, number);
+        logText_ += "]: ";
+        logText_ += model_.MaterialList.back().Name;
+        log_.AppendLine(logText_);
     }
 
     // ---- pass 3: polygons and material runs
@@ -402,13 +415,15 @@ private:
     ProgressSink& log_;
     const ObjReadOptions& options_;
     LineCleaner cleaner_;
+    std::string logText_;
     std::uint64_t line_ = 0;
     std::string mtlName_;
 
     // Learned in pass 1 for the later passes.
-    std::vector<std::string> runMaterials_;  // distinct, in order of first use
+    // The usemtl names: a model may use 100,000, too many to walk the list for each line.
+    NameIndex usedMaterials_;  // in order of first use
     bool seenUseMaterial_ = false;
-    bool hasImplicitRun_ = false;
+    bool hasImplicitRun_ = false;  // faces come before the first usemtl line
     std::size_t faceCount_ = 0;
     std::size_t cornerBound_ = 0;
 
@@ -433,6 +448,10 @@ void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink
     if (observer) observer->BeforeLoad();
     try {
         ObjLoad(objFileName, model, log, options).Run();
+    } catch (const std::bad_alloc&) {
+        model.CreateModelLists();
+        model.MaterialLibraryFile.clear();
+        ThrowOutOfMemory(objFileName);
     } catch (...) {
         // A half-built model must not reach the export or the materials page.
         model.CreateModelLists();

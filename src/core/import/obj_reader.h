@@ -23,8 +23,9 @@ struct ObjReadOptions {
 };
 
 // Reads an OBJ file and its MTL library into model, reporting into log. A relative MTL name is
-// looked up in the OBJ file's folder. Bad input throws KestrinError naming the file and line; the
-// model is then released (empty lists).
+// looked up in the OBJ file's folder. Bad input, a file that is no model (compressed, an image, a
+// Poser scene, binary) and running out of memory throw KestrinError naming the file and line; the
+// model is then released (empty lists). A file without vertices and faces loads with a warning.
 void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,
                  LoadObserver* observer = nullptr, const ObjReadOptions& options = {});
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "import/foreign_file.h"
 #include "import/poser_scene_lines.h"
 #include "text/numbers.h"
 
@@ -68,9 +70,7 @@ private:
     std::array<bool, kCameraChannelCount> taken_{};
 };
 
-}  // namespace
-
-PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize) {
+PoserCamera ReadCamera(const std::string& fileName, std::size_t chunkSize) {
     LineReader reader(fileName, chunkSize);
     PoserCamera camera;
     camera.CameraName = SelectCamera(reader);
@@ -87,6 +87,7 @@ PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize
         camera.HasBlock = true;
         // The whole block is consumed here, nested camera lines included, so no line is read twice.
         BlockCounter block;
+        if (block.Start(line)) continue;
         while (reader.Next(raw)) {
             line.Prepare(raw);
             keys.Take(line, reader);
@@ -94,6 +95,17 @@ PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize
         }
     }
     return camera;
+}
+
+}  // namespace
+
+PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize) {
+    RefuseForeignFile(fileName, ExpectedText::kPoserScene);
+    try {
+        return ReadCamera(fileName, chunkSize);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory(fileName);
+    }
 }
 
 bool ApplyPoserCamera(CameraSettings& settings, const PoserCamera& camera) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 
+#include "import/foreign_file.h"
 #include "import/poser_scene_lines.h"
 #include "text/fields.h"
 #include "text/numbers.h"
@@ -125,9 +127,7 @@ private:
     std::string name_;
 };
 
-}  // namespace
-
-std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+std::vector<LightRecord> ReadLights(const std::string& fileName, std::size_t chunkSize) {
     LineReader reader(fileName, chunkSize);
     std::vector<LightRecord> lights;
     PoserLine line;
@@ -139,7 +139,8 @@ std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::siz
         // The block's lines are consumed here: a "light" line inside it opens no block of its own.
         LightBlock light;
         BlockCounter block;
-        while (reader.Next(raw)) {
+        const bool wholeBlockRead = block.Start(line);
+        while (!wholeBlockRead && reader.Next(raw)) {
             line.Prepare(raw);
             light.Take(line, reader);
             if (block.Count(line)) break;
@@ -147,6 +148,17 @@ std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::siz
         lights.push_back(light.Record());
     }
     return lights;
+}
+
+}  // namespace
+
+std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+    RefuseForeignFile(fileName, ExpectedText::kPoserScene);
+    try {
+        return ReadLights(fileName, chunkSize);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory(fileName);
+    }
 }
 
 Direction RotationToDirection(double a, double b, double c) {

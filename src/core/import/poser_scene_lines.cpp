@@ -26,10 +26,22 @@ bool MayHoldWord(std::string_view raw, std::string_view keyword) {
     return std::search(raw.begin(), raw.end(), keyword.begin(), keyword.end(), sameLetter) != raw.end();
 }
 
+void BlockCounter::Add(const PoserLine& line) {
+    for (std::size_t n = 1; n <= line.WordCount(); ++n) {
+        const std::string_view word = line.Word(n);
+        if (word == "{") ++open_;
+        if (word == "}") ++close_;
+    }
+}
+
+bool BlockCounter::Start(const PoserLine& keywordLine) {
+    Add(keywordLine);
+    return open_ > 0 && open_ == close_;
+}
+
 bool BlockCounter::Count(const PoserLine& line) {
-    const std::string_view first = line.Keyword();
-    if (first == "{") ++open_;
-    if (first == "}") ++close_;
+    if (line.Keyword().empty()) return false;
+    Add(line);
     return open_ == close_;
 }
 

@@ -31,15 +31,21 @@ private:
 // is figures, without splitting them.
 bool MayHoldWord(std::string_view raw, std::string_view keyword);
 
-// Counts the "{" and "}" lines of a block that starts with the line after its keyword line. The
-// block ends after the line at which both counts are equal, so a missing "}" runs to the end of
-// the file; counting instead of recursing keeps deep nesting cheap.
+// Counts the "{" and "}" words of a block: from its keyword's own line ("light 1 {"), then the
+// lines after it. The block ends after the line at which both counts are equal, so a missing "}"
+// runs to the end of the file; blank lines are no line of the block, so one before its "{" (or
+// the empty line CR CR LF line ends make) does not end it. Counting instead of recursing keeps deep
+// nesting cheap.
 class BlockCounter {
 public:
-    // Returns true when this line closes the block.
+    // The keyword's line; true when it holds the whole block ("light 1 { }").
+    bool Start(const PoserLine& keywordLine);
+    // A line after it; true when this line closes the block.
     bool Count(const PoserLine& line);
 
 private:
+    void Add(const PoserLine& line);
+
     std::uint64_t open_ = 0;
     std::uint64_t close_ = 0;
 };

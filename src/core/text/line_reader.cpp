@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +20,8 @@ namespace kestrin {
 namespace {
 
 constexpr char kEndOfFileMark = 26;
+// The UTF-8 byte order mark some editors put at the start of a text file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsLineStop(char c) { return c == '\n' || c == '\r' || c == kEndOfFileMark; }
 
@@ -47,7 +51,7 @@ LineReader::LineReader(std::string path, std::size_t chunkSize)
     : path_(std::move(path)), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) ThrowSystemError("Cannot open file", errno);
-    chunk_.resize(chunkSize_);
+    chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
 LineReader::~LineReader() {
@@ -59,17 +63,27 @@ void LineReader::ThrowSystemError(const char* what, int errorNumber) const {
 }
 
 bool LineReader::FillChunk() {
-    for (;;) {
-        chunkOffset_ += chunkUsed_;
-        const ssize_t count = ::read(fd_, chunk_.data(), chunkSize_);
+    chunkOffset_ += chunkUsed_;
+    chunkUsed_ = 0;
+    position_ = 0;
+    // The first chunk holds at least the length of a byte order mark, so that one is seen whole.
+    const bool atFileStart = chunkOffset_ == 0;
+    const std::size_t wanted = atFileStart ? chunk_.size() : chunkSize_;
+    while (chunkUsed_ < wanted) {
+        const ssize_t count = ::read(fd_, chunk_.data() + chunkUsed_, wanted - chunkUsed_);
         if (count < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError("Cannot read file", errno);
         }
-        chunkUsed_ = static_cast<std::size_t>(count);
-        position_ = 0;
-        return count > 0;
+        if (count == 0) break;
+        chunkUsed_ += static_cast<std::size_t>(count);
+        if (!atFileStart || chunkUsed_ >= kByteOrderMark.size()) break;
     }
+    // Skipped as no text: before the first keyword it would make that line unknown.
+    if (atFileStart && std::string_view(chunk_.data(), chunkUsed_).starts_with(kByteOrderMark)) {
+        position_ = kByteOrderMark.size();
+    }
+    return chunkUsed_ > 0;
 }
 
 bool LineReader::Next(std::string_view& line) {
@@ -85,6 +99,7 @@ bool LineReader::Next(std::string_view& line) {
                 line = carry_;
                 return true;
             }
+            continue;  // a chunk of only a byte order mark holds nothing
         }
         if (skipLineFeed_) {
             skipLineFeed_ = false;

@@ -9,7 +9,8 @@
 namespace kestrin {
 
 // Reads an 8-bit text file line by line in large chunks. CR, CR LF and LF alone each end a line;
-// code 26 ends the file. A line may cross a chunk edge; the chunk size is a parameter for tests.
+// code 26 ends the file; a UTF-8 byte order mark at its start is skipped. A line may cross a chunk
+// edge; the chunk size is a parameter for tests.
 // Failures to open or read throw KestrinError (ErrorKind::Read) naming the file and the reason.
 class LineReader {
 public:

@@ -75,8 +75,6 @@ TEST(BadInput, ObjAndMtlContents) {
         // An empty file is an empty model, as an exporter with nothing selected writes it.
         {"empty file", "", "", Loads(0, 0, 0)},
         {"only blank lines and comments", "\n\r\n  \n# nothing\n", "", Loads(0, 0, 0)},
-        // A picture chosen by mistake: its 8-bit code 26 ends the text after two lines.
-        {"binary picture", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0f 9 9 9\n"s, "", Loads(0, 0, 0)},
         {"binary bytes before a face", "\0\xff\xfe\x01\x02\nf 1 2 3\n"s, "", Refused(2, "vertex index 1")},
         // NUL is no separator: it ends a number as any other stray character does.
         {"NUL inside lines", kTriangle + "v\0 5 5 5\nv 7 8\0 9\nf 1 2\0 3\n"s, "", Loads(4, 1, 3)},

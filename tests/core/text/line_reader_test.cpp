@@ -44,6 +44,15 @@ TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
         {std::string("nul\0inside\n", 11), {std::string("nul\0inside", 10)}},
         {"mixed\r\nends\nhere\rnow", {"mixed", "ends", "here", "now"}},
         {std::string(5000, 'q') + "\r\nshort", {std::string(5000, 'q'), "short"}},
+        // A UTF-8 byte order mark is skipped at the start of the file only, and only whole.
+        {"\xEF\xBB\xBFv 1\r\nx", {"v 1", "x"}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xEF\xBB\xBF\n", {""}},
+        {"\xEF\xBB\xBF\x1a", {}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {"\xEF\xBB\xBFx"}},
+        {"\xEF\xBB", {"\xEF\xBB"}},
+        {"\xEF\xBBx\n", {"\xEF\xBBx"}},
+        {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
     };
     test::TempDir dir;
     const std::string path = dir.File("lines.txt");
@@ -69,6 +78,34 @@ TEST(LineReaderTest, RewindStartsAnotherPass) {
     ASSERT_TRUE(reader.Next(line));
     EXPECT_EQ(line, "first");
     EXPECT_EQ(reader.LineNumber(), 1u);
+}
+
+// The mark is skipped again by every pass that starts at the beginning, and the first line starts
+// after it.
+TEST(LineReaderTest, ByteOrderMarkIsSkippedOnEveryPass) {
+    test::TempDir dir;
+    const std::string path = dir.File("marked.txt");
+    test::WriteFile(path, "\xEF\xBB\xBF" "first\nsecond\n");
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4}, LineReader::kDefaultChunkSize}) {
+        SCOPED_TRACE(chunk);
+        LineReader reader(path, chunk);
+        std::string_view line;
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(reader.Next(line));
+            EXPECT_EQ(line, "first");
+            EXPECT_EQ(reader.LineStartOffset(), 3u);
+            ASSERT_TRUE(reader.Next(line));
+            EXPECT_EQ(reader.LineStartOffset(), 9u);
+            reader.Rewind();
+        }
+        reader.SeekTo(3, 0);
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, "first");
+        reader.SeekTo(9, 1);
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, "second");
+        EXPECT_EQ(reader.LineNumber(), 2u);
+    }
 }
 
 TEST(LineReaderTest, SeekingToALineStartReadsOnFromThere) {
