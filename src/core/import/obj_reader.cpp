@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/foreign_file.h"
+#include "import/material_library_path.h"
 #include "import/mtl_reader.h"
 #include "import/name_index.h"
 #include "import/obj_line.h"
@@ -60,13 +61,6 @@ std::string UsedMaterialName(std::string_view textAfterKeyword) {
 
 std::string DefaultMaterialFileName(const std::string& objFileName) {
     return std::filesystem::path(objFileName).filename().replace_extension(".mtl").string();
-}
-
-// A relative library name is looked up next to the OBJ file; the process's working folder is not ours.
-std::string ResolveMaterialFile(const std::string& objFileName, const std::string& mtlName) {
-    const std::filesystem::path name(mtlName);
-    if (name.is_absolute()) return mtlName;
-    return (std::filesystem::path(objFileName).parent_path() / name).string();
 }
 
 struct IndexCounts {
@@ -135,7 +129,8 @@ private:
                 case ObjKeyword::kNormal: model_.NormalList.push_back(ReadVector(line.rest)); break;
                 case ObjKeyword::kTexCoord: ReadTexCoord(line.rest); break;
                 case ObjKeyword::kMaterialLibrary:
-                    mtlName_ = std::string(ExtractField(cleaner_.Clean(raw), ' ', 2));
+                    mtlName_ = std::string(TrimControls(CleanRest(raw)));
+                    libraryNamed_ = true;
                     break;
                 case ObjKeyword::kUseMaterial:
                     NotePolygonStart(reader);
@@ -228,14 +223,16 @@ private:
     // ---- pass 2: materials
 
     void ReadMaterials() {
-        const std::string mtlPath = mtlName_.empty() ? std::string{} : ResolveMaterialFile(objFileName_, mtlName_);
-        if (!mtlPath.empty() && MaterialFileExists(mtlPath)) {
+        const MaterialLibraryLookup lookup = FindMaterialLibrary(objFileName_, mtlName_);
+        const std::string& mtlPath = lookup.path;
+        if (!mtlPath.empty()) {
             model_.MaterialLibraryFile = mtlPath;
             // A library mostly declares what the model uses: one allocation instead of a growing copy.
             model_.MaterialList.reserve(usedMaterials_.Names().size() + 1);
             const int counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
             AddMissingMaterials(counter);
         } else {
+            if (libraryNamed_ && !lookup.tried.empty()) WarnLibraryNotFound(lookup.tried);
             log_.AppendLine("Warnig! No material file found. ");
             log_.AppendLine("Extracting materials from object file...");
             ExtractMaterials();
@@ -245,6 +242,18 @@ private:
         log_.AppendLine(kSeparatorLine);
         log_.AppendLine(kBlankLine);
         log_.AppendLine("Reading polygons...");
+    }
+
+    // A library the OBJ names but nobody has loses every material: the user must hear of it.
+    void WarnLibraryNotFound(const std::vector<std::string>& tried) {
+        std::string text = std::string(kWarningPrefix) + "the material library \"" + mtlName_ + "\" was not found; tried ";
+        for (std::size_t i = 0; i < tried.size(); ++i) {
+            if (i > 0) text += ", ";
+            text += tried[i];
+        }
+        log_.SetColor(kInstructionRed);
+        log_.AppendLine(text);
+        log_.SetColor(kProgressBlue);
     }
 
     // Without a library every distinct usemtl name becomes a material, numbered from 0 in the order
@@ -418,6 +427,7 @@ private:
     std::string logText_;
     std::uint64_t line_ = 0;
     std::string mtlName_;
+    bool libraryNamed_ = false;  // by a mtllib line, not taken from the OBJ file's name
 
     // Learned in pass 1 for the later passes.
     // The usemtl names: a model may use 100,000, too many to walk the list for each line.

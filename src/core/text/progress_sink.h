@@ -20,6 +20,8 @@ inline constexpr LogColor kSummaryGreen{0, 128, 0};
 
 inline constexpr std::string_view kSeparatorLine = "---------------------------------------- ";
 inline constexpr std::string_view kBlankLine = " ";
+// A log line that starts so is a warning: written in red, and shown by the command line without -v.
+inline constexpr std::string_view kWarningPrefix = "Warning: ";
 
 // Where the core reports progress: the window's log, the command line, or a test's memory.
 class ProgressSink {

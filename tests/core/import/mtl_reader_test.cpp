@@ -101,6 +101,75 @@ TEST(MtlReader, TextureFileAndItsType) {
     }
 }
 
+// Transparency, bump map and bump size fill the settings the Materials page shows.
+TEST(MtlReader, TransparencyAndBumpLines) {
+    struct Case {
+        std::string lines;
+        float transparency;
+        const char* bumpFile;  // nullptr: no bump map
+        const char* bumpType;
+        float bumpSize;
+    };
+    const Case cases[] = {
+        {"d 1", 0, nullptr, "", 0.5f},
+        {"d 0.3", 0.7f, nullptr, "", 0.5f},
+        {"d 0", 1, nullptr, "", 0.5f},
+        {"d -halo 0.25", 0.75f, nullptr, "", 0.5f},
+        {"d 1.5", 0, nullptr, "", 0.5f},  // beyond the range: held to it
+        {"Tr 0.7", 0.7f, nullptr, "", 0.5f},
+        {"Tr 0", 0, nullptr, "", 0.5f},
+        {"Tr 1", 0, nullptr, "", 0.5f},  // d's meaning: nothing is wholly invisible on purpose
+        {"d 0.3\nTr 0", 0.7f, nullptr, "", 0.5f},
+        {"Tr 0\nd 0.3", 0.7f, nullptr, "", 0.5f},
+        {"bump skin_b.jpg", 0, "skin_b.jpg", "jpeg", 0.5f},
+        {"map_Bump -bm 0.8 C:\\Poser\\Runtime\\textures\\My Bump.TIF", 0, "C:\\Poser\\Runtime\\textures\\My Bump.TIF",
+         "tiff", 0.8f},
+        {"BUMP -clamp on -o 0 0 -s 1 1 1 -bm 2 -mm 0 1 b.png", 0, "b.png", "png", 2},
+        {"map_bump -o 0.5 -bm 0.1 -x.png", 0, "-x.png", "png", 0.1f},
+        {"bump -bm 0.3", 0, nullptr, "", 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const auto materials = MaterialsOf("newmtl a\n" + c.lines + "\n");
+        ASSERT_EQ(materials.size(), 1u);
+        const MaterialRecord& material = materials[0];
+        EXPECT_FLOAT_EQ(material.Transparency, c.transparency);
+        EXPECT_EQ(material.HasBump, c.bumpFile ? 1 : 0);
+        EXPECT_EQ(material.BumpFile, c.bumpFile ? c.bumpFile : "");
+        EXPECT_EQ(material.BumpType, c.bumpType);
+        EXPECT_FLOAT_EQ(material.BumpSize, c.bumpSize);
+        EXPECT_EQ(material.HasTexture, 0);
+    }
+}
+
+TEST(MtlReader, BadTransparencyOrBumpSizeNamesFileAndLine) {
+    for (const char* line : {"d 1e39", "bump -bm x.png"}) {
+        SCOPED_TRACE(line);
+        try {
+            MaterialsOf(std::string("newmtl a\nKd 1 1 1\n") + line + "\n");
+            ADD_FAILURE() << "loaded";
+        } catch (const KestrinError& error) {
+            EXPECT_NE(error.File().find("model.mtl"), std::string::npos);
+            EXPECT_EQ(error.Line(), 3u);
+        }
+    }
+}
+
+TEST(MtlReader, TransparencyMapIsNamedInAWarning) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n", "newmtl hair\nmap_Kd hair.png\nmap_d hair_a.png\n");
+    EXPECT_EQ(loaded.model.MaterialList.at(0).Transparency, 0);
+    bool warned = false;
+    for (const LoggedLine& line : loaded.log.Lines()) {
+        if (line.text.find("map_d hair_a.png") == std::string::npos) continue;
+        warned = true;
+        EXPECT_EQ(line.text.rfind(kWarningPrefix, 0), 0u) << line.text;
+        EXPECT_NE(line.text.find("model.mtl line 3: material hair"), std::string::npos) << line.text;
+        EXPECT_EQ(line.color, kInstructionRed);
+    }
+    EXPECT_TRUE(warned);
+}
+
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
     LoadedObj loaded;
     LoadInline(loaded, "mtllib model.mtl\n",
@@ -144,9 +213,9 @@ TEST(MtlReader, WhichLibraryTheObjFileNames) {
         {"default name from the OBJ file", "usemtl skin\n", "model.mtl", true},
         {"mtllib line", "mtllib other.mtl\n", "other.mtl", false},
         {"last mtllib wins", "mtllib other.mtl\nmtllib model.mtl\n", "model.mtl", true},
-        {"name cut at the first blank", "mtllib model.mtl extra.mtl\n", "model.mtl", true},
+        {"first of two names", "mtllib model.mtl extra.mtl\n", "model.mtl extra.mtl", true},
         {"keyword in upper case", "MTLLIB Model.mtl\n", "Model.mtl", false},
-        {"two blanks leave no name", "mtllib  model.mtl\n", "", false},
+        {"two blanks before the name", "mtllib  model.mtl\n", "model.mtl", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,9 +68,11 @@ TEST(ObjReaderLog, WithoutLibraryWarnsAndNumbersUsemtlMaterialsFromZero) {
     LoadInline(loaded, "mtllib absent.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
                        "usemtl skin\nf 1 2 3\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
     const auto texts = loaded.log.Texts();
-    const std::vector<std::string> pass2(texts.begin() + 8, texts.begin() + 16);
+    const std::vector<std::string> pass2(texts.begin() + 8, texts.begin() + 17);
     EXPECT_EQ(pass2, (std::vector<std::string>{
                          "Reading material properties from file absent.mtl",
+                         "Warning: the material library \"absent.mtl\" was not found; tried " +
+                             loaded.dir.File("absent.mtl"),
                          "Warnig! No material file found. ",
                          "Extracting materials from object file...",
                          "New Material [0]: skin",
