@@ -69,6 +69,7 @@ void TForm1::WireHandlers() {
     BitBtn8.OnClick = [this] { BitBtn8Click(); };
     BitBtn7.OnClick = [this] { BitBtn7Click(); };
     StudioLightsButton.OnClick = [this] { StudioLightsButtonClick(); };
+    DeleteLightButton.OnClick = [this] { DeleteLightButtonClick(); };
     Button4.OnClick = [this] { Button4Click(); };
     Button5.OnClick = [this] { Button5Click(); };
     Button6.OnClick = [this] { Button6Click(); };

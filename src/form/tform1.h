@@ -94,6 +94,7 @@ public:
     void BitBtn8Click();
     void BitBtn7Click();
     void StudioLightsButtonClick();  // "Add studio lights"
+    void DeleteLightButtonClick();  // "Delete": the light the page shows
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -252,6 +253,7 @@ public:
     TComboBox ComboBox2;
     TBitBtn BitBtn8{"Create New"};
     TBitBtn StudioLightsButton{"Add studio lights", false};
+    TBitBtn DeleteLightButton{"Delete"};
     TRadioGroup LightTypeGroup;
     TRadioButton RadioButton8{LightTypeGroup, "Parallel Light", true};
     TRadioButton RadioButton7{LightTypeGroup, "Spot Light"};

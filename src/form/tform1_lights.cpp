@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "export/framing.h"
@@ -123,6 +125,7 @@ void TForm1::BitBtn7Click() {
     const std::optional<std::string> chosen = AskOpenFile(kPoserSceneFilter);
     if (!chosen) return;
     std::string failure;
+    bool found = false;
     {
         BusyCursor busy(platform_);
         try {
@@ -131,12 +134,14 @@ void TForm1::BitBtn7Click() {
             for (const LightRecord& light : imported) {
                 if (light.LightOn == 1) lightsOn.push_back(light);
             }
-            ComboBox2.ClearItems();
-            for (const LightRecord& light : lightsOn) ComboBox2.AddItem(light.Name);
-            Lights.ReplaceAll(lightsOn);
-            // The page still holds the old light: it must not be stored into the new table.
-            CurrentLight = 1;
-            if (Lights.LightCount() >= 1) {
+            found = !lightsOn.empty();
+            // A file without lights is no reason to lose the lights the user has.
+            if (found) {
+                ComboBox2.ClearItems();
+                for (const LightRecord& light : lightsOn) ComboBox2.AddItem(light.Name);
+                Lights.ReplaceAll(lightsOn);
+                // The page still holds the old light: it must not be stored into the new table.
+                CurrentLight = 1;
                 ComboBox2.SetItemIndex(0);
                 ComboBox2Change();
             }
@@ -146,9 +151,26 @@ void TForm1::BitBtn7Click() {
     }
     if (!failure.empty()) {
         ShowError(failure);
-    } else if (Lights.LightCount() == 0) {
+    } else if (!found) {
         platform_.MessageBox(MessageKind::Information, kNoLightsMessage, MessageButtons::Ok);
     }
+}
+
+void TForm1::DeleteLightButtonClick() {
+    const int number = ComboBox2.ItemIndex() + 1;
+    if (!Lights.RemoveLight(number)) return;
+    std::vector<std::string> names;
+    for (int i = 1; i <= Lights.LightCount(); ++i) names.push_back(Lights.Light(i).Name);
+    ComboBox2.ClearItems();
+    for (std::string& name : names) ComboBox2.AddItem(std::move(name));
+    // The page holds the deleted light: showing the next one must not store it anywhere.
+    CurrentLight = 0;
+    if (Lights.LightCount() == 0) {
+        CurrentLight = 1;
+        return;
+    }
+    ComboBox2.SetItemIndex(std::min(number, Lights.LightCount()) - 1);
+    ComboBox2Change();
 }
 
 }  // namespace kestrin

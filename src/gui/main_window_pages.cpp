@@ -260,6 +260,7 @@ QWidget* MainWindow::BuildLightsPage() {
     nameRow->addWidget(ComboBox(KESTRIN_CONTROL(ComboBox2)), 1);
     nameRow->addWidget(Button(KESTRIN_CONTROL(BitBtn8), QStyle::SP_FileIcon));
     nameRow->addWidget(Button(KESTRIN_CONTROL(StudioLightsButton), QStyle::SP_DialogYesButton));
+    nameRow->addWidget(Button(KESTRIN_CONTROL(DeleteLightButton), QStyle::SP_TrashIcon));
     layout->addLayout(nameRow);
 
     auto* type = new QGroupBox(QStringLiteral("Light Type"), page);

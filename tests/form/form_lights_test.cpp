@@ -6,6 +6,7 @@
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/test_support.h"
+#include "text/numbers.h"
 
 namespace kestrin::test {
 namespace {
@@ -164,19 +165,68 @@ TEST_F(LightsPageTest, AnEmptyPageStoresNothingAndSaysNothing) {
     EXPECT_EQ(Form().Lights.Light(1), LightRecord{});
 }
 
-TEST_F(LightsPageTest, AFileWithoutALightThatIsOnEmptiesTheTable) {
+TEST_F(LightsPageTest, AFileWithoutALightThatIsOnKeepsTheLightsAndThePage) {
+    Load();
     Form().BitBtn8.Click();
     Form().BitBtn8.Click();
     Form().Edit21.SetText("3");
+    const std::vector<LightRecord> before{Form().Lights.Light(1), Form().Lights.Light(2)};
     ImportLights(platform_, Form(), "lights_off.pz3");
-    EXPECT_EQ(Form().Lights.LightCount(), 0);
-    EXPECT_TRUE(Form().ComboBox2.Items().empty());
+    ASSERT_EQ(Form().Lights.LightCount(), 2);
+    EXPECT_EQ(Form().Lights.Light(1), before[0]);
+    EXPECT_EQ(Form().Lights.Light(2), before[1]);
+    EXPECT_EQ(Form().ComboBox2.Items(), (std::vector<std::string>{"NewLIGHT1", "NewLIGHT2"}));
+    EXPECT_EQ(Form().ComboBox2.ItemIndex(), 1);
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_EQ(platform_.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(platform_.messages[0].text, "No lights in this file");
     EXPECT_FALSE(platform_.busy);
 
-    // The stale page is not stored into the next new light, which is number 1 again.
+    // The page's edit still belongs to the light it shows.
+    ChangePageAndBack();
+    EXPECT_EQ(Form().Lights.Light(2).PositionX, 3.0);
+}
+
+TEST_F(LightsPageTest, DeleteRemovesTheShownLightAndShowsTheNext) {
+    Load();
+    ImportLights(platform_, Form(), "lights.pz3");
+    Form().BitBtn8.Click();
+    ASSERT_EQ(Form().Lights.LightCount(), 3);
+    const std::vector<std::string> names = Form().ComboBox2.Items();
+    // Showing a light stores the page's boxes into it, so names and places tell the lights apart.
+    const std::string second = Form().Lights.Light(2).Name;
+    const double secondX = Form().Lights.Light(2).PositionX;
+    const std::string third = Form().Lights.Light(3).Name;
+
+    // The first light, with an edit on the page that must go with it.
+    Form().ComboBox2.UserSelect(0);
+    Form().Edit21.SetText("99");
+    Form().DeleteLightButton.Click();
+    ASSERT_EQ(Form().Lights.LightCount(), 2);
+    EXPECT_EQ(Form().Lights.Light(1).Name, second);
+    EXPECT_EQ(Form().Lights.Light(1).PositionX, secondX);
+    EXPECT_EQ(Form().Lights.Light(2).Name, third);
+    EXPECT_EQ(Form().ComboBox2.Items(), (std::vector<std::string>{names[1], names[2]}));
+    EXPECT_EQ(Form().ComboBox2.ItemIndex(), 0);
+    EXPECT_EQ(PageOf(Form()).boxes[0], FormatNumber(secondX, NumberPattern::kSevenDecimals));
+
+    // The last light: the one before it is shown.
+    Form().ComboBox2.UserSelect(1);
+    Form().DeleteLightButton.Click();
+    ASSERT_EQ(Form().Lights.LightCount(), 1);
+    EXPECT_EQ(Form().Lights.Light(1).Name, second);
+    EXPECT_EQ(Form().ComboBox2.ItemIndex(), 0);
+
+    Form().DeleteLightButton.Click();
+    EXPECT_EQ(Form().Lights.LightCount(), 0);
+    EXPECT_TRUE(Form().ComboBox2.Items().empty());
+    EXPECT_EQ(Form().ComboBox2.ItemIndex(), -1);
+    // Nothing left: Delete does nothing, and a page change stores nowhere.
+    Form().DeleteLightButton.Click();
+    ChangePageAndBack();
+    EXPECT_EQ(Form().Lights.LightCount(), 0);
+    EXPECT_TRUE(platform_.messages.empty());
+
     Form().BitBtn8.Click();
     EXPECT_EQ(Form().ComboBox2.Items(), std::vector<std::string>{"NewLIGHT1"});
     EXPECT_EQ(Form().Lights.Light(1).PositionX, 1.0);

@@ -154,6 +154,21 @@ private slots:
         QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
 
+    void deleteRemovesTheShownLightFromTheList() {
+        Session session;
+        session.Load();
+        session.ClickTab(5);
+        session.Click("BitBtn8");
+        session.Click("BitBtn8");
+        auto* names = session.Find<QComboBox>("ComboBox2");
+        QCOMPARE(names->count(), 2);
+        QCOMPARE(session.Find<QPushButton>("DeleteLightButton")->text(), QStringLiteral("Delete"));
+        session.Click("DeleteLightButton");
+        QCOMPARE(session.form.Lights.LightCount(), 1);
+        QCOMPARE(names->count(), 1);
+        QCOMPARE(names->currentText(), QStringLiteral("NewLIGHT1"));
+    }
+
     void typedGeometryReachesTheWrittenFiles() {
         Session session;
         session.Load();

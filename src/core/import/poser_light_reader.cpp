@@ -173,6 +173,7 @@ int ApplyPoserLights(LightTable& table, std::span<const LightRecord> lights) {
     std::vector<LightRecord> on;
     std::copy_if(lights.begin(), lights.end(), std::back_inserter(on),
                  [](const LightRecord& light) { return light.LightOn == 1; });
+    if (on.empty()) return 0;
     table.ReplaceAll(on);
     return table.LightCount();
 }

@@ -31,7 +31,8 @@ struct Direction {
 Direction RotationToDirection(double a, double b, double c);
 
 // Replaces the table's lights by the imported lights that are on, in file order, and returns their
-// number. With none on the table holds no light (LightCount 0); the entries keep their old values.
+// number. With none on, the table keeps the lights it had: a scene without lights is no reason to
+// lose the ones the user made.
 int ApplyPoserLights(LightTable& table, std::span<const LightRecord> lights);
 
 }  // namespace kestrin

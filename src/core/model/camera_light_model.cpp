@@ -44,6 +44,14 @@ bool LightTable::AddLight() {
     return true;
 }
 
+bool LightTable::RemoveLight(int number) {
+    if (number < 1 || number > count_) return false;
+    for (int i = number; i < count_; ++i) records_[static_cast<std::size_t>(i - 1)] = records_[static_cast<std::size_t>(i)];
+    records_[static_cast<std::size_t>(count_ - 1)] = LightRecord{};
+    --count_;
+    return true;
+}
+
 void LightTable::ReplaceAll(std::span<const LightRecord> lights) {
     const std::size_t taken = lights.size() < records_.size() ? lights.size() : records_.size();
     for (std::size_t i = 0; i < taken; ++i) records_[i] = lights[i];

@@ -61,6 +61,8 @@ public:
     bool AddLight();
     // The lights of an import, whole, into entries 1, 2, ...; at most 100 are taken.
     void ReplaceAll(std::span<const LightRecord> lights);
+    // "Delete": the lights after number move down one place; false for a number not in use.
+    bool RemoveLight(int number);
 
 private:
     std::array<LightRecord, kLightCapacity> records_{};

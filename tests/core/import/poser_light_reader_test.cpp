@@ -234,7 +234,7 @@ TEST(ApplyPoserLightsTest, TakesTheLightsThatAreExactlyOn) {
     EXPECT_EQ(table.Light(2), imported[4]);
 }
 
-TEST(ApplyPoserLightsTest, NoLightOnEmptiesTheTable) {
+TEST(ApplyPoserLightsTest, NoLightOnKeepsTheTable) {
     LightTable table;
     for (int i = 0; i < 3; ++i) table.AddLight();
     const LightRecord old = table.Light(1);
@@ -242,8 +242,8 @@ TEST(ApplyPoserLightsTest, NoLightOnEmptiesTheTable) {
     off.Name = "OFF";
 
     EXPECT_EQ(ApplyPoserLights(table, std::vector<LightRecord>{off}), 0);
-    EXPECT_EQ(table.LightCount(), 0);
-    // Nothing is in use, but entries above the count are never cleared.
+    EXPECT_EQ(ApplyPoserLights(table, std::vector<LightRecord>{}), 0);
+    EXPECT_EQ(table.LightCount(), 3);
     EXPECT_EQ(table.Light(1), old);
     EXPECT_EQ(kNoLightsMessage, "No lights in this file");
 }

@@ -48,6 +48,24 @@ TEST(LightTableTest, HundredthNameIsCutAndHundredFirstIsRefused) {
     EXPECT_EQ(table.Light(100), before);
 }
 
+TEST(LightTableTest, RemovingALightMovesTheLaterOnesDown) {
+    LightTable table;
+    const std::vector<LightRecord> imported{ImportedLight("A", 1), ImportedLight("B", 2), ImportedLight("C", 3)};
+    table.ReplaceAll(imported);
+    EXPECT_FALSE(table.RemoveLight(0));
+    EXPECT_FALSE(table.RemoveLight(4));
+    ASSERT_TRUE(table.RemoveLight(2));
+    EXPECT_EQ(table.LightCount(), 2);
+    EXPECT_EQ(table.Light(1), imported[0]);
+    EXPECT_EQ(table.Light(2), imported[2]);
+    ASSERT_TRUE(table.RemoveLight(2));
+    ASSERT_TRUE(table.RemoveLight(1));
+    EXPECT_EQ(table.LightCount(), 0);
+    EXPECT_FALSE(table.RemoveLight(1));
+    // The freed entries hold nothing of the removed lights.
+    EXPECT_EQ(table.Light(1), LightRecord{});
+}
+
 TEST(LightTableTest, NewLightAfterImportIsNumberedByItsEntry) {
     LightTable table;
     const std::vector<LightRecord> imported{ImportedLight("Light 1", 5), ImportedLight("Light 2", 6),
