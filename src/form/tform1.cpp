@@ -192,6 +192,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.MegaPovHeader = CheckBox8.Checked();
     settings.Pov37Header = CheckBox12.Checked();
     settings.CopyTextures = CheckBox14.Checked();
+    settings.SkipUdo = SkipUdoCheckBox.Checked();
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.Aperture = BoxNumberText(Edit14.Text());

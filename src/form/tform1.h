@@ -160,6 +160,7 @@ public:
     TCheckBox CheckBox8{"Add MegaPOV 0.7 header"};
     TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)"};
     TCheckBox CheckBox14{"Copy the textures next to the output files"};
+    TCheckBox SkipUdoCheckBox{"Skip the Moray UDO file"};
 
     // ---- Materials
     TLabel Label6{"Choose material:"};

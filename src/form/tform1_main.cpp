@@ -88,6 +88,7 @@ void TForm1::BitBtn2Click() {
     }
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
         if (stop || overwriteAll || !FileExists(edit->Text())) continue;
+        if (edit == &Edit11 && SkipUdoCheckBox.Checked()) continue;
         platform_.Beep();
         const std::string question = "File " + edit->Text() + " already exists. Overwrite?";
         const MessageResult answer =

@@ -16,9 +16,9 @@ bool FileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, error);
 }
 
-// The first of the four files that is gone; empty when all are there.
+// The first of the files POV-Ray reads that is gone; empty when all are there.
 std::string MissingOutput(const OutputFileNames& names) {
-    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude}) {
         if (!FileExists(*name)) return *name;
     }
     return {};

@@ -108,6 +108,7 @@ QWidget* MainWindow::BuildOutputFilesPage() {
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox8)));
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox12)));
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox14)));
+    optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(SkipUdoCheckBox)));
     layout->addWidget(options);
     layout->addStretch();
     return page;

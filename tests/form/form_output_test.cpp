@@ -120,6 +120,25 @@ TEST_F(OutputPagesTest, TheExportReadsEveryOptionFromItsControl) {
     EXPECT_EQ(settings.Camera.Roll, "12");
 }
 
+TEST_F(OutputPagesTest, TheSkipBoxWritesThreeFilesAndAsksNothingAboutAUdoThere) {
+    EXPECT_EQ(Form().SkipUdoCheckBox.Caption(), "Skip the Moray UDO file");
+    EXPECT_FALSE(Form().SkipUdoCheckBox.Checked());
+    EXPECT_FALSE(Form().CurrentExportSettings().SkipUdo);
+    WriteFile(dir_.File("small.udo"), "an older Moray file\r\n");
+    Load();
+    Form().SkipUdoCheckBox.Click();
+    EXPECT_TRUE(Form().CurrentExportSettings().SkipUdo);
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    // Only the question about the lights: the UDO file there is not written, so not asked about.
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"There are no lights. Continue?"});
+    for (const char* name : {"small.pov", "small.inc", "small_mat.inc"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir_.File(name))) << name;
+    }
+    EXPECT_EQ(ReadFile(dir_.File("small.udo")), "an older Moray file\r\n");
+    EXPECT_TRUE(Form().RichEdit1.HasLineIgnoringCase(std::string(kUdoSkippedLine)));
+}
+
 TEST_F(OutputPagesTest, OptionsStayForTheNextConversion) {
     Form().CheckBox2.Click();
     Form().Edit4.SetText("2.0");

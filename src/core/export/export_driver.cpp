@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <initializer_list>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -54,11 +54,11 @@ void CheckTargetKind(const NamedPath& output) {
     }
 }
 
-void CheckOutputNames(const OutputFileNames& names, const SceneModel& model) {
-    const std::array<NamedPath, 4> outputs{{{"scene file", &names.pov},
-                                             {"geometry include file", &names.geometryInclude},
-                                             {"material include file", &names.materialInclude},
-                                             {"UDO file", &names.udo}}};
+void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
+    std::vector<NamedPath> outputs{{"scene file", &names.pov},
+                                   {"geometry include file", &names.geometryInclude},
+                                   {"material include file", &names.materialInclude}};
+    if (!skipUdo) outputs.push_back({"UDO file", &names.udo});
     std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
     if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
 
@@ -122,7 +122,7 @@ void Step(ProgressSink& log, std::string_view title) {
     log.AppendLine(title);
 }
 
-void LogSummary(const OutputFileNames& names, ProgressSink& log) {
+void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
     log.AppendLine(kBlankLine);
     log.AppendLine(kBlankLine);
     log.SetColor(kSummaryGreen);
@@ -130,7 +130,7 @@ void LogSummary(const OutputFileNames& names, ProgressSink& log) {
     log.AppendLine("POV file file stored in " + names.pov);
     log.AppendLine("POV geometry include file file stored in " + names.geometryInclude);
     log.AppendLine("POV material include file file stored in " + names.materialInclude);
-    log.AppendLine("Moray UDO file file stored in " + names.udo);
+    log.AppendLine(skipUdo ? std::string(kUdoSkippedLine) : "Moray UDO file file stored in " + names.udo);
     log.AppendLine(kSeparatorLine);
     log.AppendLine(kBlankLine);
 }
@@ -199,7 +199,7 @@ void RemoveStaleTemporariesBeside(const OutputFileNames& names) {
 
 // Without replacing, a refused name takes back the ones already in place, so either all four are
 // this export's or none.
-void CommitAll(std::initializer_list<OutputFile*> files, bool replaceExisting) {
+void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
     if (replaceExisting) {
         for (OutputFile* file : files) file->Commit();
         return;
@@ -256,7 +256,7 @@ GeometryTransform CheckSettings(const OutputFileNames& names, const SceneModel& 
                            "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
                            "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
     }
-    CheckOutputNames(names, model);
+    CheckOutputNames(names, model, settings.SkipUdo);
     GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
     CheckSceneValues(settings, lights, names.pov);
     CheckMaterialValues(model, names.materialInclude);
@@ -308,18 +308,25 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     scene.Finish();
 
     log.AppendLine(kBlankLine);
-    log.AppendLine("Writing UDO file...");
-    OutputFile udo(names.udo);
-    ArmFailure(udo, OutputKind::Udo, options);
-    WriteUdoFile(udo, model, settings, names.geometryInclude, identifiers);
-    udo.Finish();
+    std::optional<OutputFile> udo;
+    if (settings.SkipUdo) {
+        log.AppendLine(kUdoSkippedLine);
+    } else {
+        log.AppendLine("Writing UDO file...");
+        udo.emplace(names.udo);
+        ArmFailure(*udo, OutputKind::Udo, options);
+        WriteUdoFile(*udo, model, settings, names.geometryInclude, identifiers);
+        udo->Finish();
+    }
 
-    // Only now, with all four complete, do they replace their targets; a run asked to stop
-    // stops here at the latest, before any is in place.
+    // Only now, with all complete, do they replace their targets; a run asked to stop stops here at
+    // the latest, before any is in place.
     log.ProcessPendingMessages();
-    CommitAll({&scene, &materialInclude, &geometryInclude, &udo}, options.replaceExisting);
+    std::vector<OutputFile*> written{&scene, &materialInclude, &geometryInclude};
+    if (udo) written.push_back(&*udo);
+    CommitAll(written, options.replaceExisting);
 
-    LogSummary(names, log);
+    LogSummary(names, settings.SkipUdo, log);
     const bool reminded = LogTextureReminder(model, log);
     LogTextureCheck(names, model, settings, options, reminded, log);
 

@@ -20,6 +20,9 @@ public:
     virtual void Beep() {}
 };
 
+// The log line of an export told to write no Moray file.
+inline constexpr std::string_view kUdoSkippedLine = "Moray UDO file skipped (not written)";
+
 enum class OutputKind { Scene, GeometryInclude, MaterialInclude, Udo };
 
 struct ExportOptions {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/camera_light_model.h"
 
@@ -26,6 +27,7 @@ struct ExportSettings {
     bool MegaPovHeader = false;      // CheckBox8
     bool Pov37Header = false;        // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
     bool CopyTextures = false;       // CheckBox14: the images found are copied next to the POV-Ray files
+    bool SkipUdo = false;            // SkipUdoCheckBox: no Moray file; the other three are written
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
     // Camera page
@@ -40,6 +42,13 @@ struct OutputFileNames {
     std::string materialInclude;
     std::string udo;
 };
+
+// The outputs an export writes: the UDO file only when it is not skipped.
+inline std::vector<const std::string*> WrittenOutputs(const OutputFileNames& names, const ExportSettings& settings) {
+    std::vector<const std::string*> outputs{&names.pov, &names.geometryInclude, &names.materialInclude};
+    if (!settings.SkipUdo) outputs.push_back(&names.udo);
+    return outputs;
+}
 
 // The author's address in the output header; a build setting.
 #ifndef KESTRIN_AUTHOR_EMAIL

@@ -225,6 +225,44 @@ struct FailureCase {
     std::uint64_t failAfter;
 };
 
+// Without the Moray file the other three are written as always, and a UDO name that meets another
+// output is no matter.
+TEST(ExportDriverTest, SkippedUdoWritesThreeFilesAndSaysSo) {
+    for (const bool udoInTheWay : {false, true}) {
+        SCOPED_TRACE(udoInTheWay);
+        test::TempDir dir;
+        Outputs out(dir);
+        test::TempDir plainDir;
+        const Outputs plain(plainDir);
+        if (udoInTheWay) {
+            out.names.udo = out.names.pov;
+        }
+        SceneModel model = SmallModel();
+        SceneModel plainModel = SmallModel();
+        MemoryLog log = LogAfterLoad();
+        MemoryLog plainLog = LogAfterLoad();
+        ExportSettings settings;
+        settings.SkipUdo = true;
+        WriteOutputFiles(out.names, model, settings, LightTable{}, log, nullptr);
+        WriteOutputFiles(plain.names, plainModel, ExportSettings{}, LightTable{}, plainLog, nullptr);
+
+        EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj", "man.pov", "man.inc", "man_mat.inc"}));
+        EXPECT_EQ(test::ReadFile(out.names.pov), test::ReadFile(plain.names.pov));
+        EXPECT_EQ(test::ReadFile(out.names.geometryInclude), test::ReadFile(plain.names.geometryInclude));
+        EXPECT_EQ(test::ReadFile(out.names.materialInclude), test::ReadFile(plain.names.materialInclude));
+
+        std::vector<std::string> expected = plainLog.Texts();
+        std::replace(expected.begin(), expected.end(), std::string("Writing UDO file..."), std::string(kUdoSkippedLine));
+        std::replace(expected.begin(), expected.end(), "Moray UDO file file stored in " + plain.names.udo,
+                     std::string(kUdoSkippedLine));
+        for (std::string& line : expected) {
+            const std::size_t at = line.find(plainDir.Path().string());
+            if (at != std::string::npos) line.replace(at, plainDir.Path().string().size(), dir.Path().string());
+        }
+        EXPECT_EQ(log.Texts(), expected);
+    }
+}
+
 TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
     const FailureCase cases[] = {
         {"scene file at its first byte", OutputKind::Scene, 0},
