@@ -58,6 +58,15 @@ private:
     bool shown_ = false;
 };
 
+// The log's warnings go before those of the options applied after the load.
+void CollectWarnings(JobOutcome& outcome) {
+    std::vector<std::string> warnings;
+    for (const LoggedLine& line : outcome.log) {
+        if (line.text.rfind(kWarningPrefix, 0) == 0) warnings.push_back(line.text.substr(kWarningPrefix.size()));
+    }
+    outcome.warnings.insert(outcome.warnings.begin(), warnings.begin(), warnings.end());
+}
+
 int ExitCodeOf(const KestrinError& error) {
     switch (error.Kind()) {
         case ErrorKind::Read:
@@ -158,7 +167,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     render.replaceImage = options.force;
     const std::string picture = render.folder + "/" + render.imageFile;
     if (!options.force) {
-        std::vector<const std::string*> outputs{&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo};
+        std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
         if (options.render) outputs.push_back(&picture);
         for (const std::string* output : outputs) {
             if (fs::exists(*output, ignored)) {
@@ -178,6 +187,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     std::vector<std::string> fitted;
     try {
         LoadObjFile(names.obj, model, log);
+        for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
+            outcome.warnings.push_back(names.obj + ": " + line);
+        }
         if (options.render) {
             // Like an output named as an input: a refused setting.
             if (const std::string texture = TextureAt(picture, model, names, settings); !texture.empty()) {
@@ -204,21 +216,27 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.exitCode = ExitCodeOf(error);
         outcome.error = error.what();
         outcome.log = log.Lines();
+        CollectWarnings(outcome);
         return outcome;
     } catch (const std::bad_alloc&) {
         outcome.exitCode = kExitRead;
         outcome.error = NotEnoughMemory(names.obj);
         outcome.log = log.Lines();
+        CollectWarnings(outcome);
         return outcome;
     } catch (const std::exception& error) {
         outcome.exitCode = kExitWrite;
         outcome.error = names.obj + ": " + error.what();
         outcome.log = log.Lines();
+        CollectWarnings(outcome);
         return outcome;
     }
     outcome.log = log.Lines();
-    outcome.notice = names.obj + " -> " + names.pov + ", " + names.geometryInclude + ", " + names.materialInclude +
-                     ", " + names.udo;
+    CollectWarnings(outcome);
+    outcome.notice = names.obj + " ->";
+    for (const std::string* output : WrittenOutputs(names, settings)) {
+        outcome.notice += (output == &names.pov ? " " : ", ") + *output;
+    }
     for (const std::string& line : fitted) outcome.notice += "\n" + line;
     for (const std::string& kept : question.kept) {
         outcome.notice += "\n" + kept + ": a different file is there already; not copied (use --force to replace it)";

@@ -28,6 +28,8 @@ struct JobOutcome {
     std::string error;    // what went wrong, naming the file (and the line for input)
     std::string notice;   // one line for the user when all went well
     int stoppedBy = 0;    // the signal that stopped the job; it then left nothing of its own behind
+    // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
+    std::vector<std::string> warnings;
 };
 
 // The four names of one model: beside it, in the output folder, or as given for a single model.

@@ -27,8 +27,8 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     }
 }
 
-// What is wrong with text as one number of the scene, which holds 32-bit values: empty when the
-// whole text is such a number.
+}  // namespace
+
 std::string NumberProblem(const std::string& text) {
     if (text.empty()) return "no number given";
     const ParsedNumber parsed = ParseNumber(text);
@@ -40,6 +40,8 @@ std::string NumberProblem(const std::string& text) {
     }
     return {};
 }
+
+namespace {
 
 std::optional<bool> ParseYesNo(const std::string& text) {
     static const std::map<std::string, bool, std::less<>> words = {
@@ -199,6 +201,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return error;
     };
 
+    const Setter material = [](CliOptions& o, const std::string&, const std::string& value) {
+        MaterialOption parsed;
+        const std::string error = ParseMaterialOption(value, parsed);
+        if (error.empty()) o.materials.push_back(std::move(parsed));
+        return error;
+    };
+
     const std::map<std::string, Flag, std::less<>> flags = {
         {"-h", [](CliOptions& o) { o.help = true; }},
         {"--help", [](CliOptions& o) { o.help = true; }},
@@ -220,6 +229,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--pov37", setting(&ExportSettings::Pov37Header)},
         {"--compute-normals", setting(&ExportSettings::ComputeNormals)},
         {"--copy-textures", setting(&ExportSettings::CopyTextures)},
+        {"--no-udo", setting(&ExportSettings::SkipUdo)},
     };
     const std::map<std::string, ValueOption, std::less<>> valueOptions = {
         {"-o", {"--output-dir", false, file(&CliOptions::outputDir)}},
@@ -244,6 +254,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--translate", {"--translate", false,
                          triple(&ExportSettings::TranslateX, &ExportSettings::TranslateY, &ExportSettings::TranslateZ)}},
         {"--light", {"--light", true, light}},
+        {"--material", {"--material", true, material}},
         {"-j", {"-j", false, jobs}},
         {"--jobs", {"-j", false, jobs}},
     };
@@ -316,6 +327,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.models.empty()) return fail("no model given");
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
     if (namesGiven && options.models.size() > 1) return fail("--pov, --inc, --mat and --udo name the files of one model only");
+    if (options.settings.SkipUdo && !options.udo.empty()) return fail("--udo and --no-udo exclude each other");
     if (options.quiet && options.verbose) return fail("-q and -v exclude each other");
     if (options.settings.MegaPovHeader && options.settings.Pov37Header) {
         return fail("--megapov and --pov37 exclude each other: POV-Ray 3.7 refuses the MegaPOV header");
@@ -348,6 +360,7 @@ Geometry
   --pov37                  write a POV-Ray 3.7 header (#version 3.7, assumed_gamma 1.0, sRGB
                            colours); not with --megapov
   --bbox                   the UDO file holds only the bounding box
+  --no-udo                 write no Moray UDO file (the other three files only)
 Camera
   --camera-from SCENE.pz3  take the camera from a Poser scene
   --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
@@ -364,6 +377,13 @@ Lights
                            radius, falloff, r, g, b, intensity, shadow (yes or no)
                            without any light, each scene gets studio lights (a key spot light
                            and a soft fill) placed from its model and camera
+Materials
+  --material NAME|*,key=value...
+                           set a material's settings after the model is read (repeatable, in
+                           order; * for every material); keys diffuse, ambient (R/G/B such as
+                           0.8/0.6/0.5), highlight, roughness, transparency, reflection, filter
+                           (0 to 1), metallic, blend (yes or no), texture, bump (a file name;
+                           empty for none), bump-size
 Running
   -j N, --jobs N           convert N models at once (default: all cores)
   -q, --quiet              print errors only

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_materials.h"
 #include "export/export_settings.h"
 
 namespace kestrin::cli {
@@ -26,6 +27,7 @@ struct CliOptions {
     bool frame = false;  // --frame: the camera framed on each model, whatever camera was given
     std::string lightsFrom;
     std::vector<LightOption> lights;
+    std::vector<MaterialOption> materials;  // applied to each model after it is read, in order
     bool force = false;  // also lets --copy-textures replace a different image
     int jobs = 0;  // 0: all cores
     bool quiet = false;
@@ -49,6 +51,10 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string UsageText();
+
+// What is wrong with text as one number of the scene, which holds 32-bit values: empty when the
+// whole text is such a number.
+std::string NumberProblem(const std::string& text);
 
 // Applies one key=value of a --light option to a light. Returns what is wrong with the key or the
 // value, naming both; empty when it was applied.

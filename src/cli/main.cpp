@@ -137,11 +137,10 @@ int PrepareScene(const CliOptions& options, ExportSettings& settings, LightTable
 }
 
 // Two models of one run must not write the same file.
-std::string FindSharedOutput(const std::vector<ModelJob>& jobs) {
+std::string FindSharedOutput(const std::vector<ModelJob>& jobs, const ExportSettings& settings) {
     std::map<std::string, std::string> owners;
     for (const ModelJob& job : jobs) {
-        for (const std::string* name : {&job.names.pov, &job.names.geometryInclude, &job.names.materialInclude,
-                                        &job.names.udo}) {
+        for (const std::string* name : WrittenOutputs(job.names, settings)) {
             std::error_code ignored;
             const std::string key = std::filesystem::absolute(*name, ignored).lexically_normal().string();
             const auto [owner, inserted] = owners.emplace(key, job.names.obj);
@@ -161,12 +160,13 @@ std::filesystem::path Comparable(const std::string& name) {
 }
 
 // The log is created before the first model: it must be none of the run's inputs or outputs.
-std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs) {
+std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs, const ExportSettings& settings) {
     if (logFile.empty()) return {};
     const std::filesystem::path log = Comparable(logFile);
     for (const ModelJob& job : jobs) {
-        for (const std::string* name : {&job.names.obj, &job.names.pov, &job.names.geometryInclude,
-                                        &job.names.materialInclude, &job.names.udo}) {
+        std::vector<const std::string*> names = WrittenOutputs(job.names, settings);
+        names.insert(names.begin(), &job.names.obj);
+        for (const std::string* name : names) {
             if (Comparable(*name) == log) return "--log " + logFile + " is also " + *name + " of this run";
         }
     }
@@ -215,12 +215,12 @@ int main(int argc, char** argv) {
         job.stop = &stop;
         jobs.push_back(std::move(job));
     }
-    if (const std::string shared = FindSharedOutput(jobs); !shared.empty()) {
+    if (const std::string shared = FindSharedOutput(jobs, options.settings); !shared.empty()) {
         Print(stderr, "kestrin-cli: " + shared);
         return kExitUsage;
     }
 
-    if (const std::string clash = LogClash(options.logFile, jobs); !clash.empty()) {
+    if (const std::string clash = LogClash(options.logFile, jobs, options.settings); !clash.empty()) {
         Print(stderr, "kestrin-cli: " + clash);
         return kExitUsage;
     }
@@ -264,6 +264,10 @@ int main(int argc, char** argv) {
             std::lock_guard lock(printing);
             if (options.verbose) {
                 for (const LoggedLine& line : outcome.log) report.Out(line.text);
+            }
+            // With -v the log holds them already.
+            if (!options.quiet && !options.verbose) {
+                for (const std::string& warning : outcome.warnings) Print(stderr, "warning: " + warning);
             }
             if (!outcome.error.empty()) {
                 Print(stderr, outcome.error);

@@ -104,6 +104,26 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--light", "spot,shadow=maybe", "m.obj"}, "--light shadow=maybe: give yes or no"},
         {{"--light", "spot,shadow=2", "m.obj"}, "--light shadow=2: give yes or no"},
         {{"--light", "spot,x=1,x=2", "m.obj"}, "--light gives x twice"},
+        // materials
+        {{"--material", "skin", "m.obj"}, "--material skin sets nothing"},
+        {{"--material", ",diffuse=1/1/1", "m.obj"}, "--material needs a material name (or *) first"},
+        {{"--material", "skin,colour=1", "m.obj"}, "--material has no key \"colour\" (keys: diffuse"},
+        {{"--material", "skin,diffuse", "m.obj"}, "--material expects key=value, not \"diffuse\""},
+        {{"--material", "skin,diffuse=1/1", "m.obj"}, "--material diffuse=1/1: \"1/1\" is not a colour R/G/B"},
+        {{"--material", "skin,ambient=1/x/1", "m.obj"}, "--material ambient=1/x/1: \"1/x/1\" is not a colour R/G/B: \"x\""},
+        {{"--material", "skin,diffuse=1/1/2", "m.obj"}, "2 is not between 0 and 1"},
+        {{"--material", "*,transparency=1.5", "m.obj"}, "--material transparency=1.5: 1.5 is not between 0 and 1"},
+        {{"--material", "*,roughness=-0.1", "m.obj"}, "--material roughness=-0.1: -0.1 is not between 0 and 1"},
+        {{"--material", "*,highlight=", "m.obj"}, "--material highlight=: no number given"},
+        {{"--material", "*,reflection=0.5x", "m.obj"}, "\"0.5x\" is not a number"},
+        {{"--material", "*,bump-size=1e39", "m.obj"}, "--material bump-size=1e39: 1e39 is beyond"},
+        {{"--material", "*,metallic=maybe", "m.obj"}, "--material metallic=maybe: give yes or no"},
+        {{"--material", "*,texture=" + std::string(101, 'x'), "m.obj"}, "longer than 100 characters"},
+        {{"--material", "*,filter=1,filter=0", "m.obj"}, "--material gives filter twice"},
+        {{"--material", "*,filter=1,", "m.obj"}, "--material expects key=value, not \"\""},
+        // the Moray file
+        {{"--no-udo=yes", "m.obj"}, "--no-udo takes no value"},
+        {{"--no-udo", "--udo", "m.udo", "m.obj"}, "--udo and --no-udo exclude each other"},
         // the render size
         {{"--render", "10", "m.obj"}, "--render takes a size WxH above 0x0 such as 640x480, not \"10\""},
         {{"--render", "0x0", "m.obj"}, "not \"0x0\""},
@@ -184,6 +204,64 @@ TEST(CliOptionsTest, LightKeysSetTheirFields) {
     EXPECT_NE(ApplyLightValue(light, "colour", "1"), "");
     EXPECT_NE(ApplyLightValue(light, "x", "12abc"), "");
     EXPECT_EQ(light, before) << "a refused value changes nothing";
+}
+
+// Every key reaches the field the Materials page shows, for the material named (by either name)
+// or for all, in the order the options were given.
+TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
+    const ParseResult parsed = Parse(
+        {"--material", "*,transparency=0.25,metallic=yes", "--material",
+         "skin,diffuse=0.8/0.6/0.5,ambient=0.1/0.2/0.3,highlight=0.4,roughness=0.02,reflection=0.3,filter=0.5,"
+         "blend=no,texture=skin.jpg,bump=skin_b.TIF,bump-size=2",
+         "--material", "my skin.001,texture=,transparency=0", "--material", "hair,bump=", "--material",
+         "nose,filter=0", "m.obj"});
+    ASSERT_EQ(parsed.error, "");
+    SceneModel model;
+    model.MaterialList.resize(3);
+    model.MaterialList[0].Name = "skin";
+    model.MaterialList[1].Name = "my_skin_001";
+    model.MaterialList[1].SourceName = "my skin.001";
+    model.MaterialList[1].HasTexture = 1;
+    model.MaterialList[1].TextureFile = "old.png";
+    model.MaterialList[2].Name = "hair";
+    model.MaterialList[2].HasBump = 1;
+    model.MaterialList[2].BumpFile = "hair_b.png";
+    const MaterialRecord untouched = model.MaterialList[2];
+
+    const std::vector<std::string> unmatched = ApplyMaterialOptions(parsed.options.materials, model);
+    EXPECT_EQ(unmatched, std::vector<std::string>{"--material nose,filter=0: the model has no material nose"});
+
+    const MaterialRecord& skin = model.MaterialList[0];
+    EXPECT_EQ(skin.Diffuse, (Rgb{0.8f, 0.6f, 0.5f}));
+    EXPECT_EQ(skin.Ambient, (Rgb{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(skin.Specular, (Rgb{0.4f, 0.4f, 0.4f}));
+    EXPECT_EQ(skin.Roughness, 0.02f);
+    EXPECT_EQ(skin.Reflection, 0.3f);
+    EXPECT_EQ(skin.Filter, 0.5f);
+    EXPECT_EQ(skin.Blend, 0);
+    EXPECT_EQ(skin.Metallic, 1);
+    EXPECT_EQ(skin.Transparency, 0.25f);
+    EXPECT_EQ(skin.HasTexture, 1);
+    EXPECT_EQ(skin.TextureFile, "skin.jpg");
+    EXPECT_EQ(skin.TextureType, "jpeg");
+    EXPECT_EQ(skin.HasBump, 1);
+    EXPECT_EQ(skin.BumpFile, "skin_b.TIF");
+    EXPECT_EQ(skin.BumpType, "tiff");
+    EXPECT_EQ(skin.BumpSize, 2.0f);
+
+    const MaterialRecord& named = model.MaterialList[1];  // by the name the file wrote
+    EXPECT_EQ(named.HasTexture, 0);
+    EXPECT_EQ(named.TextureFile, "");
+    EXPECT_EQ(named.Transparency, 0.0f) << "the later option wins";
+    EXPECT_EQ(named.Metallic, 1);
+
+    MaterialRecord hair = untouched;
+    hair.Transparency = 0.25f;
+    hair.Metallic = 1;
+    hair.HasBump = 0;
+    hair.BumpFile = "";
+    hair.BumpType = "";
+    EXPECT_EQ(model.MaterialList[2], hair);
 }
 
 }  // namespace
