@@ -339,5 +339,58 @@ TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
     EXPECT_FALSE(fs::exists(Sample("figure.pov"))) << "a scene given as the model wrote beside it";
 }
 
+TEST(CliRunTest, NoUdoWritesThreeFilesAndKeepsAUdoThere) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("figure.udo"), "earlier");
+    const CliRun run = RunCli({"-o", dir.Path().string(), "--no-udo", "-v", Sample("figure.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"figure.pov", "figure.inc", "figure_mat.inc"}) {
+        EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("figure.udo")), "earlier");
+    EXPECT_NE(run.output.find("Moray UDO file skipped (not written)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("figure.udo"), std::string::npos) << run.output;
+}
+
+// A library the OBJ names but nobody has is told on the terminal without -v, and not with -q.
+TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "mtllib C:\\Poser\\Figure 1.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n");
+    const CliRun run = RunCli({"--light", "spot", dir.File("m.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: the material library \"C:\\Poser\\Figure 1.mtl\" was not found; tried "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(dir.File("Figure 1.mtl")), std::string::npos) << run.output;
+    const CliRun quiet = RunCli({"-q", "--force", "--light", "spot", dir.File("m.obj")});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+}
+
+TEST(CliRunTest, MaterialOptionReachesTheMaterialInclude) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
+    const CliRun run = RunCli({"--light", "spot", "--material", "*,reflection=0.25", "--material",
+                               "hair,transparency=0.7,diffuse=0.5/0.25/0", "--material", "lips,metallic=yes",
+                               dir.File("m.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: " + dir.File("m.obj") + ": --material lips,metallic=yes: the model has no material lips"),
+              std::string::npos)
+        << run.output;
+    const std::string materials = test::ReadFile(dir.File("m_mat.inc"));
+    EXPECT_NE(materials.find("pigment {color rgb <0.5,0.25,0> transmit 0.7}"), std::string::npos) << materials;
+    EXPECT_NE(materials.find("pigment {color rgb <0.5,0.5,0.5> transmit 0}"), std::string::npos) << materials;
+    std::size_t reflections = 0;
+    for (std::size_t at = materials.find("reflection{0.25}"); at != std::string::npos;
+         at = materials.find("reflection{0.25}", at + 1)) {
+        ++reflections;
+    }
+    EXPECT_EQ(reflections, 2u) << materials;
+
+    const CliRun refused = RunCli({"--material", "hair,shine=1", dir.File("m.obj")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("--material has no key \"shine\""), std::string::npos) << refused.output;
+}
+
 }  // namespace
 }  // namespace kestrin
