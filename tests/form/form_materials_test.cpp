@@ -44,6 +44,26 @@ TEST_F(MaterialsPageTest, ShowsTheFirstMaterialAfterALoad) {
     EXPECT_EQ(Form().ShownMaterialIndex, kSkin);
 }
 
+// What the library's d and bump lines set is on the page, and the page's changes reach the export.
+TEST_F(MaterialsPageTest, TransparencyAndBumpFromTheLibraryAreOnThePage) {
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nd 0.3\nmap_Bump -bm 0.8 skin_b.jpg\n"
+                                      "newmtl Cloth\nKd 0.2 0.4 0.6\n");
+    Load();
+    EXPECT_EQ(Form().TrackBar2.Position(), 70);
+    EXPECT_TRUE(Form().CheckBox3.Checked());
+    EXPECT_EQ(Form().Label28.Caption(), "skin_b.jpg");
+    EXPECT_EQ(Form().Edit10.Text(), "0.8");
+    Form().TrackBar2.SetPosition(20);
+    Form().Edit10.SetText("0.25");
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList.at(kSkin);
+    EXPECT_FLOAT_EQ(skin.Transparency, 0.2f);
+    EXPECT_EQ(skin.HasBump, 1);
+    EXPECT_EQ(skin.BumpFile, "skin_b.jpg");
+    EXPECT_EQ(skin.BumpType, "jpeg");
+    EXPECT_FLOAT_EQ(skin.BumpSize, 0.25f);
+}
+
 TEST_F(MaterialsPageTest, APageChangeStoresTheShownMaterialQuantised) {
     Load();
     ChangePageAndBack();
