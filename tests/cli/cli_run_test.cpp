@@ -392,5 +392,32 @@ TEST(CliRunTest, MaterialOptionReachesTheMaterialInclude) {
     EXPECT_NE(refused.output.find("--material has no key \"shine\""), std::string::npos) << refused.output;
 }
 
+// A figure saved in Poser as "Figure 1": a blank in the library's name, Windows paths for the
+// library and the image, and see-through hair. It converts and renders with only --copy-textures.
+TEST(CliRunTest, APoserFigureWithABlankInItsLibraryNameRendersWithItsHair) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("Figure 1.obj"),
+                    "mtllib C:\\Poser\\Runtime\\Geometries\\Figure 1.mtl\n"
+                    "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
+                    "usemtl skin\nf 1/1 2/2 3/3\nusemtl hair\nf 1/1 3/3 4/4\n");
+    test::WriteFile(dir.File("Figure 1.mtl"),
+                    "newmtl skin\nKd 0.9 0.7 0.6\nmap_Kd C:\\Poser\\Runtime\\textures\\skin.ppm\n"
+                    "newmtl hair\nKd 0.3 0.2 0.1\nd 0.3\n");
+    test::WriteFile(dir.File("skin.ppm"), std::string("P6\n2 2\n255\n\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 23));
+    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("Figure 1.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("was not found"), std::string::npos) << run.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), test::ReadFile(dir.File("skin.ppm")));
+    const std::string materials = test::ReadFile(dir.File("out/Figure 1_mat.inc"));
+    EXPECT_NE(materials.find("transmit 0.7"), std::string::npos) << materials;
+    EXPECT_NE(materials.find("image_map{ppm \"skin\""), std::string::npos) << materials;
+
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const CliRun render = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--render", "64x48",
+                                  dir.File("Figure 1.obj")});
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_TRUE(fs::exists(dir.File("out/Figure 1.png"))) << render.output;
+}
+
 }  // namespace
 }  // namespace kestrin

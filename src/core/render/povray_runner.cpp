@@ -47,10 +47,25 @@ std::optional<std::string> FindPovray() {
     return std::nullopt;
 }
 
+namespace {
+
+// POV-Ray splits an option at a blank even within one argument ("+IFigure 1.pov" fails to parse),
+// but takes a quoted name whole.
+std::string FileOption(std::string_view option, const std::string& name) {
+    std::string text(option);
+    const bool quoted = name.find_first_of(" \t") != std::string::npos;
+    if (quoted) text += '"';
+    text += name;
+    if (quoted) text += '"';
+    return text;
+}
+
+}  // namespace
+
 std::vector<std::string> PovrayOptions(const RenderRequest& request) {
     return {
-        "+I" + request.sceneFile,
-        "+O" + request.imageFile,
+        FileOption("+I", request.sceneFile),
+        FileOption("+O", request.imageFile),
         "+FN",
         "+W" + std::to_string(request.width),
         "+H" + std::to_string(request.height),

@@ -55,8 +55,9 @@ bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
     KESTRIN_REQUIRE_POVRAY(povray);
-    // A name that begins with "-" travels inside +I and +O, so POV-Ray never takes it for an option.
-    for (const char* scene : {"man.pov", "-man.pov"}) {
+    // A name that begins with "-" travels inside +I and +O, so POV-Ray never takes it for an option;
+    // one with a blank (Poser's "Figure 1") is quoted there.
+    for (const char* scene : {"man.pov", "-man.pov", "Figure 1.pov"}) {
         SCOPED_TRACE(scene);
         test::TempDir dir;
         test::WriteFile(dir.File(scene), kSmallScene);
