@@ -21,6 +21,15 @@ constexpr const char* kQuad =
 test::Render RenderHair(const test::TempDir& dir, const std::string& lines) {
     test::WriteFile(dir.File("hair.obj"), kQuad);
     test::WriteFile(dir.File("hair.mtl"), "newmtl hair\nKa 1 1 1\nKd 1 0 0\nKs 0 0 0\n" + lines);
+    // Green and wholly clear: 32-bit TGA, alpha in the fourth byte of each pixel.
+    std::string clear(18, '\0');
+    clear[2] = 2;
+    clear[12] = 2;
+    clear[14] = 2;
+    clear[16] = 32;
+    clear[17] = 8;
+    for (int pixel = 0; pixel < 4; ++pixel) clear += std::string("\x00\xFF\x00\x00", 4);
+    test::WriteFile(dir.File("clear.tga"), clear);
     test::WriteFile(dir.File("bumps.ppm"), std::string("P6\n2 2\n255\n\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF", 23));
     OutputFileNames names;
     names.obj = dir.File("hair.obj");
@@ -86,6 +95,22 @@ TEST(MtlRenderTest, DissolvedHairLetsTheBackgroundThrough) {
     EXPECT_GE(seeThrough.mixed, solid.red - 2) << Describe(dissolved, dissolvedDir);
     // Tr is 1 - d.
     EXPECT_EQ(test::Compare(dissolved.image, tr.image).largest, 0);
+}
+
+// A map_d that names the texture itself: the picture's alpha lets the background through, where
+// the colour layer under the picture would otherwise be.
+TEST(MtlRenderTest, TheTexturesAlphaLetsTheBackgroundThrough) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir layeredDir, alphaDir;
+    const test::Render layered = RenderHair(layeredDir, "map_Kd clear.tga\n");
+    const test::Render alpha = RenderHair(alphaDir, "map_Kd clear.tga\nmap_d clear.tga\n");
+    ASSERT_TRUE(layered.Parsed()) << Describe(layered, layeredDir);
+    ASSERT_TRUE(alpha.Parsed()) << Describe(alpha, alphaDir);
+    // The colour layer hides the background wherever the hair is (the picture over it filters it).
+    const Counts hidden = CountPixels(layered.image);
+    EXPECT_GT(hidden.red + hidden.mixed + hidden.other, 100) << Describe(layered, layeredDir);
+    const Counts seeThrough = CountPixels(alpha.image);
+    EXPECT_EQ(seeThrough.red + seeThrough.mixed + seeThrough.other, 0) << Describe(alpha, alphaDir);
 }
 
 }  // namespace

@@ -170,6 +170,33 @@ TEST(MtlReader, TransparencyMapIsNamedInAWarning) {
     EXPECT_TRUE(warned);
 }
 
+// The texture's own alpha channel is what POV-Ray can show: the texture then goes without the colour
+// layer under it, which would hide what the alpha lets through.
+TEST(MtlReader, TransparencyMapThatIsTheTextureItselfDropsTheColourLayer) {
+    struct Case {
+        const char* lines;
+        int blend;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"map_Kd hair.png\nmap_d hair.png", 0, false},
+        {"map_d -imfchan m C:\\Hair.TGA\nmap_Kd c:\\hair.tga", 0, false},
+        {"map_Kd hair.jpg\nmap_d hair.jpg", 1, true},  // no alpha channel
+        {"map_d hair.png", 1, true},                     // no texture
+        {"map_Kd hair.png", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        LoadedObj loaded;
+        LoadInline(loaded, "mtllib model.mtl\n", std::string("newmtl hair\n") + c.lines + "\nnewmtl skin\n");
+        EXPECT_EQ(loaded.model.MaterialList.at(0).Blend, c.blend);
+        EXPECT_EQ(loaded.model.MaterialList.at(1).Blend, 1) << "the next block starts afresh";
+        bool warned = false;
+        for (const LoggedLine& line : loaded.log.Lines()) warned = warned || line.text.rfind(kWarningPrefix, 0) == 0;
+        EXPECT_EQ(warned, c.warned);
+    }
+}
+
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
     LoadedObj loaded;
     LoadInline(loaded, "mtllib model.mtl\n",
