@@ -154,6 +154,18 @@ private slots:
         QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
 
+    void skipUdoBoxReachesTheExportSettings() {
+        Session session;
+        session.Load();
+        session.ClickTab(1);
+        auto* box = session.Find<QCheckBox>("SkipUdoCheckBox");
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("Skip the Moray UDO file"));
+        QVERIFY(!session.form.CurrentExportSettings().SkipUdo);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QVERIFY(session.form.CurrentExportSettings().SkipUdo);
+    }
+
     void deleteRemovesTheShownLightFromTheList() {
         Session session;
         session.Load();
