@@ -33,7 +33,7 @@ bool LightTable::AddLight() {
     light.SpotFalloff = 70;
     light.LightType = 1;
     light.CastsShadow = 1;
-    light.Name = Bounded("NewLIGHT" + IntegerText(count_), kLightNameCapacity);
+    light.Name = NewLightName();
     // A reused entry would keep an old light's aim and strength, a fresh one would be dark and aim
     // nowhere: a new light is lit and points at the origin, where the model is.
     light.LightOn = 1;
@@ -42,6 +42,18 @@ bool LightTable::AddLight() {
     light.PointAtY = 0;
     light.PointAtZ = 0;
     return true;
+}
+
+// Numbered by its entry; after a Delete that number may be taken, and the next free one is used.
+std::string LightTable::NewLightName() const {
+    std::string name;
+    for (int number = count_; number < count_ + kLightCapacity; ++number) {
+        name = Bounded("NewLIGHT" + IntegerText(number), kLightNameCapacity);
+        bool taken = false;
+        for (int other = 1; other < count_ && !taken; ++other) taken = Light(other).Name == name;
+        if (!taken) return name;
+    }
+    return Bounded("NewLIGHT" + IntegerText(count_), kLightNameCapacity);
 }
 
 bool LightTable::RemoveLight(int number) {

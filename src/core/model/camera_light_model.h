@@ -65,6 +65,8 @@ public:
     bool RemoveLight(int number);
 
 private:
+    std::string NewLightName() const;
+
     std::array<LightRecord, kLightCapacity> records_{};
     int count_ = 0;
 };

@@ -66,6 +66,18 @@ TEST(LightTableTest, RemovingALightMovesTheLaterOnesDown) {
     EXPECT_EQ(table.Light(1), LightRecord{});
 }
 
+TEST(LightTableTest, ANewLightAfterADeleteTakesANameNotInUse) {
+    LightTable table;
+    for (int i = 0; i < 3; ++i) table.AddLight();
+    ASSERT_TRUE(table.RemoveLight(1));  // NewLIGHT2 and NewLIGHT3 are left
+    ASSERT_TRUE(table.AddLight());
+    EXPECT_EQ(table.Light(3).Name, "NewLIGHT4");
+    ASSERT_TRUE(table.RemoveLight(3));
+    ASSERT_TRUE(table.RemoveLight(2));  // NewLIGHT2 alone
+    ASSERT_TRUE(table.AddLight());
+    EXPECT_EQ(table.Light(2).Name, "NewLIGHT3");
+}
+
 TEST(LightTableTest, NewLightAfterImportIsNumberedByItsEntry) {
     LightTable table;
     const std::vector<LightRecord> imported{ImportedLight("Light 1", 5), ImportedLight("Light 2", 6),
