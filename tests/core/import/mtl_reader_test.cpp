@@ -116,6 +116,9 @@ TEST(MtlReader, TransparencyAndBumpLines) {
         {"d 0", 1, nullptr, "", 0.5f},
         {"d -halo 0.25", 0.75f, nullptr, "", 0.5f},
         {"d 1.5", 0, nullptr, "", 0.5f},  // beyond the range: held to it
+        {"d", 0, nullptr, "", 0.5f},      // no number: no change, not wholly clear
+        {"d -halo", 0, nullptr, "", 0.5f},
+        {"Tr 0.4\nd", 0.4f, nullptr, "", 0.5f},
         {"Tr 0.7", 0.7f, nullptr, "", 0.5f},
         {"Tr 0", 0, nullptr, "", 0.5f},
         {"Tr 1", 0, nullptr, "", 0.5f},  // d's meaning: nothing is wholly invisible on purpose
