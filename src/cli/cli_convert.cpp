@@ -184,6 +184,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
     exportOptions.replaceExisting = options.force;
+    exportOptions.threads = job.threads;
     std::vector<std::string> fitted;
     try {
         LoadObjFile(names.obj, model, log);

@@ -19,6 +19,7 @@
 #include "cli_convert.h"
 #include "cli_options.h"
 #include "cli_signals.h"
+#include "export/ordered_blocks.h"
 
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
@@ -250,6 +251,9 @@ int main(int argc, char** argv) {
     if (workers > 1) {
         for (ModelJob& job : jobs) job.showProgress = false;
     }
+    // The cores are shared: models at once times threads per model stays within them.
+    const unsigned threadsPerModel = std::max(1u, OrderedBlocks::HardwareThreads() / workers);
+    for (ModelJob& job : jobs) job.threads = threadsPerModel;
 
     std::vector<JobOutcome> outcomes(jobs.size());
     std::vector<bool> finished(jobs.size(), false);

@@ -12,6 +12,7 @@
 
 #include "export/geometry_transform.h"
 #include "export/normals.h"
+#include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
 #include "export/scene_writer.h"
 #include "export/writers.h"
@@ -24,6 +25,9 @@ namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Below this, starting the threads costs more than they save.
+constexpr std::size_t kThreadedFaces = 4096;
 
 struct NamedPath {
     const char* role;
@@ -301,7 +305,10 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     Step(log, "Writing geometry include file...");
     OutputFile geometryInclude(names.geometryInclude);
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
-    WriteGeometryInclude(geometryInclude, model, settings, names.materialInclude, identifiers, log);
+    // Started only for a model large enough to be split into blocks.
+    const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
+    OrderedBlocks blocks(model.FaceList.size() >= kThreadedFaces ? threads : 1);
+    WriteGeometryInclude(geometryInclude, model, settings, names.materialInclude, identifiers, log, blocks);
     geometryInclude.Finish();
 
     WriteSceneTail(scene, settings, names.geometryInclude, identifiers);
@@ -315,7 +322,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
         log.AppendLine("Writing UDO file...");
         udo.emplace(names.udo);
         ArmFailure(*udo, OutputKind::Udo, options);
-        WriteUdoFile(*udo, model, settings, names.geometryInclude, identifiers);
+        WriteUdoFile(*udo, model, settings, names.geometryInclude, identifiers, blocks);
         udo->Finish();
     }
 

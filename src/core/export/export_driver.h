@@ -36,6 +36,9 @@ struct ExportOptions {
     // False: a file that appears under one of the four names while they are written is kept, and
     // the export fails naming it (the command line without --force). The window has asked already.
     bool replaceExisting = true;
+    // Threads that format the geometry include and the UDO file of a large model; 0: the hardware's
+    // cores. The files are the same for any count.
+    unsigned threads = 0;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the

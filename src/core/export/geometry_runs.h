@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "export/export_settings.h"
+#include "export/ordered_blocks.h"
 #include "export/writers.h"
 #include "model/scene_model.h"
 #include "text/output_file.h"
@@ -138,7 +139,8 @@ private:
 // Runs as mesh2 blocks. Kept for all runs of a file, so its per-entry tables are made once.
 class Mesh2Writer {
 public:
-    Mesh2Writer(OutputFile& out, const GeometryRuns& runs);
+    // Long vector and index lists are formatted in blocks on the workers, if there are any.
+    Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks);
 
     // One run, from its "#declare" to the blank line after it.
     void Write(std::size_t group, std::string_view identifier);
@@ -163,10 +165,14 @@ private:
     void WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements);
     void WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]);
     void Item(std::string_view text, bool last);
+    bool InBlocks(std::size_t itemCount) const;
+    template <typename AppendItem>
+    void WriteItemsInBlocks(std::size_t count, const AppendItem& append);
     bool SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const LocalList& list) const;
 
     OutputFile& out_;
     const GeometryRuns& runs_;
+    OrderedBlocks& blocks_;
     LocalList vertices_;
     LocalList normals_;
     LocalList texCoords_;

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "export/geometry_runs.h"
+#include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
 #include "export/povray_text.h"
 #include "export/writers.h"
@@ -39,40 +43,89 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
     return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;
 }
 
-class GeometryWriter {
+// A worker's texts of the entries its faces use: a direct-mapped table, so its size is fixed however
+// large the model is. An entry that is pushed out is made again, to the same text.
+template <typename Element>
+class DirectVectorTexts {
 public:
-    GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log)
-        : out_(out),
-          runs_(runs),
+    explicit DirectVectorTexts(const std::vector<Element>& list) : list_(list), slots_(kSlotCount) {}
+
+    // Valid until the next call.
+    std::string_view At(std::size_t entry) {
+        Slot& slot = slots_[entry & (kSlotCount - 1)];
+        if (slot.entry == entry) return {slot.text, slot.size};
+        scratch_.clear();
+        AppendVectorText(scratch_, list_[entry]);
+        if (scratch_.size() > sizeof slot.text) {
+            slot.entry = kNoEntry;
+            return scratch_;
+        }
+        slot.entry = static_cast<std::uint32_t>(entry);
+        slot.size = static_cast<std::uint8_t>(scratch_.size());
+        std::memcpy(slot.text, scratch_.data(), scratch_.size());
+        return {slot.text, slot.size};
+    }
+
+    void NextRun() {}
+
+private:
+    // A block's faces mostly use entries close together, which fall into slots of their own.
+    static constexpr std::size_t kSlotCount = std::size_t{1} << 11;
+    static constexpr std::size_t kNoEntry = std::numeric_limits<std::uint32_t>::max();
+    struct Slot {
+        std::uint32_t entry = kNoEntry;
+        std::uint8_t size = 0;
+        char text[43];  // "<-0.123456,-0.123456,-0.123456>" and longer
+    };
+
+    const std::vector<Element>& list_;
+    std::vector<Slot> slots_;
+    std::string scratch_;
+};
+
+struct TextSink {
+    std::string& text;
+    void Line(std::string_view line) {
+        text += line;
+        text += "\r\n";
+    }
+};
+
+// The triangle lines of faces, with the texts of the entries they use.
+template <template <typename> class Texts>
+class FaceFormatter {
+public:
+    FaceFormatter(const GeometryRuns& runs)
+        : runs_(runs),
           model_(runs.Model()),
-          names_(names),
-          log_(log),
           positions_(model_.VertexList),
           normals_(model_.NormalList),
           texCoords_(model_.TexCoordList) {}
 
-    void Write(std::string_view materialIncludeFileName);
+    void NextRun() {
+        positions_.NextRun();
+        normals_.NextRun();
+        texCoords_.NextRun();
+    }
+
+    template <typename Sink>
+    void Face(std::uint32_t faceIndex, Sink& out);
 
 private:
-    void WriteMesh(std::size_t group);
-    void WriteFace(std::uint32_t faceIndex);
-
-    OutputFile& out_;
     const GeometryRuns& runs_;
     const SceneModel& model_;
-    const ExportIdentifiers& names_;
-    ProgressSink& log_;
-
-    RunVectorTexts<Vec3f> positions_;
-    RunVectorTexts<Vec3f> normals_;
-    RunVectorTexts<TexCoord> texCoords_;
-    std::vector<std::string_view> cornerPositions_;
-    std::vector<std::string_view> cornerNormals_;
-    std::vector<std::string_view> cornerTexCoords_;
+    Texts<Vec3f> positions_;
+    Texts<Vec3f> normals_;
+    Texts<TexCoord> texCoords_;
+    std::vector<std::size_t> cornerPositions_;
+    std::vector<std::size_t> cornerNormals_;
+    std::vector<std::size_t> cornerTexCoords_;
     std::string line_;
 };
 
-void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
+template <template <typename> class Texts>
+template <typename Sink>
+void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
     const FaceRecord& face = model_.FaceList[faceIndex];
     if (face.CornerCount < 3) {
         return;  // no triangle to write
@@ -85,12 +138,12 @@ void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
     cornerNormals_.resize(n);
     cornerTexCoords_.resize(n);
     for (std::size_t c = 0; c < n; ++c) {
-        cornerPositions_[c] = positions_.At(runs_.VertexOf(corners[c], faceIndex, c));
+        cornerPositions_[c] = runs_.VertexOf(corners[c], faceIndex, c);
         if (smooth) {
-            cornerNormals_[c] = normals_.At(runs_.NormalOf(corners[c], faceIndex, c));
+            cornerNormals_[c] = runs_.NormalOf(corners[c], faceIndex, c);
         }
         if (textured) {
-            cornerTexCoords_[c] = texCoords_.At(runs_.TexCoordOf(corners[c], faceIndex, c));
+            cornerTexCoords_[c] = runs_.TexCoordOf(corners[c], faceIndex, c);
         }
     }
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
@@ -100,12 +153,12 @@ void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
         const std::size_t triangle[3] = {0, j, j + 1};
         line_.assign(keyword);
         for (std::size_t k = 0; k < 3; ++k) {
-            line_ += cornerPositions_[triangle[k]];
+            line_ += positions_.At(cornerPositions_[triangle[k]]);
             if (smooth) {
                 if (commas) {
                     line_ += ',';
                 }
-                line_ += cornerNormals_[triangle[k]];
+                line_ += normals_.At(cornerNormals_[triangle[k]]);
             }
             if (commas && k < 2) {
                 line_ += ',';
@@ -114,27 +167,118 @@ void GeometryWriter::WriteFace(std::uint32_t faceIndex) {
         if (textured) {
             line_ += "uv_vectors";
             for (std::size_t k = 0; k < 3; ++k) {
-                line_ += cornerTexCoords_[triangle[k]];
+                line_ += texCoords_.At(cornerTexCoords_[triangle[k]]);
             }
         }
         line_ += '}';
-        out_.Line(line_);
+        out.Line(line_);
     }
 }
 
-void GeometryWriter::WriteMesh(std::size_t group) {
-    out_.Text("#declare ");
-    out_.Text(names_.groups[group]);
-    out_.Line("=mesh{");
-    positions_.NextRun();
-    normals_.NextRun();
-    texCoords_.NextRun();
+// A stretch of one run's faces, formatted by one worker.
+struct FaceBlock {
+    std::uint32_t group;
+    std::uint32_t firstFace;
+    std::uint32_t faceCount;
+    bool firstOfRun;
+    bool lastOfRun;
+};
+
+constexpr std::uint32_t kFacesPerBlock = 512;
+
+class GeometryWriter {
+public:
+    GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log,
+                   OrderedBlocks& blocks)
+        : out_(out), runs_(runs), model_(runs.Model()), names_(names), log_(log), blocks_(blocks) {}
+
+    void Write(std::string_view materialIncludeFileName);
+
+private:
+    void LogRun(std::size_t group);
+    void WriteMesh(std::size_t group, FaceFormatter<RunVectorTexts>& faces);
+    void WriteMeshesInBlocks();
+    template <typename Sink>
+    void MeshHead(std::size_t group, Sink& out) const;
+    template <typename Sink>
+    static void MeshTail(Sink& out);
+
+    OutputFile& out_;
+    const GeometryRuns& runs_;
+    const SceneModel& model_;
+    const ExportIdentifiers& names_;
+    ProgressSink& log_;
+    OrderedBlocks& blocks_;
+};
+
+void GeometryWriter::LogRun(std::size_t group) {
+    std::string logLine = "Generating POV-Ray mesh for group ";
+    logLine += model_.GroupList[group].Name;
+    log_.AppendLine(logLine);
+    log_.ProcessPendingMessages();
+}
+
+template <typename Sink>
+void GeometryWriter::MeshHead(std::size_t group, Sink& out) const {
+    std::string line = "#declare ";
+    line += names_.groups[group];
+    line += "=mesh{";
+    out.Line(line);
+}
+
+template <typename Sink>
+void GeometryWriter::MeshTail(Sink& out) {
+    out.Line("uv_mapping");
+    out.Line("}");
+    out.Line("");
+}
+
+void GeometryWriter::WriteMesh(std::size_t group, FaceFormatter<RunVectorTexts>& faces) {
+    MeshHead(group, out_);
+    faces.NextRun();
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
-        WriteFace(f);
+        faces.Face(f, out_);
     }
-    out_.Line("uv_mapping");
-    out_.Line("}");
-    out_.EndLine();
+    MeshTail(out_);
+}
+
+void GeometryWriter::WriteMeshesInBlocks() {
+    std::vector<FaceBlock> list;
+    for (std::size_t g = 0; g < model_.GroupList.size(); ++g) {
+        if (!runs_.Written(g)) {
+            continue;
+        }
+        const std::size_t runStart = list.size();
+        std::uint32_t count = 0;
+        for (std::uint32_t f = runs_.FirstFace(g); f != kNoFace; f = runs_.NextFace(f)) {
+            if (count == 0) {
+                list.push_back({static_cast<std::uint32_t>(g), f, 0, list.size() == runStart, false});
+            }
+            ++list.back().faceCount;
+            if (++count == kFacesPerBlock) count = 0;
+        }
+        list.back().lastOfRun = true;
+    }
+    std::vector<std::unique_ptr<FaceFormatter<DirectVectorTexts>>> formatters;
+    for (unsigned w = 0; w < blocks_.States(); ++w) {
+        formatters.push_back(std::make_unique<FaceFormatter<DirectVectorTexts>>(runs_));
+    }
+    blocks_.Run(
+        list.size(),
+        [&](unsigned worker, std::size_t b, std::string& text) {
+            const FaceBlock& block = list[b];
+            TextSink sink{text};
+            if (block.firstOfRun) MeshHead(block.group, sink);
+            std::uint32_t f = block.firstFace;
+            for (std::uint32_t i = 0; i < block.faceCount; ++i, f = runs_.NextFace(f)) {
+                formatters[worker]->Face(f, sink);
+            }
+            if (block.lastOfRun) MeshTail(sink);
+        },
+        [&](std::size_t, std::string_view text) { out_.Block(text); },
+        [&](std::size_t b, std::string_view) {
+            if (list[b].firstOfRun) LogRun(list[b].group);
+        });
 }
 
 void GeometryWriter::Write(std::string_view materialIncludeFileName) {
@@ -148,22 +292,26 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
     std::string include = "#include ";
     include += PovFileNameString(FileNamePart(materialIncludeFileName));
     out_.Line(include);
-    std::optional<Mesh2Writer> mesh2;
-    if (settings.Mesh2) {
-        mesh2.emplace(out_, runs_);
-    }
-    for (std::size_t g = 0; g < groupCount; ++g) {
-        if (!runs_.Written(g)) {
-            continue;
-        }
-        std::string logLine = "Generating POV-Ray mesh for group ";
-        logLine += model_.GroupList[g].Name;
-        log_.AppendLine(logLine);
-        log_.ProcessPendingMessages();
-        if (mesh2) {
-            mesh2->Write(g, names_.groups[g]);
+    if (!settings.Mesh2 && blocks_.Workers() > 0) {
+        WriteMeshesInBlocks();
+    } else {
+        std::optional<Mesh2Writer> mesh2;
+        std::optional<FaceFormatter<RunVectorTexts>> faces;
+        if (settings.Mesh2) {
+            mesh2.emplace(out_, runs_, blocks_);
         } else {
-            WriteMesh(g);
+            faces.emplace(runs_);
+        }
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            if (!runs_.Written(g)) {
+                continue;
+            }
+            LogRun(g);
+            if (mesh2) {
+                mesh2->Write(g, names_.groups[g]);
+            } else {
+                WriteMesh(g, *faces);
+            }
         }
     }
 
@@ -307,10 +455,17 @@ bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
 
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeFileName, const ExportIdentifiers& names,
-                          ProgressSink& log) {
+                          ProgressSink& log, OrderedBlocks& blocks) {
     const GeometryRuns runs(model, settings, names, out.TargetPath());
-    GeometryWriter writer(out, runs, names, log);
+    GeometryWriter writer(out, runs, names, log, blocks);
     writer.Write(materialIncludeFileName);
+}
+
+void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          ProgressSink& log) {
+    OrderedBlocks oneThread(1);
+    WriteGeometryInclude(out, model, settings, materialIncludeFileName, names, log, oneThread);
 }
 
 }  // namespace kestrin

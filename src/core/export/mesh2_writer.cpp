@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,8 @@ namespace kestrin {
 namespace {
 
 constexpr std::size_t kItemsPerLine = 10;
+// Whole lines, so a block's text does not depend on the blocks before it.
+constexpr std::size_t kItemsPerBlock = kItemsPerLine * 1024;
 // The texture vertex of a face without any, in a run whose other faces have them: the triangle
 // form gives such a face <0,0> at every corner, and mesh2 needs an index for every face.
 constexpr std::string_view kNoTexCoordText = "<0,0>";
@@ -34,7 +37,8 @@ void Mesh2Writer::LocalList::Clear() {
     entries.clear();
 }
 
-Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs) : out_(out), runs_(runs) {
+Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks)
+    : out_(out), runs_(runs), blocks_(blocks) {
     const SceneModel& model = runs.Model();
     vertices_.placeOf.assign(model.VertexList.size(), kNoFace);
     normals_.placeOf.assign(model.NormalList.size(), kNoFace);
@@ -114,6 +118,31 @@ void Mesh2Writer::Item(std::string_view text, bool last) {
     }
 }
 
+bool Mesh2Writer::InBlocks(std::size_t itemCount) const {
+    return blocks_.Workers() > 0 && itemCount >= 2 * kItemsPerBlock;
+}
+
+// The same lines as Item makes, a block of them per worker.
+template <typename AppendItem>
+void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItem& append) {
+    blocks_.Run(
+        (count + kItemsPerBlock - 1) / kItemsPerBlock,
+        [&](unsigned, std::size_t block, std::string& text) {
+            const std::size_t end = std::min(count, (block + 1) * kItemsPerBlock);
+            for (std::size_t i = block * kItemsPerBlock; i < end; ++i) {
+                append(text, i);
+                const bool last = i + 1 == count;
+                if (!last) {
+                    text += ',';
+                }
+                if ((i + 1) % kItemsPerLine == 0 || last) {
+                    text += "\r\n";
+                }
+            }
+        },
+        [&](std::size_t, std::string_view text) { out_.Block(text); });
+}
+
 // Each entry of a run's own list is written once, so its text is made right here.
 template <typename Element>
 void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements) {
@@ -124,6 +153,18 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, 
     out_.Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
+    if (InBlocks(list.entries.size())) {
+        WriteItemsInBlocks(list.entries.size(), [&](std::string& text, std::size_t i) {
+            const std::uint32_t entry = list.entries[i];
+            if (entry < elements.size()) {
+                AppendVectorText(text, elements[entry]);
+            } else {
+                text += kNoTexCoordText;
+            }
+        });
+        out_.Line("}");
+        return;
+    }
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
         const std::uint32_t entry = list.entries[i];
         text_.clear();
@@ -145,6 +186,20 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std:
     out_.Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
+    if (InBlocks(count)) {
+        WriteItemsInBlocks(count, [&](std::string& text, std::size_t i) {
+            const std::uint32_t(&index)[3] = triangles_[i].*member;
+            text += '<';
+            AppendInteger(text, index[0]);
+            text += ',';
+            AppendInteger(text, index[1]);
+            text += ',';
+            AppendInteger(text, index[2]);
+            text += '>';
+        });
+        out_.Line("}");
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t(&index)[3] = triangles_[i].*member;
         line_ += '<';

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/writers.h"
 #include "text/kestrin_error.h"
@@ -53,17 +55,67 @@ void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_vi
     }
 }
 
-void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view object) {
+constexpr std::size_t kLinesPerBlock = 4096;
+
+void AppendEdge(std::string& text, std::int32_t from, std::int32_t to) {
+    AppendInteger(text, static_cast<std::int64_t>(from) - 1);
+    text += ' ';
+    AppendInteger(text, static_cast<std::int64_t>(to) - 1);
+    text += "\r\n";
+}
+
+// WriteAllPolygons' vertex and edge lines, a block of them per worker.
+void WriteVerticesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks& blocks) {
+    const std::vector<Vec3f>& vertices = model.VertexList;
+    blocks.Run(
+        (vertices.size() + kLinesPerBlock - 1) / kLinesPerBlock,
+        [&](unsigned, std::size_t block, std::string& text) {
+            const std::size_t end = std::min(vertices.size(), (block + 1) * kLinesPerBlock);
+            for (std::size_t i = block * kLinesPerBlock; i < end; ++i) {
+                AppendNumber(text, vertices[i].x, NumberPattern::kSixDecimals);
+                text += ' ';
+                AppendNumber(text, vertices[i].y, NumberPattern::kSixDecimals);
+                text += ' ';
+                AppendNumber(text, vertices[i].z, NumberPattern::kSixDecimals);
+                text += " \r\n";
+            }
+        },
+        [&](std::size_t, std::string_view text) { out.Block(text); });
+}
+
+void WriteEdgesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks& blocks) {
+    const std::vector<FaceRecord>& faces = model.FaceList;
+    blocks.Run(
+        (faces.size() + kLinesPerBlock - 1) / kLinesPerBlock,
+        [&](unsigned, std::size_t block, std::string& text) {
+            const std::size_t end = std::min(faces.size(), (block + 1) * kLinesPerBlock);
+            for (std::size_t f = block * kLinesPerBlock; f < end; ++f) {
+                const std::span<const Corner> corners = model.CornersOf(faces[f]);
+                for (std::size_t i = 0; i < corners.size(); ++i) {
+                    const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
+                    AppendEdge(text, corners[i].Vertex, corners[following].Vertex);
+                }
+            }
+        },
+        [&](std::size_t, std::string_view text) { out.Block(text); });
+}
+
+void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view object, OrderedBlocks& blocks) {
+    const bool inBlocks = blocks.Workers() > 0;
     out.Integer(static_cast<std::int64_t>(model.VertexList.size()));
     out.EndLine();
-    for (const Vec3f& v : model.VertexList) {
-        out.Real(v.x);
-        out.Char(' ');
-        out.Real(v.y);
-        out.Char(' ');
-        out.Real(v.z);
-        out.Char(' ');
-        out.EndLine();
+    if (inBlocks) {
+        WriteVerticesInBlocks(out, model, blocks);
+    } else {
+        for (const Vec3f& v : model.VertexList) {
+            out.Real(v.x);
+            out.Char(' ');
+            out.Real(v.y);
+            out.Char(' ');
+            out.Real(v.z);
+            out.Char(' ');
+            out.EndLine();
+        }
     }
     WriteSectionHeader(out, object, "Edges");
 
@@ -81,6 +133,10 @@ void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view
     }
     out.Integer(edgeCount);
     out.EndLine();
+    if (inBlocks) {
+        WriteEdgesInBlocks(out, model, blocks);
+        return;
+    }
     for (const FaceRecord& face : model.FaceList) {
         const std::span<const Corner> corners = model.CornersOf(face);
         for (std::size_t i = 0; i < corners.size(); ++i) {
@@ -94,6 +150,12 @@ void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view
 
 void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names) {
+    OrderedBlocks oneThread(1);
+    WriteUdoFile(out, model, settings, geometryIncludeFileName, names, oneThread);
+}
+
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks) {
     WriteOutputHeader(out, ";");
     out.Line("version 1");
     out.Text("IncludeFile '");
@@ -106,7 +168,7 @@ void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings
     if (settings.UdoBoundingBoxOnly) {
         WriteBoundingBox(out, model.Bounds, names.object);
     } else {
-        WriteAllPolygons(out, model, names.object);
+        WriteAllPolygons(out, model, names.object, blocks);
     }
     WriteSectionHeader(out, names.object, "Texture");
     WriteSectionHeader(out, names.object, "transforms");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/export_settings.h"
+#include "export/ordered_blocks.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
 #include "text/output_file.h"
@@ -51,8 +52,14 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeFileName, const ExportIdentifiers& names,
                           ProgressSink& log);
+// The same text, formatted in blocks on the workers of `blocks` when it has any.
+void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          ProgressSink& log, OrderedBlocks& blocks);
 
 void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks);
 
 }  // namespace kestrin

@@ -60,14 +60,19 @@ void OutputFile::ThrowSystemError(const char* what, int errorNumber) {
 }
 
 void OutputFile::Flush() {
+    WriteOut(buffer_, used_);
+    used_ = 0;
+}
+
+void OutputFile::WriteOut(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < used_) {
-        std::size_t count = used_ - done;
+    while (done < size) {
+        std::size_t count = size - done;
         if (written_ + count > failAfter_) {
             // A simulated full disk for the error path.
             ThrowSystemError("Cannot write file", ENOSPC);
         }
-        const ssize_t result = ::write(fd_, buffer_ + done, count);
+        const ssize_t result = ::write(fd_, data + done, count);
         if (result < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError("Cannot write file", errno);
@@ -76,7 +81,15 @@ void OutputFile::Flush() {
         done += static_cast<std::size_t>(result);
         written_ += static_cast<std::uint64_t>(result);
     }
-    used_ = 0;
+}
+
+void OutputFile::Block(std::string_view text) {
+    if (text.size() < capacity_ / 8) {
+        Text(text);
+        return;
+    }
+    Flush();
+    WriteOut(text.data(), text.size());
 }
 
 void OutputFile::Reserve(std::size_t count) {

@@ -37,6 +37,8 @@ public:
     void Vector2(float u, float v);           // "<u,v>"
     void EndLine();                           // CR LF
     void Line(std::string_view text);         // text, then CR LF
+    // A large text made elsewhere: written straight from it, without a copy into the buffer.
+    void Block(std::string_view text);
 
     // Flushes and closes the temporary file; throws on any failure.
     void Finish();
@@ -58,6 +60,7 @@ public:
 private:
     void Reserve(std::size_t count);
     void Flush();
+    void WriteOut(const char* data, std::size_t size);
     [[noreturn]] void ThrowSystemError(const char* what, int errorNumber);
 
     std::string target_;

@@ -1,0 +1,114 @@
+#include "export/ordered_blocks.h"
+
+#include <utility>
+
+namespace kestrin {
+
+OrderedBlocks::OrderedBlocks(unsigned threads) {
+    if (threads <= 1) return;
+    slots_.resize(std::size_t{2} * threads);
+    threads_.reserve(threads);
+    for (unsigned w = 0; w < threads; ++w) threads_.emplace_back([this, w] { Work(w); });
+}
+
+OrderedBlocks::~OrderedBlocks() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    workChanged_.notify_all();
+    threads_.clear();  // joins
+}
+
+unsigned OrderedBlocks::HardwareThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+bool OrderedBlocks::Claimable() const {
+    return format_ != nullptr && nextClaim_ < count_ && nextClaim_ < nextTake_ + slots_.size();
+}
+
+void OrderedBlocks::Work(unsigned worker) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        workChanged_.wait(lock, [this] { return stop_ || Claimable(); });
+        if (stop_) return;
+        const std::size_t block = nextClaim_++;
+        const Format& format = *format_;
+        Slot& slot = slots_[block % slots_.size()];
+        ++busy_;
+        // The slot is this worker's until it is marked ready: the caller took its previous block.
+        std::string text = std::move(slot.text);
+        lock.unlock();
+        text.clear();
+        std::exception_ptr error;
+        try {
+            format(worker, block, text);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        slot.text = std::move(text);
+        slot.error = std::move(error);
+        slot.ready = true;
+        --busy_;
+        blockDone_.notify_all();
+    }
+}
+
+// No worker may still read the job's functions or slots once Run returns.
+void OrderedBlocks::EndJob(std::unique_lock<std::mutex>& lock) {
+    format_ = nullptr;
+    count_ = 0;
+    blockDone_.wait(lock, [this] { return busy_ == 0; });
+    for (Slot& slot : slots_) {
+        slot.ready = false;
+        slot.error = nullptr;
+    }
+}
+
+void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& take, const Take& begin) {
+    if (threads_.empty() || count <= 1) {
+        std::string text;
+        for (std::size_t block = 0; block < count; ++block) {
+            if (begin) begin(block, {});
+            text.clear();
+            format(0, block, text);
+            take(block, text);
+        }
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    format_ = &format;
+    count_ = count;
+    nextClaim_ = 0;
+    nextTake_ = 0;
+    workChanged_.notify_all();
+    try {
+        for (std::size_t block = 0; block < count; ++block) {
+            if (begin) {
+                lock.unlock();
+                begin(block, {});
+                lock.lock();
+            }
+            Slot& slot = slots_[block % slots_.size()];
+            blockDone_.wait(lock, [&slot] { return slot.ready; });
+            if (slot.error) std::rethrow_exception(slot.error);
+            // Workers leave a ready slot alone, so it is read without the lock.
+            lock.unlock();
+            take(block, slot.text);
+            lock.lock();
+            slot.ready = false;
+            ++nextTake_;
+            workChanged_.notify_all();
+        }
+    } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        EndJob(lock);
+        throw;
+    }
+    EndJob(lock);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kestrin {
+
+// Worker threads that format the blocks of a text into buffers while the calling thread takes the
+// buffers in block order, so the result is the text one thread would make. At most two blocks per
+// worker are held at once. A block whose formatting throws is rethrown on the calling thread when
+// its turn comes, after the blocks before it were taken; the blocks after it are dropped.
+class OrderedBlocks {
+public:
+    // Formats block `block` into `text` (empty on entry); `worker` tells the worker, 0 .. Workers()-1.
+    using Format = std::function<void(unsigned worker, std::size_t block, std::string& text)>;
+    using Take = std::function<void(std::size_t block, std::string_view text)>;
+
+    // threads <= 1: no workers; Run formats every block on the calling thread.
+    explicit OrderedBlocks(unsigned threads);
+    ~OrderedBlocks();
+    OrderedBlocks(const OrderedBlocks&) = delete;
+    OrderedBlocks& operator=(const OrderedBlocks&) = delete;
+
+    unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+    // How many per-worker states a Format needs.
+    unsigned States() const { return threads_.empty() ? 1u : Workers(); }
+
+    // Blocks 0 .. count-1. `take` runs on the calling thread; so does `begin`, once per block in
+    // order before the block's text or failure is handled (it may be empty).
+    void Run(std::size_t count, const Format& format, const Take& take, const Take& begin = {});
+
+    // The threads a conversion uses when none are set: the hardware's cores.
+    static unsigned HardwareThreads();
+
+private:
+    struct Slot {
+        std::string text;
+        std::exception_ptr error;
+        bool ready = false;
+    };
+
+    void Work(unsigned worker);
+    bool Claimable() const;
+    void EndJob(std::unique_lock<std::mutex>& lock);
+
+    std::mutex mutex_;
+    std::condition_variable workChanged_;  // workers wait for a claimable block or the end
+    std::condition_variable blockDone_;    // the caller waits for its block, or for idle workers
+    const Format* format_ = nullptr;       // the running job's; null between jobs
+    std::size_t count_ = 0;
+    std::size_t nextClaim_ = 0;
+    std::size_t nextTake_ = 0;
+    unsigned busy_ = 0;
+    bool stop_ = false;
+    std::vector<Slot> slots_;
+    std::vector<std::jthread> threads_;  // last: started once the rest is set up
+};
+
+}  // namespace kestrin
