@@ -26,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Below this, starting the threads costs more than they save.
-constexpr std::size_t kThreadedFaces = 4096;
-
 struct NamedPath {
     const char* role;
     const std::string* path;
@@ -305,9 +302,8 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     Step(log, "Writing geometry include file...");
     OutputFile geometryInclude(names.geometryInclude);
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
-    // Started only for a model large enough to be split into blocks.
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
-    OrderedBlocks blocks(model.FaceList.size() >= kThreadedFaces ? threads : 1);
+    OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
     WriteGeometryInclude(geometryInclude, model, settings, names.materialInclude, identifiers, log, blocks);
     geometryInclude.Finish();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -39,6 +40,9 @@ struct ExportOptions {
     // Threads that format the geometry include and the UDO file of a large model; 0: the hardware's
     // cores. The files are the same for any count.
     unsigned threads = 0;
+    // Models with fewer faces are written on the calling thread alone: starting the threads would
+    // cost more than they save.
+    std::size_t threadsFromFaces = 4096;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the

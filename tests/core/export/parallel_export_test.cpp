@@ -1,0 +1,217 @@
+// The files of a conversion are the same bytes whatever number of threads formats them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/export_driver.h"
+#include "figure_generator.h"
+#include "import/obj_reader.h"
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+OutputFileNames NamesIn(const fs::path& folder, const std::string& obj) {
+    OutputFileNames names;
+    names.obj = obj;
+    names.pov = (folder / "man.pov").string();
+    names.geometryInclude = (folder / "man.inc").string();
+    names.materialInclude = (folder / "man_mat.inc").string();
+    names.udo = (folder / "man.udo").string();
+    return names;
+}
+
+struct Converted {
+    std::map<std::string, std::string> files;  // by file name
+    std::vector<std::string> log;              // colour and text of each line
+    std::string error;
+};
+
+// Into the same emptied folder each time, so the paths in the messages and the log are the same.
+Converted Convert(SceneModel model, const std::string& obj, const ExportSettings& settings, unsigned threads,
+                  const fs::path& folder, const ExportOptions& base = {}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const OutputFileNames names = NamesIn(folder, obj);
+    LightTable lights;
+    lights.AddLight();
+    ExportOptions options = base;
+    options.threads = threads;
+    options.threadsFromFaces = 0;  // even the smallest model goes through the workers
+    MemoryLog log;
+    Converted result;
+    try {
+        WriteOutputFiles(names, model, settings, lights, log, nullptr, options);
+    } catch (const KestrinError& error) {
+        result.error = error.what();
+    }
+    for (const LoggedLine& line : log.Lines()) {
+        result.log.push_back(std::to_string(line.color.red) + "," + std::to_string(line.color.green) + "," + std::to_string(line.color.blue) + " " + line.text);
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        result.files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+    }
+    return result;
+}
+
+struct Model {
+    std::string label;
+    std::string obj;
+    SceneModel loaded;
+};
+
+// The generated figure: 120 runs of about 250 faces, each in a block of its own.
+// The same faces in two runs: many blocks per run, long mesh2 lists.
+// Every other face without normals, for computed normals and runs that mix smooth and flat faces.
+// The bundled figure and the corpus's polygons.
+class ParallelExport : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TempDir;
+        const std::string figure = folder_->File("figure.obj");
+        tools::WriteFigure(figure, 30000);
+        models_ = new std::vector<Model>;
+        models_->push_back({"figure", figure, Load(figure)});
+
+        Model twoRuns{"figure in two runs", figure, Load(figure)};
+        twoRuns.loaded.GroupList.resize(2);
+        for (std::size_t f = 0; f < twoRuns.loaded.FaceList.size(); ++f) {
+            twoRuns.loaded.FaceList[f].Group = f < 9000 ? 0 : 1;
+        }
+        models_->push_back(twoRuns);
+
+        Model someFlat{"figure, half without normals", figure, Load(figure)};
+        for (std::size_t f = 0; f < someFlat.loaded.FaceList.size(); f += 2) {
+            FaceRecord& face = someFlat.loaded.FaceList[f];
+            face.HasNormals = 0;
+            for (std::size_t c = face.FirstCorner; c < face.FirstCorner + face.CornerCount; ++c) {
+                someFlat.loaded.Corners[c].Normal = 0;
+            }
+        }
+        models_->push_back(someFlat);
+
+        for (const std::string& obj : {std::string(KESTRIN_SAMPLES) + "/figure.obj",
+                                      std::string(KESTRIN_TEST_DATA) + "/corpus/ngon/ngon.obj"}) {
+            models_->push_back({fs::path(obj).filename().string(), obj, Load(obj)});
+        }
+    }
+    static void TearDownTestSuite() {
+        delete models_;
+        delete folder_;
+    }
+
+    static fs::path Out() { return folder_->Path() / "out"; }
+
+    static SceneModel Load(const std::string& obj) {
+        SceneModel model;
+        MemoryLog log;
+        LoadObjFile(obj, model, log);
+        return model;
+    }
+
+    static test::TempDir* folder_;
+    static std::vector<Model>* models_;
+};
+
+test::TempDir* ParallelExport::folder_ = nullptr;
+std::vector<Model>* ParallelExport::models_ = nullptr;
+
+TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
+    struct Form {
+        const char* label;
+        bool mesh2;
+        bool smooth;
+        bool computeNormals;
+    };
+    const Form forms[] = {
+        {"mesh", false, true, false},
+        {"mesh2", true, true, false},
+        {"flat", false, false, false},
+        {"flat mesh2", true, false, false},
+        {"computed normals", false, true, true},
+        {"computed normals, mesh2", true, true, true},
+    };
+    for (const Model& model : *models_) {
+        for (const Form& form : forms) {
+            ExportSettings settings;
+            settings.Mesh2 = form.mesh2;
+            settings.SmoothTriangles = form.smooth;
+            settings.ComputeNormals = form.computeNormals;
+            const Converted one = Convert(model.loaded, model.obj, settings, 1, Out());
+            ASSERT_EQ(one.error, "") << model.label << ", " << form.label;
+            ASSERT_EQ(one.files.size(), 4u);
+            for (const unsigned threads : {2u, 3u, 8u}) {
+                const Converted many = Convert(model.loaded, model.obj, settings, threads, Out());
+                const std::string where = model.label + ", " + form.label + ", " + std::to_string(threads) + " threads";
+                EXPECT_EQ(many.error, "") << where;
+                EXPECT_EQ(many.log, one.log) << where;
+                ASSERT_EQ(many.files.size(), one.files.size()) << where;
+                for (const auto& [name, text] : one.files) {
+                    EXPECT_TRUE(many.files.at(name) == text) << where << ": " << name << " differs";
+                }
+            }
+        }
+    }
+}
+
+// A bad index far into the model fails in a worker: the message and the log are those of one
+// thread, and nothing is left in the folder. So for a full disk under the workers' blocks.
+TEST_F(ParallelExport, AFailureUnderTheWorkersLeavesNothingBehind) {
+    const Model& figure = models_->front();
+    SceneModel badIndex = figure.loaded;
+    badIndex.Corners[badIndex.FaceList[25000].FirstCorner + 1].Vertex = 999999;
+    SceneModel badNormal = figure.loaded;
+    badNormal.Corners[badNormal.FaceList[29999].FirstCorner].Normal = -3;
+
+    ExportOptions fullGeometry;
+    fullGeometry.failingOutput = OutputKind::GeometryInclude;
+    fullGeometry.failAfterBytes = 3'000'000;
+    ExportOptions fullUdo;
+    fullUdo.failingOutput = OutputKind::Udo;
+    fullUdo.failAfterBytes = 500'000;
+
+    struct Case {
+        const char* label;
+        const SceneModel* model;
+        bool mesh2;
+        ExportOptions options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad vertex index", &badIndex, false, {}, "vertex index 999999 names no entry"},
+        {"bad vertex index, mesh2", &badIndex, true, {}, "vertex index 999999 names no entry"},
+        {"bad normal index", &badNormal, false, {}, "normal index -3 names no entry"},
+        {"full disk in the geometry include", &figure.loaded, false, fullGeometry, "Cannot write file"},
+        {"full disk in the UDO file", &figure.loaded, false, fullUdo, "Cannot write file"},
+    };
+    for (const Case& c : cases) {
+        ExportSettings settings;
+        settings.Mesh2 = c.mesh2;
+        const Converted one = Convert(*c.model, figure.obj, settings, 1, Out(), c.options);
+        ASSERT_NE(one.error.find(c.message), std::string::npos) << c.label << ": " << one.error;
+        for (const unsigned threads : {2u, 8u}) {
+            const Converted many = Convert(*c.model, figure.obj, settings, threads, Out(), c.options);
+            EXPECT_EQ(many.error, one.error) << c.label;
+            // A full disk strikes where a write happens to pass the limit, and the workers' blocks
+            // are written at other moments than one thread's buffer: the log may end earlier or later.
+            if (c.options.failingOutput == std::nullopt) {
+                EXPECT_EQ(many.log, one.log) << c.label;
+            }
+            std::set<std::string> left;
+            for (const auto& [name, text] : many.files) left.insert(name);
+            EXPECT_TRUE(left.empty()) << c.label << ": " << left.size() << " files left, " << *left.begin();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
