@@ -1,6 +1,7 @@
 // The whole conversion (load, then the four files) of a generated figure, beside a floor: the plainest
 // single-thread loop that parses the same numbers with from_chars and writes as many bytes with
-// to_chars. The 2,000,000-face rows are registered only when the filter asks for them
+// to_chars. ConversionThreads takes the same conversion at one thread and at all cores. The
+// 2,000,000-face rows are registered only when the filter asks for them
 // (kestrin_bench --benchmark_filter=2M), since each writes over a gigabyte.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "export/export_driver.h"
@@ -60,12 +62,12 @@ LightTable OneLight() {
 
 // Growth of the resident set at its peak during one conversion, in a forked child so that memory
 // this process freed earlier cannot hide it; 0 when it cannot be measured.
-std::uint64_t ConversionPeakGrowth(const OutputFileNames& names) {
+std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOptions& options = {}) {
     return bench::MeasureInFreshProcess([&] {
                SceneModel model;
                MemoryLog log;
                LoadObjFile(names.obj, model, log);
-               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log);
+               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, nullptr, options);
                return std::uint64_t{0};
            })
         .peakGrowth;
@@ -101,6 +103,29 @@ void BM_Conversion(benchmark::State& state) {
     state.counters["obj_MB"] = objBytes / 1e6;
     state.counters["out_MB"] = static_cast<double>(OutputBytes(names)) / 1e6;
     // 0 when the resident set cannot be measured here.
+    state.counters["peak_growth_per_obj"] = static_cast<double>(peakGrowth) / objBytes;
+}
+
+// The conversion with the geometry formatted on range(1) threads (0: all cores); one thread is the
+// path every small model takes.
+void BM_ConversionThreads(benchmark::State& state) {
+    BenchFolder folder;
+    OutputFileNames names;
+    tools::FigureStats stats;
+    if (!PrepareFigure(state, folder, names, stats)) return;
+    ExportOptions options;
+    options.threads = static_cast<unsigned>(state.range(1));
+    const std::uint64_t peakGrowth = ConversionPeakGrowth(names, options);
+    const LightTable lights = OneLight();
+    for (auto _ : state) {
+        SceneModel model;
+        MemoryLog log;
+        LoadObjFile(names.obj, model, log);
+        WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
+    }
+    const double objBytes = static_cast<double>(stats.objBytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));
+    state.counters["threads_used"] = options.threads == 0 ? std::thread::hardware_concurrency() : options.threads;
     state.counters["peak_growth_per_obj"] = static_cast<double>(peakGrowth) / objBytes;
 }
 
@@ -325,6 +350,12 @@ void BM_ExportRuns(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Conversion)->Name("Conversion")->ArgName("faces")->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionThreads)
+    ->Name("ConversionThreads")
+    ->ArgNames({"faces", "threads"})
+    ->Args({200000, 1})
+    ->Args({200000, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Name("ConversionFloor")->ArgName("faces")->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRuns)
     ->Name("ExportRuns")
@@ -346,6 +377,12 @@ bool FilterAsksForTwoMillion() {
 const bool kTwoMillionRegistered = [] {
     if (!FilterAsksForTwoMillion()) return false;
     benchmark::RegisterBenchmark("Conversion2M", BM_Conversion)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ConversionThreads2M", BM_ConversionThreads)
+        ->ArgNames({"faces", "threads"})
+        ->Args({2000000, 1})
+        ->Args({2000000, 0})
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionFloor2M", BM_Floor)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ExportRuns2M", BM_ExportRuns)
         ->Args({2000000, 120})
