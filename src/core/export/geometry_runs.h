@@ -36,6 +36,8 @@ void AppendVectorText(std::string& out, const TexCoord& vector);
 template <typename Element>
 class RunVectorTexts {
 public:
+    static constexpr bool kViewsStay = true;  // a view stays valid while the run is written
+
     explicit RunVectorTexts(const std::vector<Element>& list) : list_(list) {}
 
     // Valid until NextRun.

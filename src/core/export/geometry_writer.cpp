@@ -48,6 +48,8 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
 template <typename Element>
 class DirectVectorTexts {
 public:
+    static constexpr bool kViewsStay = false;
+
     explicit DirectVectorTexts(const std::vector<Element>& list) : list_(list), slots_(kSlotCount) {}
 
     // Valid until the next call.
@@ -112,6 +114,10 @@ public:
     void Face(std::uint32_t faceIndex, Sink& out);
 
 private:
+    template <typename Sink, typename Position, typename Normal, typename TexCoordText>
+    void WriteTriangles(std::size_t n, bool smooth, bool textured, Sink& out, const Position& position,
+                        const Normal& normal, const TexCoordText& texCoord);
+
     const GeometryRuns& runs_;
     const SceneModel& model_;
     Texts<Vec3f> positions_;
@@ -120,6 +126,9 @@ private:
     std::vector<std::size_t> cornerPositions_;
     std::vector<std::size_t> cornerNormals_;
     std::vector<std::size_t> cornerTexCoords_;
+    std::vector<std::string_view> positionTexts_;
+    std::vector<std::string_view> normalTexts_;
+    std::vector<std::string_view> texCoordTexts_;
     std::string line_;
 };
 
@@ -134,18 +143,48 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
     const bool smooth = runs_.Smooth(face);
     const bool textured = face.HasTexCoords != 0;
     const std::size_t n = corners.size();
-    cornerPositions_.resize(n);
-    cornerNormals_.resize(n);
-    cornerTexCoords_.resize(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        cornerPositions_[c] = runs_.VertexOf(corners[c], faceIndex, c);
-        if (smooth) {
-            cornerNormals_[c] = runs_.NormalOf(corners[c], faceIndex, c);
+    if constexpr (Texts<Vec3f>::kViewsStay) {
+        // Each corner's texts looked up once, however many triangles share the corner.
+        positionTexts_.resize(n);
+        normalTexts_.resize(n);
+        texCoordTexts_.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            positionTexts_[c] = positions_.At(runs_.VertexOf(corners[c], faceIndex, c));
+            if (smooth) {
+                normalTexts_[c] = normals_.At(runs_.NormalOf(corners[c], faceIndex, c));
+            }
+            if (textured) {
+                texCoordTexts_[c] = texCoords_.At(runs_.TexCoordOf(corners[c], faceIndex, c));
+            }
         }
-        if (textured) {
-            cornerTexCoords_[c] = runs_.TexCoordOf(corners[c], faceIndex, c);
+        WriteTriangles(n, smooth, textured, out, [this](std::size_t c) { return positionTexts_[c]; },
+                       [this](std::size_t c) { return normalTexts_[c]; },
+                       [this](std::size_t c) { return texCoordTexts_[c]; });
+    } else {
+        cornerPositions_.resize(n);
+        cornerNormals_.resize(n);
+        cornerTexCoords_.resize(n);
+        for (std::size_t c = 0; c < n; ++c) {
+            cornerPositions_[c] = runs_.VertexOf(corners[c], faceIndex, c);
+            if (smooth) {
+                cornerNormals_[c] = runs_.NormalOf(corners[c], faceIndex, c);
+            }
+            if (textured) {
+                cornerTexCoords_[c] = runs_.TexCoordOf(corners[c], faceIndex, c);
+            }
         }
+        // A view is good only until the next lookup: each text is taken as it is appended.
+        WriteTriangles(n, smooth, textured, out, [this](std::size_t c) { return positions_.At(cornerPositions_[c]); },
+                       [this](std::size_t c) { return normals_.At(cornerNormals_[c]); },
+                       [this](std::size_t c) { return texCoords_.At(cornerTexCoords_[c]); });
     }
+}
+
+template <template <typename> class Texts>
+template <typename Sink, typename Position, typename Normal, typename TexCoordText>
+void FaceFormatter<Texts>::WriteTriangles(std::size_t n, bool smooth, bool textured, Sink& out,
+                                          const Position& position, const Normal& normal,
+                                          const TexCoordText& texCoord) {
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
     for (std::size_t j = 1; j + 1 < n; ++j) {
         // Only a face's first triangle separates its vectors with commas.
@@ -153,12 +192,12 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
         const std::size_t triangle[3] = {0, j, j + 1};
         line_.assign(keyword);
         for (std::size_t k = 0; k < 3; ++k) {
-            line_ += positions_.At(cornerPositions_[triangle[k]]);
+            line_ += position(triangle[k]);
             if (smooth) {
                 if (commas) {
                     line_ += ',';
                 }
-                line_ += normals_.At(cornerNormals_[triangle[k]]);
+                line_ += normal(triangle[k]);
             }
             if (commas && k < 2) {
                 line_ += ',';
@@ -167,7 +206,7 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
         if (textured) {
             line_ += "uv_vectors";
             for (std::size_t k = 0; k < 3; ++k) {
-                line_ += texCoords_.At(cornerTexCoords_[triangle[k]]);
+                line_ += texCoord(triangle[k]);
             }
         }
         line_ += '}';
