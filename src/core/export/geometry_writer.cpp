@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <limits>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
