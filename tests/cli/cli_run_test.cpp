@@ -1,62 +1,23 @@
 // Runs the kestrin-cli executable itself: exit codes, messages and the files it leaves.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/cli_test_support.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
-
-// Standard output goes to stdoutFile when one is named, else with standard error into the result.
-CliRun RunCli(const std::vector<std::string>& arguments, const char* stdoutFile = nullptr) {
-    std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFile != nullptr) {
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    }
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    pid_t child = 0;
-    EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    CliRun run;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, count);
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::CliRun;
+using test::RunCli;
 
 std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/" + name; }
 

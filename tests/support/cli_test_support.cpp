@@ -1,5 +1,6 @@
 #include "support/cli_test_support.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@ extern char** environ;
 
 namespace kestrin::test {
 
-CliRun RunCli(const std::vector<std::string>& arguments) {
+CliRun RunCli(const std::vector<std::string>& arguments, const char* stdoutFile) {
     std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -25,7 +26,11 @@ CliRun RunCli(const std::vector<std::string>& arguments) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    if (stdoutFile != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);

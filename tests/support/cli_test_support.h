@@ -10,7 +10,8 @@ struct CliRun {
     std::string output;  // standard output and error together
 };
 
-// The built kestrin-cli run with these arguments, as a user runs it, without a shell.
-CliRun RunCli(const std::vector<std::string>& arguments);
+// The built kestrin-cli run with these arguments, as a user runs it, without a shell. Standard
+// output goes to stdoutFile when one is named, else with standard error into the result.
+CliRun RunCli(const std::vector<std::string>& arguments, const char* stdoutFile = nullptr);
 
 }  // namespace kestrin::test
