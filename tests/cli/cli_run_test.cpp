@@ -1,7 +1,6 @@
 // Runs the kestrin-cli executable itself: exit codes, messages and the files it leaves.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <string>
 #include <string_view>
