@@ -58,12 +58,10 @@ private:
     bool shown_ = false;
 };
 
-// The log's warnings go before those of the options applied after the load.
-void CollectWarnings(JobOutcome& outcome) {
+// The load's and the export's warnings go before those of the options applied after the load.
+void CollectWarnings(JobOutcome& outcome, const ProgressSink& log) {
     std::vector<std::string> warnings;
-    for (const LoggedLine& line : outcome.log) {
-        if (line.text.rfind(kWarningPrefix, 0) == 0) warnings.push_back(line.text.substr(kWarningPrefix.size()));
-    }
+    for (const Warning& warning : log.Warnings()) warnings.push_back(warning.text);
     outcome.warnings.insert(outcome.warnings.begin(), warnings.begin(), warnings.end());
 }
 
@@ -123,6 +121,14 @@ std::string TextureAt(const std::string& picture, const SceneModel& model, const
 }
 
 }  // namespace
+
+std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return {};
+    std::vector<std::string> lines;
+    lines.push_back(model + ": " + std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning:" : " warnings:"));
+    for (const std::string& warning : warnings) lines.push_back("warning: " + warning);
+    return lines;
+}
 
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options) {
     OutputFileNames names = DeriveOutputNames(model);
@@ -217,23 +223,23 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.exitCode = ExitCodeOf(error);
         outcome.error = error.what();
         outcome.log = log.Lines();
-        CollectWarnings(outcome);
+        CollectWarnings(outcome, log);
         return outcome;
     } catch (const std::bad_alloc&) {
         outcome.exitCode = kExitRead;
         outcome.error = NotEnoughMemory(names.obj);
         outcome.log = log.Lines();
-        CollectWarnings(outcome);
+        CollectWarnings(outcome, log);
         return outcome;
     } catch (const std::exception& error) {
         outcome.exitCode = kExitWrite;
         outcome.error = names.obj + ": " + error.what();
         outcome.log = log.Lines();
-        CollectWarnings(outcome);
+        CollectWarnings(outcome, log);
         return outcome;
     }
     outcome.log = log.Lines();
-    CollectWarnings(outcome);
+    CollectWarnings(outcome, log);
     outcome.notice = names.obj + " ->";
     for (const std::string* output : WrittenOutputs(names, settings)) {
         outcome.notice += (output == &names.pov ? " " : ", ") + *output;
@@ -241,6 +247,13 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     for (const std::string& line : fitted) outcome.notice += "\n" + line;
     for (const std::string& kept : question.kept) {
         outcome.notice += "\n" + kept + ": a different file is there already; not copied (use --force to replace it)";
+    }
+    if (options.strict && !outcome.warnings.empty()) {
+        outcome.exitCode = kExitStrict;
+        outcome.error = names.obj + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +
+                        (outcome.warnings.size() == 1 ? " warning" : " warnings") +
+                        (options.render ? " (not rendered; the files are written)" : " (the files are written)");
+        return outcome;
     }
     if (options.render) {
         const auto povray = FindPovray();

@@ -13,7 +13,7 @@
 namespace kestrin::cli {
 
 // 1 for every refused setting, whether the parser or the export refuses it.
-enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3, kExitRender = 4 };
+enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3, kExitRender = 4, kExitStrict = 5 };
 
 struct ModelJob {
     OutputFileNames names;
@@ -32,6 +32,9 @@ struct JobOutcome {
     // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
     std::vector<std::string> warnings;
 };
+
+// "MODEL.obj: 2 warnings:" and a line per warning; nothing when there is none.
+std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings);
 
 // The four names of one model: beside it, in the output folder, or as given for a single model.
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options);

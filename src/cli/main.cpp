@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
             }
             // With -v the log holds them already.
             if (!options.quiet && !options.verbose) {
-                for (const std::string& warning : outcome.warnings) Print(stderr, "warning: " + warning);
+                for (const std::string& line : WarningLines(jobs[index].names.obj, outcome.warnings)) Print(stderr, line);
             }
             if (!outcome.error.empty()) {
                 Print(stderr, outcome.error);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_warnings.h"
 #include "export/geometry_transform.h"
 #include "export/normals.h"
 #include "export/ordered_blocks.h"
@@ -17,6 +18,7 @@
 #include "export/scene_writer.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
+#include "text/numbers.h"
 #include "text/output_file.h"
 #include "text/stale_temporaries.h"
 
@@ -234,6 +236,7 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
 void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                      const ExportOptions& options, bool reminded, ProgressSink& log) {
     const TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
+    for (Warning& warning : TextureCheckWarnings(check)) log.Warn(warning.kind, std::move(warning.text));
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
@@ -247,6 +250,19 @@ void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, cons
     if (!logged) return;
     log.SetColor(reminded ? kProgressBlue : kSummaryGreen);
     log.AppendLine(kSeparatorLine);
+}
+
+void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
+    auto warn = [&](std::uint64_t count, const char* why) {
+        if (count == 0) return;
+        std::string text;
+        AppendInteger(text, static_cast<std::int64_t>(count));
+        text += count == 1 ? " face dropped: " : " faces dropped: ";
+        text += why;
+        log.Warn(WarningKind::DroppedFaces, std::move(text));
+    };
+    warn(dropped.fewCorners, "fewer than three corners");
+    warn(dropped.noArea, "no area (POV-Ray drops such triangles)");
 }
 
 // The checks of CheckExportRequest but the positions, which the transform itself checks.
@@ -286,6 +302,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     TransformedModel transformed(model, geometry);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
+    WarnDroppedFaces(CountDroppedFaces(model, settings, identifiers, names.geometryInclude), log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

@@ -125,6 +125,7 @@ private:
         log_.SetColor(kInstructionRed);
         log_.AppendLine(text);
         log_.SetColor(kProgressBlue);
+        log_.Warn(WarningKind::MaterialLineUnused, text.substr(kWarningPrefix.size()));
     }
 
     // One number after the keyword and its options ("d -halo 0.3"), within 0..1; none for a line

@@ -92,6 +92,7 @@ private:
         model_.CreateModelLists();
         model_.MaterialLibraryFile.clear();
         log_.Clear();
+        log_.ClearWarnings();
         log_.SetColor(kProgressBlue);
         log_.AppendLine(kSeparatorLine);
         log_.AppendLine("Opening object file " + objFileName_);
@@ -109,6 +110,7 @@ private:
     void CloseReport() {
         AppendCountLine("", model_.GroupList.size(), " groups loaded");
         AppendCountLine("Number of polygons...", model_.FaceList.size());
+        if (model_.FaceList.empty()) log_.Warn(WarningKind::EmptyModel, "the model has no faces: the picture shows nothing of it");
         log_.AppendLine(kSeparatorLine);
         log_.SetColor(kInstructionRed);
         log_.AppendLine(kBlankLine);
@@ -232,7 +234,12 @@ private:
             const int counter = ReadMaterialFile(mtlPath, model_, log_, options_.chunkSize) + 1;
             AddMissingMaterials(counter);
         } else {
-            if (libraryNamed_ && !lookup.tried.empty()) WarnLibraryNotFound(lookup.tried);
+            if (libraryNamed_ && !lookup.tried.empty()) {
+                WarnLibraryNotFound(lookup.tried);
+            } else {
+                log_.Warn(WarningKind::NoMaterialFile, "no MTL file (no mtllib line, no " + mtlName_ +
+                                                           "): the materials get default colours");
+            }
             log_.AppendLine("Warnig! No material file found. ");
             log_.AppendLine("Extracting materials from object file...");
             ExtractMaterials();
@@ -254,6 +261,7 @@ private:
         log_.SetColor(kInstructionRed);
         log_.AppendLine(text);
         log_.SetColor(kProgressBlue);
+        log_.Warn(WarningKind::NoMaterialFile, text.substr(kWarningPrefix.size()));
     }
 
     // Without a library every distinct usemtl name becomes a material, numbered from 0 in the order

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrin {
@@ -23,6 +24,24 @@ inline constexpr std::string_view kBlankLine = " ";
 // A log line that starts so is a warning: written in red, and shown by the command line without -v.
 inline constexpr std::string_view kWarningPrefix = "Warning: ";
 
+// A problem that will stop or spoil the render: told without -v, and --strict fails the model on it.
+enum class WarningKind {
+    NoMaterialFile,  // no MTL library, or the one named is not found
+    MaterialLineUnused,  // an MTL line the material cannot use as written
+    MissingImage,    // a texture or bump map POV-Ray will not find
+    MapLeftOut,      // an image POV-Ray cannot read or open; the material goes without it
+    UnopenableName,  // an output name POV-Ray cannot open
+    DroppedFaces,    // faces with fewer than three corners or without area
+    LightsLeftOut,   // lights beyond the 100 a scene holds
+    EmptyModel,      // nothing to render
+};
+
+struct Warning {
+    WarningKind kind;
+    std::string text;
+    friend bool operator==(const Warning&, const Warning&) = default;
+};
+
 // Where the core reports progress: the window's log, the command line, or a test's memory.
 class ProgressSink {
 public:
@@ -34,6 +53,14 @@ public:
     virtual bool HasLineIgnoringCase(std::string_view text) const = 0;
     // The long operations let the window breathe here; a batch run does nothing.
     virtual void ProcessPendingMessages() = 0;
+
+    // Kept beside the log lines that tell the same problems, from the load through the export.
+    void Warn(WarningKind kind, std::string text) { warnings_.push_back({kind, std::move(text)}); }
+    const std::vector<Warning>& Warnings() const { return warnings_; }
+    void ClearWarnings() { warnings_.clear(); }
+
+private:
+    std::vector<Warning> warnings_;
 };
 
 struct LoggedLine {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "export/export_settings.h"
+#include "export/texture_check.h"
+#include "export/writers.h"
+#include "model/scene_model.h"
+#include "text/progress_sink.h"
+
+namespace kestrin {
+
+struct DroppedFaces {
+    std::uint64_t fewCorners = 0;  // fewer than three corners: nothing to write
+    std::uint64_t noArea = 0;      // every triangle of the face lies on a line as written: POV-Ray drops it
+};
+
+// Counted on the positions as the geometry include writes them (after the transform).
+DroppedFaces CountDroppedFaces(const SceneModel& model, const ExportSettings& settings,
+                               const ExportIdentifiers& names, const std::string& fileName);
+
+// The texture check's findings that stop or spoil the render: a missing image, a map left out,
+// an output name POV-Ray cannot open.
+std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result);
+
+}  // namespace kestrin
