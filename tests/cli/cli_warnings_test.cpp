@@ -1,0 +1,84 @@
+// Problems that will stop or spoil the render are told on standard error without -v, and --strict
+// fails the model on them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cli_test_support.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+using test::CliRun;
+using test::RunCli;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
+    const struct {
+        const char* name;
+        const char* obj;
+        const char* mtl;  // nullptr: no library beside the model
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}},
+        {"nomtl", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
+         {"nomtl.obj: 1 warning:", "  MTL file not found: ", "the materials get default colours"}},
+        {"unfound", "mtllib elsewhere.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
+         {"unfound.obj: 1 warning:", "elsewhere.mtl: the materials get default colours"}},
+        {"dropped", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nusemtl a\nf 1 2 3\nf 1 2\nf 1 2 4\nf 2 4 1\n",
+         "newmtl a\nKd 1 0 0\n",
+         {"dropped.obj: 2 warnings:", "  1 face dropped: fewer than three corners",
+          "  2 faces dropped: no area (POV-Ray drops such triangles)"}},
+        {"empty", "mtllib m.mtl\nv 0 0 0\n", "newmtl a\nKd 1 0 0\n",
+         {"empty.obj: 1 warning:", "  the model has no faces"}},
+        {"texture", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
+         "newmtl a\nKd 1 1 1\nmap_Kd skin.png\n", {"texture.obj: 1 warning:", "  missing image skin.png"}},
+        {"psd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
+         "newmtl a\nKd 1 1 1\nmap_Kd skin.psd\n",
+         {"psd.obj: 1 warning:", "  POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "
+                                 "without this map"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string obj = dir.File(std::string(c.name) + ".obj");
+        test::WriteFile(obj, c.obj);
+        if (c.mtl != nullptr) test::WriteFile(dir.File("m.mtl"), c.mtl);
+        const CliRun plain = RunCli({obj});
+        EXPECT_EQ(plain.exitCode, 0) << plain.output;
+        for (const std::string& part : c.expected) EXPECT_TRUE(Contains(plain.output, part)) << plain.output;
+        if (c.expected.empty()) EXPECT_FALSE(Contains(plain.output, "warning")) << plain.output;
+        const CliRun quiet = RunCli({"-q", "--force", obj});
+        EXPECT_FALSE(Contains(quiet.output, "warning:")) << quiet.output;
+
+        const CliRun strict = RunCli({"--strict", "--force", "--render", "16x12", obj});
+        if (c.expected.empty()) {
+            // Without a warning --strict changes nothing (a render may still fail without POV-Ray).
+            EXPECT_NE(strict.exitCode, 5) << strict.output;
+        } else {
+            EXPECT_EQ(strict.exitCode, 5) << strict.output;
+            EXPECT_TRUE(Contains(strict.output, "failed by --strict")) << strict.output;
+            EXPECT_TRUE(Contains(strict.output, "(not rendered; the files are written)")) << strict.output;
+            EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(c.name) + ".png")));
+        }
+    }
+}
+
+TEST(CliWarnings, StrictExitCodeIsTheHighestOfABatch) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("good.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    test::WriteFile(dir.File("good.mtl"), "newmtl default\nKd 1 1 1\n");
+    test::WriteFile(dir.File("bad.obj"), "v 0 0 0\n");
+    test::WriteFile(dir.File("bad.mtl"), "newmtl default\nKd 1 1 1\n");
+    const CliRun run = RunCli({"--strict", dir.File("good.obj"), dir.File("bad.obj")});
+    EXPECT_EQ(run.exitCode, 5) << run.output;
+    EXPECT_FALSE(Contains(run.output, "good.obj: 1 warning")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "bad.obj: 1 warning:")) << run.output;
+}
+
+}  // namespace
+}  // namespace kestrin
