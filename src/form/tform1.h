@@ -324,6 +324,7 @@ private:
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();
     void PreviewEnded();
+    void ShowWarnings();
     void ForgetPreview();
 
     WorkflowState state_ = WorkflowState::Idle;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "form/tform1.h"
+#include "text/numbers.h"
 
 namespace kestrin {
 namespace {
@@ -107,9 +108,11 @@ void TForm1::BitBtn2Click() {
     options.overwriteQuestion = this;
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     options.folderIndex = folderIndex_.get();
+    const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
         WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options);
     } catch (const std::exception& error) {
+        RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the
         // cause is fixed.
         ShowError(error.what());
@@ -126,7 +129,20 @@ void TForm1::BitBtn2Click() {
     }
     EnterIdle();
     UpdatePreviewButton();
+    ShowWarnings();
     CloseIfRequested();
+}
+
+// Once, after the files are written: the log's red lines for these are easily scrolled past.
+void TForm1::ShowWarnings() {
+    const std::vector<Warning>& warnings = RichEdit1.Warnings();
+    if (warnings.empty()) return;
+    std::string text = IntegerText(static_cast<std::int64_t>(warnings.size())) +
+                       (warnings.size() == 1 ? " warning" : " warnings") +
+                       ": the render will fail or lack something (the log tells more):";
+    for (const Warning& warning : warnings) text += "\n" + warning.text;
+    RichEdit1.ClearWarnings();
+    platform_.MessageBox(MessageKind::Information, text, MessageButtons::Ok);
 }
 
 void TForm1::BitBtn1Click() { Close(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ protected:
         for (const char* name : {"small.obj", "small.mtl"}) {
             WriteFile(dir_.File(name), ReadFile(TestDataPath(std::string("form/") + name)));
         }
+        // The Cloth material's image, so a finished export has nothing to warn about.
+        std::filesystem::create_directories(dir_.Path() / "maps");
+        WriteFile(dir_.File("maps/cloth.png"), "not read: the export only looks for it");
     }
 
     TForm1& Form() { return *form_; }

@@ -259,6 +259,9 @@ void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
         AppendInteger(text, static_cast<std::int64_t>(count));
         text += count == 1 ? " face dropped: " : " faces dropped: ";
         text += why;
+        log.SetColor(kInstructionRed);
+        log.AppendLine(text);
+        log.SetColor(kProgressBlue);
         log.Warn(WarningKind::DroppedFaces, std::move(text));
     };
     warn(dropped.fewCorners, "fewer than three corners");

@@ -110,7 +110,13 @@ private:
     void CloseReport() {
         AppendCountLine("", model_.GroupList.size(), " groups loaded");
         AppendCountLine("Number of polygons...", model_.FaceList.size());
-        if (model_.FaceList.empty()) log_.Warn(WarningKind::EmptyModel, "the model has no faces: the picture shows nothing of it");
+        if (model_.FaceList.empty()) {
+            const std::string text = "the model has no faces: the picture shows nothing of it";
+            log_.SetColor(kInstructionRed);
+            log_.AppendLine(text);
+            log_.SetColor(kProgressBlue);
+            log_.Warn(WarningKind::EmptyModel, text);
+        }
         log_.AppendLine(kSeparatorLine);
         log_.SetColor(kInstructionRed);
         log_.AppendLine(kBlankLine);
@@ -237,10 +243,14 @@ private:
             if (libraryNamed_ && !lookup.tried.empty()) {
                 WarnLibraryNotFound(lookup.tried);
             } else {
-                log_.Warn(WarningKind::NoMaterialFile, "no MTL file (no mtllib line, no " + mtlName_ +
-                                                           "): the materials get default colours");
+                log_.Warn(WarningKind::NoMaterialFile,
+                          (libraryNamed_ ? "the material library \"" + mtlName_ + "\" was not found"
+                                         : "no MTL file (no mtllib line, no " + mtlName_ + ")") +
+                              ": the materials get default colours");
             }
+            log_.SetColor(kInstructionRed);
             log_.AppendLine("Warnig! No material file found. ");
+            log_.SetColor(kProgressBlue);
             log_.AppendLine("Extracting materials from object file...");
             ExtractMaterials();
         }

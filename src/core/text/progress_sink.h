@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ public:
     void Warn(WarningKind kind, std::string text) { warnings_.push_back({kind, std::move(text)}); }
     const std::vector<Warning>& Warnings() const { return warnings_; }
     void ClearWarnings() { warnings_.clear(); }
+    // Forgets those after the first count: an export that failed is told again when it is run again.
+    void KeepWarnings(std::size_t count) {
+        if (count < warnings_.size()) warnings_.resize(count);
+    }
 
 private:
     std::vector<Warning> warnings_;

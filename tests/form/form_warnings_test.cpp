@@ -1,0 +1,60 @@
+// What will stop or spoil the render is in the log in red and in one box after "Finish".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "form_fixture.h"
+
+namespace kestrin {
+namespace {
+
+using test::FormTest;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class WarningsTest : public FormTest {};
+
+TEST_F(WarningsTest, OneBoxAfterFinishListsEachProblemAndTheLogHasThemInRed) {
+    std::filesystem::remove(dir_.File("maps/cloth.png"));
+    test::WriteFile(ObjPath(), "mtllib small.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\n"
+                               "usemtl Skin\nf 1 2 3\nf 1 2 4\nusemtl Cloth\nf 1 3 2\nf 1 2\n");
+    Load();
+    Finish();
+    ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+    const std::string box = platform_.messages[1].text;
+    EXPECT_EQ(platform_.messages[1].kind, MessageKind::Information);
+    EXPECT_TRUE(Contains(box, "3 warnings: the render will fail or lack something")) << box;
+    EXPECT_TRUE(Contains(box, "\n1 face dropped: fewer than three corners")) << box;
+    EXPECT_TRUE(Contains(box, "\n1 face dropped: no area (POV-Ray drops such triangles)")) << box;
+    EXPECT_TRUE(Contains(box, "\nmissing image maps/cloth.png")) << box;
+    for (const char* line : {"1 face dropped: fewer than three corners", "Missing: maps/cloth.png (POV-Ray will stop at it)"}) {
+        bool red = false;
+        for (const LoggedLine& logged : Form().RichEdit1.Lines()) red = red || (logged.text == line && logged.color == kInstructionRed);
+        EXPECT_TRUE(red) << line;
+    }
+    EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
+
+    // The next model starts afresh: its own problems only.
+    test::WriteFile(dir_.File("maps/cloth.png"), "there now");
+    for (const char* output : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+        std::filesystem::remove(dir_.File(output));
+    }
+    test::WriteFile(ObjPath(), "mtllib small.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Cloth\nf 1 2 3\n");
+    Load();
+    Finish();
+    ASSERT_EQ(platform_.messages.size(), 3u) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(platform_.messages[2].text, "There are no lights. Continue?");
+}
+
+TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
+    std::filesystem::remove(dir_.File("small.mtl"));
+    Load();
+    Finish();
+    ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+    EXPECT_TRUE(Contains(platform_.messages[1].text, "1 warning: ")) << platform_.messages[1].text;
+    EXPECT_TRUE(Contains(platform_.messages[1].text, "\nMTL file not found: ")) << platform_.messages[1].text;
+}
+
+}  // namespace
+}  // namespace kestrin
