@@ -39,6 +39,7 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     Label22.SetCaption(WebPageAddress());
     WireHandlers();
     FormCreate();
+    UpdatePreviewButton();
 }
 
 TForm1::~TForm1() {

@@ -140,6 +140,7 @@ public:
     TBitBtn BitBtn9{"Preview", false};
     TProgressBar ProgressBar1;
     TLabel Label56{"Ready for preprocess"};
+    TLabel Label98;  // why "Preview" cannot work, beside it; empty when it can
     TRichEdit RichEdit1{platform_};
     TEdit Edit1{"", true, false};
 

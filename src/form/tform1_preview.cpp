@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
+constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
 
 bool FileExists(const std::string& name) {
     std::error_code error;
@@ -33,9 +34,19 @@ int ProgressPosition(const RenderProgress& progress) {
 void TForm1::UpdatePreviewButton() {
     if (preview_.Running()) {
         BitBtn9.SetEnabled(true);
+        Label98.SetCaption({});
         return;
     }
-    BitBtn9.SetEnabled(exported_ && MissingOutput(*exported_).empty() && platform_.PovrayExecutable());
+    const bool povray = platform_.PovrayExecutable().has_value();
+    const std::string missing = exported_ ? MissingOutput(*exported_) : std::string();
+    BitBtn9.SetEnabled(exported_ && missing.empty() && povray);
+    if (!povray) {
+        Label98.SetCaption(kNoPovray);
+    } else if (!missing.empty()) {
+        Label98.SetCaption("Preview: " + missing + " does not exist any more");
+    } else {
+        Label98.SetCaption({});
+    }
 }
 
 void TForm1::BitBtn9Click() {
@@ -48,13 +59,15 @@ void TForm1::BitBtn9Click() {
     // The files may have gone since "Finish"; the button cannot watch them.
     if (const std::string missing = MissingOutput(*exported_); !missing.empty()) {
         BitBtn9.SetEnabled(false);
+        Label98.SetCaption("Preview: " + missing + " does not exist any more");
         ShowError("File " + missing + " does not exist any more. Load and finish the model again to preview it.");
         return;
     }
     const std::optional<std::string> povray = platform_.PovrayExecutable();
     if (!povray) {
         BitBtn9.SetEnabled(false);
-        ShowError("POV-Ray was not found. Install it to preview the scene.");
+        Label98.SetCaption(kNoPovray);
+        ShowError(std::string(kNoPovray) + ".");
         return;
     }
     if (!previewFolder_) {

@@ -66,7 +66,8 @@ QWidget* MainWindow::BuildMainPage() {
     keepPlace.setRetainSizeWhenHidden(true);
     progress->setSizePolicy(keepPlace);
     new ProgressBarBinding(form_.ProgressBar1, *progress);
-    layout->addLayout(Row({progress, nullptr, Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay),
+    layout->addLayout(Row({progress, nullptr, Label(KESTRIN_CONTROL(Label98)),
+                           Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay),
                            Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton)},
                           false));
     layout->addWidget(Label(KESTRIN_CONTROL(Label56), Look::Bold));

@@ -56,5 +56,28 @@ TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
     EXPECT_TRUE(Contains(platform_.messages[1].text, "\nMTL file not found: ")) << platform_.messages[1].text;
 }
 
+TEST_F(WarningsTest, APreviewThatCannotWorkSaysWhy) {
+    platform_.povray.reset();
+    TForm1 fresh(platform_);
+    EXPECT_EQ(fresh.Label98.Caption(), "POV-Ray was not found: install the Debian package povray to preview the scene");
+    Load();
+    Finish();
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+    EXPECT_EQ(Form().Label98.Caption(), fresh.Label98.Caption());
+
+    platform_.povray = "/usr/bin/true";
+    for (const char* output : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
+        std::filesystem::remove(dir_.File(output));
+    }
+    Load();
+    Finish();
+    EXPECT_TRUE(Form().BitBtn9.Enabled());
+    EXPECT_EQ(Form().Label98.Caption(), "");
+    std::filesystem::remove(dir_.File("small.pov"));
+    Form().BitBtn9.Click();
+    EXPECT_FALSE(Form().BitBtn9.Enabled());
+    EXPECT_EQ(Form().Label98.Caption(), "Preview: " + dir_.File("small.pov") + " does not exist any more");
+}
+
 }  // namespace
 }  // namespace kestrin
