@@ -162,6 +162,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
     };
     using Flag = std::function<void(CliOptions&)>;
+    // Given on the command line; the defaults follow from --classic and --megapov.
+    bool mesh2 = false, noMesh2 = false, pov37 = false, noPov37 = false;
     // Returns what is wrong with the value, naming the option as it was typed.
     using Setter = std::function<std::string(CliOptions&, const std::string& option, const std::string& value)>;
     struct ValueOption {
@@ -226,8 +228,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--axis", setting(&ExportSettings::AxisIcon)},
         {"--ground", setting(&ExportSettings::Ground)},
         {"--sky", setting(&ExportSettings::Sky)},
-        {"--mesh2", setting(&ExportSettings::Mesh2)},
-        {"--pov37", setting(&ExportSettings::Pov37Header)},
+        {"--mesh2", [&](CliOptions&) { mesh2 = true; }},
+        {"--no-mesh2", [&](CliOptions&) { noMesh2 = true; }},
+        {"--pov37", [&](CliOptions&) { pov37 = true; }},
+        {"--no-pov37", [&](CliOptions&) { noPov37 = true; }},
+        {"--classic", [](CliOptions& o) { o.classic = true; }},
         {"--compute-normals", setting(&ExportSettings::ComputeNormals)},
         {"--copy-textures", setting(&ExportSettings::CopyTextures)},
         {"--no-udo", setting(&ExportSettings::SkipUdo)},
@@ -324,6 +329,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         if (const std::string error = spec.set(options, argument, value); !error.empty()) return fail(error);
     }
     if (options.help || options.version) return result;
+    if (mesh2 && noMesh2) return fail("--mesh2 and --no-mesh2 exclude each other");
+    if (pov37 && noPov37) return fail("--pov37 and --no-pov37 exclude each other");
+    // MegaPOV 0.7 reads neither the 3.7 header nor mesh2.
+    const bool older = options.classic || options.settings.MegaPovHeader;
+    options.settings.Mesh2 = mesh2 || (!noMesh2 && !older);
+    options.settings.Pov37Header = pov37 || (!noPov37 && !older);
+    options.settings.TwoDecimalCameraScale = options.classic;
     options.models = DistinctModels(options.models);
     if (options.models.empty()) return fail("no model given");
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
@@ -354,12 +366,17 @@ Geometry
   --scale X,Y,Z            scale factors (default 1.0,1.0,1.0)
   --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)
   --flat                   triangle{} instead of smooth_triangle{}
-  --mesh2                  one mesh2{} per run (much faster for POV-Ray to read)
+  --mesh2                  one mesh2{} per run (much faster for POV-Ray to read; the default)
+  --no-mesh2               a mesh of triangle{}s per run, as before mesh2 was the default
   --compute-normals        smooth normals for faces the model gives none
   --axis, --ground, --sky  add an axis icon, a flat ground, a clouded sky
-  --megapov                add the MegaPOV 0.7 header
+  --megapov                add the MegaPOV 0.7 header (then no mesh2 and no 3.7 header, which
+                           MegaPOV cannot read, unless asked for)
   --pov37                  write a POV-Ray 3.7 header (#version 3.7, assumed_gamma 1.0, sRGB
-                           colours); not with --megapov
+                           colours); the default; not with --megapov
+  --no-pov37               no 3.7 header
+  --classic                the older default output: no automatic framing or studio lights, no
+                           3.7 header, no mesh2, the camera scale with two decimals
   --bbox                   the UDO file holds only the bounding box
   --no-udo                 write no Moray UDO file (the other three files only)
 Camera

@@ -10,8 +10,8 @@ namespace kestrin::cli {
 
 SceneFit SceneFitFor(const CliOptions& options, const LightTable& lights) {
     SceneFit fit;
-    fit.frame = options.frame || (options.cameraFrom.empty() && options.cameraTexts.empty());
-    fit.studioLights = lights.LightCount() == 0;
+    fit.frame = options.frame || (!options.classic && options.cameraFrom.empty() && options.cameraTexts.empty());
+    fit.studioLights = !options.classic && lights.LightCount() == 0;
     return fit;
 }
 

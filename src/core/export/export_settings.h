@@ -32,6 +32,9 @@ struct ExportSettings {
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
     // Camera page
     CameraSettings Camera;
+    // The camera scale in the two-decimal form of the older output, for files byte-equal to it;
+    // otherwise seven decimals, which a framed orthographic view of a small model needs.
+    bool TwoDecimalCameraScale = false;
 };
 
 // The five names WriteOutputFiles takes, full paths as the Output Files page holds them.

@@ -40,7 +40,7 @@ void WriteAxisIcon(OutputFile& out) {
     out.Line("}");
 }
 
-void WriteCamera(OutputFile& out, const CameraSettings& camera) {
+void WriteCamera(OutputFile& out, const CameraSettings& camera, bool twoDecimalScale) {
     out.Line(kBlankLine);
     out.Line("camera {");
     if (camera.OrthographicCamera) out.Line("        orthographic");
@@ -70,7 +70,8 @@ void WriteCamera(OutputFile& out, const CameraSettings& camera) {
     out.Line(",0,0>");
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
-    out.Number(CameraScaleFromText(camera.Scale), NumberPattern::kSevenDecimals);
+    out.Number(CameraScaleFromText(camera.Scale),
+               twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
     out.EndLine();
     out.Line("        }");
 }
@@ -253,7 +254,7 @@ void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const Light
     if (settings.Pov37Header) WritePov37Header(out);
     WriteIncludes(out, geometryIncludeFileName);
     if (settings.AxisIcon) WriteAxisIcon(out);
-    WriteCamera(out, settings.Camera);
+    WriteCamera(out, settings.Camera, settings.TwoDecimalCameraScale);
     for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), settings.Pov37Header);
     if (settings.Ground) WriteGround(out);
     if (settings.Sky) WriteSky(out);
