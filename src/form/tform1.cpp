@@ -62,6 +62,7 @@ void TForm1::WireHandlers() {
     Panel3.OnClick = [this] { Panel3Click(); };
     BitBtn4.OnClick = [this] { BitBtn4Click(); };
     CheckBox9.OnClick = [this] { CheckBox9Click(); };
+    CheckBox8.OnClick = [this] { CheckBox8Click(); };
     FrameModelButton.OnClick = [this] { FrameModelButtonClick(); };
     ComboBox2.OnChange = [this] { ComboBox2Change(); };
     RadioButton7.OnClick = [this] { RadioButton7Click(); };
@@ -194,6 +195,8 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.Pov37Header = CheckBox12.Checked();
     settings.CopyTextures = CheckBox14.Checked();
     settings.SkipUdo = SkipUdoCheckBox.Checked();
+    // With both unticked the files are the older default output, byte for byte.
+    settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.Aperture = BoxNumberText(Edit14.Text());

@@ -159,7 +159,7 @@ public:
     TButton Button5{"Browse..."};
     TGroupBox GroupBox2{"Output options"};
     TCheckBox CheckBox8{"Add MegaPOV 0.7 header"};
-    TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)"};
+    TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)", true};
     TCheckBox CheckBox14{"Copy the textures next to the output files"};
     TCheckBox SkipUdoCheckBox{"Skip the Moray UDO file"};
 
@@ -229,7 +229,7 @@ public:
     TRadioButton RadioButton1{MeshTypeGroup,
                               "Use smooth_triangle{ } resulting in a smooth mesh If normals are present", true};
     TRadioButton RadioButton2{MeshTypeGroup, "Use triangle{ } resulting in hard edges"};
-    TCheckBox CheckBox11{"Use mesh2{ } (much faster for POV-Ray to read)"};
+    TCheckBox CheckBox11{"Use mesh2{ } (much faster for POV-Ray to read)", true};
     TCheckBox CheckBox13{"Compute smooth normals where the model has none"};
 
     // ---- Camera
@@ -326,6 +326,7 @@ private:
     void UpdatePreviewButton();
     void PreviewEnded();
     void ShowWarnings();
+    void CheckBox8Click();
     void ForgetPreview();
 
     WorkflowState state_ = WorkflowState::Idle;

@@ -39,4 +39,13 @@ std::string TForm1::ReadVersionString() const { return kestrin::ReadVersionStrin
 
 void TForm1::ShellOpen(const std::string& target) { platform_.ShellOpen(target); }
 
+void TForm1::CheckBox8Click() {
+    if (!CheckBox8.Checked() || (!CheckBox11.Checked() && !CheckBox12.Checked())) return;
+    CheckBox11.SetChecked(false);
+    CheckBox12.SetChecked(false);
+    RichEdit1.SetColor(kInstructionRed);
+    RichEdit1.AppendLine("MegaPOV 0.7 reads neither mesh2 nor the POV-Ray 3.7 header: both are switched off");
+    RichEdit1.SetColor(kProgressBlue);
+}
+
 }  // namespace kestrin

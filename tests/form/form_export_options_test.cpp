@@ -12,17 +12,27 @@ namespace {
 
 using ExportOptionsTest = FormTest;
 
-TEST_F(ExportOptionsTest, EachBoxStartsClearAndSetsItsOwnOption) {
+TEST_F(ExportOptionsTest, EachBoxStartsAsTodaysPovrayWantsAndSetsItsOwnOption) {
     struct Case {
         TCheckBox TForm1::*box;
         const char* caption;
         bool ExportSettings::*option;
+        bool atStart;
     };
     const Case cases[] = {
-        {&TForm1::CheckBox11, "Use mesh2{ } (much faster for POV-Ray to read)", &ExportSettings::Mesh2},
-        {&TForm1::CheckBox12, "Write a POV-Ray 3.7 header (#version 3.7, gamma)", &ExportSettings::Pov37Header},
-        {&TForm1::CheckBox13, "Compute smooth normals where the model has none", &ExportSettings::ComputeNormals},
+        {&TForm1::CheckBox11, "Use mesh2{ } (much faster for POV-Ray to read)", &ExportSettings::Mesh2, true},
+        {&TForm1::CheckBox12, "Write a POV-Ray 3.7 header (#version 3.7, gamma)", &ExportSettings::Pov37Header, true},
+        {&TForm1::CheckBox13, "Compute smooth normals where the model has none", &ExportSettings::ComputeNormals, false},
     };
+    for (const Case& c : cases) {
+        EXPECT_EQ((Form().*c.box).Checked(), c.atStart) << c.caption;
+        EXPECT_EQ(Form().CurrentExportSettings().*c.option, c.atStart) << c.caption;
+    }
+    EXPECT_FALSE(Form().CurrentExportSettings().TwoDecimalCameraScale);
+    // The classic form: both unticked.
+    Form().CheckBox11.Click();
+    Form().CheckBox12.Click();
+    EXPECT_TRUE(Form().CurrentExportSettings().TwoDecimalCameraScale);
     for (const Case& c : cases) {
         TCheckBox& box = Form().*c.box;
         EXPECT_EQ(box.Caption(), c.caption);
@@ -35,6 +45,21 @@ TEST_F(ExportOptionsTest, EachBoxStartsClearAndSetsItsOwnOption) {
         }
         box.Click();
     }
+}
+
+TEST_F(ExportOptionsTest, TickingMegaPovUnticksMesh2AndThe37HeaderAndSaysWhy) {
+    Form().CheckBox8.Click();
+    EXPECT_FALSE(Form().CheckBox11.Checked());
+    EXPECT_FALSE(Form().CheckBox12.Checked());
+    const LoggedLine& said = Form().RichEdit1.Lines().back();
+    EXPECT_EQ(said.text, "MegaPOV 0.7 reads neither mesh2 nor the POV-Ray 3.7 header: both are switched off");
+    EXPECT_EQ(said.color, kInstructionRed);
+    // Unticking it, or ticking it with both already off, changes nothing more.
+    const std::size_t lines = Form().RichEdit1.Lines().size();
+    Form().CheckBox8.Click();
+    Form().CheckBox8.Click();
+    EXPECT_EQ(Form().RichEdit1.Lines().size(), lines);
+    EXPECT_FALSE(Form().CheckBox11.Checked());
 }
 
 TEST_F(ExportOptionsTest, BothHeadersAreRefusedInTheErrorBoxAndFinishCanRunAgain) {
