@@ -24,16 +24,20 @@ struct GoldenCase {
 };
 
 const GoldenCase kCases[] = {
-    {"mixed_camera_spot", "corpus/mixed_ends/mixed.obj", {"--camera-from", "form/side_camera.pz3", "--light", "spot"}},
+    {"mixed_camera_spot",
+     "corpus/mixed_ends/mixed.obj",
+     {"--classic", "--camera-from", "form/side_camera.pz3", "--light", "spot"}},
+    // Today's defaults: framed, studio lights, the 3.7 header, mesh2.
+    {"mixed_defaults", "corpus/mixed_ends/mixed.obj", {}},
     {"mixed_mesh2_pov37_scene_lights",
      "corpus/mixed_ends/mixed.obj",
      {"--mesh2", "--pov37", "--lights-from", "form/lights.pz3", "--ground", "--sky", "--axis"}},
     {"cube_flat_bbox_transformed",
      "corpus/crlf_library_after_group/cube.obj",
-     {"--flat", "--bbox", "--scale", "2,1,0.5", "--translate", "1,0,0", "--orthographic", "--light",
+     {"--no-mesh2", "--no-pov37", "--flat", "--bbox", "--scale", "2,1,0.5", "--translate", "1,0,0", "--orthographic", "--light",
       "parallel,rotation=30,r=0.5"}},
     {"ngon_computed_normals_megapov", "corpus/ngon/ngon.obj", {"--compute-normals", "--megapov", "--light", "spot"}},
-    {"negative_mirrored_mesh2", "corpus/negative/negative.obj", {"--mesh2", "--scale", "-1,1,1", "--light", "spot"}},
+    {"negative_mirrored_mesh2", "corpus/negative/negative.obj", {"--mesh2", "--no-pov37", "--scale", "-1,1,1", "--light", "spot"}},
 };
 
 bool Switch(const char* name) {
