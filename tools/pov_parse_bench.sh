@@ -78,7 +78,7 @@ for faces in "${face_counts[@]}"; do
   for form in mesh mesh2; do
     out="$work/$faces/$form"
     mkdir -p "$out"
-    flags=(-q --force -o "$out")
+    flags=(-q --force -o "$out" --classic)
     [[ $form == mesh2 ]] && flags+=(--mesh2)
     "$build/src/cli/kestrin-cli" "${flags[@]}" "$figure"
     write_images "$out"
