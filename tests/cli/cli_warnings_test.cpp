@@ -51,7 +51,9 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         const CliRun plain = RunCli({obj});
         EXPECT_EQ(plain.exitCode, 0) << plain.output;
         for (const std::string& part : c.expected) EXPECT_TRUE(Contains(plain.output, part)) << plain.output;
-        if (c.expected.empty()) EXPECT_FALSE(Contains(plain.output, "warning")) << plain.output;
+        if (c.expected.empty()) {
+            EXPECT_FALSE(Contains(plain.output, "warning")) << plain.output;
+        }
         const CliRun quiet = RunCli({"-q", "--force", obj});
         EXPECT_FALSE(Contains(quiet.output, "warning:")) << quiet.output;
 
