@@ -336,6 +336,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     options.settings.Mesh2 = mesh2 || (!noMesh2 && !older);
     options.settings.Pov37Header = pov37 || (!noPov37 && !older);
     options.settings.TwoDecimalCameraScale = options.classic;
+    options.settings.GuardedImageMaps = !older;
     options.models = DistinctModels(options.models);
     if (options.models.empty()) return fail("no model given");
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();

@@ -197,6 +197,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.SkipUdo = SkipUdoCheckBox.Checked();
     // With both unticked the files are the older default output, byte for byte.
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
+    settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.Aperture = BoxNumberText(Edit14.Text());

@@ -212,14 +212,16 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     EXPECT_FALSE(fs::exists(Sample("figure.png"))) << "nothing is written beside the sample";
     KESTRIN_REQUIRE_POVRAY(povray);
 
-    // Without the copy POV-Ray stops at the image, and the message names where it stopped.
+    // Without the copy the classic form stops POV-Ray at the image, and the message names where it
+    // stopped; today's form renders the colour instead and says why.
     const struct {
         const char* folder;
         std::vector<std::string> extra;
         int exitCode;
         std::string message;
     } cases[] = {
-        {"plain", {}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"plain", {"--classic"}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"guarded", {}, 0, "figure.pov: rendered " + dir.File("guarded/figure.png")},
         {"copied", {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
     };
     for (const auto& c : cases) {

@@ -35,6 +35,9 @@ struct ExportSettings {
     // The camera scale in the two-decimal form of the older output, for files byte-equal to it;
     // otherwise seven decimals, which a framed orthographic view of a small model needs.
     bool TwoDecimalCameraScale = false;
+    // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
+    // colour with a #warning of its own instead of stopping the render.
+    bool GuardedImageMaps = false;
 };
 
 // The five names WriteOutputFiles takes, full paths as the Output Files page holds them.

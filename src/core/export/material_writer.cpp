@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/povray_text.h"
+#include "export/texture_check.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -114,6 +116,33 @@ void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpa
     out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
 }
 
+// "#if (file_exists(...) | ...)" over the names POV-Ray tries for the map, in its order: it also
+// looks in the library paths, as the image map does.
+void WriteImageCondition(OutputFile& out, std::string_view baseName, std::string_view type) {
+    std::string text = "#if (";
+    const std::vector<std::string> candidates = PovrayImageCandidates(baseName, type);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i > 0) text += " | ";
+        text += "file_exists(";
+        text += PovFileNameString(candidates[i]);
+        text += ')';
+    }
+    text += ')';
+    out.Line(text);
+}
+
+void WriteMissingImageWarning(OutputFile& out, std::string_view baseName, std::string_view type,
+                              std::string_view identifier, std::string_view rendered) {
+    const std::vector<std::string> candidates = PovrayImageCandidates(baseName, type);
+    std::string text = "#warning concat(\"Image \", ";
+    text += PovFileNameString(candidates.front());
+    text += ", \" not found: ";
+    text += identifier;
+    text += rendered;
+    text += "\")";
+    out.Line(text);
+}
+
 // A map POV-Ray could not open or read would stop the render, and a type keyword is written as it
 // stands; such a map is left out (the texture check says so) and the colour stays.
 bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolders folders) {
@@ -121,7 +150,7 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
 }
 
 void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space, ImageFolders folders) {
+                   const ColorSpace& space, ImageFolders folders, bool guarded) {
     const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
     const std::string_view bumpName = PovrayImageBaseName(material.BumpFile, folders);
     const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders);
@@ -140,13 +169,26 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
             out.Line("}");
         }
         out.Line("texture {");
+        if (guarded) WriteImageCondition(out, textureName, material.TextureType);
         WriteImagePigment(out, material, textureName, blend, space);
+        if (guarded) {
+            out.Line("#else");
+            WriteMissingImageWarning(out, textureName, material.TextureType, identifier, " is rendered in its colour");
+            WriteColorPigment(out, material, space);
+            out.Line("#end");
+        }
     } else {
         out.Line("texture {");
         WriteColorPigment(out, material, space);
     }
     if (hasBump) {
+        if (guarded) WriteImageCondition(out, bumpName, material.BumpType);
         WriteBumpNormal(out, material, bumpName, space);
+        if (guarded) {
+            out.Line("#else");
+            WriteMissingImageWarning(out, bumpName, material.BumpType, identifier, " is rendered without its bumps");
+            out.Line("#end");
+        }
     }
     WriteFinish(out, material, space);
     out.Text(kIndent);
@@ -195,7 +237,7 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps);
     }
 }
 
