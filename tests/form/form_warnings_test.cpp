@@ -28,9 +28,12 @@ TEST_F(WarningsTest, OneBoxAfterFinishListsEachProblemAndTheLogHasThemInRed) {
     EXPECT_TRUE(Contains(box, "\n1 face dropped: fewer than three corners")) << box;
     EXPECT_TRUE(Contains(box, "\n1 face dropped: no area (POV-Ray drops such triangles)")) << box;
     EXPECT_TRUE(Contains(box, "\nmissing image maps/cloth.png")) << box;
-    for (const char* line : {"1 face dropped: fewer than three corners", "Missing: maps/cloth.png (POV-Ray will stop at it)"}) {
+    for (const char* line : {"1 face dropped: fewer than three corners",
+                             "Missing: maps/cloth.png (POV-Ray renders the material's colour and warns)"}) {
         bool red = false;
-        for (const LoggedLine& logged : Form().RichEdit1.Lines()) red = red || (logged.text == line && logged.color == kInstructionRed);
+        for (const LoggedLine& logged : Form().RichEdit1.Lines()) {
+            red = red || (logged.text == line && logged.color == kInstructionRed);
+        }
         EXPECT_TRUE(red) << line;
     }
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");

@@ -179,6 +179,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     TextureCheckRequest request;
     request.folderIndex = options.folderIndex;
     request.copyTextures = settings.CopyTextures;
+    request.guardedMaps = settings.GuardedImageMaps;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;

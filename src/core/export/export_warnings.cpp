@@ -57,22 +57,24 @@ DroppedFaces CountDroppedFaces(const SceneModel& model, const ExportSettings& se
 
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
     std::vector<Warning> warnings;
+    const std::string effect = result.guardedMaps ? " (the material is rendered in its colour)"
+                                                  : " (POV-Ray will stop at it)";
     for (const TextureCheckImage& image : result.images) {
         if (!image.used) {
             // A switched-on map left out: its warnings say why.
             for (const std::string& text : image.warnings) warnings.push_back({WarningKind::MapLeftOut, text});
         } else if (!image.Found() && !image.Ready()) {
-            warnings.push_back({WarningKind::MissingImage, "missing image " + image.storedName});
+            warnings.push_back({WarningKind::MissingImage, "missing image " + image.storedName + effect});
         } else if (!image.Found()) {
             for (const PovrayImageName& name : image.povrayNames) {
-                if (!name.present) warnings.push_back({WarningKind::MissingImage, "missing image " + name.path});
+                if (!name.present) warnings.push_back({WarningKind::MissingImage, "missing image " + name.path + effect});
             }
         } else {
             for (const PovrayImageName& name : image.povrayNames) {
                 if (!name.present) {
                     warnings.push_back({WarningKind::MissingImage, "image " + image.storedName + " is in " +
                                                                        image.foundPath + ", but POV-Ray looks for " +
-                                                                       name.path});
+                                                                       name.path + effect});
                 }
             }
         }

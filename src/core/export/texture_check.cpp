@@ -280,6 +280,7 @@ std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::s
 
 TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     TextureCheckResult result;
+    result.guardedMaps = request.guardedMaps;
     const std::vector<fs::path> folders = SearchFolders(request);
     const fs::path outputFolder = folders.front();
     FolderIndex snapshot;
@@ -326,6 +327,8 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
 
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
     std::vector<std::string> lines;
+    const char* const stops = result.guardedMaps ? " (POV-Ray renders the material's colour and warns)"
+                                                 : " (POV-Ray will stop at it)";
     for (const TextureCheckImage& image : result.images) {
         if (!image.used && !image.warnings.empty()) {
             // Left out of the material include: the warning says all there is.
@@ -334,13 +337,13 @@ std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
                                            : "Missing: " + image.storedName) +
                             " (not used: its map is off or names no file)");
         } else if (!image.Found() && !image.Ready()) {
-            lines.push_back("Missing: " + image.storedName + " (POV-Ray will stop at it)");
+            lines.push_back("Missing: " + image.storedName + stops);
         } else {
             for (const PovrayImageName& name : image.povrayNames) {
                 if (name.present) {
                     lines.push_back("Found " + image.storedName + " as POV-Ray reads it: " + name.path);
                 } else if (!image.Found()) {
-                    lines.push_back("Missing: " + name.path + " (POV-Ray will stop at it)");
+                    lines.push_back("Missing: " + name.path + stops);
                 } else {
                     lines.push_back("Found " + image.storedName + " in " + image.foundPath +
                                     ", but POV-Ray looks for " + name.path + ": copy it there");

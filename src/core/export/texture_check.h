@@ -26,6 +26,8 @@ struct TextureCheckRequest {
     FolderIndex* folderIndex = nullptr;
     // The textures are copied next to the scene: the material include names them without folders.
     bool copyTextures = false;
+    // The material include tests each map with file_exists: a missing one no longer stops POV-Ray.
+    bool guardedMaps = false;
 };
 
 // One name POV-Ray will open for an image: the base name the material include writes, with the
@@ -54,6 +56,7 @@ struct TextureCheckImage {
 struct TextureCheckResult {
     std::vector<TextureCheckImage> images;  // in the texture reminder's order, distinct ignoring case
     std::vector<std::string> warnings;      // about povrayFileNames
+    bool guardedMaps = false;               // the request's: a missing image renders the colour
 };
 
 TextureCheckResult CheckTextures(const TextureCheckRequest& request);
