@@ -49,6 +49,8 @@ kestrin::ExportSettings SettingsOf(unsigned options) {
     settings.CopyTextures = (options & 32) != 0;
     settings.Pov37Header = (options & 64) != 0;
     settings.MegaPovHeader = !settings.Pov37Header && (options & 128) != 0;
+    // Today's form: each map under file_exists, as the command line writes it by default.
+    settings.GuardedImageMaps = settings.Pov37Header;
     settings.UdoBoundingBoxOnly = (options & 3) == 3;
     return settings;
 }
@@ -96,7 +98,7 @@ bool IsIdentifierChar(char c) {
 // What POV-Ray 3.7's scanner sees, measured: a string ends at a '"' no '\' pairs with and holds at
 // most 255 characters; a // comment ends at LF or CR. The writers write no block comment.
 void CheckPovrayText(std::string_view text) {
-    static const std::set<std::string_view> kDirectives{"declare", "include", "version"};
+    static const std::set<std::string_view> kDirectives{"declare", "include", "version", "if", "else", "end", "warning"};
     long depth = 0;
     std::size_t i = 0;
     while (i < text.size()) {
