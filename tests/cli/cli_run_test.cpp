@@ -332,7 +332,7 @@ TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
 TEST(CliRunTest, MaterialOptionReachesTheMaterialInclude) {
     test::TempDir dir;
     test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
-    const CliRun run = RunCli({"--light", "spot", "--material", "*,reflection=0.25", "--material",
+    const CliRun run = RunCli({"--classic", "--light", "spot", "--material", "*,reflection=0.25", "--material",
                                "hair,transparency=0.7,diffuse=0.5/0.25/0", "--material", "lips,metallic=yes",
                                dir.File("m.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -26,20 +26,20 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
     } cases[] = {
         {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}},
         {"nomtl", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
-         {"nomtl.obj: 1 warning:", "  MTL file not found: ", "the materials get default colours"}},
+         {"nomtl.obj: 1 warning:", "warning: no MTL file (no mtllib line, no ", "the materials get default colours"}},
         {"unfound", "mtllib elsewhere.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
-         {"unfound.obj: 1 warning:", "elsewhere.mtl: the materials get default colours"}},
+         {"unfound.obj: 1 warning:", "warning: the material library \"elsewhere.mtl\" was not found; tried "}},
         {"dropped", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nusemtl a\nf 1 2 3\nf 1 2\nf 1 2 4\nf 2 4 1\n",
          "newmtl a\nKd 1 0 0\n",
-         {"dropped.obj: 2 warnings:", "  1 face dropped: fewer than three corners",
-          "  2 faces dropped: no area (POV-Ray drops such triangles)"}},
+         {"dropped.obj: 2 warnings:", "warning: 1 face dropped: fewer than three corners",
+          "warning: 2 faces dropped: no area (POV-Ray drops such triangles)"}},
         {"empty", "mtllib m.mtl\nv 0 0 0\n", "newmtl a\nKd 1 0 0\n",
-         {"empty.obj: 1 warning:", "  the model has no faces"}},
+         {"empty.obj: 1 warning:", "warning: the model has no faces"}},
         {"texture", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
-         "newmtl a\nKd 1 1 1\nmap_Kd skin.png\n", {"texture.obj: 1 warning:", "  missing image skin.png"}},
+         "newmtl a\nKd 1 1 1\nmap_Kd skin.png\n", {"texture.obj: 1 warning:", "warning: missing image skin.png"}},
         {"psd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
          "newmtl a\nKd 1 1 1\nmap_Kd skin.psd\n",
-         {"psd.obj: 1 warning:", "  POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "
+         {"psd.obj: 1 warning:", "warning: POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "
                                  "without this map"}},
     };
     for (const auto& c : cases) {

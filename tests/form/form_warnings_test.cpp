@@ -56,7 +56,7 @@ TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
     Finish();
     ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
     EXPECT_TRUE(Contains(platform_.messages[1].text, "1 warning: ")) << platform_.messages[1].text;
-    EXPECT_TRUE(Contains(platform_.messages[1].text, "\nMTL file not found: ")) << platform_.messages[1].text;
+    EXPECT_TRUE(Contains(platform_.messages[1].text, "\nthe material library \"small.mtl\" was not found; tried ")) << platform_.messages[1].text;
 }
 
 TEST_F(WarningsTest, APreviewThatCannotWorkSaysWhy) {
