@@ -306,7 +306,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     TransformedModel transformed(model, geometry);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
-    WarnDroppedFaces(CountDroppedFaces(model, settings, identifiers, names.geometryInclude), log);
+    WarnDroppedFaces(CountDroppedFaces(model), log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

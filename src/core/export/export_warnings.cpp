@@ -1,10 +1,10 @@
 #include "export/export_warnings.h"
 
 #include <array>
+#include <vector>
 #include <span>
 #include <string_view>
 
-#include "export/geometry_runs.h"
 #include "text/numbers.h"
 
 namespace kestrin {
@@ -30,26 +30,30 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
 
 }  // namespace
 
-DroppedFaces CountDroppedFaces(const SceneModel& model, const ExportSettings& settings,
-                               const ExportIdentifiers& names, const std::string& fileName) {
+DroppedFaces CountDroppedFaces(const SceneModel& model) {
     DroppedFaces dropped;
-    const GeometryRuns runs(model, settings, names, fileName);
-    for (std::uint32_t f = 0; f < model.FaceList.size(); ++f) {
-        const FaceRecord& face = model.FaceList[f];
+    const std::size_t vertexCount = model.VertexList.size();
+    const std::size_t cornerCount = model.Corners.size();
+    std::vector<std::array<double, 3>> points;
+    for (const FaceRecord& face : model.FaceList) {
         if (face.CornerCount < 3) {
             ++dropped.fewCorners;
             continue;
         }
-        const std::span<const Corner> corners = runs.CornersOf(f);
-        const auto& positions = model.VertexList;
-        const auto first = ReadBack(positions[runs.VertexOf(corners[0], f, 0)]);
-        auto previous = ReadBack(positions[runs.VertexOf(corners[1], f, 1)]);
-        bool area = false;
-        for (std::size_t j = 2; j < corners.size() && !area; ++j) {
-            const auto current = ReadBack(positions[runs.VertexOf(corners[j], f, j)]);
-            area = HasArea(first, previous, current);
-            previous = current;
+        // A face the writer refuses is its error to tell.
+        if (face.FirstCorner > cornerCount || face.CornerCount > cornerCount - face.FirstCorner) continue;
+        points.clear();
+        bool inRange = true;
+        for (const Corner& corner : model.CornersOf(face)) {
+            if (corner.Vertex < 1 || static_cast<std::size_t>(corner.Vertex) > vertexCount) {
+                inRange = false;
+                break;
+            }
+            points.push_back(ReadBack(model.VertexList[static_cast<std::size_t>(corner.Vertex) - 1]));
         }
+        if (!inRange) continue;
+        bool area = false;
+        for (std::size_t j = 2; j < points.size() && !area; ++j) area = HasArea(points[0], points[j - 1], points[j]);
         if (!area) ++dropped.noArea;
     }
     return dropped;

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/export_settings.h"
 #include "export/texture_check.h"
-#include "export/writers.h"
 #include "model/scene_model.h"
 #include "text/progress_sink.h"
 
@@ -17,8 +15,7 @@ struct DroppedFaces {
 };
 
 // Counted on the positions as the geometry include writes them (after the transform).
-DroppedFaces CountDroppedFaces(const SceneModel& model, const ExportSettings& settings,
-                               const ExportIdentifiers& names, const std::string& fileName);
+DroppedFaces CountDroppedFaces(const SceneModel& model);
 
 // The texture check's findings that stop or spoil the render: a missing image, a map left out,
 // an output name POV-Ray cannot open.
