@@ -19,6 +19,16 @@ constexpr std::size_t kItemsPerBlock = kItemsPerLine * 1024;
 // form gives such a face <0,0> at every corner, and mesh2 needs an index for every face.
 constexpr std::string_view kNoTexCoordText = "<0,0>";
 
+void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
+    text += '<';
+    AppendInteger(text, index[0]);
+    text += ',';
+    AppendInteger(text, index[1]);
+    text += ',';
+    AppendInteger(text, index[2]);
+    text += '>';
+}
+
 }  // namespace
 
 std::uint32_t Mesh2Writer::LocalList::Place(std::size_t modelEntry) {
@@ -187,28 +197,12 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std:
     line_.clear();
     itemsOnLine_ = 0;
     if (InBlocks(count)) {
-        WriteItemsInBlocks(count, [&](std::string& text, std::size_t i) {
-            const std::uint32_t(&index)[3] = triangles_[i].*member;
-            text += '<';
-            AppendInteger(text, index[0]);
-            text += ',';
-            AppendInteger(text, index[1]);
-            text += ',';
-            AppendInteger(text, index[2]);
-            text += '>';
-        });
+        WriteItemsInBlocks(count, [&](std::string& text, std::size_t i) { AppendIndexTriple(text, triangles_[i].*member); });
         out_.Line("}");
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t(&index)[3] = triangles_[i].*member;
-        line_ += '<';
-        AppendInteger(line_, index[0]);
-        line_ += ',';
-        AppendInteger(line_, index[1]);
-        line_ += ',';
-        AppendInteger(line_, index[2]);
-        line_ += '>';
+        AppendIndexTriple(line_, triangles_[i].*member);
         Item({}, i + 1 == count);
     }
     out_.Line("}");
