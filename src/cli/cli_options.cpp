@@ -324,9 +324,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         if (value.empty() || value.rfind("--", 0) == 0) {
             return fail(argument + " needs a value, not \"" + value + "\"");
         }
-        const ValueOption& spec = option->second;
-        if (!spec.repeatable && !given.insert(spec.name).second) return fail(argument + " is given twice");
-        if (const std::string error = spec.set(options, argument, value); !error.empty()) return fail(error);
+        const ValueOption& valueOption = option->second;
+        if (!valueOption.repeatable && !given.insert(valueOption.name).second) {
+            return fail(argument + " is given twice");
+        }
+        if (const std::string error = valueOption.set(options, argument, value); !error.empty()) return fail(error);
     }
     if (options.help || options.version) return result;
     if (mesh2 && noMesh2) return fail("--mesh2 and --no-mesh2 exclude each other");
