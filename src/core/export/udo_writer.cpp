@@ -64,7 +64,7 @@ void AppendEdge(std::string& text, std::int32_t from, std::int32_t to) {
     text += "\r\n";
 }
 
-// WriteAllPolygons' vertex and edge lines, a block of them per worker.
+// WriteAllPolygons' vertex and edge lines, a block at a time (on the workers when there are any).
 void WriteVerticesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks& blocks) {
     const std::vector<Vec3f>& vertices = model.VertexList;
     blocks.Run(
@@ -101,22 +101,9 @@ void WriteEdgesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks&
 }
 
 void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view object, OrderedBlocks& blocks) {
-    const bool inBlocks = blocks.Workers() > 0;
     out.Integer(static_cast<std::int64_t>(model.VertexList.size()));
     out.EndLine();
-    if (inBlocks) {
-        WriteVerticesInBlocks(out, model, blocks);
-    } else {
-        for (const Vec3f& v : model.VertexList) {
-            out.Real(v.x);
-            out.Char(' ');
-            out.Real(v.y);
-            out.Char(' ');
-            out.Real(v.z);
-            out.Char(' ');
-            out.EndLine();
-        }
-    }
+    WriteVerticesInBlocks(out, model, blocks);
     WriteSectionHeader(out, object, "Edges");
 
     // One edge per corner; counted from the faces themselves so the count always matches the lines.
@@ -133,17 +120,7 @@ void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view
     }
     out.Integer(edgeCount);
     out.EndLine();
-    if (inBlocks) {
-        WriteEdgesInBlocks(out, model, blocks);
-        return;
-    }
-    for (const FaceRecord& face : model.FaceList) {
-        const std::span<const Corner> corners = model.CornersOf(face);
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-            const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
-            WriteEdge(out, corners[i].Vertex, corners[following].Vertex);
-        }
-    }
+    WriteEdgesInBlocks(out, model, blocks);
 }
 
 }  // namespace
