@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "export/povray_text.h"
@@ -178,16 +179,12 @@ void RequireWritable(double value, const std::string& field, std::string_view po
 
 // A box the scene file takes as typed must be one number and nothing else.
 void RequireNumberAsTyped(const std::string& text, const char* box, std::string_view povFileName) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    const std::size_t last = text.find_last_not_of(" \t");
-    const std::string_view number =
-        first == std::string::npos ? std::string_view() : std::string_view(text).substr(first, last - first + 1);
-    const ParsedNumber parsed = ParseNumber(number);
-    if (number.empty() || parsed.length != number.size()) {
+    const std::optional<double> number = ParseWholeNumber(text);
+    if (!number) {
         throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
                            std::string(box) + " \"" + text + "\" is not a number");
     }
-    RequireWritable(parsed.value, std::string(box) + " " + text, povFileName);
+    RequireWritable(*number, std::string(box) + " " + text, povFileName);
 }
 
 // Named by the Lights page's boxes; the aim is no box, but follows from the angles.
