@@ -6,7 +6,7 @@
 
 namespace kestrin {
 
-constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3";
+constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3;*.pzz";
 
 void TForm1::BitBtn4Click() {
     const std::optional<std::string> chosen = AskOpenFile(kPoserSceneFilter);

@@ -15,7 +15,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3";
+constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3;*.pzz";
 
 std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSevenDecimals); }
 std::string Two(double value) { return FormatNumber(value, NumberPattern::kTwoDecimals); }

@@ -8,7 +8,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kObjFilter = "Wavefront OBJ file|*.obj";
+constexpr const char* kObjFilter = "Wavefront OBJ file|*.obj;*.obz;*.obj.gz";
 constexpr const char* kMissingObjFile = "Input OBJ file does not exist.";
 
 bool FileExists(const std::string& name) {

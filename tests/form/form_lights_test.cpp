@@ -254,7 +254,7 @@ TEST_F(LightsPageTest, ImportDialogCancelledChangesNothing) {
     Form().BitBtn8.Click();
     Form().BitBtn7.Click();
     ASSERT_EQ(platform_.fileDialogs.size(), 1u);
-    EXPECT_EQ(platform_.fileDialogs[0].request.filter, "Poser 4.0 scene |*.pz3");
+    EXPECT_EQ(platform_.fileDialogs[0].request.filter, "Poser 4.0 scene |*.pz3;*.pzz");
     EXPECT_EQ(Form().Lights.LightCount(), 1);
     EXPECT_EQ(platform_.busyCalls, 0);
 }
@@ -278,7 +278,7 @@ using CameraPageTest = FormTest;
 TEST_F(CameraPageTest, ImportFillsTheBoxesInOurAxes) {
     platform_.openAnswers.push_back(TestDataPath("form/camera.pz3"));
     Form().BitBtn4.Click();
-    EXPECT_EQ(platform_.fileDialogs.at(0).request.filter, "Poser 4.0 scene |*.pz3");
+    EXPECT_EQ(platform_.fileDialogs.at(0).request.filter, "Poser 4.0 scene |*.pz3;*.pzz");
     EXPECT_EQ(Form().Edit14.Text(), "38.46");
     EXPECT_EQ(Form().Edit15.Text(), "2.125") << "x is Poser's z";
     EXPECT_EQ(Form().Edit16.Text(), "0");

@@ -100,7 +100,7 @@ TEST_F(MainPageTest, CancellingTheOpenDialogChangesNothing) {
     Form().RichEdit1.AppendLine("earlier text");
     Form().BitBtn3.Click();
     ASSERT_EQ(platform_.fileDialogs.size(), 1u);
-    EXPECT_EQ(platform_.fileDialogs[0].request.filter, "Wavefront OBJ file|*.obj");
+    EXPECT_EQ(platform_.fileDialogs[0].request.filter, "Wavefront OBJ file|*.obj;*.obz;*.obj.gz");
     EXPECT_EQ(platform_.fileDialogs[0].request.fileName, "");
     EXPECT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"earlier text"});
     EXPECT_EQ(Form().Edit2.Text(), "");

@@ -28,6 +28,9 @@ private:
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 
+// text as one gzip member, as gzip and Poser write it (level 0 stores it uncompressed).
+std::string Gzip(std::string_view text, int level = 6);
+
 // Every file below folder, by its path relative to it, with its bytes: compare two to see that a
 // folder is as it was.
 std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder);

@@ -1,5 +1,7 @@
 #include "export/output_names.h"
 
+#include "text/text_file.h"
+
 namespace kestrin {
 
 std::string WithoutExtension(std::string_view path) {
@@ -12,7 +14,7 @@ std::string WithoutExtension(std::string_view path) {
 }
 
 OutputFileNames DeriveOutputNames(std::string_view objFileName) {
-    const std::string stem = WithoutExtension(objFileName);
+    const std::string stem = WithoutExtension(WithoutGzipSuffix(objFileName));
     OutputFileNames names;
     names.obj = std::string(objFileName);
     names.pov = stem + ".pov";

@@ -1,6 +1,5 @@
 #include "import/foreign_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,9 +163,6 @@ std::string DescribeSignature(std::string_view head, ExpectedText expected) {
     for (const Signature& signature : kSignatures) {
         if (!head.starts_with(signature.magic)) continue;
         if (!signature.compressed) return Refusal(signature.what, expected);
-        if (expected == ExpectedText::kPoserScene && signature.magic == "\x1f\x8b") {
-            return Refusal(signature.what, expected, "a compressed scene (.pzz) must be unpacked first");
-        }
         return Refusal(signature.what, expected, "unpack it first");
     }
     if (IsBzip2(head)) return Refusal("bzip2-compressed", expected, "unpack it first");
@@ -192,21 +188,21 @@ std::string DescribeForeignContent(std::string_view head, ExpectedText expected)
     return {};
 }
 
-void RefuseForeignFile(const std::string& path, ExpectedText expected) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
     std::string head(kForeignHeadSize, '\0');
     std::size_t used = 0;
     while (used < head.size()) {
-        const ssize_t count = ::read(fd, head.data() + used, head.size() - used);
+        const ssize_t count = ::pread(file.Fd(), head.data() + used, head.size() - used, static_cast<off_t>(used));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         used += static_cast<std::size_t>(count);
     }
-    ::close(fd);
     head.resize(used);
-    const std::string what = DescribeForeignContent(head, expected);
-    if (!what.empty()) throw KestrinError(ErrorKind::Read, path, 0, what);
+    std::string what = DescribeForeignContent(head, expected);
+    if (what.empty()) return;
+    // "the file is X" becomes "the file is gzip-compressed; unpacked, it is X".
+    if (file.Unpacked()) what.insert(std::string_view("the file is ").size(), "gzip-compressed; unpacked, it is ");
+    throw KestrinError(ErrorKind::Read, file.Path(), 0, what);
 }
 
 void ThrowOutOfMemory(const std::string& path) {

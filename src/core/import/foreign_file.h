@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_file.h"
+
 namespace kestrin {
 
 // What a reader takes: the OBJ reader a model, the camera and light readers a Poser scene.
@@ -18,9 +20,9 @@ inline constexpr std::size_t kForeignHeadSize = 64 * 1024;
 // only what no exporter writes is named here.
 std::string DescribeForeignContent(std::string_view head, ExpectedText expected);
 
-// Throws KestrinError (ErrorKind::Read) naming path and saying what the file is, when its start
-// shows it is no file of the expected kind. A file that cannot be opened is left to the reader.
-void RefuseForeignFile(const std::string& path, ExpectedText expected);
+// Throws KestrinError (ErrorKind::Read) naming the file and saying what it is, when its start
+// (unpacked, for a compressed file) shows it is no file of the expected kind.
+void RefuseForeignFile(const TextFile& file, ExpectedText expected);
 
 // The KestrinError for running out of memory while reading path: "not enough memory to read
 // FILE (N MB)", N the file's size.

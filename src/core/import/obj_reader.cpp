@@ -15,6 +15,7 @@
 #include "text/fields.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
+#include "text/text_file.h"
 
 namespace kestrin {
 
@@ -59,8 +60,9 @@ std::string UsedMaterialName(std::string_view textAfterKeyword) {
     return Bounded(SanitizeIdentifier(textAfterKeyword), kNameCapacity);
 }
 
+// "figure.mtl" for figure.obj, figure.obz and figure.obj.gz.
 std::string DefaultMaterialFileName(const std::string& objFileName) {
-    return std::filesystem::path(objFileName).filename().replace_extension(".mtl").string();
+    return std::filesystem::path(WithoutGzipSuffix(objFileName)).filename().replace_extension(".mtl").string();
 }
 
 struct IndexCounts {
@@ -76,8 +78,9 @@ public:
 
     void Run() {
         Prepare();
-        RefuseForeignFile(objFileName_, ExpectedText::kObjModel);
-        LineReader reader(objFileName_, options_.chunkSize);
+        const TextFile file(objFileName_, options_.text);
+        RefuseForeignFile(file, ExpectedText::kObjModel);
+        LineReader reader(file, options_.chunkSize);
         ScanVertices(reader);
         ReadMaterials();
         ReadPolygons(reader);

@@ -20,10 +20,12 @@ public:
 
 struct ObjReadOptions {
     std::size_t chunkSize = LineReader::kDefaultChunkSize;
+    TextFileOptions text;
 };
 
-// Reads an OBJ file and its MTL library into model, reporting into log. A relative MTL name is
-// looked up in the OBJ file's folder. Bad input, a file that is no model (compressed, an image, a
+// Reads an OBJ file and its MTL library into model, reporting into log; either may be
+// gzip-compressed (.obz, .obj.gz), detected by its content. A relative MTL name is looked up in the
+// OBJ file's folder. Bad input, corrupt compressed data, a file that is no model (compressed, an image, a
 // Poser scene, binary) and running out of memory throw KestrinError naming the file and line; the
 // model is then released (empty lists). A file without vertices and faces loads with a warning.
 void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,

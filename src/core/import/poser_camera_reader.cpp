@@ -70,8 +70,8 @@ private:
     std::array<bool, kCameraChannelCount> taken_{};
 };
 
-PoserCamera ReadCamera(const std::string& fileName, std::size_t chunkSize) {
-    LineReader reader(fileName, chunkSize);
+PoserCamera ReadCamera(const TextFile& file, std::size_t chunkSize) {
+    LineReader reader(file, chunkSize);
     PoserCamera camera;
     camera.CameraName = SelectCamera(reader);
     camera.OrthographicCamera = IsSideView(camera.CameraName);
@@ -100,9 +100,10 @@ PoserCamera ReadCamera(const std::string& fileName, std::size_t chunkSize) {
 }  // namespace
 
 PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize) {
-    RefuseForeignFile(fileName, ExpectedText::kPoserScene);
     try {
-        return ReadCamera(fileName, chunkSize);
+        const TextFile file(fileName);
+        RefuseForeignFile(file, ExpectedText::kPoserScene);
+        return ReadCamera(file, chunkSize);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory(fileName);
     }

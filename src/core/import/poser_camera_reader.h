@@ -36,8 +36,9 @@ struct PoserCamera {
     double Value(CameraChannel channel) const { return CameraValues[static_cast<std::size_t>(channel)]; }
 };
 
-// Reads the camera that the scene file's "usecamera" line selects. Open and read failures, a file
-// that is no scene (compressed, an image, binary), running out of memory and a key value beyond
+// Reads the camera that the scene file's "usecamera" line selects; a gzip-compressed scene (.pzz)
+// is read unpacked. Open and read failures, corrupt compressed data, a file that is no scene (an
+// archive, an image, binary), running out of memory and a key value beyond
 // the 32-bit float range (the scene file could not hold it) throw KestrinError (ErrorKind::Read)
 // naming the file and line.
 PoserCamera ImportPoserCamera(const std::string& fileName,

@@ -127,8 +127,8 @@ private:
     std::string name_;
 };
 
-std::vector<LightRecord> ReadLights(const std::string& fileName, std::size_t chunkSize) {
-    LineReader reader(fileName, chunkSize);
+std::vector<LightRecord> ReadLights(const TextFile& file, std::size_t chunkSize) {
+    LineReader reader(file, chunkSize);
     std::vector<LightRecord> lights;
     PoserLine line;
     std::string_view raw;
@@ -153,9 +153,10 @@ std::vector<LightRecord> ReadLights(const std::string& fileName, std::size_t chu
 }  // namespace
 
 std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
-    RefuseForeignFile(fileName, ExpectedText::kPoserScene);
     try {
-        return ReadLights(fileName, chunkSize);
+        const TextFile file(fileName);
+        RefuseForeignFile(file, ExpectedText::kPoserScene);
+        return ReadLights(file, chunkSize);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory(fileName);
     }

@@ -14,8 +14,9 @@ namespace kestrin {
 // The information message the window shows when ApplyPoserLights takes no light.
 inline constexpr std::string_view kNoLightsMessage = "No lights in this file";
 
-// Reads up to 100 light blocks of a Poser scene file, in file order, lights that are off included.
-// Open and read failures, a file that is no scene (compressed, an image, binary), running out of
+// Reads up to 100 light blocks of a Poser scene file, in file order, lights that are off included;
+// a gzip-compressed scene (.pzz) is read unpacked. Open and read failures, corrupt compressed data,
+// a file that is no scene (an archive, an image, binary), running out of
 // memory, a number beyond the 64-bit range and a key value beyond the 32-bit float range (the
 // scene file could not hold it) throw KestrinError (ErrorKind::Read) naming the file and line.
 std::vector<LightRecord> ImportPoserLights(const std::string& fileName,

@@ -1,6 +1,5 @@
 #include "text/line_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,18 +47,20 @@ const char* FindLineStop(const char* begin, const char* end) {
 }  // namespace
 
 LineReader::LineReader(std::string path, std::size_t chunkSize)
-    : path_(std::move(path)), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) ThrowSystemError("Cannot open file", errno);
+    : ownFile_(std::make_unique<TextFile>(std::move(path))), file_(ownFile_.get()),
+      chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
     chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
-LineReader::~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
+LineReader::LineReader(const TextFile& file, std::size_t chunkSize)
+    : file_(&file), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
+    chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
+LineReader::~LineReader() = default;
+
 void LineReader::ThrowSystemError(const char* what, int errorNumber) const {
-    throw KestrinError(ErrorKind::Read, path_, lineNumber_, std::string(what) + ": " + SystemReason(errorNumber));
+    throw KestrinError(ErrorKind::Read, file_->Path(), lineNumber_, std::string(what) + ": " + SystemReason(errorNumber));
 }
 
 bool LineReader::FillChunk() {
@@ -70,13 +71,15 @@ bool LineReader::FillChunk() {
     const bool atFileStart = chunkOffset_ == 0;
     const std::size_t wanted = atFileStart ? chunk_.size() : chunkSize_;
     while (chunkUsed_ < wanted) {
-        const ssize_t count = ::read(fd_, chunk_.data() + chunkUsed_, wanted - chunkUsed_);
+        const ssize_t count =
+            ::pread(file_->Fd(), chunk_.data() + chunkUsed_, wanted - chunkUsed_, static_cast<off_t>(readOffset_));
         if (count < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError("Cannot read file", errno);
         }
         if (count == 0) break;
         chunkUsed_ += static_cast<std::size_t>(count);
+        readOffset_ += static_cast<std::uint64_t>(count);
         if (!atFileStart || chunkUsed_ >= kByteOrderMark.size()) break;
     }
     // Skipped as no text: before the first keyword it would make that line unknown.
@@ -151,7 +154,7 @@ bool LineReader::Next(std::string_view& line) {
 void LineReader::Rewind() { SeekTo(0, 0); }
 
 void LineReader::SeekTo(std::uint64_t offset, std::uint64_t linesBefore) {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowSystemError("Cannot read file", errno);
+    readOffset_ = offset;
     chunkOffset_ = offset;
     chunkUsed_ = 0;
     position_ = 0;

@@ -2,21 +2,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/text_file.h"
 
 namespace kestrin {
 
 // Reads an 8-bit text file line by line in large chunks. CR, CR LF and LF alone each end a line;
 // code 26 ends the file; a UTF-8 byte order mark at its start is skipped. A line may cross a chunk
-// edge; the chunk size is a parameter for tests.
+// edge; the chunk size is a parameter for tests. A gzip-compressed file is read unpacked (TextFile).
 // Failures to open or read throw KestrinError (ErrorKind::Read) naming the file and the reason.
 class LineReader {
 public:
     static constexpr std::size_t kDefaultChunkSize = std::size_t{1} << 20;
 
     explicit LineReader(std::string path, std::size_t chunkSize = kDefaultChunkSize);
+    // Reads file, which must outlive the reader; other readers may read it at the same time.
+    explicit LineReader(const TextFile& file, std::size_t chunkSize = kDefaultChunkSize);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -35,15 +40,16 @@ public:
 
     // Number of the line last returned by Next, from 1.
     std::uint64_t LineNumber() const { return lineNumber_; }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return file_->Path(); }
 
 private:
     bool FillChunk();
     [[noreturn]] void ThrowSystemError(const char* what, int errorNumber) const;
 
-    std::string path_;
+    std::unique_ptr<TextFile> ownFile_;  // when opened by name
+    const TextFile* file_;
     std::size_t chunkSize_;
-    int fd_ = -1;
+    std::uint64_t readOffset_ = 0;  // where the next chunk is read from
     std::vector<char> chunk_;
     std::size_t chunkUsed_ = 0;
     std::size_t position_ = 0;

@@ -61,7 +61,10 @@ struct Foreign {
 };
 
 const Foreign kForeignFiles[] = {
-    {"gzip", "\x1f\x8b\x08\x00\0\0\0\0\0\x03"s + RandomBytes(200), "gzip-compressed"},
+    // A compressed file is read unpacked, and what it holds is judged.
+    {"gzip-compressed PNG", Gzip("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0"s), "gzip-compressed; unpacked, it is a PNG image"},
+    {"gzip-compressed twice", Gzip(Gzip("v 0 0 0\n")), "gzip-compressed; unpacked, it is gzip-compressed"},
+    {"gzip-compressed binary", Gzip(RandomBytes(4096)), "gzip-compressed; unpacked, it is binary data"},
     {"zip", "PK\x03\x04\x14\0\0\0\x08\0"s + RandomBytes(200), "a ZIP archive"},
     {"empty zip", "PK\x05\x06"s + std::string(18, '\0'), "a ZIP archive"},
     {"xz", "\xfd" "7zXZ\0\0\x04"s + RandomBytes(100), "xz-compressed"},
@@ -112,13 +115,6 @@ TEST(NotAModel, ForeignFilesAreRefusedSayingWhatTheyAre) {
         ExpectRefused(path, c.what, [&] { ImportPoserCamera(path); });
         ExpectRefused(path, c.what, [&] { ImportPoserLights(path); });
     }
-}
-
-TEST(NotAModel, GzipSceneIsToldToBeUnpacked) {
-    TempDir dir;
-    const std::string path = dir.File("scene.pzz");
-    WriteFile(path, kForeignFiles[0].bytes);
-    ExpectRefused(path, "a compressed scene (.pzz) must be unpacked first", [&] { ImportPoserCamera(path); });
 }
 
 // Text that starts like one of the formats above, or holds stray codes among OBJ lines, is read.

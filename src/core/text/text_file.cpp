@@ -1,0 +1,128 @@
+#include "text/text_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+
+namespace {
+
+// tail in lower case.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size()) return false;
+    return std::equal(text.end() - static_cast<std::ptrdiff_t>(tail.size()), text.end(), tail.begin(),
+                      [](char a, char b) { return a == b || (a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b); });
+}
+
+[[noreturn]] void ThrowSystemError(const std::string& path, const char* what, int errorNumber) {
+    throw KestrinError(ErrorKind::Read, path, 0, std::string(what) + ": " + SystemReason(errorNumber));
+}
+
+// As many of the first bytes as the file has, up to size.
+std::string ReadHead(int fd, std::size_t size, const std::string& path) {
+    std::string head(size, '\0');
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t count = ::pread(fd, head.data() + used, size - used, static_cast<off_t>(used));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) ThrowSystemError(path, "Cannot read file", errno);
+        if (count == 0) break;
+        used += static_cast<std::size_t>(count);
+    }
+    head.resize(used);
+    return head;
+}
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+struct UnnamedFile {
+    int fd = -1;
+    std::string description;  // for messages: where it lies
+};
+
+// In the temporary folder, so that a large text goes to disk where that folder is on one; in
+// memory where there is no such folder or its file system cannot hold an unnamed file.
+UnnamedFile MakeUnnamedFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    UnnamedFile file;
+    int folderError = error ? error.value() : 0;
+    if (!error) {
+        file.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        file.description = "a temporary file in " + folder.string();
+        if (file.fd >= 0) return file;
+        folderError = errno;
+    }
+    file.fd = ::memfd_create("kestrin-unpacked", MFD_CLOEXEC);
+    file.description = "memory";
+    if (file.fd < 0) ThrowSystemError(path, "Cannot make a temporary file to unpack into", folderError);
+    return file;
+}
+
+}  // namespace
+
+bool HasCompressedName(std::string_view path) {
+    return EndsWithIgnoringCase(path, ".obz") || EndsWithIgnoringCase(path, ".pzz") || EndsWithIgnoringCase(path, ".gz");
+}
+
+std::string_view WithoutGzipSuffix(std::string_view path) {
+    return EndsWithIgnoringCase(path, ".gz") ? path.substr(0, path.size() - 3) : path;
+}
+
+TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std::move(path)) {
+    UniqueFd file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) ThrowSystemError(path_, "Cannot open file", errno);
+    const std::string head = ReadHead(file.Get(), 2, path_);
+    if (head.empty() && HasCompressedName(path_)) {
+        throw KestrinError(ErrorKind::Read, path_, 0, "the file is empty: no gzip-compressed data");
+    }
+    if (!StartsWithGzipMagic(head)) {
+        fd_ = file.Release();
+        return;
+    }
+    const UnnamedFile target = MakeUnnamedFile(path_);
+    UniqueFd unpacked(target.fd);
+    UnpackGzip(file.Get(), unpacked.Get(), path_, options.unpackLimit, target.description);
+    fd_ = unpacked.Release();
+    unpacked_ = true;
+}
+
+TextFile::~TextFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+TextFile::TextFile(TextFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), unpacked_(other.unpacked_) {}
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        unpacked_ = other.unpacked_;
+    }
+    return *this;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/gzip_unpack.h"
+
+namespace kestrin {
+
+struct TextFileOptions {
+    std::uint64_t unpackLimit = kDefaultUnpackLimit;
+};
+
+// An input text file opened for reading: the file itself, or, when its content is gzip-compressed
+// (Poser's .obz and .pzz, a .obj.gz), its text unpacked once into an unnamed temporary file that
+// goes when the object does. Readers read Fd() as a plain file with pread, so several may share
+// it; their messages name Path(), the file as the user gave it, with the lines of the unpacked text.
+// Failures throw KestrinError (ErrorKind::Read) naming the file: one that cannot be opened or
+// read, corrupt or truncated compressed data, and a file named as compressed that is empty.
+class TextFile {
+public:
+    explicit TextFile(std::string path, const TextFileOptions& options = {});
+    ~TextFile();
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&& other) noexcept;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // The content was gzip-compressed; Fd() holds it unpacked.
+    bool Unpacked() const { return unpacked_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool unpacked_ = false;
+};
+
+// A name Poser or gzip gives a compressed file: ".obz", ".pzz" or ".gz", in any case.
+bool HasCompressedName(std::string_view path);
+
+// path without a last ".gz" (in any case): "figure.obj.gz" is named for "figure.obj".
+std::string_view WithoutGzipSuffix(std::string_view path);
+
+}  // namespace kestrin

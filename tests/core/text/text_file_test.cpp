@@ -1,0 +1,260 @@
+// Input files whose content is gzip-compressed are read as their unpacked text; bad compressed
+// data is refused naming the file and the byte.
+#include "text/text_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "text/kestrin_error.h"
+#include "text/line_reader.h"
+
+namespace kestrin {
+namespace {
+
+using namespace std::string_literals;
+using test::Gzip;
+
+// Every byte the file's descriptor holds, read as a reader does.
+std::string Content(const TextFile& file) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::pread(file.Fd(), buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+// OBJ-like lines of varied numbers: they compress to several read chunks.
+std::string VertexLines(int count, std::uint32_t seed) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += "v " + std::to_string(seed % 100000) + " " + std::to_string((seed >> 8) % 977) + " 0." +
+                std::to_string(seed >> 16) + "\n";
+    }
+    return text;
+}
+
+TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
+    const std::string small = "v 0 0 0\nv 1 0 0\nf 1 2 1\n";
+    const std::string large = VertexLines(60000, 7);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"one member", Gzip(small), small},
+        {"stored, not compressed", Gzip(small, 0), small},
+        {"best compression", Gzip(large, 9), large},
+        {"members one after another, one of them empty", Gzip(small) + Gzip("") + Gzip("g body\n"), small + "g body\n"},
+        {"members larger than the read chunks", Gzip(large) + Gzip(small) + Gzip(large, 1), large + small + large},
+        {"zero padding after the last member", Gzip(small) + std::string(3000, '\0'), small},
+        {"no text at all", Gzip(""), ""},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("figure.obz");
+        test::WriteFile(path, c.bytes);
+        const TextFile file(path);
+        EXPECT_TRUE(file.Unpacked());
+        EXPECT_EQ(file.Path(), path);
+        EXPECT_TRUE(Content(file) == c.text);
+    }
+}
+
+// Content decides: a plain file is read as it is whatever its name, a gzip one whatever its name.
+TEST(TextFileTest, ContentDecidesNotTheName) {
+    test::TempDir dir;
+    const std::string text = "v 0 0 0\n";
+    for (const char* name : {"plain.obj", "renamed.obz", "renamed.pzz", "renamed.obj.gz"}) {
+        test::WriteFile(dir.File(name), text);
+        const TextFile file(dir.File(name));
+        EXPECT_FALSE(file.Unpacked()) << name;
+        EXPECT_EQ(Content(file), text) << name;
+    }
+    for (const char* name : {"packed.obj", "packed.pz3", "packed"}) {
+        test::WriteFile(dir.File(name), Gzip(text));
+        const TextFile file(dir.File(name));
+        EXPECT_TRUE(file.Unpacked()) << name;
+        EXPECT_EQ(Content(file), text) << name;
+    }
+    // An empty file is an empty text, unless its name says it is compressed.
+    test::WriteFile(dir.File("empty.obj"), "");
+    EXPECT_EQ(Content(TextFile(dir.File("empty.obj"))), "");
+}
+
+TEST(TextFileTest, BadCompressedDataIsRefusedNamingTheFileAndTheByte) {
+    const std::string text = VertexLines(20000, 3);
+    const std::string packed = Gzip(text);
+    const std::string header = "\x1f\x8b\x08\0\0\0\0\0\0\x03"s;
+    const auto changed = [&](std::size_t fromEnd) {
+        std::string bytes = packed;
+        bytes[bytes.size() - fromEnd] ^= 1;
+        return bytes;
+    };
+    const std::string size = std::to_string(packed.size());
+    // The byte where zlib notices: the check sum is read before it is compared.
+    const std::string checkSumEnd = std::to_string(packed.size() - 4);
+    const struct {
+        const char* name;
+        std::string fileName;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"the magic alone", "a.obz", "\x1f\x8b"s, "the gzip-compressed data ends early at byte 2: the file is cut short"},
+        {"cut in the header", "a.obz", header.substr(0, 7), "the gzip-compressed data ends early at byte 7: the file is cut short"},
+        {"cut in the data", "a.obz", packed.substr(0, 5000),
+         "the gzip-compressed data ends early at byte 5000: the file is cut short"},
+        {"cut in the trailer", "a.obz", packed.substr(0, packed.size() - 1),
+         "the gzip-compressed data ends early at byte " + std::to_string(packed.size() - 1) + ": the file is cut short"},
+        {"a second member cut short", "a.obz", packed + packed.substr(0, 100),
+         "the gzip-compressed data ends early at byte " + std::to_string(packed.size() + 100) + ": the file is cut short"},
+        {"a wrong check sum", "a.obz", changed(8), "the gzip-compressed data is corrupt (incorrect data check) at byte " + checkSumEnd},
+        {"a wrong length", "a.obz", changed(1), "the gzip-compressed data is corrupt (incorrect length check) at byte " + size},
+        {"an unknown method", "a.obz", "\x1f\x8b\x07"s + header.substr(3) + "xyz",
+         "the gzip-compressed data is corrupt (unknown compression method) at byte 4"},
+        {"a reserved block type", "a.obz", header + "\x07\x00\x00"s,
+         "the gzip-compressed data is corrupt (invalid block type) at byte 11"},
+        {"other data after the last member", "a.obz", packed + "trailing words",
+         "data follows the gzip-compressed text at byte " + size},
+        {"data after zero padding", "a.obz", packed + "\0\0x"s,
+         "data follows the gzip-compressed text at byte " + std::to_string(packed.size() + 2)},
+        {"an empty .obz", "empty.obz", "", "the file is empty: no gzip-compressed data"},
+        {"an empty .pzz", "empty.PZZ", "", "the file is empty: no gzip-compressed data"},
+        {"an empty .obj.gz", "empty.obj.gz", "", "the file is empty: no gzip-compressed data"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.fileName);
+        test::WriteFile(path, c.bytes);
+        try {
+            const TextFile file(path);
+            ADD_FAILURE() << "read " << Content(file).size() << " bytes";
+        } catch (const KestrinError& error) {
+            EXPECT_EQ(error.Kind(), ErrorKind::Read);
+            EXPECT_EQ(error.File(), path);
+            EXPECT_EQ(error.Line(), 0u);
+            EXPECT_EQ(error.Message(), c.message);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(TextFileTest, UnpackingStopsAtTheLimit) {
+    test::TempDir dir;
+    const std::string path = dir.File("bomb.obz");
+    TextFileOptions options;
+    options.unpackLimit = 300000;
+    test::WriteFile(path, Gzip(std::string(300000, 'v')));
+    EXPECT_EQ(Content(TextFile(path, options)).size(), 300000u) << "the limit itself is allowed";
+    // Members add up: each alone is below the limit.
+    test::WriteFile(path, Gzip(std::string(200000, 'v')) + Gzip(std::string(100001, 'v')));
+    try {
+        const TextFile file(path, options);
+        ADD_FAILURE() << "unpacked past the limit";
+    } catch (const KestrinError& error) {
+        EXPECT_EQ(error.File(), path);
+        EXPECT_EQ(error.Message(),
+                  "the file unpacks to more than 300000 bytes, more than a compressed model or scene is read to; "
+                  "unpack it first if it is meant to be so large");
+    }
+    options.unpackLimit = std::uint64_t{1} << 20;
+    test::WriteFile(path, Gzip(std::string((1 << 20) + 1, 'v')));
+    EXPECT_THROW(
+        {
+            try {
+                const TextFile file(path, options);
+            } catch (const KestrinError& error) {
+                EXPECT_NE(error.Message().find("more than 1 MB,"), std::string::npos) << error.Message();
+                throw;
+            }
+        },
+        KestrinError);
+}
+
+// Readers of one file read it independently, as a reader split across threads would.
+TEST(TextFileTest, ReadersShareOneUnpackedFile) {
+    test::TempDir dir;
+    const std::string path = dir.File("lines.obj.gz");
+    test::WriteFile(path, Gzip("one\ntwo\r\nthree\rfour"));
+    const TextFile file(path);
+    LineReader first(file, 3);
+    LineReader second(file, 2);
+    std::string_view line;
+    ASSERT_TRUE(first.Next(line));
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(second.Next(line));
+    ASSERT_TRUE(second.Next(line));
+    EXPECT_EQ(line, "two");
+    const std::uint64_t offset = second.LineStartOffset();
+    ASSERT_TRUE(first.Next(line));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(first.Next(line));
+    EXPECT_EQ(line, "three");
+    second.SeekTo(offset, 1);
+    ASSERT_TRUE(second.Next(line));
+    EXPECT_EQ(line, "two");
+    EXPECT_EQ(second.LineNumber(), 2u);
+    EXPECT_EQ(second.Path(), path);
+    ASSERT_TRUE(first.Next(line));
+    EXPECT_EQ(line, "four");
+    EXPECT_FALSE(first.Next(line));
+}
+
+// The unpacked text has no name: nothing appears in the temporary folder, and a temporary folder
+// that cannot hold it leaves the text in memory.
+TEST(TextFileTest, UnpackedTextLeavesNothingInTheTemporaryFolder) {
+    test::TempDir dir;
+    const std::string path = dir.File("figure.obz");
+    test::WriteFile(path, Gzip("v 1 2 3\n"));
+    const char* before = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    const std::filesystem::path temporary = dir.Path() / "temporary";
+    std::filesystem::create_directory(temporary);
+    for (const std::filesystem::path& folder : {temporary, dir.Path() / "missing"}) {
+        SCOPED_TRACE(folder.string());
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        {
+            const TextFile file(path);
+            EXPECT_EQ(Content(file), "v 1 2 3\n");
+            EXPECT_TRUE(std::filesystem::is_empty(temporary));
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    }
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
+TEST(TextFileTest, CompressedNames) {
+    const struct {
+        const char* path;
+        bool compressed;
+        const char* withoutGzip;
+    } cases[] = {
+        {"figure.obz", true, "figure.obz"},   {"scene.PZZ", true, "scene.PZZ"},  {"figure.obj.gz", true, "figure.obj"},
+        {"dir.gz/figure.OBJ.GZ", true, "dir.gz/figure.OBJ"}, {"figure.obj", false, "figure.obj"},
+        {"figure.gzip", false, "figure.gzip"}, {"gz", false, "gz"},           {".gz", true, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasCompressedName(c.path), c.compressed) << c.path;
+        EXPECT_EQ(WithoutGzipSuffix(c.path), c.withoutGzip) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
