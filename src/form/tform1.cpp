@@ -5,25 +5,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "export/output_names.h"
 #include "form/shell_open.h"
 #include "text/numbers.h"
 
 namespace kestrin {
 
-OutputFileNames OutputNamesFor(const std::string& objFileName) {
-    const std::size_t folderEnd = objFileName.find_last_of("/\\:");
-    const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
-    const std::size_t dot = objFileName.rfind('.');
-    const std::string stem =
-        dot != std::string::npos && dot >= nameStart ? objFileName.substr(0, dot) : objFileName;
-    OutputFileNames names;
-    names.obj = objFileName;
-    names.pov = stem + ".pov";
-    names.geometryInclude = stem + ".inc";
-    names.materialInclude = stem + "_mat.inc";
-    names.udo = stem + ".udo";
-    return names;
-}
+OutputFileNames OutputNamesFor(const std::string& objFileName) { return DeriveOutputNames(objFileName); }
 
 std::string FileNameWithoutFolder(const std::string& path) {
     const std::size_t folderEnd = path.find_last_of("/\\:");

@@ -164,6 +164,11 @@ TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
         {"/m.d/man", "/m.d/man.pov", "/m.d/man.inc", "/m.d/man_mat.inc", "/m.d/man.udo"},
         {"D:man", "D:man.pov", "D:man.inc", "D:man_mat.inc", "D:man.udo"},
         {"man.obj", "man.pov", "man.inc", "man_mat.inc", "man.udo"},
+        // Poser's compressed model, and a gzip-compressed OBJ file whose ".gz" goes too.
+        {"/m/man.obz", "/m/man.pov", "/m/man.inc", "/m/man_mat.inc", "/m/man.udo"},
+        {"/m/man.obj.gz", "/m/man.pov", "/m/man.inc", "/m/man_mat.inc", "/m/man.udo"},
+        {"C:\\m\\man.OBJ.GZ", "C:\\m\\man.pov", "C:\\m\\man.inc", "C:\\m\\man_mat.inc", "C:\\m\\man.udo"},
+        {"/m/man.gz", "/m/man.pov", "/m/man.inc", "/m/man_mat.inc", "/m/man.udo"},
     };
     for (const Case& c : cases) {
         const OutputFileNames names = OutputNamesFor(c.obj);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/text_file.h"
 
 namespace kestrin {
 namespace {
@@ -63,6 +64,7 @@ std::string PovObjectIdentifier(std::string_view name) {
 }
 
 std::string_view ObjFileStem(std::string_view objFileName) {
+    objFileName = WithoutGzipSuffix(objFileName);
     const std::size_t separator = objFileName.find_last_of("/\\");
     std::string_view name = separator == std::string_view::npos ? objFileName : objFileName.substr(separator + 1);
     const std::size_t point = name.rfind('.');

@@ -21,7 +21,8 @@ std::string PovObjectIdentifier(std::string_view name);
 bool IsPovReservedWord(std::string_view name);
 bool IsPovIncludeIdentifier(std::string_view name);
 
-// The OBJ file name without folder ("/" and "\" both count) and without its last extension.
+// The OBJ file name without folder ("/" and "\" both count) and without its last extension (with
+// a compressed file's ".gz").
 std::string_view ObjFileStem(std::string_view objFileName);
 
 // POV-Ray 3.7 stops at an identifier of 256 characters with "String too long".

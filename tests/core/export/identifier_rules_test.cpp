@@ -137,6 +137,9 @@ TEST(ObjFileStemTest, DropsFolderAndLastExtension) {
         {"/home/u/v1.2/man", "man"},  // a point in a folder is no extension
         {"mixed/dir\\a.b.obj", "a.b"},
         {"man.obj", "man"},
+        {"/m/man.obz", "man"},
+        {"/m/man.obj.gz", "man"},
+        {"/m/man.OBJ.GZ", "man"},
         {"/x/.obj", ""},
         {"", ""},
     };
