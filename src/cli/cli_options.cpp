@@ -355,7 +355,8 @@ std::string UsageText() {
     return R"(usage: kestrin-cli [OPTIONS] MODEL.obj...
 
 Converts each OBJ model (with its MTL library) into a POV-Ray scene file (.pov), a geometry
-include (.inc), a material include (_mat.inc) and a Moray UDO file (.udo).
+include (.inc), a material include (_mat.inc) and a Moray UDO file (.udo). Models and scenes
+may be gzip-compressed: Poser's .obz and .pzz, or a .obj.gz.
 
 Output
   -o, --output-dir DIR     write the files into DIR (default: beside each model)
@@ -383,7 +384,7 @@ Geometry
   --bbox                   the UDO file holds only the bounding box
   --no-udo                 write no Moray UDO file (the other three files only)
 Camera
-  --camera-from SCENE.pz3  take the camera from a Poser scene
+  --camera-from SCENE.pz3  take the camera from a Poser scene (.pz3 or .pzz)
   --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
   --rotation DEG, --elevation DEG, --roll DEG
                            camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
@@ -392,7 +393,7 @@ Camera
                            model fills the picture, keeping its angles and aperture; done anyway
                            when no camera is given (no --camera-from, no camera text)
 Lights
-  --lights-from SCENE.pz3  take the lights that are on from a Poser scene
+  --lights-from SCENE.pz3  take the lights that are on from a Poser scene (.pz3 or .pzz)
   --light spot|parallel[,key=value...]
                            add a light (repeatable); keys x, y, z, rotation, elevation, roll,
                            radius, falloff, r, g, b, intensity, shadow (yes or no)

@@ -59,4 +59,16 @@ completed=$(bash -c '
 ' _ "$prefix/share/bash-completion/completions/kestrin-cli" "$prefix/bin/kestrin-cli")
 [ "$(sed -n 1p <<< "$completed")" = "--output-dir" ] || fail "completion of --out: $(sed -n 1p <<< "$completed")"
 [ "$(sed -n 2p <<< "$completed")" = "spot parallel" ] || fail "completion after --light: $(sed -n 2p <<< "$completed")"
+
+# File names: models plain and compressed, scenes plain and compressed, nothing else.
+names="$scratch/names"
+mkdir -p "$names"
+touch "$names"/{a.obj,b.OBZ,c.obj.gz,d.gz,e.txt,f.pz3,g.pzz,h.mtl}
+completed=$(cd "$names" && bash -c '
+    source "$1"
+    COMP_WORDS=("$2" ""); COMP_CWORD=1; _kestrin_cli; printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "; echo
+    COMP_WORDS=("$2" --camera-from ""); COMP_CWORD=2; _kestrin_cli; printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "; echo
+' _ "$prefix/share/bash-completion/completions/kestrin-cli" "$prefix/bin/kestrin-cli")
+[ "$(sed -n 1p <<< "$completed")" = "a.obj b.OBZ c.obj.gz " ] || fail "completion of models: $(sed -n 1p <<< "$completed")"
+[ "$(sed -n 2p <<< "$completed")" = "f.pz3 g.pzz " ] || fail "completion of scenes: $(sed -n 2p <<< "$completed")"
 finish
