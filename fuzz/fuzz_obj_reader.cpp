@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestrin::MemoryLog log;
     kestrin::ObjReadOptions options;
     options.chunkSize = kestrin::fuzz::SmallChunkSize(input);
+    options.text.unpackLimit = std::uint64_t{1} << 24;  // a compressed input stays quick
     try {
         kestrin::LoadObjFile(objPath, model, log, nullptr, options);
     } catch (const kestrin::KestrinError& error) {

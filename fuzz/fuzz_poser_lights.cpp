@@ -4,6 +4,7 @@
 #include "fuzz_files.h"
 #include "import/foreign_file.h"
 #include "import/poser_light_reader.h"
+#include "text/gzip_unpack.h"
 #include "text/kestrin_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool noScene = !kestrin::DescribeForeignContent(input.substr(0, kestrin::kForeignHeadSize),
                                                               kestrin::ExpectedText::kPoserScene)
                                   .empty();
-        if (error.File() != path || (error.Line() == 0) != noScene) std::abort();
+        // A compressed scene is judged by its unpacked text, which may hold a bad line.
+        const bool compressed = kestrin::StartsWithGzipMagic(input);
+        if (error.File() != path || (!compressed && (error.Line() == 0) != noScene)) std::abort();
         return 0;
     }
     if (lights.size() > static_cast<std::size_t>(kestrin::kLightCapacity)) std::abort();

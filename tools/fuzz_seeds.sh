@@ -19,7 +19,7 @@ else
     echo "fuzz_seeds: no real-world files at $realworld; seeding from the fixtures only" >&2
 fi
 
-for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export; do
+for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text; do
     mkdir -p "$out/fuzz_$fuzzer"
 done
 
@@ -82,6 +82,17 @@ while IFS= read -r -d '' text; do
 done < <(find "${sources[@]}" -type f \( -iname '*.obj' -o -iname '*.mtl' -o -iname '*.pz3' \) -print0)
 printf 'a\r\nb\rc\n\nd\r' > "$out/fuzz_line_reader/mixed_ends"
 printf 'one\ntwo\x1athree\n' > "$out/fuzz_line_reader/end_mark"
+
+# The unpacker: small texts to pack (first byte odd) and gzip files as they lie (first byte even),
+# one of several members and one with zero padding.
+n=0
+while IFS= read -r -d '' text; do
+    { printf '\001\002\006\100'; head -c 8000 "$text"; } > "$out/fuzz_gzip_text/pack_$n"
+    { printf '\000'; head -c 8000 "$text" | gzip -c; } > "$out/fuzz_gzip_text/file_$n"
+    n=$((n + 1))
+done < <(find "$here/tests/data/form" "$here/samples" -type f \( -iname '*.obj' -o -iname '*.pz3' \) -print0)
+{ printf '\000'; printf 'v 0 0 0\n' | gzip -c; printf 'f 1 1 1\n' | gzip -c; head -c 64 /dev/zero; } \
+    > "$out/fuzz_gzip_text/members"
 
 # Numbers: the malformed and extreme forms the readers meet, one per seed.
 n=0
