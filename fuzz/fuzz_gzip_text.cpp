@@ -77,9 +77,9 @@ void PackedText(std::string_view input) {
     }
     const std::string path = kestrin::fuzz::WriteScratchFile("model.obz", packed);
     if (Open(path) != text) std::abort();
-    // Cut after at least one byte of the last member and before its end.
+    // Cut after the magic of the last member (one byte of it alone is no gzip file) and before its end.
     const std::size_t lastSize = packed.size() - lastStart;
-    const std::size_t cut = lastStart + 1 + cutSeed % (lastSize - 1);
+    const std::size_t cut = lastStart + 2 + cutSeed % (lastSize - 2);
     kestrin::fuzz::WriteScratchFile("model.obz", std::string_view(packed).substr(0, cut));
     try {
         Open(path);

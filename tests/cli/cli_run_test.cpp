@@ -275,7 +275,8 @@ TEST(CliRunTest, TwoModelsMayNotShareAnOutput) {
 // converts.
 TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
     test::TempDir dir;
-    const std::string gzip = std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03", 10) + "compressed";
+    // A compressed file is judged by what it holds.
+    const std::string gzip = test::Gzip(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     test::WriteFile(dir.File("packed.obj"), gzip);
     test::WriteFile(dir.File("packed.pz3"), gzip);
     test::WriteFile(dir.File("picture.obj"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
@@ -285,11 +286,11 @@ TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {{dir.File("packed.obj")}, 2, dir.File("packed.obj") + ": the file is gzip-compressed"},
+        {{dir.File("packed.obj")}, 2, dir.File("packed.obj") + ": the file is gzip-compressed; unpacked, it is a PNG image"},
         {{dir.File("picture.obj")}, 2, dir.File("picture.obj") + ": the file is a PNG image"},
         {{Sample("figure.pz3")}, 2, Sample("figure.pz3") + ": the file is a Poser scene file"},
-        {{"--camera-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip"},
-        {{"--lights-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip"},
+        {{"--camera-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip-compressed; unpacked, it is a PNG"},
+        {{"--lights-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip-compressed; unpacked, it is a PNG"},
         {{"-v", dir.File("empty.obj")}, 0, "no geometry"},
     };
     for (const auto& row : cases) {
