@@ -201,7 +201,8 @@ void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
     std::string what = DescribeForeignContent(head, expected);
     if (what.empty()) return;
     // "the file is X" becomes "the file is gzip-compressed; unpacked, it is X".
-    if (file.Unpacked()) what.insert(std::string_view("the file is ").size(), "gzip-compressed; unpacked, it is ");
+    constexpr std::string_view kStart = "the file is ";
+    if (file.Unpacked() && what.starts_with(kStart)) what.insert(kStart.size(), "gzip-compressed; unpacked, it is ");
     throw KestrinError(ErrorKind::Read, file.Path(), 0, what);
 }
 
