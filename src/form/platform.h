@@ -37,8 +37,8 @@ public:
     virtual void Beep() = 0;
     virtual void SetBusyCursor(bool busy) = 0;
     virtual void ProcessPendingMessages() = 0;
-    // Hands a file, address or mailto: link to the desktop; a failure is silent.
-    virtual void ShellOpen(const std::string& target) = 0;
+    // Hands a file, address or mailto: link to the desktop; false when it has nothing to open it with.
+    virtual bool ShellOpen(const std::string& target) = 0;
     // Full path of the running program.
     virtual std::string ExecutablePath() = 0;
     // The POV-Ray the preview runs (the build setting, else PATH); nothing when there is none.

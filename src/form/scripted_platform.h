@@ -38,6 +38,8 @@ public:
     std::optional<std::string> povray;
     // The user acting while a long operation lets the window breathe.
     std::function<void()> whilePending;
+    // False: the desktop has no program for what the window hands it.
+    bool shellOpenWorks = true;
 
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
@@ -46,7 +48,10 @@ public:
     void Beep() override { ++beeps; }
     void SetBusyCursor(bool isBusy) override;
     void ProcessPendingMessages() override;
-    void ShellOpen(const std::string& target) override { shellOpens.push_back(target); }
+    bool ShellOpen(const std::string& target) override {
+        shellOpens.push_back(target);
+        return shellOpenWorks;
+    }
     std::string ExecutablePath() override { return executablePath; }
     std::optional<std::string> PovrayExecutable() override { return povray; }
 

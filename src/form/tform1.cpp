@@ -123,6 +123,7 @@ void TForm1::EnterIdle() {
     state_ = WorkflowState::Idle;
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(true);
+    UpdateRecentButton();
     ComboBox1.ClearItems();
     MaterialShown = false;
     Label56.SetCaption("Ready for preprocess");
@@ -135,8 +136,10 @@ void TForm1::EnterIdle() {
 
 void TForm1::EnterReady() {
     state_ = WorkflowState::Ready;
-    BitBtn3.SetEnabled(false);
+    // Loading another model starts over: it replaces this one.
+    BitBtn3.SetEnabled(true);
     BitBtn2.SetEnabled(true);
+    UpdateRecentButton();
     Label56.SetCaption("Ready for processing");
     ShowModelPages(true);
     Label3.SetEnabled(false);
@@ -213,12 +216,6 @@ void TForm1::MaterialsLoaded(SceneModel& model) {
     // Selecting from code runs no handler, so the first material is shown explicitly.
     ComboBox1.SetItemIndex(0);
     ComboBox1Change();
-}
-
-void TForm1::ResetAfterExport() {
-    Edit1.SetText("");
-    Edit2.SetText("");
-    Label39.SetCaption(kNoObjFileLoaded);
 }
 
 void TForm1::Beep() { platform_.Beep(); }

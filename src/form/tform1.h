@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "export/export_driver.h"
 #include "export/export_settings.h"
 #include "form/controls.h"
 #include "form/platform.h"
+#include "form/recent_models.h"
 #include "import/obj_reader.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
@@ -24,12 +27,17 @@ OutputFileNames OutputNamesFor(const std::string& objFileName);
 // The name after the last folder separator or drive colon.
 std::string FileNameWithoutFolder(const std::string& path);
 
+// Whether a file dialog filter ("Description|*.a;*.b", pairs joined by "|") takes the name; case-blind.
+bool NameMatchesFilter(std::string_view fileName, std::string_view filter);
+
 enum class WorkflowState { Idle, Loading, Ready, Writing };
 
 inline constexpr const char* kNoObjFileLoaded = "No OBJ file loaded";
 inline constexpr const char* kNoTextureLoaded = "No texture loaded";
 inline constexpr const char* kNoBumpMapLoaded = "No bump map loaded";
 inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
+// What "Load..." offers, and what a dropped file must be.
+inline constexpr const char* kObjFileFilter = "Wavefront OBJ file|*.obj;*.obz;*.obj.gz";
 inline constexpr const char* kLicenseLine = "MIT License, Copyright (c) The Kestrin developers";
 
 // The main window as a model: every control with its state, every handler, and the state of one
@@ -66,6 +74,21 @@ public:
     // Step 1 with the file already chosen, as "Load..." does after its dialog: the model a
     // file manager hands the window.
     void LoadModelFile(const std::string& objFileName);
+    // "Load..." and its kin can start: nothing is being read or written.
+    bool CanLoad() const;
+    // Files dropped on the window: one OBJ file loads as "Load..." loads it; anything else is told.
+    void DropFiles(const std::vector<std::string>& paths);
+
+    // The models loaded last, newest first; the view lists them on the Main page.
+    const std::vector<std::string>& RecentModelList() const { return recent_.Items(); }
+    // The list as it is to be shown: models whose file is gone are taken off first.
+    std::vector<std::string> RecentModelsToShow();
+    // A list kept from an earlier run.
+    void SetRecentModels(const std::vector<std::string>& paths);
+    // One of the list chosen: loads it as "Load..." does.
+    void OpenRecentModel(const std::string& path);
+    // The list changed (a load, or a model taken off); the view keeps it.
+    std::function<void()> OnRecentModelsChanged;
 
     // ---- handlers
     void FormCreate();
@@ -103,6 +126,7 @@ public:
     void Label23Click();
     void Label24Click();
     std::string ReadVersionString() const;
+    // A link: what cannot be opened is told in an error box.
     void ShellOpen(const std::string& target);
 
     // ---- state of the conversion (lives as long as the window)
@@ -133,6 +157,7 @@ public:
     // ---- Main
     TLabel Label3{"Step 1:  Select the input OBJ file:"};
     TBitBtn BitBtn3{"Load..."};
+    TBitBtn RecentButton{"Recent", false};  // the view shows the recent models when pressed
     TLabel Label39{kNoObjFileLoaded};
     TLabel Label38{"Step 2: Change options and click finish:", false};
     TBitBtn BitBtn2{"Finish", false};
@@ -308,7 +333,6 @@ private:
     void BeforeLoad() override;
     void MaterialsLoaded(SceneModel& model) override;
     // ExportObserver
-    void ResetAfterExport() override;
     void Beep() override;
     // OverwriteQuestion: a texture copy would replace a different file
     OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override;
@@ -328,6 +352,10 @@ private:
     void ShowWarnings();
     void CheckBox8Click();
     void ForgetPreview();
+    void StopPreview();
+    void RememberModel(const std::string& path);
+    void RecentModelsChanged();
+    void UpdateRecentButton();
 
     WorkflowState state_ = WorkflowState::Idle;
     bool closeRequested_ = false;
@@ -342,6 +370,7 @@ private:
     PovrayProcess preview_;
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;
+    RecentModels recent_;
 };
 
 }  // namespace kestrin

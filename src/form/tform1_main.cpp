@@ -8,7 +8,6 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kObjFilter = "Wavefront OBJ file|*.obj;*.obz;*.obj.gz";
 constexpr const char* kMissingObjFile = "Input OBJ file does not exist.";
 
 bool FileExists(const std::string& name) {
@@ -19,14 +18,19 @@ bool FileExists(const std::string& name) {
 }  // namespace
 
 void TForm1::BitBtn3Click() {
-    if (state_ != WorkflowState::Idle) return;
-    const std::optional<std::string> chosen = AskOpenFile(kObjFilter);
+    if (!CanLoad()) return;
+    const std::optional<std::string> chosen = AskOpenFile(kObjFileFilter);
     if (!chosen) return;
     LoadModelFile(*chosen);
 }
 
 void TForm1::LoadModelFile(const std::string& objFileName) {
-    if (state_ != WorkflowState::Idle) return;
+    if (!CanLoad()) return;
+    // A file that is not there replaces nothing: the loaded model and its names stay for "Finish".
+    if (state_ == WorkflowState::Ready && !FileExists(objFileName)) {
+        ShowError(kMissingObjFile);
+        return;
+    }
     // A new conversion begins: the last one's picture and its files are no longer the subject.
     ForgetPreview();
     RichEdit1.Clear();
@@ -45,6 +49,12 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     state_ = WorkflowState::Loading;
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
+    UpdateRecentButton();
+    // Loading over a model: its pages go while the reader fills the model, and the log is in view.
+    PageControl1.SetActivePage(TabSheet1);
+    ShowModelPages(false);
+    Label3.SetEnabled(true);
+    Label38.SetEnabled(false);
     Label56.SetCaption("Preprocessing...");
     platform_.ProcessPendingMessages();
     try {
@@ -59,6 +69,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     }
     BitBtn2.SetEnabled(true);
     platform_.Beep();
+    RememberModel(Edit1.Text());
     EnterReady();
     CloseIfRequested();
 }
@@ -99,8 +110,12 @@ void TForm1::BitBtn2Click() {
     }
     if (stop) return;
 
+    // The files it reads are about to be replaced.
+    StopPreview();
     state_ = WorkflowState::Writing;
     BitBtn2.SetEnabled(false);
+    BitBtn3.SetEnabled(false);
+    UpdateRecentButton();
     Label56.SetCaption("Processing...");
     platform_.ProcessPendingMessages();
     const OutputFileNames names = CurrentOutputFileNames();
@@ -108,6 +123,8 @@ void TForm1::BitBtn2Click() {
     options.overwriteQuestion = this;
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     options.folderIndex = folderIndex_.get();
+    // The edits stay for the next "Finish" and "Preview".
+    options.keepModel = true;
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
         WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options);
@@ -127,7 +144,7 @@ void TForm1::BitBtn2Click() {
         std::error_code ignored;
         *name = std::filesystem::absolute(*name, ignored).lexically_normal().string();
     }
-    EnterIdle();
+    EnterReady();
     UpdatePreviewButton();
     ShowWarnings();
     CloseIfRequested();

@@ -37,7 +37,18 @@ std::string TForm1::HelpFilePath() {
 
 std::string TForm1::ReadVersionString() const { return kestrin::ReadVersionString(); }
 
-void TForm1::ShellOpen(const std::string& target) { platform_.ShellOpen(target); }
+void TForm1::ShellOpen(const std::string& target) {
+    const bool address = target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0;
+    std::error_code error;
+    if (!address && !std::filesystem::exists(target, error)) {
+        ShowError("Cannot open " + target + ": the file does not exist.");
+        return;
+    }
+    if (!platform_.ShellOpen(target)) {
+        ShowError("Cannot open " + target +
+                  ": the desktop has no program to open it with (xdg-open, of the Debian package xdg-utils).");
+    }
+}
 
 void TForm1::CheckBox8Click() {
     if (!CheckBox8.Checked() || (!CheckBox11.Checked() && !CheckBox12.Checked())) return;

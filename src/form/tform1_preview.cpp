@@ -123,11 +123,14 @@ void TForm1::PreviewEnded() {
     if (OnPreviewRunning) OnPreviewRunning(false);
 }
 
+void TForm1::StopPreview() {
+    if (!preview_.Running()) return;
+    preview_.Cancel();
+    PreviewEnded();
+}
+
 void TForm1::ForgetPreview() {
-    if (preview_.Running()) {
-        preview_.Cancel();
-        PreviewEnded();
-    }
+    StopPreview();
     exported_.reset();
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});

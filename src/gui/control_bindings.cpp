@@ -1,5 +1,6 @@
 #include "gui/control_bindings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,8 +17,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+
 #include "gui/model_text.h"
 #include "gui/widgets.h"
+#include "text/numbers.h"
 
 namespace kestrin {
 
@@ -55,7 +59,11 @@ LabelBinding::LabelBinding(TLabel& label, LinkLabel& widget) : LabelBinding(labe
 
 void LabelBinding::Refresh() {
     const QString caption = ToQt(label_.Caption());
-    if (widget_.text() != caption) widget_.setText(caption);
+    if (auto* eliding = qobject_cast<ElidingLabel*>(&widget_)) {
+        eliding->SetFullText(caption);
+    } else if (widget_.text() != caption) {
+        widget_.setText(caption);
+    }
     RefreshEnabledVisible();
 }
 
@@ -156,20 +164,30 @@ void RadioButtonBinding::Refresh() {
 
 // ---- track bar
 
-TrackBarBinding::TrackBarBinding(TTrackBar& bar, QSlider& widget)
-    : ControlBinding(bar, widget), bar_(bar), widget_(widget) {
+TrackBarBinding::TrackBarBinding(TTrackBar& bar, QSlider& widget, QLabel* value)
+    : ControlBinding(bar, widget), bar_(bar), widget_(widget), value_(value) {
     widget_.setOrientation(Qt::Horizontal);
     widget_.setRange(TTrackBar::kMin, TTrackBar::kMax);
     widget_.setTickInterval(10);
     widget_.setTickPosition(QSlider::TicksBelow);
     widget_.setPageStep(10);
-    connect(&widget_, &QSlider::valueChanged, this, [this](int value) { bar_.SetPosition(value); });
+    connect(&widget_, &QSlider::valueChanged, this, [this](int position) {
+        bar_.SetPosition(position);
+        ShowValue();
+    });
     Repaint();
 }
 
 void TrackBarBinding::Refresh() {
     widget_.setValue(bar_.Position());
+    ShowValue();
     RefreshEnabledVisible();
+}
+
+void TrackBarBinding::ShowValue() {
+    if (value_ == nullptr) return;
+    value_->setText(ToQt(IntegerText(bar_.Position()) + "%"));
+    value_->setEnabled(bar_.Enabled());
 }
 
 // ---- combo box
@@ -193,7 +211,14 @@ void ComboBoxBinding::Refresh() {
     }
     if (!same) {
         widget_.clear();
-        for (const std::string& item : items) widget_.addItem(ToQt(item));
+        int widest = 0;
+        for (const std::string& item : items) {
+            widget_.addItem(ToQt(item));
+            widest = std::max(widest, widget_.fontMetrics().horizontalAdvance(ToQt(item)));
+        }
+        // The list that drops down shows every name whole, however narrow the box.
+        constexpr int kScrollBarAndFrame = 40;
+        widget_.view()->setMinimumWidth(widest + kScrollBarAndFrame);
     }
     widget_.setCurrentIndex(box_.ItemIndex());
     RefreshEnabledVisible();

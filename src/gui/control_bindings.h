@@ -101,14 +101,17 @@ private:
     QRadioButton& widget_;
 };
 
+// With a value label, that label shows the position as a percentage.
 class TrackBarBinding : public ControlBinding {
 public:
-    TrackBarBinding(TTrackBar& bar, QSlider& widget);
+    TrackBarBinding(TTrackBar& bar, QSlider& widget, QLabel* value = nullptr);
 
 private:
     void Refresh() override;
+    void ShowValue();
     TTrackBar& bar_;
     QSlider& widget_;
+    QLabel* value_;
 };
 
 class ComboBoxBinding : public ControlBinding {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "form/tform1.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
+#include "gui/window_settings.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"
@@ -45,6 +47,8 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
+    // The settings go to ~/.config/Kestrin/Kestrin.conf.
+    QApplication::setOrganizationName(QStringLiteral("Kestrin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrin"));
     // The installed desktop entry and icon; in a build tree there are none and nothing changes.
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrin"));
@@ -66,9 +70,13 @@ int main(int argc, char* argv[]) {
         model = argument;
     }
 
+    QSettings settings;
     kestrin::QtPlatform platform;
+    platform.KeepFoldersIn(&settings);
     // The form before the window: the window binds to it and must go first.
     kestrin::TForm1 form(platform);
+    // The options of the last run, before a model named here is loaded with them.
+    kestrin::WindowSettings kept(settings, form);
     kestrin::MainWindow window(form);
     platform.SetOwner(&window);
     window.show();

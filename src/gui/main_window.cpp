@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,10 +61,10 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
         const TTabSheet& sheet = *form_.PageControl1.Pages()[static_cast<std::size_t>(tabs_->count())];
         tabs_->addTab(page, EscapeMnemonic(ToQt(sheet.Caption())));
     }
-    // Sized while the eight tabs of a loaded model are shown, so they fit side by side; the
-    // preview's tab only appears while the model's pages are hidden.
-    tabs_->setTabVisible(tabs_->indexOf(findChild<QWidget*>(QStringLiteral("TabSheet9"))), false);
+    // Sized while every tab is shown, so they fit side by side: after "Finish" the preview's tab
+    // joins those of the model.
     tabs_->setUsesScrollButtons(false);
+    setAcceptDrops(true);
     const QSize designed(Scaled(kClientWidth), Scaled(kClientHeight));
     setFixedSize(designed.expandedTo(sizeHint()));
     new PageControlBinding(form_.PageControl1, *tabs_);
@@ -107,9 +108,10 @@ void MainWindow::RequestedCloseDone() {
 int MainWindow::Scaled(int pixels) const { return static_cast<int>(std::lround(pixels * scale_)); }
 
 QLabel* MainWindow::Label(TLabel& label, const char* name, Look look) {
-    auto* widget = new QLabel(this);
+    const bool path = look == Look::Path || look == Look::BoldPath;
+    auto* widget = path ? new ElidingLabel(this) : new QLabel(this);
     widget->setObjectName(QLatin1String(name));
-    if (look == Look::Bold || look == Look::BoldGrowing) {
+    if (look == Look::Bold || look == Look::BoldGrowing || look == Look::BoldPath) {
         QFont bold = widget->font();
         bold.setBold(true);
         widget->setFont(bold);
@@ -139,6 +141,13 @@ QLineEdit* MainWindow::Edit(TEdit& edit, const char* name, int width) {
     return widget;
 }
 
+QLineEdit* MainWindow::PathBox(TEdit& edit, const char* name) {
+    auto* widget = new PathEdit(this);
+    widget->setObjectName(QLatin1String(name));
+    new EditBinding(edit, *widget);
+    return widget;
+}
+
 QPushButton* MainWindow::Button(TButton& button, const char* name, QStyle::StandardPixmap picture) {
     auto* widget = new QPushButton(this);
     widget->setObjectName(QLatin1String(name));
@@ -163,12 +172,22 @@ QRadioButton* MainWindow::RadioButton(TRadioButton& button, const char* name) {
     return widget;
 }
 
-QSlider* MainWindow::TrackBar(TTrackBar& bar, const char* name) {
-    auto* widget = new QSlider(this);
+QWidget* MainWindow::TrackBar(TTrackBar& bar, const char* name) {
+    auto* both = new QWidget(this);
+    auto* row = new QHBoxLayout(both);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new QSlider(both);
     widget->setObjectName(QLatin1String(name));
     widget->setMinimumWidth(Scaled(120));
-    new TrackBarBinding(bar, *widget);
-    return widget;
+    auto* value = new QLabel(both);
+    value->setObjectName(QLatin1String(name) + QLatin1String("Value"));
+    value->setTextFormat(Qt::PlainText);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setFixedWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + Scaled(4));
+    row->addWidget(widget, 1);
+    row->addWidget(value);
+    new TrackBarBinding(bar, *widget, value);
+    return both;
 }
 
 QComboBox* MainWindow::ComboBox(TComboBox& box, const char* name) {

@@ -11,6 +11,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -37,6 +38,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A model dropped from a file manager loads as "Load..." loads it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* BuildMainPage();
@@ -50,14 +55,22 @@ private:
     QWidget* BuildPreviewPage();
 
     // A widget bound to each model control, named after it.
-    enum class Look { Plain, Bold, Growing, BoldGrowing, Wrapped };
+    // Growing: a caption set at run time; Path, BoldPath: one that names a path, its middle left out
+    // when it does not fit.
+    enum class Look { Plain, Bold, Growing, BoldGrowing, Wrapped, Path, BoldPath };
     QLabel* Label(TLabel& label, const char* name, Look look = Look::Plain);
     LinkLabel* Link(TLabel& label, const char* name);
     QLineEdit* Edit(TEdit& edit, const char* name, int width = 0);
+    // A box that holds a path: its middle is left out when it does not fit.
+    QLineEdit* PathBox(TEdit& edit, const char* name);
     QPushButton* Button(TButton& button, const char* name, QStyle::StandardPixmap picture);
     QCheckBox* CheckBox(TCheckBox& box, const char* name);
     QRadioButton* RadioButton(TRadioButton& button, const char* name);
-    QSlider* TrackBar(TTrackBar& bar, const char* name);
+    // The slider with its value beside it (named NAME "Value").
+    QWidget* TrackBar(TTrackBar& bar, const char* name);
+    // "Recent" with the menu of the models loaded last.
+    QPushButton* RecentModelsButton();
+    void FillRecentMenu();
     QComboBox* ComboBox(TComboBox& box, const char* name);
     ColorPanel* Panel(TPanel& panel, const char* name);
     QGroupBox* GroupBox(const TGroupBox& group, const char* name);
@@ -75,6 +88,7 @@ private:
     bool insideCloseEvent_ = false;
     // Polls the preview's POV-Ray while it runs, so the window stays responsive.
     QTimer* previewTimer_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
 };
 
 }  // namespace kestrin

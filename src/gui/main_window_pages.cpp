@@ -50,10 +50,10 @@ QHBoxLayout* ScaleMarks(QLabel* low, QLabel* high) {
 QWidget* MainWindow::BuildMainPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(Row({Label(KESTRIN_CONTROL(Label3), Look::Bold), nullptr,
+    layout->addLayout(Row({Label(KESTRIN_CONTROL(Label3), Look::Bold), nullptr, RecentModelsButton(),
                            Button(KESTRIN_CONTROL(BitBtn3), QStyle::SP_DialogOpenButton)},
                           false));
-    layout->addWidget(Label(KESTRIN_CONTROL(Label39), Look::Growing));
+    layout->addWidget(Label(KESTRIN_CONTROL(Label39), Look::Path));
     layout->addSpacing(Scaled(6));
     layout->addLayout(Row({Label(KESTRIN_CONTROL(Label38), Look::Bold), nullptr,
                            Button(KESTRIN_CONTROL(BitBtn2), QStyle::SP_DialogApplyButton)},
@@ -66,7 +66,7 @@ QWidget* MainWindow::BuildMainPage() {
     keepPlace.setRetainSizeWhenHidden(true);
     progress->setSizePolicy(keepPlace);
     new ProgressBarBinding(form_.ProgressBar1, *progress);
-    layout->addLayout(Row({progress, nullptr, Label(KESTRIN_CONTROL(Label98)),
+    layout->addLayout(Row({progress, Label(KESTRIN_CONTROL(Label98), Look::Path),
                            Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay),
                            Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton)},
                           false));
@@ -94,7 +94,7 @@ QWidget* MainWindow::BuildOutputFilesPage() {
         QLabel* caption = Label(label, labelName, Look::Wrapped);
         layout->addWidget(caption);
         auto* row = new QHBoxLayout;
-        row->addWidget(Edit(edit, editName), 1);
+        row->addWidget(PathBox(edit, editName), 1);
         row->addWidget(Button(button, buttonName, QStyle::SP_DirOpenIcon));
         layout->addLayout(row);
         layout->addSpacing(Scaled(4));
@@ -118,7 +118,11 @@ QWidget* MainWindow::BuildOutputFilesPage() {
 QWidget* MainWindow::BuildMaterialsPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(Row({Label(KESTRIN_CONTROL(Label6)), ComboBox(KESTRIN_CONTROL(ComboBox1))}));
+    // The list takes the page's width: material names run long.
+    auto* materialRow = new QHBoxLayout;
+    materialRow->addWidget(Label(KESTRIN_CONTROL(Label6)));
+    materialRow->addWidget(ComboBox(KESTRIN_CONTROL(ComboBox1)), 1);
+    layout->addLayout(materialRow);
     layout->addWidget(Label(KESTRIN_CONTROL(Label40)));
 
     QGroupBox* surface = GroupBox(KESTRIN_CONTROL(GroupBox3));
@@ -148,7 +152,7 @@ QWidget* MainWindow::BuildMaterialsPage() {
             false));
     // The file name on a line of its own: names run long.
     textureLayout->addWidget(Label(KESTRIN_CONTROL(Label52)));
-    textureLayout->addWidget(Label(KESTRIN_CONTROL(Label27), Look::BoldGrowing));
+    textureLayout->addWidget(Label(KESTRIN_CONTROL(Label27), Look::BoldPath));
     textureLayout->addWidget(Label(KESTRIN_CONTROL(Label51), Look::Wrapped));
     textureLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox10)));
     textureLayout->addWidget(Label(KESTRIN_CONTROL(Label97), Look::Wrapped));
@@ -165,7 +169,7 @@ QWidget* MainWindow::BuildMaterialsPage() {
             false));
     // The file name on a line of its own: names run long.
     bumpLayout->addWidget(Label(KESTRIN_CONTROL(Label54)));
-    bumpLayout->addWidget(Label(KESTRIN_CONTROL(Label28), Look::BoldGrowing));
+    bumpLayout->addWidget(Label(KESTRIN_CONTROL(Label28), Look::BoldPath));
     bumpLayout->addLayout(
         Row({Label(KESTRIN_CONTROL(Label16)), Edit(KESTRIN_CONTROL(Edit10), 60), Label(KESTRIN_CONTROL(Label25))}));
 
@@ -223,7 +227,7 @@ QWidget* MainWindow::BuildCameraPage() {
     layout->addLayout(Row({Label(KESTRIN_CONTROL(Label71), Look::Bold), nullptr,
                            Button(KESTRIN_CONTROL(BitBtn4), QStyle::SP_DialogOpenButton)},
                           false));
-    layout->addWidget(Label(KESTRIN_CONTROL(Label48), Look::Growing));
+    layout->addWidget(Label(KESTRIN_CONTROL(Label48), Look::Path));
 
     auto* grid = new QGridLayout;
     constexpr int kBoxWidth = 80;

@@ -38,6 +38,26 @@ QString QtFileFilter(std::string_view filter) {
     return filters.join(QLatin1String(";;"));
 }
 
+QString QtPlatform::FolderKey(std::string_view filter) {
+    // By the first pattern's extension ("folders/obj", "folders/pz3"): the descriptions may be reworded.
+    const QStringList parts = ToQt(filter).split(QLatin1Char('|'));
+    QString pattern = parts.size() > 1 ? parts[1].split(QLatin1Char(';')).constFirst().trimmed() : QString();
+    if (pattern.startsWith(QLatin1String("*."))) pattern.remove(0, 2);
+    return QLatin1String("folders/") + (pattern.isEmpty() ? QStringLiteral("any") : pattern);
+}
+
+void QtPlatform::ProposeFolder(QFileDialog& dialog, const FileDialogRequest& request) const {
+    Propose(dialog, request.fileName);
+    if (settings_ == nullptr || !request.fileName.empty()) return;
+    const QString folder = settings_->value(FolderKey(request.filter)).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+}
+
+void QtPlatform::RememberFolder(std::string_view filter, const QString& chosenFile) {
+    if (settings_ == nullptr) return;
+    settings_->setValue(FolderKey(filter), QFileInfo(chosenFile).absolutePath());
+}
+
 QtPlatform::~QtPlatform() {
     while (busyDepth_ > 0) SetBusyCursor(false);
 }
@@ -48,10 +68,11 @@ std::optional<std::string> QtPlatform::OpenFileDialog(const FileDialogRequest& r
     // The window itself says when a chosen file does not exist.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QtFileFilter(request.filter));
-    Propose(dialog, request.fileName);
+    ProposeFolder(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QFileInfo chosen(dialog.selectedFiles().constFirst());
     QDir::setCurrent(chosen.absolutePath());
+    RememberFolder(request.filter, chosen.absoluteFilePath());
     return PathToModel(chosen.absoluteFilePath());
 }
 
@@ -62,8 +83,9 @@ std::optional<std::string> QtPlatform::SaveFileDialog(const FileDialogRequest& r
     dialog.setNameFilter(QtFileFilter(request.filter));
     // Applied before the overwrite question, so the question names the file that will be written.
     dialog.setDefaultSuffix(ToQt(request.defaultExtension));
-    Propose(dialog, request.fileName);
+    ProposeFolder(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    RememberFolder(request.filter, dialog.selectedFiles().constFirst());
     return WithDefaultExtension(PathToModel(dialog.selectedFiles().constFirst()), request.defaultExtension);
 }
 
@@ -131,13 +153,13 @@ void QtPlatform::SetBusyCursor(bool busy) {
 
 void QtPlatform::ProcessPendingMessages() { QCoreApplication::processEvents(); }
 
-void QtPlatform::ShellOpen(const std::string& target) {
+bool QtPlatform::ShellOpen(const std::string& target) {
     const QString text = ToQt(target);
     // Addresses and mail links as they are; anything else is a file.
     const QUrl url = text.contains(QLatin1String("://")) || text.startsWith(QLatin1String("mailto:"))
                          ? QUrl(text, QUrl::TolerantMode)
                          : QUrl::fromLocalFile(PathToQt(target));
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 std::string QtPlatform::ExecutablePath() { return PathToModel(QCoreApplication::applicationFilePath()); }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QWidget>
 
 #include <string_view>
 
 #include "form/platform.h"
+
+class QFileDialog;
 
 namespace kestrin {
 
@@ -21,6 +24,9 @@ public:
     ~QtPlatform() override;
     // Dialogs and boxes are modal to this window; none until it exists.
     void SetOwner(QWidget* owner) { owner_ = owner; }
+    // Each kind of file dialog then opens in the folder last chosen in it, in this run or an
+    // earlier one, when it is given no name to propose; without, in the working folder.
+    void KeepFoldersIn(QSettings* settings) { settings_ = settings; }
 
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
@@ -29,11 +35,17 @@ public:
     void Beep() override;
     void SetBusyCursor(bool busy) override;
     void ProcessPendingMessages() override;
-    void ShellOpen(const std::string& target) override;
+    bool ShellOpen(const std::string& target) override;
     std::string ExecutablePath() override;
 
 private:
+    // The settings key of the folder last chosen in a dialog with this filter.
+    static QString FolderKey(std::string_view filter);
+    void ProposeFolder(QFileDialog& dialog, const FileDialogRequest& request) const;
+    void RememberFolder(std::string_view filter, const QString& chosenFile);
+
     QPointer<QWidget> owner_;
+    QSettings* settings_ = nullptr;
     int busyDepth_ = 0;
 };
 

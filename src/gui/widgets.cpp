@@ -2,7 +2,10 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace kestrin {
 
@@ -28,9 +31,63 @@ void PictureLabel::ShowScaled() {
         return;
     }
     const QSize room = contentsRect().size();
-    const bool fits = picture_.width() <= room.width() && picture_.height() <= room.height();
-    setPixmap(fits || room.isEmpty() ? picture_
-                                     : picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QSize shown = picture_.size().scaled(room, Qt::KeepAspectRatio);
+    setPixmap(room.isEmpty() || shown == picture_.size()
+                  ? picture_
+                  : picture_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidingLabel::SetFullText(const QString& text) {
+    if (text == full_ && !text.isEmpty()) return;
+    full_ = text;
+    ShowElided();
+}
+
+QSize ElidingLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    ShowElided();
+}
+
+void ElidingLabel::ShowElided() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width());
+    if (text() != shown) setText(shown);
+    setToolTip(shown == full_ ? QString() : full_);
+}
+
+PathEdit::PathEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { setToolTip(ShownText() == text() ? QString() : text()); });
+}
+
+QRect PathEdit::TextRoom() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    // QLineEdit's own margin inside its contents.
+    constexpr int kHorizontalMargin = 2;
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(
+        kHorizontalMargin, 0, -kHorizontalMargin, 0);
+}
+
+QString PathEdit::ShownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, TextRoom().width()); }
+
+void PathEdit::paintEvent(QPaintEvent* event) {
+    const QString shown = ShownText();
+    if (hasFocus() || shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(TextRoom(), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {

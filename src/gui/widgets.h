@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 
 #include <cstdint>
@@ -38,7 +39,42 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A picture shown whole: scaled down, never up, to the space it has, as that space changes.
+// A label for a text that names a path: shown whole when it fits, else with its middle left out
+// ("/home/me/.../figure.obj"), so both the start and the file name stay in view; the whole text
+// is then its tool tip. It never widens the window.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    void SetFullText(const QString& text);
+    const QString& FullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowElided();
+    QString full_;
+};
+
+// A box for a path: while it has the focus it edits the whole text; otherwise a text too long for
+// it shows with its middle left out, and whole in its tool tip.
+class PathEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit PathEdit(QWidget* parent = nullptr);
+    // What the box shows while it has no focus.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect TextRoom() const;
+};
+
+// A picture shown whole and as large as the space it has, its aspect kept, as that space changes.
 class PictureLabel : public QLabel {
     Q_OBJECT
 public:

@@ -48,7 +48,7 @@ void ConvertWithWindow(const std::string& obj, Scene scene) {
         form.StudioLightsButton.Click();
     }
     form.BitBtn2.Click();
-    ASSERT_EQ(form.State(), WorkflowState::Idle) << form.RichEdit1.Lines().back().text;
+    ASSERT_EQ(form.State(), WorkflowState::Ready) << form.RichEdit1.Lines().back().text;
 }
 
 void ConvertWithCli(const std::string& obj, Scene scene) {

@@ -97,7 +97,7 @@ TEST_F(BadInputFormTest, EmptyObjFileLoadsAndFinishes) {
     EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
     ASSERT_EQ(Form().State(), WorkflowState::Ready);
     Finish();
-    EXPECT_EQ(Form().State(), WorkflowState::Idle);
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
     for (const char* name : {"empty.pov", "empty.inc", "empty_mat.inc", "empty.udo"}) {
         EXPECT_TRUE(fs::exists(dir_.File(name))) << name;
     }
@@ -155,7 +155,7 @@ TEST_F(BadInputFormTest, FailedExportsNameTheFileWriteNothingAndFinishWorksAfter
         Form().Edit11.SetText(good.udo);
         platform_.messages.clear();
         FinishOverwritingAll();
-        EXPECT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        EXPECT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
         for (const std::string& output : {good.pov, good.geometryInclude, good.materialInclude, good.udo}) {
             EXPECT_TRUE(fs::exists(output)) << output;
             fs::remove(output);

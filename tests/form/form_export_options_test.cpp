@@ -76,7 +76,7 @@ TEST_F(ExportOptionsTest, BothHeadersAreRefusedInTheErrorBoxAndFinishCanRunAgain
 
     Form().CheckBox8.Click();
     Finish();
-    EXPECT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     EXPECT_NE(ReadFile(dir_.File("small.pov")).find("#version 3.7;\r\nglobal_settings { assumed_gamma 1.0 }\r\n"),
               std::string::npos);
 }

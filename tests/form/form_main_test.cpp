@@ -42,7 +42,7 @@ void ExpectIdle(const TForm1& form) {
 
 void ExpectReady(const TForm1& form) {
     EXPECT_EQ(form.State(), WorkflowState::Ready);
-    EXPECT_FALSE(form.BitBtn3.Enabled());
+    EXPECT_TRUE(form.BitBtn3.Enabled()) << "another load starts over";
     EXPECT_TRUE(form.BitBtn2.Enabled());
     EXPECT_EQ(form.Label56.Caption(), "Ready for processing");
     EXPECT_FALSE(form.Label3.Enabled());
@@ -134,9 +134,15 @@ TEST_F(MainPageTest, AModelHandedToTheWindowLoadsWithoutTheDialog) {
     EXPECT_EQ(Form().Edit1.Text(), ObjPath());
     EXPECT_EQ(Form().Edit2.Text(), dir_.File("small.pov"));
     ExpectReady(Form());
-    Form().LoadModelFile(dir_.File("other.obj"));  // not while a model is loaded
+    // A file that is not there replaces nothing: the model and its names stay.
+    Form().LoadModelFile(dir_.File("other.obj"));
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"Input OBJ file does not exist."});
     EXPECT_EQ(Form().Edit1.Text(), ObjPath());
-    EXPECT_TRUE(platform_.messages.empty());
+    EXPECT_EQ(Form().Edit2.Text(), dir_.File("small.pov"));
+    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + ObjPath());
+    EXPECT_EQ(Form().ComboBox1.Items().size(), 2u);
+    EXPECT_FALSE(Form().Model.FaceList.empty());
+    ExpectReady(Form());
 }
 
 TEST_F(MainPageTest, AMissingModelHandedToTheWindowIsTheUsualError) {
@@ -180,7 +186,7 @@ TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
     }
 }
 
-TEST_F(MainPageTest, LoadShowsAllPagesListsTheMaterialsAndKeepsLoadDisabled) {
+TEST_F(MainPageTest, LoadShowsAllPagesAndListsTheMaterials) {
     Load();
     ExpectReady(Form());
     EXPECT_EQ(Form().Edit13.Text(), dir_.File("small.inc"));
@@ -193,11 +199,6 @@ TEST_F(MainPageTest, LoadShowsAllPagesListsTheMaterialsAndKeepsLoadDisabled) {
     EXPECT_EQ(platform_.beeps, 1);
     EXPECT_GE(platform_.pendingMessageCalls, 1);
     EXPECT_EQ(Form().RichEdit1.Texts().at(1), "Opening object file " + ObjPath());
-
-    // A second load must wait for "Finish".
-    platform_.openAnswers.push_back(ObjPath());
-    Form().BitBtn3.Click();
-    EXPECT_EQ(platform_.fileDialogs.size(), 1u);
 }
 
 TEST_F(MainPageTest, NoAnswerToTheNoLightsPromptStopsBeforeAnyOverwriteQuestion) {
@@ -328,11 +329,8 @@ TEST_P(OverwriteTest, AsksForEachExistingOutputUntilNoOrAll) {
     }
     EXPECT_GE(platform_.beeps - beepsBefore, c.questions);
     for (const std::string& output : outputs) EXPECT_EQ(ReadFile(output) != "old", c.written) << output;
-    if (c.written) {
-        ExpectIdle(Form());
-    } else {
-        ExpectReady(Form());
-    }
+    // Written or not, the model stays for another "Finish".
+    ExpectReady(Form());
 }
 
 constexpr MessageResult kYes = MessageResult::Yes;
@@ -357,28 +355,24 @@ TEST_F(MainPageTest, OnlyExistingOutputsAreAskedAbout) {
     Form().BitBtn2.Click();
     EXPECT_EQ(platform_.MessageTexts(),
               std::vector<std::string>{"File " + dir_.File("small_mat.inc") + " already exists. Overwrite?"});
-    EXPECT_EQ(Form().State(), WorkflowState::Idle);
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
 }
 
-TEST_F(MainPageTest, FinishReturnsToIdleAndTheLogEndsWithTheThanks) {
+TEST_F(MainPageTest, FinishStaysReadyWithTheModelAndTheLogEndsWithTheThanks) {
     Load();
     Finish();
-    ExpectIdle(Form());
-    EXPECT_TRUE(Form().ComboBox1.Items().empty());
-    EXPECT_EQ(Form().Label39.Caption(), "No OBJ file loaded");
-    EXPECT_EQ(Form().Edit1.Text(), "");
-    EXPECT_EQ(Form().Edit2.Text(), "");
-    EXPECT_EQ(Form().Edit13.Text(), dir_.File("small.inc")) << "only Edit1 and Edit2 are emptied";
+    ExpectReady(Form());
+    EXPECT_EQ(Form().ComboBox1.Items(), (std::vector<std::string>{"Skin", "Cloth"}));
+    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + ObjPath());
+    EXPECT_EQ(Form().Edit1.Text(), ObjPath());
+    EXPECT_EQ(Form().Edit2.Text(), dir_.File("small.pov"));
+    EXPECT_EQ(Form().Edit13.Text(), dir_.File("small.inc"));
     ASSERT_FALSE(Form().RichEdit1.Lines().empty());
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
-    EXPECT_TRUE(Form().Model.MaterialList.empty());
+    EXPECT_EQ(Form().Model.MaterialList.size(), 2u);
     for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
         EXPECT_TRUE(std::filesystem::exists(dir_.File(name))) << name;
     }
-
-    // The next conversion can start.
-    Load();
-    EXPECT_EQ(Form().ComboBox1.Items().size(), 2u);
 }
 
 // Users of a decimal-comma locale type commas; the files get points, and the same files as typed
@@ -455,7 +449,7 @@ TEST_F(MainPageTest, AFailedExportShowsTheErrorAndKeepsTheModelForAnotherTry) {
 
     Form().Edit13.SetText(goodName);
     Form().BitBtn2.Click();
-    ExpectIdle(Form());
+    ExpectReady(Form());
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
 }
 

@@ -240,7 +240,7 @@ TEST_F(MaterialsPageTest, EditsMadeWhileTheExportRunsDoNotReachTheFilesBeingWrit
     };
     Finish();
     ASSERT_TRUE(acted);
-    EXPECT_EQ(Form().State(), WorkflowState::Idle);
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
     const std::string include = ReadFile(dir_.File("small_mat.inc"));
     EXPECT_TRUE(Contains(include, "<0.5,0.5,0.5>")) << include;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ TEST_F(OutputPagesTest, TheMaterialIncludeBrowseProposesTheDerivedName) {
 }
 
 TEST_F(OutputPagesTest, TheLinksHandTheirTargetsToTheDesktop) {
-    platform_.executablePath = "/opt/kestrin/bin/kestrin";
+    platform_.executablePath = dir_.File("kestrin");
+    WriteFile(dir_.File("kestrinhelp.htm"), "<html></html>");
     Form().Label22.Click();
     Form().Label23.Click();
     Form().Label24.Click();
@@ -60,7 +62,49 @@ TEST_F(OutputPagesTest, TheLinksHandTheirTargetsToTheDesktop) {
     EXPECT_FALSE(Form().Label22.Caption().empty());
     EXPECT_EQ(platform_.shellOpens[0], Form().Label22.Caption());
     EXPECT_EQ(platform_.shellOpens[1], "mailto:" + Form().Label23.Caption()) << "nothing added";
-    EXPECT_EQ(platform_.shellOpens[2], "/opt/kestrin/bin/kestrinhelp.htm");
+    EXPECT_EQ(platform_.shellOpens[2], dir_.File("kestrinhelp.htm"));
+    EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
+}
+
+// A link that opens nothing says so, naming what it tried to open, in a box and in the log.
+TEST_F(OutputPagesTest, ALinkThatCannotOpenSaysWhatFailed) {
+    platform_.executablePath = dir_.File("kestrin");
+    const std::string help = dir_.File("kestrinhelp.htm");
+    struct Case {
+        const char* what;
+        bool helpThere;
+        bool desktopOpens;
+        TLabel TForm1::*link;
+        std::function<std::string(const TForm1&)> target;
+        const char* reason;
+        bool handed;  // given to the desktop at all
+    };
+    const Case cases[] = {
+        {"missing manual", false, true, &TForm1::Label24, [&](const TForm1&) { return help; },
+         "the file does not exist", false},
+        {"manual without an opener", true, false, &TForm1::Label24, [&](const TForm1&) { return help; },
+         "no program to open it", true},
+        {"web page without a browser", true, false, &TForm1::Label22,
+         [](const TForm1& f) { return f.Label22.Caption(); }, "no program to open it", true},
+        {"mail without a mail program", true, false, &TForm1::Label23,
+         [](const TForm1& f) { return "mailto:" + f.Label23.Caption(); }, "no program to open it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(help);
+        if (c.helpThere) WriteFile(help, "<html></html>");
+        platform_.shellOpenWorks = c.desktopOpens;
+        platform_.messages.clear();
+        platform_.shellOpens.clear();
+        (Form().*c.link).Click();
+        EXPECT_EQ(platform_.shellOpens.size(), c.handed ? 1u : 0u);
+        ASSERT_EQ(platform_.messages.size(), 1u);
+        EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+        const std::string& text = platform_.messages[0].text;
+        EXPECT_TRUE(Contains(text, "Cannot open " + c.target(Form()))) << text;
+        EXPECT_TRUE(Contains(text, c.reason)) << text;
+        EXPECT_EQ(Form().RichEdit1.Lines().back().color, kInstructionRed);
+    }
 }
 
 // Beside the program in a build tree, in share/doc/kestrin once installed.
@@ -75,7 +119,7 @@ TEST_F(OutputPagesTest, TheManualIsFoundBesideTheProgramOrWhereItIsInstalled) {
         {"build tree", {beside}, beside},
         {"installed", {installed}, installed},
         {"both: the one beside wins", {beside, installed}, beside},
-        {"neither: beside, for the desktop to report", {}, beside},
+        {"neither: beside, named in the error", {}, beside},
     };
     platform_.executablePath = dir_.File("bin/kestrin");
     for (const auto& c : cases) {
@@ -85,8 +129,17 @@ TEST_F(OutputPagesTest, TheManualIsFoundBesideTheProgramOrWhereItIsInstalled) {
             std::filesystem::create_directories(std::filesystem::path(file).parent_path());
             WriteFile(file, "<html></html>");
         }
+        platform_.shellOpens.clear();
+        platform_.messages.clear();
         Form().Label24.Click();
-        EXPECT_EQ(platform_.shellOpens.back(), c.opened) << c.name;
+        if (c.present.empty()) {
+            EXPECT_TRUE(platform_.shellOpens.empty()) << c.name;
+            ASSERT_EQ(platform_.messages.size(), 1u) << c.name;
+            EXPECT_TRUE(Contains(platform_.messages[0].text, c.opened)) << platform_.messages[0].text;
+        } else {
+            ASSERT_EQ(platform_.shellOpens.size(), 1u) << c.name;
+            EXPECT_EQ(platform_.shellOpens.back(), c.opened) << c.name;
+        }
     }
 }
 
@@ -129,7 +182,7 @@ TEST_F(OutputPagesTest, TheSkipBoxWritesThreeFilesAndAsksNothingAboutAUdoThere) 
     Form().SkipUdoCheckBox.Click();
     EXPECT_TRUE(Form().CurrentExportSettings().SkipUdo);
     Finish();
-    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     // Only the question about the lights: the UDO file there is not written, so not asked about.
     EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"There are no lights. Continue?"});
     for (const char* name : {"small.pov", "small.inc", "small_mat.inc"}) {

@@ -58,7 +58,7 @@ protected:
         WriteFile(dir_.File("maps/cloth.png"), kTinyPng);
         Load();
         Finish();
-        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     }
 
     // As the view's timer would, until the preview ends.
@@ -99,7 +99,7 @@ TEST_F(PreviewTest, CopyBoxStartsClearAndCopiesTheFoundImagesNextToTheOutputs) {
         Form().CheckBox14.SetChecked(copy);
         EXPECT_EQ(Form().CurrentExportSettings().CopyTextures, copy);
         Finish();
-        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
         // Copied under its own name: the library's folder is not made beside the outputs.
         EXPECT_EQ(fs::exists(dir_.File("out/cloth.png")), copy);
         EXPECT_FALSE(fs::exists(dir_.File("out/maps")));
@@ -127,7 +127,7 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
         platform_.messages.clear();
         platform_.messageAnswers = {MessageResult::Yes, c.answer};  // no lights, then the image
         Form().BitBtn2.Click();
-        ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+        ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
         ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
         const ScriptedPlatform::MessageCall& question = platform_.messages[1];
         EXPECT_EQ(question.kind, MessageKind::Confirmation);
@@ -260,10 +260,10 @@ TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {
     EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
 }
 
-TEST_F(PreviewTest, CancelCloseAndANewLoadEachStopARunningPreview) {
+TEST_F(PreviewTest, CancelCloseANewLoadAndFinishEachStopARunningPreview) {
     KESTRIN_REQUIRE_POVRAY(povray);
-    enum class Stop { Cancel, Load, Close };
-    for (const Stop stop : {Stop::Cancel, Stop::Load, Stop::Close}) {
+    enum class Stop { Cancel, Load, Close, Finish };
+    for (const Stop stop : {Stop::Cancel, Stop::Load, Stop::Close, Stop::Finish}) {
         SCOPED_TRACE(static_cast<int>(stop));
         form_ = std::make_unique<TForm1>(platform_);
         platform_.povray = povray;
@@ -282,6 +282,12 @@ TEST_F(PreviewTest, CancelCloseAndANewLoadEachStopARunningPreview) {
                 break;
             case Stop::Close:
                 Form().BitBtn1.Click();
+                break;
+            case Stop::Finish:
+                // It replaces the files POV-Ray is reading.
+                platform_.messageAnswers = {MessageResult::Yes, MessageResult::All};
+                Form().BitBtn2.Click();
+                EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
                 break;
         }
         EXPECT_FALSE(Form().PreviewRunning());

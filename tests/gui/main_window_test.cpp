@@ -131,7 +131,7 @@ private slots:
         for (int i = 0; i < tabs.count(); ++i) {
             QVERIFY2(tabs.isTabVisible(i) == (tabs.tabText(i) != "Preview"), qPrintable(tabs.tabText(i)));
         }
-        QVERIFY(!session.Find<QPushButton>("BitBtn3")->isEnabled());
+        QVERIFY(session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
         QCOMPARE(session.Find<QComboBox>("ComboBox1")->count(), 6);  // the sample's materials
 
@@ -195,7 +195,7 @@ private slots:
         session.ClickTab(0);
         session.platform.messageAnswers.push_back(MessageResult::Yes);  // no lights: continue
         session.Click("BitBtn2");
-        QCOMPARE(session.form.State(), WorkflowState::Idle);
+        QCOMPARE(session.form.State(), WorkflowState::Ready);
         QCOMPARE(session.form.RichEdit1.Lines().back().text, std::string("Done. Thanks for using Kestrin."));
         QByteArray written[4];
         for (int i = 0; i < 4; ++i) written[i] = session.sample.Read(kOutputNames[i]);
@@ -237,6 +237,11 @@ private slots:
             std::function<bool()> widgetsAgree;
         };
         QComboBox* materials = session.Find<QComboBox>("ComboBox1");
+        // A manual to open: a missing one is told instead of handed to the desktop.
+        session.platform.executablePath = session.sample.File("kestrin");
+        QFile help(PathToQt(session.sample.File("kestrinhelp.htm")));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
         auto radioAgrees = [&](const char* name, const TRadioButton& model) {
             return session.Find<QRadioButton>(name)->isChecked() == model.Checked();
         };
@@ -270,7 +275,9 @@ private slots:
              [&] { return session.window.Tabs().currentIndex() == 1; }},
             {"click on the manual link", form.Label24.OnClick,
              [&] { QTest::mouseClick(session.Find<QLabel>("Label24"), Qt::LeftButton); }, 1,
-             [&] { return session.platform.shellOpens.back() == form.HelpFilePath(); }},
+             [&] {
+                 return !session.platform.shellOpens.empty() && session.platform.shellOpens.back() == form.HelpFilePath();
+             }},
         };
         for (Row& row : rows) {
             int runs = 0;
@@ -313,7 +320,7 @@ private slots:
         session.Load();
         session.platform.messageAnswers.push_back(MessageResult::Yes);  // no lights
         session.Click("BitBtn2");
-        QCOMPARE(session.form.State(), WorkflowState::Idle);
+        QCOMPARE(session.form.State(), WorkflowState::Ready);
         auto* preview = session.Find<QPushButton>("BitBtn9");
         QVERIFY(preview->isEnabled());
 

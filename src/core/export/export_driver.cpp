@@ -232,8 +232,8 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
     }
 }
 
-// After the reminder, in its red; the log then goes back to the colour the reminder left (or the
-// summary's green), which the last line takes.
+// After the reminder: found images in green, the rest in its red; the log then goes back to the
+// colour the reminder left (or the summary's green), which the last line takes.
 void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                      const ExportOptions& options, bool reminded, ProgressSink& log) {
     const TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
@@ -246,7 +246,11 @@ void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, cons
         logged = true;
     };
     // The check is in the log before the window asks about a file in the way.
-    logRed(TextureCheckLines(check));
+    for (const std::string& line : TextureCheckLines(check)) {
+        log.SetColor(TextureCheckLineColor(line));
+        log.AppendLine(line);
+        logged = true;
+    }
     if (settings.CopyTextures) logRed(CopyFoundTextures(check, options));
     if (!logged) return;
     log.SetColor(reminded ? kProgressBlue : kSummaryGreen);
@@ -354,9 +358,12 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     const bool reminded = LogTextureReminder(model, log);
     LogTextureCheck(names, model, settings, options, reminded, log);
 
-    transformed.Keep();
-    normals.Keep();
-    model.CreateModelLists();
+    if (!options.keepModel) {
+        // Released anyway: keeping the transformed lists saves putting back what is thrown away.
+        transformed.Keep();
+        normals.Keep();
+        model.CreateModelLists();
+    }
     if (observer != nullptr) observer->ResetAfterExport();
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

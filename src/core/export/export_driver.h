@@ -43,6 +43,9 @@ struct ExportOptions {
     // Models with fewer faces are written on the calling thread alone: starting the threads would
     // cost more than they save.
     std::size_t threadsFromFaces = 4096;
+    // True: the model stays loaded as it was before the export, for another export of its edits (the
+    // window); false: it is released once the files are written, to free its memory (the command line).
+    bool keepModel = false;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
@@ -59,7 +62,7 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 // each other or with the inputs, and values that would write infinity or NaN, are refused before
 // anything is written. Any failure throws KestrinError naming the file and the reason, leaves earlier
 // files of those names as they were and the model loaded and untransformed. On success the model is
-// released and the observer resets the window.
+// released (unless keepModel) and the observer resets the window.
 // After the four files are in place the log tells where the images the materials name were found,
 // and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
 // thrown: the four files are complete and stay.

@@ -357,10 +357,16 @@ std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
 }
 
 void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result) {
-    const std::vector<std::string> lines = TextureCheckLines(result);
-    if (lines.empty()) return;
-    log.SetColor(kInstructionRed);
-    for (const std::string& line : lines) log.AppendLine(line);
+    for (const std::string& line : TextureCheckLines(result)) {
+        log.SetColor(TextureCheckLineColor(line));
+        log.AppendLine(line);
+    }
+}
+
+LogColor TextureCheckLineColor(std::string_view line) {
+    // A found image that POV-Ray would not open where it is asks for a copy: that is the user's job.
+    const bool found = line.rfind("Found ", 0) == 0 && line.find(", but POV-Ray looks for ") == std::string_view::npos;
+    return found ? kSummaryGreen : kInstructionRed;
 }
 
 std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question) {

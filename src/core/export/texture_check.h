@@ -63,7 +63,10 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request);
 
 // The lines the log shows after the texture reminder.
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);
-// Appends those lines in the reminder's red; nothing when there is nothing to tell.
+// The colour of one of those lines: green for an image found where POV-Ray reads it (or not used),
+// the reminder's red for everything that needs the user.
+LogColor TextureCheckLineColor(std::string_view line);
+// Appends those lines, each in its colour; nothing when there is nothing to tell.
 void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result);
 
 // ---- copying the found images next to the POV-Ray files

@@ -613,7 +613,7 @@ TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
     WriteOutputFiles(folders.names, model, ExportSettings{}, LightTable{}, log);
 
     std::vector<LoggedLine> expected{
-        {"Found skin.ppm as POV-Ray reads it: " + folders.Path("out/skin.ppm"), kInstructionRed},
+        {"Found skin.ppm as POV-Ray reads it: " + folders.Path("out/skin.ppm"), kSummaryGreen},
         {"Found bump.png in " + folders.Path("model/bump.png") + ", but POV-Ray looks for " +
              folders.Path("out/bump.png") + ": copy it there",
          kInstructionRed},

@@ -208,7 +208,8 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
               std::vector<std::string>{"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc"});
 }
 
-TEST(TextureCheck, LogsInTheRemindersRed) {
+// Found images in green, apart from the red of what needs the user: a copy to make, a missing one.
+TEST(TextureCheck, LogsFoundImagesInGreenTheRestInTheRemindersRed) {
     TextureFolders folders;
     folders.Put("out/skin.jpg");
     folders.Put("model/bump.png");
@@ -220,7 +221,7 @@ TEST(TextureCheck, LogsInTheRemindersRed) {
     MemoryLog log;
     AppendTextureCheck(log, result);
     const std::vector<LoggedLine> expected{
-        {"Found skin.jpg as POV-Ray reads it: " + folders.Path("out/skin.jpg"), kInstructionRed},
+        {"Found skin.jpg as POV-Ray reads it: " + folders.Path("out/skin.jpg"), kSummaryGreen},
         {"Found bump.png in " + folders.Path("model/bump.png") + ", but POV-Ray looks for " +
              folders.Path("out/bump.png") + ": copy it there",
          kInstructionRed},

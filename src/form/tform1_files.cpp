@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "form/tform1.h"
+
+namespace kestrin {
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+}  // namespace
+
+bool NameMatchesFilter(std::string_view fileName, std::string_view filter) {
+    // "Description|*.a;*.b|Description|*.c": the patterns are every second part.
+    const std::string name = Lower(FileNameWithoutFolder(std::string(fileName)));
+    std::size_t start = 0;
+    for (int part = 0; start <= filter.size(); ++part) {
+        const std::size_t end = std::min(filter.find('|', start), filter.size());
+        if (part % 2 == 1) {
+            std::string_view patterns = filter.substr(start, end - start);
+            while (!patterns.empty()) {
+                const std::size_t stop = std::min(patterns.find(';'), patterns.size());
+                const std::string pattern = Lower(patterns.substr(0, stop));
+                if (pattern == "*" || (pattern.rfind("*.", 0) == 0 && EndsWith(name, pattern.substr(1)))) return true;
+                patterns.remove_prefix(std::min(stop + 1, patterns.size()));
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool TForm1::CanLoad() const { return state_ == WorkflowState::Idle || state_ == WorkflowState::Ready; }
+
+void TForm1::DropFiles(const std::vector<std::string>& paths) {
+    if (!CanLoad() || paths.empty()) return;
+    if (paths.size() > 1) {
+        platform_.MessageBox(MessageKind::Information, "Drop one model at a time: the window holds one model.",
+                             MessageButtons::Ok);
+        return;
+    }
+    const std::string& path = paths.front();
+    if (NameMatchesFilter(path, "Poser scene|*.pz3;*.pzz")) {
+        platform_.MessageBox(MessageKind::Information,
+                             path + " is a Poser scene: take its camera and lights with Import... on the Camera "
+                                    "and Lights pages. Drop the model's OBJ file to load it.",
+                             MessageButtons::Ok);
+        return;
+    }
+    if (!NameMatchesFilter(path, kObjFileFilter)) {
+        platform_.MessageBox(MessageKind::Information, path + " is not a Wavefront OBJ file, which Kestrin loads.",
+                             MessageButtons::Ok);
+        return;
+    }
+    LoadModelFile(path);
+}
+
+std::vector<std::string> TForm1::RecentModelsToShow() {
+    if (recent_.DropMissing()) RecentModelsChanged();
+    return recent_.Items();
+}
+
+void TForm1::SetRecentModels(const std::vector<std::string>& paths) {
+    recent_.Assign(paths);
+    UpdateRecentButton();
+}
+
+void TForm1::OpenRecentModel(const std::string& path) {
+    if (!CanLoad()) return;
+    if (!FileExists(path)) {
+        // Gone since the list was shown.
+        if (recent_.Remove(path)) RecentModelsChanged();
+        ShowError("Input OBJ file " + path + " does not exist any more; it is taken off the recent models.");
+        return;
+    }
+    LoadModelFile(path);
+}
+
+void TForm1::RememberModel(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    recent_.Add(error ? path : absolute.lexically_normal().string());
+    RecentModelsChanged();
+}
+
+void TForm1::RecentModelsChanged() {
+    UpdateRecentButton();
+    if (OnRecentModelsChanged) OnRecentModelsChanged();
+}
+
+void TForm1::UpdateRecentButton() { RecentButton.SetEnabled(CanLoad() && !recent_.Items().empty()); }
+
+}  // namespace kestrin

@@ -1,0 +1,97 @@
+#include "gui/window_settings.h"
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+#include "gui/model_text.h"
+
+namespace kestrin {
+namespace {
+
+constexpr const char* kRecentModelsKey = "recentModels";
+
+struct CheckBoxKey {
+    const char* key;
+    TCheckBox TForm1::*box;
+};
+struct EditKey {
+    const char* key;
+    TEdit TForm1::*edit;
+};
+struct RadioKey {
+    const char* key;
+    TRadioButton TForm1::*checked;  // checked when the value is true
+    TRadioButton TForm1::*otherwise;
+};
+
+// In the order they are restored: the MegaPOV box switches the other two headers off when it is
+// ticked, so it comes after them and finds them as they were kept.
+constexpr CheckBoxKey kCheckBoxes[] = {
+    {"output/pov37Header", &TForm1::CheckBox12},   {"geometry/mesh2", &TForm1::CheckBox11},
+    {"output/megaPovHeader", &TForm1::CheckBox8},  {"output/copyTextures", &TForm1::CheckBox14},
+    {"output/skipUdo", &TForm1::SkipUdoCheckBox},  {"geometry/axisIcon", &TForm1::CheckBox4},
+    {"geometry/sky", &TForm1::CheckBox2},          {"geometry/ground", &TForm1::CheckBox5},
+    {"geometry/computeNormals", &TForm1::CheckBox13},
+};
+constexpr EditKey kEdits[] = {
+    {"geometry/scaleX", &TForm1::Edit4},     {"geometry/scaleY", &TForm1::Edit5},
+    {"geometry/scaleZ", &TForm1::Edit6},     {"geometry/translateX", &TForm1::Edit8},
+    {"geometry/translateY", &TForm1::Edit9}, {"geometry/translateZ", &TForm1::Edit7},
+};
+constexpr RadioKey kRadios[] = {
+    {"geometry/smoothTriangles", &TForm1::RadioButton1, &TForm1::RadioButton2},
+    {"moray/allPolygons", &TForm1::RadioButton4, &TForm1::RadioButton3},
+};
+
+}  // namespace
+
+WindowSettings::WindowSettings(QSettings& settings, TForm1& form) : settings_(settings), form_(form) {
+    Restore();
+    form_.OnRecentModelsChanged = [this] { SaveRecentModels(); };
+}
+
+WindowSettings::~WindowSettings() {
+    form_.OnRecentModelsChanged = nullptr;
+    Save();
+}
+
+void WindowSettings::Restore() {
+    // A key never written leaves the control as the page starts it.
+    for (const CheckBoxKey& entry : kCheckBoxes) {
+        const QVariant value = settings_.value(QLatin1String(entry.key));
+        if (value.isValid()) (form_.*entry.box).SetChecked(value.toBool());
+    }
+    for (const EditKey& entry : kEdits) {
+        const QVariant value = settings_.value(QLatin1String(entry.key));
+        if (value.isValid()) (form_.*entry.edit).SetText(ToModel(value.toString()));
+    }
+    for (const RadioKey& entry : kRadios) {
+        const QVariant value = settings_.value(QLatin1String(entry.key));
+        if (value.isValid()) (form_.*(value.toBool() ? entry.checked : entry.otherwise)).SetChecked(true);
+    }
+    std::vector<std::string> recent;
+    for (const QString& path : settings_.value(QLatin1String(kRecentModelsKey)).toStringList()) {
+        recent.push_back(PathToModel(path));
+    }
+    form_.SetRecentModels(recent);
+}
+
+void WindowSettings::Save() {
+    for (const CheckBoxKey& entry : kCheckBoxes) {
+        settings_.setValue(QLatin1String(entry.key), (form_.*entry.box).Checked());
+    }
+    for (const EditKey& entry : kEdits) settings_.setValue(QLatin1String(entry.key), ToQt((form_.*entry.edit).Text()));
+    for (const RadioKey& entry : kRadios) settings_.setValue(QLatin1String(entry.key), (form_.*entry.checked).Checked());
+    SaveRecentModels();
+}
+
+void WindowSettings::SaveRecentModels() {
+    QStringList paths;
+    for (const std::string& path : form_.RecentModelList()) paths.append(PathToQt(path));
+    settings_.setValue(QLatin1String(kRecentModelsKey), paths);
+    settings_.sync();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSettings>
+
+#include "form/tform1.h"
+
+namespace kestrin {
+
+// What the window keeps from one run to the next, in the settings it is given: the options of the
+// Output Files, Geometry and Moray pages and the recent models (the file dialogs keep their folders
+// through QtPlatform). The model's files, materials, camera and lights are the model's and go with
+// it. A window built without one starts with the pages' own values, as it always has.
+class WindowSettings {
+public:
+    // Restores what settings hold into the form at once; the recent models are written whenever
+    // they change, the options by Save and when this goes. Both must outlive it.
+    WindowSettings(QSettings& settings, TForm1& form);
+    ~WindowSettings();
+    WindowSettings(const WindowSettings&) = delete;
+    WindowSettings& operator=(const WindowSettings&) = delete;
+
+    void Save();
+
+private:
+    void Restore();
+    void SaveRecentModels();
+
+    QSettings& settings_;
+    TForm1& form_;
+};
+
+}  // namespace kestrin
