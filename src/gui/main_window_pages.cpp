@@ -66,10 +66,13 @@ QWidget* MainWindow::BuildMainPage() {
     keepPlace.setRetainSizeWhenHidden(true);
     progress->setSizePolicy(keepPlace);
     new ProgressBarBinding(form_.ProgressBar1, *progress);
-    layout->addLayout(Row({progress, Label(KESTRIN_CONTROL(Label98), Look::Path),
-                           Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay),
-                           Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton)},
-                          false));
+    // The note on why "Preview" cannot work takes the room left; the buttons keep their size.
+    auto* previewRow = new QHBoxLayout;
+    previewRow->addWidget(progress);
+    previewRow->addWidget(Label(KESTRIN_CONTROL(Label98), Look::Path), 1);
+    previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay));
+    previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton));
+    layout->addLayout(previewRow);
     layout->addWidget(Label(KESTRIN_CONTROL(Label56), Look::Bold));
 
     auto* log = new QPlainTextEdit(page);

@@ -62,7 +62,14 @@ void ElidingLabel::ShowElided() {
 }
 
 PathEdit::PathEdit(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textChanged, this, [this] { setToolTip(ShownText() == text() ? QString() : text()); });
+    connect(this, &QLineEdit::textChanged, this, &PathEdit::UpdateToolTip);
+}
+
+void PathEdit::UpdateToolTip() { setToolTip(ShownText() == text() ? QString() : text()); }
+
+void PathEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    UpdateToolTip();
 }
 
 QRect PathEdit::TextRoom() const {

@@ -69,9 +69,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRect TextRoom() const;
+    void UpdateToolTip();
 };
 
 // A picture shown whole and as large as the space it has, its aspect kept, as that space changes.
