@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_support.h"
@@ -828,6 +829,74 @@ TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) 
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
     for (const std::string& name : kept) EXPECT_EQ(test::ReadFile(dir.File(name)), "not ours to remove") << name;
     EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
+}
+
+void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
+    EXPECT_EQ(actual.VertexList, expected.VertexList);
+    EXPECT_EQ(actual.NormalList, expected.NormalList);
+    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
+    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
+    EXPECT_EQ(actual.GroupList, expected.GroupList);
+    EXPECT_EQ(actual.Corners, expected.Corners);
+    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
+    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
+        const FaceRecord& a = actual.FaceList[i];
+        const FaceRecord& e = expected.FaceList[i];
+        EXPECT_EQ(std::tie(a.FirstCorner, a.CornerCount, a.Group, a.HasTexCoords, a.HasNormals),
+                  std::tie(e.FirstCorner, e.CornerCount, e.Group, e.HasTexCoords, e.HasNormals))
+            << "face " << i;
+    }
+    EXPECT_EQ(actual.Bounds.MinCorner, expected.Bounds.MinCorner);
+    EXPECT_EQ(actual.Bounds.MaxCorner, expected.Bounds.MaxCorner);
+    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
+}
+
+// The window exports one loaded model again and again: kept, it comes back as it was, whatever
+// the export put into it to write it, and each export writes what a released one writes.
+TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
+    struct Case {
+        const char* what;
+        const char* scale;
+        const char* translate;
+        bool computeNormals;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {"as loaded", "1.0", "0.0", false, true},
+        {"moved and scaled", "2.5", "-1", false, true},
+        {"normals computed", "1.0", "0.0", true, true},
+        {"flat", "1.0", "0.0", false, false},
+        {"all at once", "-3", "7", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        Outputs out(dir);
+        ExportSettings settings;
+        settings.ScaleX = settings.ScaleZ = c.scale;
+        settings.TranslateY = c.translate;
+        settings.ComputeNormals = c.computeNormals;
+        settings.SmoothTriangles = c.smooth;
+        ExportOptions keep;
+        keep.keepModel = true;
+
+        SceneModel model = SmallModel();
+        auto exportAndRead = [&](SceneModel& exported, const ExportOptions& options) {
+            MemoryLog log;
+            WriteOutputFiles(out.names, exported, settings, LightTable{}, log, nullptr, options);
+            std::vector<std::string> files;
+            for (const std::string& target : out.Targets()) files.push_back(test::ReadFile(target));
+            return files;
+        };
+        const std::vector<std::string> first = exportAndRead(model, keep);
+        ExpectSameModel(model, SmallModel());
+        EXPECT_EQ(exportAndRead(model, keep), first);
+        ExpectSameModel(model, SmallModel());
+
+        SceneModel released = SmallModel();
+        EXPECT_EQ(exportAndRead(released, ExportOptions{}), first);
+        EXPECT_TRUE(released.FaceList.empty());
+    }
 }
 
 }  // namespace
