@@ -47,7 +47,8 @@ constexpr RadioKey kRadios[] = {
 
 }  // namespace
 
-WindowSettings::WindowSettings(QSettings& settings, TForm1& form) : settings_(settings), form_(form) {
+WindowSettings::WindowSettings(QSettings& settings, TForm1& form)
+    : settings_(settings), form_(form), startValues_(Options()) {
     Restore();
     form_.OnRecentModelsChanged = [this] { SaveRecentModels(); };
 }
@@ -78,12 +79,23 @@ void WindowSettings::Restore() {
     form_.SetRecentModels(recent);
 }
 
+QVariantMap WindowSettings::Options() const {
+    QVariantMap options;
+    for (const CheckBoxKey& entry : kCheckBoxes) options[QLatin1String(entry.key)] = (form_.*entry.box).Checked();
+    for (const EditKey& entry : kEdits) options[QLatin1String(entry.key)] = ToQt((form_.*entry.edit).Text());
+    for (const RadioKey& entry : kRadios) options[QLatin1String(entry.key)] = (form_.*entry.checked).Checked();
+    return options;
+}
+
 void WindowSettings::Save() {
-    for (const CheckBoxKey& entry : kCheckBoxes) {
-        settings_.setValue(QLatin1String(entry.key), (form_.*entry.box).Checked());
+    const QVariantMap options = Options();
+    for (auto option = options.cbegin(); option != options.cend(); ++option) {
+        if (option.value() == startValues_.value(option.key())) {
+            settings_.remove(option.key());
+        } else {
+            settings_.setValue(option.key(), option.value());
+        }
     }
-    for (const EditKey& entry : kEdits) settings_.setValue(QLatin1String(entry.key), ToQt((form_.*entry.edit).Text()));
-    for (const RadioKey& entry : kRadios) settings_.setValue(QLatin1String(entry.key), (form_.*entry.checked).Checked());
     SaveRecentModels();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QVariantMap>
 
 #include "form/tform1.h"
 
@@ -22,11 +23,16 @@ public:
     void Save();
 
 private:
+    // Every kept option by its key, as the form holds it now.
+    QVariantMap Options() const;
     void Restore();
     void SaveRecentModels();
 
     QSettings& settings_;
     TForm1& form_;
+    // The pages' own start values: an option left at its start value is not written, so a later
+    // version's start value reaches those who never changed it.
+    QVariantMap startValues_;
 };
 
 }  // namespace kestrin

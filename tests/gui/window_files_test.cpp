@@ -210,6 +210,9 @@ private slots:
         }
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("geometry/scaleZ")).toString(), QStringLiteral("3"));
+        // What was left at its start value is not written: a later start value reaches it.
+        QVERIFY(!settings.contains(QStringLiteral("geometry/scaleX")));
+        QVERIFY(!settings.contains(QStringLiteral("output/pov37Header")));
         Run plain(nullptr);
         QVERIFY(!plain.form.CheckBox4.Checked());
         QCOMPARE(plain.form.Edit6.Text(), std::string("1.0"));
