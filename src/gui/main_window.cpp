@@ -136,6 +136,8 @@ LinkLabel* MainWindow::Link(TLabel& label, const char* name) {
 QLineEdit* MainWindow::Edit(TEdit& edit, const char* name, int width) {
     auto* widget = new QLineEdit(this);
     widget->setObjectName(QLatin1String(name));
+    // A file dropped on a box is a model for the window, not text for the box.
+    widget->setAcceptDrops(false);
     if (width > 0) widget->setFixedWidth(Scaled(width));
     new EditBinding(edit, *widget);
     return widget;
@@ -144,6 +146,7 @@ QLineEdit* MainWindow::Edit(TEdit& edit, const char* name, int width) {
 QLineEdit* MainWindow::PathBox(TEdit& edit, const char* name) {
     auto* widget = new PathEdit(this);
     widget->setObjectName(QLatin1String(name));
+    widget->setAcceptDrops(false);
     new EditBinding(edit, *widget);
     return widget;
 }
