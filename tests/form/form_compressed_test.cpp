@@ -52,7 +52,7 @@ std::map<std::string, std::string> ConvertInWindow(const fs::path& folder, const
     form.BitBtn7.Click();
     EXPECT_GT(form.Lights.LightCount(), 0);
     form.BitBtn2.Click();
-    EXPECT_EQ(form.State(), WorkflowState::Idle);
+    EXPECT_EQ(form.State(), WorkflowState::Ready);
     for (const ScriptedPlatform::MessageCall& message : platform.messages) {
         EXPECT_NE(message.kind, MessageKind::Error) << message.text;
     }

@@ -222,6 +222,8 @@ TEST(NameMatchesFilterTest, PatternsOfEverySecondPartCaseBlind) {
         {"C:\\Poser\\MAN.OBJ", "Wavefront OBJ file|*.obj", true},
         {"/m/man.obj.bak", "Wavefront OBJ file|*.obj", false},
         {"/m/obj", "Wavefront OBJ file|*.obj", false},
+        {"/m/man.obj.gz", "Wavefront OBJ file|*.obj;*.obz;*.obj.gz", true},
+        {"/m/man.gz", "Wavefront OBJ file|*.obj;*.obz;*.obj.gz", false},
         {"/m/scene.pzz", "Poser scene|*.pz3;*.pzz", true},
         {"/m/man.obj", "Poser scene|*.pz3;*.pzz", false},
         {"/m/a.png", "Pictures|*.jpg|All|*", true},
@@ -237,6 +239,7 @@ TEST_F(DropTest, OneObjFileLoadsAnythingElseIsTold) {
     WriteFile(dir_.File("scene.pz3"), "version { number 4 }\n");
     WriteFile(dir_.File("notes.txt"), "");
     WriteFile(dir_.File("UPPER.OBJ"), ReadFile(ObjPath()));
+    WriteFile(dir_.File("packed.obz"), Gzip(ReadFile(ObjPath())));
     const struct {
         const char* what;
         std::vector<std::string> files;
@@ -247,6 +250,7 @@ TEST_F(DropTest, OneObjFileLoadsAnythingElseIsTold) {
         {"a text file", {dir_.File("notes.txt")}, "is not a Wavefront OBJ file"},
         {"an OBJ file", {ObjPath()}, ""},
         {"an OBJ file in capitals, over the loaded model", {dir_.File("UPPER.OBJ")}, ""},
+        {"a compressed OBJ file", {dir_.File("packed.obz")}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
