@@ -116,8 +116,7 @@ int PrepareScene(const CliOptions& options, ExportSettings& settings, LightTable
         for (const auto& [box, text] : options.cameraTexts) settings.Camera.*box = text;
         if (options.orthographic) settings.Camera.OrthographicCamera = true;
         if (!options.lightsFrom.empty()) {
-            const std::vector<LightRecord> imported = ImportPoserLights(options.lightsFrom);
-            if (ApplyPoserLights(lights, imported) == 0) {
+            if (ApplyPoserLights(lights, ReadPoserLights(options.lightsFrom)) == 0) {
                 Print(stderr, options.lightsFrom + ": " + std::string(kNoLightsMessage));
             }
         }

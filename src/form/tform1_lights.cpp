@@ -129,12 +129,14 @@ void TForm1::BitBtn7Click() {
     {
         BusyCursor busy(platform_);
         try {
-            const std::vector<LightRecord> imported = ImportPoserLights(*chosen);
+            const PoserLights imported = ReadPoserLights(*chosen);
             std::vector<LightRecord> lightsOn;
-            for (const LightRecord& light : imported) {
+            for (const LightRecord& light : imported.lights) {
                 if (light.LightOn == 1) lightsOn.push_back(light);
             }
             found = !lightsOn.empty();
+            // Told by Finish, in the log and its warnings box.
+            if (found || imported.lightsOnLeftOut > 0) Lights.SetLightsLeftOut(*chosen, imported.lightsOnLeftOut);
             // A file without lights is no reason to lose the lights the user has.
             if (found) {
                 ComboBox2.ClearItems();

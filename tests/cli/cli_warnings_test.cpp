@@ -17,12 +17,23 @@ using test::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A Poser scene of count lights, all on but the one numbered off.
+std::string CrowdScene(int count, int off) {
+    std::string scene = "{\nversion\n{\nnumber 4\n}\n";
+    for (int i = 1; i <= count; ++i) {
+        const std::string number = std::to_string(i);
+        scene += "light LIGHT_" + number + "\n{\nname Light " + number + "\nlightOn " + (i == off ? "0" : "1") + "\n}\n";
+    }
+    return scene + "}\n";
+}
+
 TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
     const struct {
         const char* name;
         const char* obj;
         const char* mtl;  // nullptr: no library beside the model
         std::vector<std::string> expected;
+        std::string lights = {};  // a Poser scene for --lights-from; empty: none
     } cases[] = {
         {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}},
         {"nomtl", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
@@ -41,6 +52,12 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
          "newmtl a\nKd 1 1 1\nmap_Kd skin.psd\n",
          {"psd.obj: 1 warning:", "warning: POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "
                                  "without this map"}},
+        // Light 103 is off: four lights that are on come after the 100th.
+        {"crowd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
+         {"crowd.obj: 1 warning:", "warning: 4 lights that are on in ", "crowd.pz3 come after the 100th and are left out"},
+         CrowdScene(105, 103)},
+        {"a hundred lights", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
+         {}, CrowdScene(101, 101)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,16 +65,25 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         const std::string obj = dir.File(std::string(c.name) + ".obj");
         test::WriteFile(obj, c.obj);
         if (c.mtl != nullptr) test::WriteFile(dir.File("m.mtl"), c.mtl);
-        const CliRun plain = RunCli({obj});
+        std::vector<std::string> lights;
+        if (!c.lights.empty()) {
+            test::WriteFile(dir.File("crowd.pz3"), c.lights);
+            lights = {"--lights-from", dir.File("crowd.pz3")};
+        }
+        auto run = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.end() - 1, lights.begin(), lights.end());
+            return RunCli(arguments);
+        };
+        const CliRun plain = run({obj});
         EXPECT_EQ(plain.exitCode, 0) << plain.output;
         for (const std::string& part : c.expected) EXPECT_TRUE(Contains(plain.output, part)) << plain.output;
         if (c.expected.empty()) {
             EXPECT_FALSE(Contains(plain.output, "warning")) << plain.output;
         }
-        const CliRun quiet = RunCli({"-q", "--force", obj});
+        const CliRun quiet = run({"-q", "--force", obj});
         EXPECT_FALSE(Contains(quiet.output, "warning:")) << quiet.output;
 
-        const CliRun strict = RunCli({"--strict", "--force", "--render", "16x12", obj});
+        const CliRun strict = run({"--strict", "--force", "--render", "16x12", obj});
         if (c.expected.empty()) {
             // Without a warning --strict changes nothing (a render may still fail without POV-Ray).
             EXPECT_NE(strict.exitCode, 5) << strict.output;

@@ -50,6 +50,32 @@ TEST_F(WarningsTest, OneBoxAfterFinishListsEachProblemAndTheLogHasThemInRed) {
     EXPECT_EQ(platform_.messages[2].text, "There are no lights. Continue?");
 }
 
+// Lights 101 to 103 are on, 104 is off: three are lost to the scene.
+TEST_F(WarningsTest, LightsBeyondTheHundredthAreWarnedOfAtFinish) {
+    std::string scene;
+    for (int i = 1; i <= 104; ++i) {
+        scene += "light L" + std::to_string(i) + "\n{\nname L" + std::to_string(i) + "\nlightOn " +
+                 (i == 104 ? "0" : "1") + "\n}\n";
+    }
+    test::WriteFile(dir_.File("crowd.pz3"), scene);
+    Load();
+    platform_.openAnswers.push_back(dir_.File("crowd.pz3"));
+    Form().BitBtn7.Click();
+    ASSERT_EQ(Form().Lights.LightCount(), 100);
+    Finish();
+    const std::string text = "3 lights that are on in " + dir_.File("crowd.pz3") +
+                             " come after the 100th and are left out (the scene takes the first 100 lights of the file)";
+    ASSERT_FALSE(platform_.messages.empty());
+    const std::string& box = platform_.messages.back().text;
+    EXPECT_TRUE(Contains(box, "1 warning: the render will fail or lack something")) << box;
+    EXPECT_TRUE(Contains(box, "\n" + text)) << box;
+    bool red = false;
+    for (const LoggedLine& logged : Form().RichEdit1.Lines()) {
+        red = red || (logged.text == "Warning: " + text && logged.color == kInstructionRed);
+    }
+    EXPECT_TRUE(red);
+}
+
 TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
     std::filesystem::remove(dir_.File("small.mtl"));
     Load();

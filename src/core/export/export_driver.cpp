@@ -273,6 +273,21 @@ void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
     warn(dropped.noArea, "no area (POV-Ray drops such triangles)");
 }
 
+void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
+    const std::uint64_t count = lights.LightsLeftOut();
+    if (count == 0) return;
+    std::string text;
+    AppendInteger(text, static_cast<std::int64_t>(count));
+    text += count == 1 ? " light that is on in " : " lights that are on in ";
+    text += lights.LeftOutScene();
+    text += count == 1 ? " comes after the 100th and is left out" : " come after the 100th and are left out";
+    text += " (the scene takes the first 100 lights of the file)";
+    log.SetColor(kInstructionRed);
+    log.AppendLine(std::string(kWarningPrefix) + text);
+    log.SetColor(kProgressBlue);
+    log.Warn(WarningKind::LightsLeftOut, std::move(text));
+}
+
 // The checks of CheckExportRequest but the positions, which the transform itself checks.
 GeometryTransform CheckSettings(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                 const LightTable& lights) {
@@ -311,6 +326,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     WarnDroppedFaces(CountDroppedFaces(model), log);
+    WarnLightsLeftOut(lights, log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

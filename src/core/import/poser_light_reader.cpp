@@ -11,6 +11,7 @@
 #include "import/foreign_file.h"
 #include "import/poser_scene_lines.h"
 #include "text/fields.h"
+#include "text/kestrin_error.h"
 #include "text/numbers.h"
 
 namespace kestrin {
@@ -127,15 +128,44 @@ private:
     std::string name_;
 };
 
-std::vector<LightRecord> ReadLights(const TextFile& file, std::size_t chunkSize) {
+// A block beyond the 100th: only whether its light is on.
+bool LeftOutLightIsOn(const PoserLine& keywordLine, LineReader& reader, PoserLine& line) {
+    BlockCounter block;
+    if (block.Start(keywordLine)) return false;
+    bool seen = false;
+    bool on = false;
+    std::string_view raw;
+    while (reader.Next(raw)) {
+        line.Prepare(raw);
+        if (!seen && line.Keyword() == "LIGHTON") {
+            seen = true;
+            try {
+                on = RoundSetting(ReadSceneNumber(line.Word(2), reader)) == 1;
+            } catch (const KestrinError&) {
+                on = true;  // cannot tell: the light may be on
+            }
+        }
+        if (block.Count(line)) break;
+    }
+    return on;
+}
+
+PoserLights ReadLights(const TextFile& file, const std::string& fileName, std::size_t chunkSize) {
     LineReader reader(file, chunkSize);
-    std::vector<LightRecord> lights;
+    PoserLights scene;
+    scene.file = fileName;
+    std::vector<LightRecord>& lights = scene.lights;
     PoserLine line;
     std::string_view raw;
-    while (lights.size() < static_cast<std::size_t>(kLightCapacity) && reader.Next(raw)) {
+    while (reader.Next(raw)) {
         if (!MayHoldWord(raw, "LIGHT")) continue;
         line.Prepare(raw);
         if (line.Keyword() != "LIGHT") continue;
+        if (lights.size() >= static_cast<std::size_t>(kLightCapacity)) {
+            PoserLine inner;
+            if (LeftOutLightIsOn(line, reader, inner)) ++scene.lightsOnLeftOut;
+            continue;
+        }
         // The block's lines are consumed here: a "light" line inside it opens no block of its own.
         LightBlock light;
         BlockCounter block;
@@ -147,19 +177,23 @@ std::vector<LightRecord> ReadLights(const TextFile& file, std::size_t chunkSize)
         }
         lights.push_back(light.Record());
     }
-    return lights;
+    return scene;
 }
 
 }  // namespace
 
-std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+PoserLights ReadPoserLights(const std::string& fileName, std::size_t chunkSize) {
     try {
         const TextFile file(fileName);
         RefuseForeignFile(file, ExpectedText::kPoserScene);
-        return ReadLights(file, chunkSize);
+        return ReadLights(file, fileName, chunkSize);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory(fileName);
     }
+}
+
+std::vector<LightRecord> ImportPoserLights(const std::string& fileName, std::size_t chunkSize) {
+    return ReadPoserLights(fileName, chunkSize).lights;
 }
 
 Direction RotationToDirection(double a, double b, double c) {
@@ -177,6 +211,12 @@ int ApplyPoserLights(LightTable& table, std::span<const LightRecord> lights) {
     if (on.empty()) return 0;
     table.ReplaceAll(on);
     return table.LightCount();
+}
+
+int ApplyPoserLights(LightTable& table, const PoserLights& scene) {
+    const int taken = ApplyPoserLights(table, std::span<const LightRecord>(scene.lights));
+    if (taken > 0 || scene.lightsOnLeftOut > 0) table.SetLightsLeftOut(scene.file, scene.lightsOnLeftOut);
+    return taken;
 }
 
 }  // namespace kestrin

@@ -5,6 +5,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace kestrin {
 
@@ -64,11 +65,22 @@ public:
     // "Delete": the lights after number move down one place; false for a number not in use.
     bool RemoveLight(int number);
 
+    // Lights that are on in the imported scene file but lie beyond the 100 it could take: the
+    // export warns of them. Set by the import; 0 when nothing was left out.
+    void SetLightsLeftOut(std::string sceneFile, std::uint64_t count) {
+        leftOutScene_ = std::move(sceneFile);
+        lightsLeftOut_ = count;
+    }
+    std::uint64_t LightsLeftOut() const { return lightsLeftOut_; }
+    const std::string& LeftOutScene() const { return leftOutScene_; }
+
 private:
     std::string NewLightName() const;
 
     std::array<LightRecord, kLightCapacity> records_{};
     int count_ = 0;
+    std::string leftOutScene_;
+    std::uint64_t lightsLeftOut_ = 0;
 };
 
 }  // namespace kestrin

@@ -175,6 +175,10 @@ TEST(BadInput, PoserSceneWithTenThousandLights) {
     EXPECT_EQ(lights.back().Name, "LIGHT100");
     LightTable table;
     EXPECT_EQ(ApplyPoserLights(table, lights), kLightCapacity);
+    // The rest are counted, not kept.
+    const PoserLights crowd = ReadPoserLights(path);
+    EXPECT_EQ(crowd.lights, lights);
+    EXPECT_EQ(crowd.lightsOnLeftOut, 9900u);
 }
 
 TEST(BadInput, PoserSceneWithUnbalancedBraces) {

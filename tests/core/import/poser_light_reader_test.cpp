@@ -214,6 +214,59 @@ TEST(RotationToDirectionTest, AlwaysAUnitVector) {
     }
 }
 
+// A light block numbered n with these lines.
+std::string LightBlockText(int n, std::string_view body) {
+    return "light L" + std::to_string(n) + "\n{\nname L" + std::to_string(n) + "\n" + std::string(body) + "}\n";
+}
+
+TEST_F(PoserLightTest, LightsAfterTheHundredthAreCountedWhenOn) {
+    const struct {
+        const char* name;
+        int offInFirst;                       // this many of the first 100 are off
+        std::vector<std::string_view> after;  // the bodies of the blocks after the 100th
+        std::uint64_t leftOut;
+        int taken;
+    } cases[] = {
+        {"none after", 0, {}, 0, 100},
+        {"three on after", 0, {"lightOn 1\n", "lightOn 1\n", "lightOn 1\n"}, 3, 100},
+        {"off or without lightOn", 0, {"lightOn 0\n", "name Empty\n", "lightOn 2\n"}, 0, 100},
+        // Only the lightOn line of such a block is read: a bad number elsewhere refuses nothing,
+        // and a lightOn that cannot be read may be on.
+        {"a colour beyond the float range", 0,
+         {"lightOn 1\nchannels\n{\nkdRed COLOR\n{\nkeys\n{\nk 0 1e39\n}\n}\n}\n", "lightOn 1e400\n"}, 2, 100},
+        // The first 100 of the file are read even when some are off: those after stay out.
+        {"some of the first off", 5, {"lightOn 1\n"}, 1, 95},
+        {"all of the first off", 100, {"lightOn 1\n"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 1; i <= 100; ++i) text += LightBlockText(i, i <= c.offInFirst ? "lightOn 0\n" : "lightOn 1\n");
+        int n = 100;
+        for (std::string_view body : c.after) text += LightBlockText(++n, body);
+        const std::string path = Scene(text);
+        const PoserLights scene = ReadPoserLights(path);
+        ASSERT_EQ(scene.lights.size(), 100u);
+        EXPECT_EQ(scene.lights.back().Name, "L100");
+        EXPECT_EQ(scene.lightsOnLeftOut, c.leftOut);
+        EXPECT_EQ(scene.file, path);
+
+        LightTable table;
+        ASSERT_TRUE(table.AddLight());
+        EXPECT_EQ(ApplyPoserLights(table, scene), c.taken);
+        EXPECT_EQ(table.LightCount(), c.taken == 0 ? 1 : c.taken);
+        EXPECT_EQ(table.LightsLeftOut(), c.leftOut);
+        if (c.leftOut > 0) {
+            EXPECT_EQ(table.LeftOutScene(), path);
+        }
+    }
+    // A later scene that leaves nothing out clears the count once it replaces the lights.
+    LightTable table;
+    table.SetLightsLeftOut("crowd.pz3", 3);
+    ASSERT_EQ(ApplyPoserLights(table, ReadPoserLights(Scene(LightBlockText(1, "lightOn 1\n")))), 1);
+    EXPECT_EQ(table.LightsLeftOut(), 0u);
+}
+
 TEST(ApplyPoserLightsTest, TakesTheLightsThatAreExactlyOn) {
     std::vector<LightRecord> imported;
     for (const auto& [name, on] : std::vector<std::pair<std::string, std::int32_t>>{
