@@ -15,6 +15,7 @@
 #include "export/normals.h"
 #include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
+#include "export/povray_text.h"
 #include "export/scene_writer.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
@@ -185,8 +186,9 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.materialLibraryFile = model.MaterialLibraryFile;
     // POV-Ray runs in the scene file's folder and opens the images relative to it.
     request.outputFolder = fs::path(names.pov).parent_path().string();
-    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude}) {
-        request.povrayFileNames.emplace_back(FileNamePart(*name));
+    request.povrayFileNames.emplace_back(FileNamePart(names.pov));
+    for (const std::string* name : {&names.geometryInclude, &names.materialInclude}) {
+        request.povrayFileNames.push_back(IncludeFileName(names.pov, *name));
     }
     return CheckTextures(request);
 }
@@ -332,7 +334,9 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     log.ProcessPendingMessages();
     OutputFile scene(names.pov);
     ArmFailure(scene, OutputKind::Scene, options);
-    WriteSceneHead(scene, settings, lights, names.geometryInclude);
+    // Both include lines name their file from the scene's folder, where POV-Ray runs.
+    const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
+    WriteSceneHead(scene, settings, lights, geometryIncludeName);
 
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
@@ -345,10 +349,11 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
-    WriteGeometryInclude(geometryInclude, model, settings, names.materialInclude, identifiers, log, blocks);
+    WriteGeometryInclude(geometryInclude, model, settings, IncludeFileName(names.pov, names.materialInclude),
+                         identifiers, log, blocks);
     geometryInclude.Finish();
 
-    WriteSceneTail(scene, settings, names.geometryInclude, identifiers);
+    WriteSceneTail(scene, settings, geometryIncludeName, identifiers);
     scene.Finish();
 
     log.AppendLine(kBlankLine);

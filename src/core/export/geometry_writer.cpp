@@ -231,7 +231,7 @@ public:
                    OrderedBlocks& blocks)
         : out_(out), runs_(runs), model_(runs.Model()), names_(names), log_(log), blocks_(blocks) {}
 
-    void Write(std::string_view materialIncludeFileName);
+    void Write(std::string_view materialIncludeName);
 
 private:
     void LogRun(std::size_t group);
@@ -320,7 +320,7 @@ void GeometryWriter::WriteMeshesInBlocks() {
         });
 }
 
-void GeometryWriter::Write(std::string_view materialIncludeFileName) {
+void GeometryWriter::Write(std::string_view materialIncludeName) {
     const std::size_t groupCount = model_.GroupList.size();
     const ExportSettings& settings = runs_.Settings();
     out_.Line("//geometry list");
@@ -329,7 +329,7 @@ void GeometryWriter::Write(std::string_view materialIncludeFileName) {
         WriteMegaPovHeader(out_);
     }
     std::string include = "#include ";
-    include += PovFileNameString(FileNamePart(materialIncludeFileName));
+    include += PovFileNameString(materialIncludeName);
     out_.Line(include);
     if (!settings.Mesh2 && blocks_.Workers() > 0) {
         WriteMeshesInBlocks();
@@ -493,18 +493,18 @@ bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
 }
 
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log, OrderedBlocks& blocks) {
     const GeometryRuns runs(model, settings, names, out.TargetPath());
     GeometryWriter writer(out, runs, names, log, blocks);
-    writer.Write(materialIncludeFileName);
+    writer.Write(materialIncludeName);
 }
 
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log) {
     OrderedBlocks oneThread(1);
-    WriteGeometryInclude(out, model, settings, materialIncludeFileName, names, log, oneThread);
+    WriteGeometryInclude(out, model, settings, materialIncludeName, names, log, oneThread);
 }
 
 }  // namespace kestrin

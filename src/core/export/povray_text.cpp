@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 namespace kestrin {
 namespace {
@@ -38,6 +40,31 @@ std::string PovFileNameString(std::string_view fileName) {
     }
     text += "\")";
     return text;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Absolute, with the links of the part that exists resolved.
+fs::path Resolved(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (error) return path.lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute : resolved;
+}
+
+}  // namespace
+
+std::string IncludeFileName(std::string_view sceneFile, std::string_view includeFile) {
+    const fs::path include{std::string(includeFile)};
+    const fs::path sceneFolder = Resolved(fs::path(std::string(sceneFile)).parent_path());
+    const fs::path includeFolder = Resolved(include.parent_path());
+    if (sceneFolder == includeFolder) return include.filename().string();
+    const fs::path target = includeFolder / include.filename();
+    const fs::path relative = target.lexically_relative(sceneFolder);
+    return relative.empty() ? target.string() : relative.string();
 }
 
 void AppendPovCommentText(std::string& out, std::string_view text) {

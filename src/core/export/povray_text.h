@@ -22,6 +22,13 @@ namespace kestrin {
 // (every ordinary name), else concat() of escaped literals of at most 255 characters each.
 std::string PovFileNameString(std::string_view fileName);
 
+// The name an #include line gives includeFile, for POV-Ray run in the scene file's folder: POV-Ray 3.7
+// opens every include from the folder it runs in (then its library paths), an include that another
+// include names too, never from the including file's folder. The file name alone when the include
+// lies beside the scene, else the path from the scene's folder (symbolic links resolved, as ".."
+// is by the system), else the absolute path.
+std::string IncludeFileName(std::string_view sceneFile, std::string_view includeFile);
+
 // Text for the rest of a // comment line: CR and LF become blanks.
 void AppendPovCommentText(std::string& out, std::string_view text);
 

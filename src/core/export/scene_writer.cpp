@@ -20,9 +20,9 @@ constexpr double kDefaultAperture = 100;
 // location would not parse.
 bool IsParallel(const LightRecord& light) { return light.LightType == 0; }
 
-void WriteIncludes(OutputFile& out, std::string_view geometryIncludeFileName) {
+void WriteIncludes(OutputFile& out, std::string_view geometryIncludeName) {
     out.Text("#include ");
-    out.Text(PovFileNameString(FileNamePart(geometryIncludeFileName)));
+    out.Text(PovFileNameString(geometryIncludeName));
     out.EndLine();
     out.Line("#include \"colors.inc\"");
     out.Line("#include \"skies.inc\"");
@@ -245,11 +245,11 @@ void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, 
 }
 
 void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
-                    std::string_view geometryIncludeFileName) {
+                    std::string_view geometryIncludeName) {
     WriteOutputHeader(out, "//");
     if (settings.MegaPovHeader) WriteMegaPovHeader(out);
     if (settings.Pov37Header) WritePov37Header(out);
-    WriteIncludes(out, geometryIncludeFileName);
+    WriteIncludes(out, geometryIncludeName);
     if (settings.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, settings.Camera, settings.TwoDecimalCameraScale);
     for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), settings.Pov37Header);
@@ -257,11 +257,11 @@ void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const Light
     if (settings.Sky) WriteSky(out);
 }
 
-void WriteSceneTail(OutputFile& out, const ExportSettings& settings, std::string_view geometryIncludeFileName,
+void WriteSceneTail(OutputFile& out, const ExportSettings& settings, std::string_view geometryIncludeName,
                     const ExportIdentifiers& names) {
     out.Line(kBlankLine);
     std::string comment = "//Assembled object that is contained in ";
-    AppendPovCommentText(comment, FileNamePart(geometryIncludeFileName));
+    AppendPovCommentText(comment, geometryIncludeName);
     out.Line(comment);
     out.Text("object{");
     out.Text(names.object);

@@ -32,11 +32,12 @@ void WriteMegaPovHeader(OutputFile& out);
 // "#version 3.7;" and "global_settings { assumed_gamma 1.0 }".
 void WritePov37Header(OutputFile& out);
 
-// Scene file: blocks up to the sky, then, after both includes are written, the placement.
+// Scene file: blocks up to the sky, then, after both includes are written, the placement. The
+// include is named as its #include line writes it (IncludeFileName).
 void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
-                    std::string_view geometryIncludeFileName);
+                    std::string_view geometryIncludeName);
 void WriteSceneTail(OutputFile& out, const ExportSettings& settings,
-                    std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
+                    std::string_view geometryIncludeName, const ExportIdentifiers& names);
 
 // Refuses, before any file is written, a material value that is no finite number (a bump size typed
 // beyond the 32-bit range): KestrinError (ErrorKind::Usage) with fileName as the file, naming the
@@ -49,12 +50,14 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
                           const ExportSettings& settings);
 
+// The material include is named as the #include line writes it: from the scene's folder, where
+// POV-Ray looks for it (IncludeFileName).
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log);
 // The same text, formatted in blocks on the workers of `blocks` when it has any.
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                          std::string_view materialIncludeFileName, const ExportIdentifiers& names,
+                          std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log, OrderedBlocks& blocks);
 
 void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,

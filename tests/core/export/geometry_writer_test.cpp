@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/povray_identifiers.h"
+#include "export/povray_text.h"
 #include "export/writers.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
@@ -71,7 +72,7 @@ Written WriteGeometry(const SceneModel& model, const ExportSettings& settings = 
     const std::string path = dir.File("man.inc");
     Written result;
     OutputFile out(path);
-    WriteGeometryInclude(out, model, settings, "/some/folder/man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"),
+    WriteGeometryInclude(out, model, settings, "man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"),
                          result.log);
     out.Finish();
     out.Commit();
@@ -341,7 +342,7 @@ TEST(GeometryWriterTest, IdentifiersGoThroughTheIdentifierRules) {
     MemoryLog log;
     {
         OutputFile out(path);
-        WriteGeometryInclude(out, b.model, ExportSettings{}, "/out/Red_mat.inc",
+        WriteGeometryInclude(out, b.model, ExportSettings{}, "Red_mat.inc",
                              MakeExportIdentifiers(b.model, "/in/Red.obj"), log);
         out.Finish();
         out.Commit();
@@ -355,25 +356,30 @@ TEST(GeometryWriterTest, IdentifiersGoThroughTheIdentifierRules) {
 }
 
 // POV-Ray takes a lone literal in #include as written (only \" becomes "), so a name it would read
-// otherwise goes through concat(), where the escapes are read.
-TEST(GeometryWriterTest, MaterialIncludeIsNamedWithoutFolderAndWithItsQuotesEscaped) {
+// otherwise goes through concat(), where the escapes are read. POV-Ray looks for the material
+// include from the scene's folder, not from the geometry include's.
+TEST(GeometryWriterTest, MaterialIncludeIsNamedFromTheScenesFolderWithItsQuotesEscaped) {
     struct Case {
+        std::string_view scene;
         std::string_view materialInclude;
         std::string_view line;
     };
     const Case cases[] = {
-        {"/home/u/out/man_mat.inc", "#include \"man_mat.inc\""},
-        {"man_mat.inc", "#include \"man_mat.inc\""},
-        {"/home/u/the \"best\"_mat.inc", "#include concat(\"the \\\"best\\\"_mat.inc\")"},
+        {"/home/u/out/man.pov", "/home/u/out/man_mat.inc", "#include \"man_mat.inc\""},
+        {"man.pov", "man_mat.inc", "#include \"man_mat.inc\""},
+        {"/home/u/man.pov", "/home/u/the \"best\"_mat.inc", "#include concat(\"the \\\"best\\\"_mat.inc\")"},
         // On this system a backslash is part of the name.
-        {"/home/u/back\\slash_mat.inc", "#include concat(\"back\\\\slash_mat.inc\")"},
+        {"/home/u/man.pov", "/home/u/back\\slash_mat.inc", "#include concat(\"back\\\\slash_mat.inc\")"},
+        {"/home/u/scene/man.pov", "/home/u/materials/man_mat.inc", "#include \"../materials/man_mat.inc\""},
+        {"/home/u/man.pov", "/home/u/inc/a \"b\"/man_mat.inc", "#include concat(\"inc/a \\\"b\\\"/man_mat.inc\")"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
         OutputFile out(dir.File("man.inc"));
         MemoryLog log;
         const SceneModel model;
-        WriteGeometryInclude(out, model, ExportSettings{}, c.materialInclude, MakeExportIdentifiers(model, "man.obj"), log);
+        WriteGeometryInclude(out, model, ExportSettings{}, IncludeFileName(c.scene, c.materialInclude),
+                             MakeExportIdentifiers(model, "man.obj"), log);
         out.Finish();
         out.Commit();
         EXPECT_EQ(CrlfLines(test::ReadFile(dir.File("man.inc"))).at(4), c.line) << c.materialInclude;

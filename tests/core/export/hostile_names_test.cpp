@@ -21,6 +21,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(IncludeFileName, TheNameAloneBesideTheSceneElseThePathFromItsFolder) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.File("x/y"));
+    std::filesystem::create_directories(dir.File("z"));
+    // "../z" from the link is taken from where the link leads, as the system resolves "..".
+    std::filesystem::create_directory_symlink(dir.File("x/y"), dir.File("link"));
+    const struct {
+        std::string scene;
+        std::string include;
+        std::string name;
+    } cases[] = {
+        {dir.File("man.pov"), dir.File("man.inc"), "man.inc"},
+        {dir.File("x/man.pov"), dir.File("x/../x/./man.inc"), "man.inc"},
+        {dir.File("link/man.pov"), dir.File("x/y/man.inc"), "man.inc"},
+        {dir.File("man.pov"), dir.File("x/y/man.inc"), "x/y/man.inc"},
+        {dir.File("x/y/man.pov"), dir.File("z/man_mat.inc"), "../../z/man_mat.inc"},
+        {dir.File("link/man.pov"), dir.File("z/man_mat.inc"), "../../z/man_mat.inc"},
+        {dir.File("x/man.pov"), dir.File("not yet/man.inc"), "../not yet/man.inc"},
+        {"man.pov", "man.inc", "man.inc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IncludeFileName(c.scene, c.include), c.name) << c.scene << " " << c.include;
+    }
+}
+
 TEST(PovFileNameString, PlainWhereALiteralOpensTheNameElseConcatOfEscapedPieces) {
     const std::string longName(300, 'x');
     const std::string quotes(200, '"');

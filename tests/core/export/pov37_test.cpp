@@ -27,10 +27,10 @@ ExportSettings Pov37() {
 std::vector<std::string> SceneLines(const ExportSettings& settings, const LightTable& lights) {
     test::TempDir dir;
     OutputFile out(dir.File("man.pov"));
-    WriteSceneHead(out, settings, lights, "/models/man.inc");
+    WriteSceneHead(out, settings, lights, "man.inc");
     ExportIdentifiers names;
     names.object = "man";
-    WriteSceneTail(out, settings, "/models/man.inc", names);
+    WriteSceneTail(out, settings, "man.inc", names);
     out.Finish();
     out.Commit();
     return CrlfLines(test::ReadFile(dir.File("man.pov")));

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -327,6 +328,51 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
             << "exit code " << result.exitCode << "\n--- POV-Ray said:\n" << result.output
             << "\n--- scene.pov:\n" << test::ReadFile(names.pov) << "\n--- scene_mat.inc:\n"
             << test::ReadFile(names.materialInclude) << "\n--- scene.inc:\n" << test::ReadFile(names.geometryInclude);
+    }
+}
+
+// POV-Ray runs in the scene's folder and opens each include from there, the material include that
+// the geometry include names as well.
+TEST(PovrayRenderTest, SceneAndIncludesInDifferentFoldersRender) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const struct {
+        const char* what;
+        const char* scene;
+        const char* geometry;
+        const char* material;
+    } cases[] = {
+        {"three folders side by side", "scenes/a.pov", "geometry/a.inc", "materials/a_mat.inc"},
+        {"includes below the scene, with blanks", "a.pov", "my parts/a.inc", "my parts/mats \"x\"/a_mat.inc"},
+        {"the scene below the includes", "deep/er/a.pov", "a.inc", "deep/a_mat.inc"},
+        {"the scene's folder through a link", "link/a.pov", "geometry/a.inc", "materials/a_mat.inc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        std::filesystem::create_directories(dir.File("real"));
+        std::filesystem::create_directory_symlink(dir.File("real"), dir.File("link"));
+        Scene scene = TexturedCubeWithEverything(dir);
+        OutputFileNames names;
+        names.obj = scene.objName;
+        names.pov = dir.File(c.scene);
+        names.geometryInclude = dir.File(c.geometry);
+        names.materialInclude = dir.File(c.material);
+        names.udo = dir.File("a.udo");
+        for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude}) {
+            std::filesystem::create_directories(std::filesystem::path(*name).parent_path());
+        }
+        MemoryLog log;
+        ASSERT_NO_THROW(WriteOutputFiles(names, scene.model, scene.settings, scene.lights, log));
+        const std::string sceneFolder = std::filesystem::path(names.pov).parent_path().string();
+        for (const std::string& image : scene.images) {
+            if (image.ends_with(".ppm")) WritePpm(sceneFolder + "/" + image);
+            if (image.ends_with(".tga")) WriteTga(sceneFolder + "/" + image);
+        }
+        const RenderResult result = RunPovray(sceneFolder, "a.pov");
+        const std::vector<std::string> errors = ErrorLines(result.output);
+        EXPECT_TRUE(result.exitCode == 0 && errors.empty())
+            << "exit code " << result.exitCode << "\n--- POV-Ray said:\n" << result.output << "\n--- a.pov:\n"
+            << test::ReadFile(names.pov);
     }
 }
 

@@ -19,7 +19,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kGeometryInclude = "/models/poser/man.inc";
+constexpr const char* kGeometryInclude = "man.inc";
 
 std::string Crlf(std::initializer_list<std::string_view> lines) {
     std::string text;
