@@ -213,7 +213,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         LightTable modelLights = lights;
         fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
-        WriteOutputFiles(names, model, modelSettings, modelLights, log, nullptr, exportOptions);
+        // The images found beside the model, not the scene: POV-Ray gets their folders.
+        render.libraryPaths = WriteOutputFiles(names, model, modelSettings, modelLights, log, nullptr, exportOptions)
+                                  .imageFolders;
     } catch (const RunStopped& stopped) {
         outcome.exitCode = 128 + stopped.signalNumber;
         outcome.stoppedBy = stopped.signalNumber;

@@ -364,6 +364,8 @@ private:
     std::string savedNumericLocale_;
     // The four files of the last successful "Finish", as full paths; what "Preview" renders.
     std::optional<OutputFileNames> exported_;
+    // Where that export found images that are not beside its scene: the preview's library paths.
+    std::vector<std::string> exportedImageFolders_;
     // The preview's pictures, made at the first "Preview"; declared before preview_, so that a
     // render still running stops before its folder goes.
     std::optional<PrivateFolder> previewFolder_;

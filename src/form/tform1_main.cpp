@@ -127,7 +127,8 @@ void TForm1::BitBtn2Click() {
     options.keepModel = true;
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
-        WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options);
+        exportedImageFolders_ =
+            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options).imageFolders;
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the

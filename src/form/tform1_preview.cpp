@@ -84,6 +84,8 @@ void TForm1::BitBtn9Click() {
     // or a texture the scene maps.
     RenderRequest request = PreviewRequest(exported_->pov);
     request.imageFolder = previewFolder_->Path();
+    // The images the texture check found beside the model rather than the scene.
+    request.libraryPaths = exportedImageFolders_;
     if (!StartPreview(preview_, *povray, request)) {
         PreviewEnded();
         return;
@@ -132,6 +134,7 @@ void TForm1::StopPreview() {
 void TForm1::ForgetPreview() {
     StopPreview();
     exported_.reset();
+    exportedImageFolders_.clear();
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});
     UpdatePreviewButton();

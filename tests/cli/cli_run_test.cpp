@@ -212,27 +212,62 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     EXPECT_FALSE(fs::exists(Sample("figure.png"))) << "nothing is written beside the sample";
     KESTRIN_REQUIRE_POVRAY(povray);
 
-    // Without the copy the classic form stops POV-Ray at the image, and the message names where it
+    // The render finds the image beside the model without a copy: POV-Ray gets its folder. Where
+    // there is no image, the classic form stops POV-Ray at it, and the message names where it
     // stopped; today's form renders the colour instead and says why.
+    fs::create_directories(dir.File("no image"));
+    for (const char* name : {"figure.obj", "figure.mtl"}) fs::copy_file(Sample(name), dir.File(std::string("no image/") + name));
+    const std::string sample = Sample("figure.obj");
+    const std::string imageless = dir.File("no image/figure.obj");
     const struct {
         const char* folder;
+        std::string model;
         std::vector<std::string> extra;
         int exitCode;
         std::string message;
     } cases[] = {
-        {"plain", {"--classic"}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
-        {"guarded", {}, 0, "figure.pov: rendered " + dir.File("guarded/figure.png")},
-        {"copied", {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
+        {"plain", sample, {"--classic"}, 0, "figure.pov: rendered " + dir.File("plain/figure.png")},
+        {"missing", imageless, {"--classic"}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"guarded", imageless, {}, 0, "figure.pov: rendered " + dir.File("guarded/figure.png")},
+        {"copied", sample, {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         std::vector<std::string> arguments{"-o", dir.File(c.folder), "--render", "64x48"};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
-        arguments.push_back(Sample("figure.obj"));
+        arguments.push_back(c.model);
         const CliRun render = RunCli(arguments);
         EXPECT_EQ(render.exitCode, c.exitCode) << render.output;
         EXPECT_NE(render.output.find(c.message), std::string::npos) << render.output;
         EXPECT_EQ(fs::exists(dir.File(std::string(c.folder) + "/figure.png")), c.exitCode == 0);
+    }
+}
+
+// The classic form stops POV-Ray at an image it cannot find, so the render tells whether POV-Ray
+// got the model's folder.
+TEST(CliRunTest, RenderFindsTheImageBesideTheModelInAnyFolderPovrayCanBeGiven) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const struct {
+        const char* folder;
+        int exitCode;
+        const char* warning;
+    } cases[] = {
+        {"my models; v2 = [old] #1", 0, "--render and Preview give POV-Ray the folder "},
+        {"say \"hi\"", 0, "--render and Preview give POV-Ray the folder "},
+        {"x\" +W64 '", 4, "cannot be given to POV-Ray (its name holds both quote marks), so --render and Preview lack it too"},
+        {"caf\xc3\xa9", 4, "cannot be given to POV-Ray (its name holds characters above code 127)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::TempDir dir;
+        const std::string folder = dir.File(c.folder);
+        fs::create_directories(folder);
+        for (const char* name : {"figure.obj", "figure.mtl", "face.ppm"}) fs::copy_file(Sample(name), folder + "/" + name);
+        const CliRun run = RunCli({"-o", dir.File("out"), "--classic", "--render", "32x24", folder + "/figure.obj"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+        EXPECT_EQ(fs::exists(dir.File("out/figure.png")), c.exitCode == 0);
+        EXPECT_EQ(run.output.find("Failed to parse"), std::string::npos) << run.output;
     }
 }
 

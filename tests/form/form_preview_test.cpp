@@ -239,6 +239,33 @@ TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
     EXPECT_FALSE(fs::exists(privateFolder));
 }
 
+// The files go to another folder than the model's, where its image stays: the older form stops
+// POV-Ray at a missing image, so the picture shows that the preview gave POV-Ray the model's folder.
+TEST_F(PreviewTest, PreviewFindsTheImagesBesideTheModel) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    fs::create_directories(dir_.Path() / "maps");
+    WriteFile(dir_.File("maps/cloth.png"), kTinyPng);
+    Load();
+    fs::create_directories(dir_.File("out; v2"));
+    Form().Edit2.SetText(dir_.File("out; v2/small.pov"));
+    Form().Edit13.SetText(dir_.File("out; v2/small.inc"));
+    Form().Edit12.SetText(dir_.File("out; v2/small_mat.inc"));
+    Form().Edit11.SetText(dir_.File("out; v2/small.udo"));
+    Form().CheckBox11.SetChecked(false);
+    Form().CheckBox12.SetChecked(false);
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    ASSERT_FALSE(fs::exists(dir_.File("out; v2/maps/cloth.png")));
+    const std::size_t linesBefore = Form().RichEdit1.Lines().size();
+    Form().BitBtn9.Click();
+    PollUntilDone();
+    const std::vector<LoggedLine> lines = LinesFrom(linesBefore);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text.rfind("Preview stored in ", 0), 0u) << lines[1].text;
+    EXPECT_EQ(PngSize(ReadFile(Form().Image1.PicturePath())), std::make_pair(320u, 240u));
+}
+
 TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {
     KESTRIN_REQUIRE_POVRAY(povray);
     platform_.povray = povray;

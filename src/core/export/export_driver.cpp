@@ -235,9 +235,11 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
 }
 
 // After the reminder: found images in green, the rest in its red; the log then goes back to the
-// colour the reminder left (or the summary's green), which the last line takes.
-void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                     const ExportOptions& options, bool reminded, ProgressSink& log) {
+// colour the reminder left (or the summary's green), which the last line takes. Returns the folders
+// of the images POV-Ray will not find from the scene's folder.
+std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const SceneModel& model,
+                                         const ExportSettings& settings, const ExportOptions& options, bool reminded,
+                                         ProgressSink& log) {
     const TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
     for (Warning& warning : TextureCheckWarnings(check)) log.Warn(warning.kind, std::move(warning.text));
     bool logged = false;
@@ -253,10 +255,18 @@ void LogTextureCheck(const OutputFileNames& names, const SceneModel& model, cons
         log.AppendLine(line);
         logged = true;
     }
-    if (settings.CopyTextures) logRed(CopyFoundTextures(check, options));
-    if (!logged) return;
+    std::vector<std::string> folders;
+    if (settings.CopyTextures) {
+        logRed(CopyFoundTextures(check, options));
+        // What was copied is beside the scene now.
+        folders = ImageLibraryFolders(CheckTexturesOf(names, model, settings, options));
+    } else {
+        folders = ImageLibraryFolders(check);
+    }
+    if (!logged) return folders;
     log.SetColor(reminded ? kProgressBlue : kSummaryGreen);
     log.AppendLine(kSeparatorLine);
+    return folders;
 }
 
 void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
@@ -313,9 +323,9 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
     CheckGeometryTransform(model.VertexList, transform, names.obj);
 }
 
-void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
-                      const LightTable& lights, ProgressSink& log, ExportObserver* observer,
-                      const ExportOptions& options) {
+ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
+                               const LightTable& lights, ProgressSink& log, ExportObserver* observer,
+                               const ExportOptions& options) {
     const GeometryTransform transform = CheckSettings(names, model, settings, lights);
     RemoveStaleTemporariesBeside(names);
     // From the positions as loaded; the export's normals go back when the model does.
@@ -377,7 +387,8 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
 
     LogSummary(names, settings.SkipUdo, log);
     const bool reminded = LogTextureReminder(model, log);
-    LogTextureCheck(names, model, settings, options, reminded, log);
+    ExportOutcome outcome;
+    outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);
 
     if (!options.keepModel) {
         // Released anyway: keeping the transformed lists saves putting back what is thrown away.
@@ -389,6 +400,7 @@ void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const Exp
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");
     if (observer != nullptr) observer->Beep();
+    return outcome;
 }
 
 }  // namespace kestrin

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "export/export_settings.h"
 #include "export/texture_check.h"
@@ -66,8 +68,14 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 // After the four files are in place the log tells where the images the materials name were found,
 // and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
 // thrown: the four files are complete and stay.
-void WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
-                      const LightTable& lights, ProgressSink& log, ExportObserver* observer = nullptr,
-                      const ExportOptions& options = {});
+// Returns what a render of the files needs beyond them.
+struct ExportOutcome {
+    // The folders the texture check found images in that POV-Ray will not find from the scene's
+    // folder: a render gives them as library paths (RenderRequest::libraryPaths).
+    std::vector<std::string> imageFolders;
+};
+ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
+                               const LightTable& lights, ProgressSink& log, ExportObserver* observer = nullptr,
+                               const ExportOptions& options = {});
 
 }  // namespace kestrin

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "export/povray_text.h"
 #include "text/numbers.h"
 
 namespace kestrin {
@@ -26,6 +27,18 @@ bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, c
     const double ax = p1[0] - p2[0], ay = p1[1] - p2[1], az = p1[2] - p2[2];
     const double bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
     return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;
+}
+
+// What the render and the preview, which give POV-Ray the image's folder, make of it.
+std::string LibraryNote(const PovrayImageName& name) {
+    if (name.libraryFolder.empty()) return {};
+    if (PovrayTakesLibraryPath(name.libraryFolder)) {
+        return "; --render and Preview give POV-Ray the folder " + name.libraryFolder + " (+L), so their pictures have it";
+    }
+    return "; its folder " + name.libraryFolder + " cannot be given to POV-Ray" +
+           (PovrayCanOpenName(name.libraryFolder) ? " (its name holds both quote marks)"
+                                                  : " (its name holds characters above code 127)") +
+           ", so --render and Preview lack it too";
 }
 
 }  // namespace
@@ -78,7 +91,7 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
                 if (!name.present) {
                     warnings.push_back({WarningKind::MissingImage, "image " + image.storedName + " is in " +
                                                                        image.foundPath + ", but POV-Ray looks for " +
-                                                                       name.path + effect});
+                                                                       name.path + effect + LibraryNote(name)});
                 }
             }
         }

@@ -67,6 +67,26 @@ std::string IncludeFileName(std::string_view sceneFile, std::string_view include
     return relative.empty() ? target.string() : relative.string();
 }
 
+std::optional<std::string> PovrayOptionName(std::string_view name) {
+    constexpr std::string_view kBare = "._-+/,%:@~^!(){}&|<>*?`$\\";
+    const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kBare.find(c) != std::string_view::npos;
+    });
+    if (bare) return std::string(name);
+    const bool doubleQuote = name.find('"') != std::string_view::npos;
+    if (doubleQuote && name.find('\'') != std::string_view::npos) return std::nullopt;
+    const char quote = doubleQuote ? '\'' : '"';
+    std::string text(1, quote);
+    text += name;
+    text += quote;
+    return text;
+}
+
+bool PovrayTakesLibraryPath(std::string_view folder) {
+    return !folder.empty() && PovrayCanOpenName(folder) && PovrayOptionName(folder).has_value();
+}
+
 void AppendPovCommentText(std::string& out, std::string_view text) {
     for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
 }

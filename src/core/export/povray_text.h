@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,19 @@ std::string PovFileNameString(std::string_view fileName);
 // lies beside the scene, else the path from the scene's folder (symbolic links resolved, as ".."
 // is by the system), else the absolute path.
 std::string IncludeFileName(std::string_view sceneFile, std::string_view includeFile);
+
+// A name as it follows an option letter on POV-Ray's command line ("+I", "+O", "+L"); nothing when
+// no spelling holds it. POV-Ray 3.7 reads each argument as option text, whatever the shell did: a
+// blank, tab, ";", "=", "#", "'", "[", a double quote or a control character in a bare name fails
+// ("Failed to parse command-line option"). Within double quotes every one of them is taken as it
+// stands (a trailing "\" too), and so is a double quote within single quotes; a name with both
+// quote marks has no spelling, and none is tried, since an early quote would end the name and
+// make the rest options. Found by running it.
+std::optional<std::string> PovrayOptionName(std::string_view name);
+
+// POV-Ray can be given folder as a library path (+L): not empty, no byte above 127 or NUL (POV-Ray
+// 3.7 opens nothing by such a name), and a spelling its command line holds.
+bool PovrayTakesLibraryPath(std::string_view folder);
 
 // Text for the rest of a // comment line: CR and LF become blanks.
 void AppendPovCommentText(std::string& out, std::string_view text);

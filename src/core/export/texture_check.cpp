@@ -120,6 +120,29 @@ PovrayImageName NameInOutputFolder(std::string_view baseName, std::string_view t
     return {candidates.front(), pathOf(candidates.front()).string(), false};
 }
 
+// The folder below which name (relative, as POV-Ray opens it) is the found image or one of the
+// other files POV-Ray tries for it; empty when there is none.
+std::string LibraryFolderFor(const std::string& foundPath, const std::string& name,
+                             const std::vector<std::string>& candidates) {
+    fs::path folder = fs::path(foundPath).parent_path();
+    for (char c : name) {
+        if (c != '/') continue;
+        if (!folder.has_relative_path()) return {};
+        folder = folder.parent_path();
+    }
+    std::error_code error;
+    folder = fs::absolute(folder, error).lexically_normal();
+    if (error) return {};
+    for (const std::string& candidate : candidates) {
+        if (IsRegularFile(folder / fs::path(candidate))) {
+            std::string text = folder.string();
+            if (text.size() > 1 && text.back() == '/') text.pop_back();
+            return text;
+        }
+    }
+    return {};
+}
+
 struct ImageUse {
     std::string_view storedName;
     std::string_view typeKeyword;
@@ -310,8 +333,12 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             same->used = true;
             same->typeKeyword = std::string(use.typeKeyword);
         }
-        PovrayImageName name =
-            NameInOutputFolder(PovrayImageBaseName(use.storedName, imageFolders), use.typeKeyword, outputFolder);
+        const std::string_view baseName = PovrayImageBaseName(use.storedName, imageFolders);
+        PovrayImageName name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder);
+        if (!name.present && same->Found() && name.name.front() != '/') {
+            name.libraryFolder =
+                LibraryFolderFor(same->foundPath, name.name, PovrayImageCandidates(baseName, use.typeKeyword));
+        }
         const bool known = std::any_of(same->povrayNames.begin(), same->povrayNames.end(),
                                        [&](const PovrayImageName& earlier) { return earlier.name == name.name; });
         if (!known) same->povrayNames.push_back(std::move(name));
@@ -323,6 +350,19 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
         if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
     }
     return result;
+}
+
+std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result) {
+    std::vector<std::string> folders;
+    for (const TextureCheckImage& image : result.images) {
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (name.present || !PovrayTakesLibraryPath(name.libraryFolder)) continue;
+            if (std::find(folders.begin(), folders.end(), name.libraryFolder) == folders.end()) {
+                folders.push_back(name.libraryFolder);
+            }
+        }
+    }
+    return folders;
 }
 
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {

@@ -36,6 +36,11 @@ struct PovrayImageName {
     std::string name;      // as POV-Ray opens it: relative to the output folder unless it is absolute
     std::string path;      // the file it is, the output folder joined in
     bool present = false;  // a file of that name is there now
+    // When not present: the folder, absolute, in which POV-Ray finds the image under this name
+    // when it is given that folder as a library path (+L), as the render and the preview do; empty
+    // when the image is missing or lies where no such folder serves (another letter case, another
+    // folder part).
+    std::string libraryFolder = {};
 };
 
 struct TextureCheckImage {
@@ -60,6 +65,10 @@ struct TextureCheckResult {
 };
 
 TextureCheckResult CheckTextures(const TextureCheckRequest& request);
+
+// The library folders of the names not present, each once, in the check's order, those that
+// POV-Ray cannot be given left out (PovrayTakesLibraryPath).
+std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result);
 
 // The lines the log shows after the texture reminder.
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);

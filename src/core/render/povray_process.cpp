@@ -116,7 +116,14 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     // Beside the picture, so that the last step is a rename within one folder.
     temporary.imageFile = TemporaryImageName(request.imageFile);
     if (!request.imageFolder.empty()) temporary.imageFile = request.imageFolder + "/" + temporary.imageFile;
-    std::vector<std::string> options = PovrayOptions(temporary);
+    std::vector<std::string> options;
+    try {
+        options = PovrayOptions(temporary);
+    } catch (const KestrinError& error) {
+        progress_.phase = RenderProgress::Phase::Finished;
+        error_.message = error.what();
+        return false;
+    }
     options.push_back("+V");  // the "Rendered N of M pixels" lines
     SpawnedPovray spawned = SpawnPovray(povrayExecutable, options, request.folder, true);
     if (spawned.pid < 0) {

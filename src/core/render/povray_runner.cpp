@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/povray_text.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
@@ -52,18 +53,18 @@ namespace {
 // POV-Ray splits an option at a blank even within one argument ("+IFigure 1.pov" fails to parse),
 // but takes a quoted name whole.
 std::string FileOption(std::string_view option, const std::string& name) {
-    std::string text(option);
-    const bool quoted = name.find_first_of(" \t") != std::string::npos;
-    if (quoted) text += '"';
-    text += name;
-    if (quoted) text += '"';
-    return text;
+    const std::optional<std::string> text = PovrayOptionName(name);
+    if (!text) {
+        throw KestrinError(ErrorKind::Usage, name, 0,
+                           "POV-Ray's command line cannot hold a name with both quote marks (\" and ')");
+    }
+    return std::string(option) + *text;
 }
 
 }  // namespace
 
 std::vector<std::string> PovrayOptions(const RenderRequest& request) {
-    return {
+    std::vector<std::string> options{
         FileOption("+I", request.sceneFile),
         FileOption("+O", request.imageFile),
         "+FN",
@@ -75,6 +76,10 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
         "-GS",  // keep the statistics out of the output
         "-GR",
     };
+    for (const std::string& folder : request.libraryPaths) {
+        if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
+    }
+    return options;
 }
 
 SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,

@@ -17,7 +17,11 @@ struct RenderRequest {
     int height = 240;
     std::string imageFolder;   // where the picture goes when not beside the scene (the window's preview)
     bool replaceImage = true;  // false: a file of the picture's name is kept and the render fails
+    // Where POV-Ray also looks for the files the scene opens (+L), after the scene's folder: the
+    // folders the texture check found images in. One PovrayTakesLibraryPath refuses is left out.
+    std::vector<std::string> libraryPaths = {};
 };
+
 
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
 std::optional<std::string> FindPovray();
@@ -38,7 +42,8 @@ struct PovrayError {
 PovrayError ParsePovrayError(const std::string& output);
 
 // The options of a render without a display (the program name not included); file names travel
-// inside "+I" and "+O", so one that begins with "-" is no option.
+// inside "+I", "+O" and "+L", so one that begins with "-" is no option. A scene or picture name the
+// command line cannot hold throws KestrinError (ErrorKind::Usage) naming it.
 std::vector<std::string> PovrayOptions(const RenderRequest& request);
 
 // A POV-Ray started in folder with its standard output and error on one pipe, its input on

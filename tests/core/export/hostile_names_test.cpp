@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,6 +45,38 @@ TEST(IncludeFileName, TheNameAloneBesideTheSceneElseThePathFromItsFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(IncludeFileName(c.scene, c.include), c.name) << c.scene << " " << c.include;
     }
+}
+
+TEST(PovrayOptionName, BareWhereNothingEndsTheOptionElseWithinQuotes) {
+    const struct {
+        std::string_view name;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"man.pov", "man.pov"},
+        {"-man.pov", "-man.pov"},
+        {"/home/u/a(1)+b,c%d@e~f!g{h}&i|j<k>*?`$\\.pov", "/home/u/a(1)+b,c%d@e~f!g{h}&i|j<k>*?`$\\.pov"},
+        {"Figure 1.pov", "\"Figure 1.pov\""},
+        {"a;b", "\"a;b\""},
+        {"a=b", "\"a=b\""},
+        {"a#b", "\"a#b\""},
+        {"a[b]", "\"a[b]\""},
+        {"it's", "\"it's\""},
+        {"tab\there", "\"tab\there\""},
+        {"line\nend", "\"line\nend\""},
+        {"ends in \\", "\"ends in \\\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"x\" +W64 \"", "'x\" +W64 \"'"},
+        {"both \" and '", std::nullopt},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PovrayOptionName(c.name), c.text) << c.name;
+    }
+    EXPECT_TRUE(PovrayTakesLibraryPath("/home/u/my models;v2"));
+    EXPECT_FALSE(PovrayTakesLibraryPath("/home/u/caf\xc3\xa9"));
+    EXPECT_FALSE(PovrayTakesLibraryPath("/home/u/\"it's\""));
+    EXPECT_FALSE(PovrayTakesLibraryPath(""));
 }
 
 TEST(PovFileNameString, PlainWhereALiteralOpensTheNameElseConcatOfEscapedPieces) {

@@ -81,6 +81,56 @@ TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
     }
 }
 
+// POV-Ray's option parser takes each of these names whole, quoted as it expects; a name it cannot
+// take is left out or refused, never read as options of its own.
+TEST(PovrayProcess, LibraryPathsAndSceneNamesReachPovrayWhole) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const struct {
+        const char* folder;  // holds probe.inc, which the scene includes
+        const char* scene;
+        bool found;
+    } cases[] = {
+        {"plain", "s.pov", true},
+        {"my models; v2 = [old] #1", "a;b=c#d[e].pov", true},
+        {"it's", "it's.pov", true},
+        {"say \"hi\"", "say \"hi\".pov", true},
+        {"tab\there and \\", "s.pov", true},
+        // Both quote marks: no spelling holds it, and its +W64 must not reach POV-Ray.
+        {"x\" +W64 '", "s.pov", false},
+        // POV-Ray 3.7 opens no name with bytes above 127.
+        {"caf\xc3\xa9", "s.pov", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::TempDir dir;
+        fs::create_directories(dir.File("scene"));
+        fs::create_directories(dir.File(c.folder));
+        test::WriteFile(dir.File(std::string(c.folder) + "/probe.inc"), "#declare Probe = <1, 0, 0>;\n");
+        test::WriteFile(dir.File(std::string("scene/") + c.scene),
+                        std::string(kSmallScene) + "#include \"probe.inc\"\nplane { z, 2 pigment { rgb Probe } }\n");
+        RenderRequest request{dir.File("scene"), c.scene, "s.png", 16, 12, {}, true};
+        request.libraryPaths = {dir.File(c.folder)};
+        PovrayProcess process;
+        ASSERT_TRUE(process.Start(povray, request)) << process.ErrorText();
+        process.Wait();
+        EXPECT_EQ(process.Succeeded(), c.found) << process.ErrorText() << "\n" << process.Output();
+        if (c.found) {
+            EXPECT_EQ(PngSize(test::ReadFile(dir.File("scene/s.png"))), std::make_pair(16u, 12u));
+        } else {
+            EXPECT_NE(process.Output().find("probe.inc"), std::string::npos) << process.Output();
+            EXPECT_EQ(process.Output().find("+W64"), std::string::npos) << process.Output();
+        }
+    }
+    // A scene name that no spelling holds is refused before POV-Ray starts.
+    test::TempDir dir;
+    test::WriteFile(dir.File("a\"b'.pov"), kSmallScene);
+    PovrayProcess process;
+    EXPECT_FALSE(process.Start(povray, {dir.Path().string(), "a\"b'.pov", "s.png", 16, 12, {}, true}));
+    EXPECT_NE(process.ErrorText().find("a\"b'.pov"), std::string::npos) << process.ErrorText();
+    EXPECT_NE(process.ErrorText().find("cannot hold a name with both quote marks"), std::string::npos)
+        << process.ErrorText();
+}
+
 TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
