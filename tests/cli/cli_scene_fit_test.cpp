@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/export/mesh2_render_support.h"
 #include "support/cli_test_support.h"
+#include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 
@@ -116,40 +120,130 @@ TEST(CliSceneFit, NoOptionsGiveALitFramedPicture) {
     ExpectFramedAndLit(test::RenderScene(dir.File("sample"), "figure.pov", 160, 120), "sample");
 }
 
-// Every model of a corpus that converts, rendered as the command line leaves it with no option.
-// Returns how many were judged.
-int ExpectCorpusLitAndFramed(const fs::path& corpus) {
+// The judge reads --render's PNG: it must give the pixels POV-Ray's own PPM of the render gives.
+TEST(CliSceneFit, PngPicturesReadAsPovrayWroteThem) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    WriteBox(dir);
+    ASSERT_EQ(RunCli({"-o", dir.File("box"), dir.File("box.obj")}).exitCode, 0);
+    for (const auto& [width, height] : {std::pair{160, 120}, std::pair{37, 23}}) {
+        const test::Render ppm = test::RenderScene(dir.File("box"), "box.pov", width, height);
+        ASSERT_TRUE(ppm.Parsed()) << ppm.output;
+        const test::PovrayRun run = test::RunPovrayIn(dir.File("box"), {"+Ibox.pov", "+Obox.png", "+FN", "-D", "-A",
+                                                                       "+W" + std::to_string(width),
+                                                                       "+H" + std::to_string(height)});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::optional<test::PngPicture> png = test::ReadPng(test::ReadFile(dir.File("box/box.png")));
+        ASSERT_TRUE(png.has_value());
+        EXPECT_EQ(png->width, width);
+        EXPECT_EQ(png->height, height);
+        EXPECT_TRUE(png->rgb == ppm.image.rgb);
+    }
+    EXPECT_FALSE(test::ReadPng("not a picture").has_value());
+}
+
+bool IsImage(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* image : {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".ppm", ".pgm", ".gif", ".tif", ".tiff",
+                              ".exr", ".hdr", ".iff", ".psd"}) {
+        if (extension == image) return true;
+    }
+    return false;
+}
+
+// The model's folder copied into target, with or without its images; the copy of the model.
+fs::path CopyModelFolder(const fs::path& model, const fs::path& target, bool images) {
+    const fs::path folder = model.parent_path();
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path to = target / entry.path().lexically_relative(folder);
+        if (entry.is_directory()) {
+            fs::create_directories(to);
+        } else if (entry.is_regular_file() && (images || !IsImage(entry.path()))) {
+            fs::create_directories(to.parent_path());
+            fs::copy_file(entry.path(), to);
+        }
+    }
+    return target / model.filename();
+}
+
+// The images the material include tests for, named as POV-Ray opens them: the first file_exists
+// of each guard, when written as a plain literal.
+std::vector<std::string> GuardedImageNames(const std::string& materialInclude) {
+    std::vector<std::string> names;
+    constexpr std::string_view kGuard = "#if (file_exists(\"";
+    for (std::size_t at = materialInclude.find(kGuard); at != std::string::npos;
+         at = materialInclude.find(kGuard, at + 1)) {
+        const std::size_t begin = at + kGuard.size();
+        const std::size_t end = materialInclude.find('"', begin);
+        if (end != std::string::npos) names.push_back(materialInclude.substr(begin, end - begin));
+    }
+    return names;
+}
+
+// Every model of a corpus, with its images and without them, as `kestrin-cli --render MODEL.obj`
+// leaves it: a framed, lit picture, and every problem named on standard error. Counts the pictures
+// judged into judged, so an empty corpus is no pass.
+void ExpectCorpusLitAndFramed(const std::vector<fs::path>& corpora, int& judged) {
     std::vector<fs::path> models;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-        if (entry.path().extension() == ".obj") models.push_back(entry.path());
+    for (const fs::path& corpus : corpora) {
+        for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+            if (entry.path().extension() == ".obj") models.push_back(entry.path());
+        }
     }
     std::sort(models.begin(), models.end());
-    int judged = 0;
-    for (const fs::path& model : models) {
-        // POV-Ray's command line does not take a scene name with a blank unquoted.
-        if (Contains(model.filename().string(), " ")) continue;
-        test::TempDir dir;
-        const CliRun run = RunCli({"-o", dir.Path().string(), "--copy-textures", model.string()});
-        if (run.exitCode != 0) continue;  // a model the reader refuses has no picture to judge
-        const test::Render render =
-            test::RenderScene(dir.Path().string(), model.stem().string() + ".pov", 80, 60);
-        // A texture that is not there stops POV-Ray; such a scene cannot be judged here.
-        if (render.exitCode != 0 && Contains(render.output, "image")) continue;
-        ExpectFramedAndLit(render, model.string());
-        ++judged;
+    for (const fs::path& original : models) {
+        for (const bool images : {true, false}) {
+            SCOPED_TRACE(original.string() + (images ? ", with its images" : ", without its images"));
+            test::TempDir dir;
+            const fs::path model = CopyModelFolder(original, dir.Path() / "model", images);
+            // Small pictures keep the run short; the option is the same.
+            const CliRun run = RunCli({"--render=160x120", model.string()});
+            if (run.exitCode == 2) {
+                // A model the reader refuses has no picture; the refusal names it.
+                EXPECT_TRUE(Contains(run.output, model.string())) << run.output;
+                continue;
+            }
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const fs::path folder = model.parent_path();
+            const std::string stem = model.stem().string();
+            const std::optional<test::PngPicture> png = test::ReadPng(test::ReadFile((folder / (stem + ".png")).string()));
+            ASSERT_TRUE(png.has_value()) << run.output;
+            test::Render render;
+            render.exitCode = 0;
+            render.image = {png->width, png->height, png->rgb};
+            ExpectFramedAndLit(render, model.string());
+            ++judged;
+            // Each image POV-Ray will not find is named.
+            for (const std::string& name : GuardedImageNames(test::ReadFile((folder / (stem + "_mat.inc")).string()))) {
+                if (fs::exists(folder / name)) continue;
+                const std::string base = fs::path(name).filename().string();
+                EXPECT_TRUE(Contains(run.output, "warning: missing image ") && Contains(run.output, base))
+                    << name << "\n" << run.output;
+            }
+            bool library = false;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) library = library || entry.path().extension() == ".mtl";
+            if (!library) {
+                EXPECT_TRUE(Contains(run.output, "warning: no MTL file") || Contains(run.output, "warning: the material library"))
+                    << run.output;
+            }
+        }
     }
-    return judged;
 }
 
 TEST(CliSceneFit, EveryTeamCorpusModelIsLitAndFramed) {
     KESTRIN_REQUIRE_POVRAY(povray);
-    EXPECT_GT(ExpectCorpusLitAndFramed(test::CorpusPath("")), 0);
+    int judged = 0;
+    ExpectCorpusLitAndFramed({test::CorpusPath(""), KESTRIN_SAMPLES}, judged);
+    EXPECT_GT(judged, 0);
 }
 
-TEST(CliSceneFit, EveryRealWorldModelThatRendersIsLitAndFramed) {
+TEST(CliSceneFit, EveryRealWorldModelIsLitAndFramed) {
     KESTRIN_REQUIRE_POVRAY(povray);
     KESTRIN_REQUIRE_REALWORLD();
-    EXPECT_GT(ExpectCorpusLitAndFramed(test::RealWorldPath("")), 0);
+    int judged = 0;
+    ExpectCorpusLitAndFramed({test::RealWorldPath("")}, judged);
+    EXPECT_GT(judged, 0);
 }
 
 }  // namespace
