@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = kestrin::fuzz::AsText(data, size);
     const std::string path = kestrin::fuzz::WriteScratchFile("scene.pz3", input);
-    std::vector<kestrin::LightRecord> lights;
+    kestrin::PoserLights scene;
     try {
-        lights = kestrin::ImportPoserLights(path, kestrin::fuzz::SmallChunkSize(input));
+        scene = kestrin::ReadPoserLights(path, kestrin::fuzz::SmallChunkSize(input));
     } catch (const kestrin::KestrinError& error) {
         // Only the verdict on the whole file, that it is no scene, names no line.
         const bool noScene = !kestrin::DescribeForeignContent(input.substr(0, kestrin::kForeignHeadSize),
@@ -23,9 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.File() != path || (!compressed && (error.Line() == 0) != noScene)) std::abort();
         return 0;
     }
+    const std::vector<kestrin::LightRecord>& lights = scene.lights;
     if (lights.size() > static_cast<std::size_t>(kestrin::kLightCapacity)) std::abort();
+    // Lights left out only once the table is full.
+    if (scene.lightsOnLeftOut > 0 && lights.size() != static_cast<std::size_t>(kestrin::kLightCapacity)) std::abort();
     kestrin::LightTable table;
-    const int count = kestrin::ApplyPoserLights(table, lights);
+    const int count = kestrin::ApplyPoserLights(table, scene);
     if (count < 0 || count > kestrin::kLightCapacity || count != table.LightCount()) std::abort();
+    if (table.LightsLeftOut() != scene.lightsOnLeftOut) std::abort();
     return 0;
 }

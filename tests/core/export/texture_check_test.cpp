@@ -208,6 +208,46 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
               std::vector<std::string>{"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc"});
 }
 
+// The render gives POV-Ray a folder below which the name the material include writes is the image.
+TEST(TextureCheck, AnImageElsewhereGetsTheFolderPovrayFindsItIn) {
+    const struct {
+        const char* stored;
+        const char* type;
+        const char* put;     // where the image lies
+        const char* folder;  // the library folder; empty: none serves
+    } cases[] = {
+        {"face.ppm", "ppm", "model/face.ppm", "model"},
+        {"face.ppm", "ppm", "lib/face.PPM", "lib"},  // an extension POV-Ray tries
+        {"maps/face.ppm", "ppm", "model/maps/face.ppm", "model"},
+        {"C:\\Poser\\face.ppm", "ppm", "lib/face.ppm", "lib"},
+        {"a b;c/face.ppm", "ppm", "model/a b;c/face.ppm", "model"},
+        // Found ignoring letter case, but POV-Ray opens the exact name.
+        {"face.ppm", "ppm", "model/Face.ppm", ""},
+        // Found by its bare name: POV-Ray opens the name with its folder part.
+        {"maps/face.ppm", "ppm", "model/face.ppm", ""},
+        {"face.ppm", "ppm", "out/face.ppm", ""},  // beside the scene: nothing to give
+        {"face.ppm", "ppm", "nowhere/face.ppm", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in " + c.put);
+        TextureFolders folders;
+        folders.Put(c.put);
+        const TextureCheckResult result = folders.Check({Textured(c.stored, c.type)});
+        ASSERT_EQ(result.images.size(), 1u);
+        ASSERT_EQ(result.images[0].povrayNames.size(), 1u);
+        const std::string expected = std::string(c.folder).empty() ? "" : folders.Path(c.folder);
+        EXPECT_EQ(result.images[0].povrayNames[0].libraryFolder, expected);
+        EXPECT_EQ(ImageLibraryFolders(result), expected.empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{expected});
+    }
+    // Two images in one folder give it once.
+    TextureFolders folders;
+    folders.Put("model/a.ppm");
+    folders.Put("model/b.ppm");
+    const TextureCheckResult result = folders.Check({Textured("a.ppm", "ppm"), Textured("b.ppm", "ppm")});
+    EXPECT_EQ(ImageLibraryFolders(result), std::vector<std::string>{folders.Path("model")});
+}
+
 // Found images in green, apart from the red of what needs the user: a copy to make, a missing one.
 TEST(TextureCheck, LogsFoundImagesInGreenTheRestInTheRemindersRed) {
     TextureFolders folders;
