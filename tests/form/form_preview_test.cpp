@@ -255,7 +255,7 @@ TEST_F(PreviewTest, PreviewFindsTheImagesBesideTheModel) {
     Form().CheckBox11.SetChecked(false);
     Form().CheckBox12.SetChecked(false);
     Finish();
-    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     ASSERT_FALSE(fs::exists(dir_.File("out; v2/maps/cloth.png")));
     const std::size_t linesBefore = Form().RichEdit1.Lines().size();
     Form().BitBtn9.Click();
