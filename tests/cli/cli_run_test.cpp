@@ -243,6 +243,23 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     }
 }
 
+// Scene and includes in three folders: the include lines name them from the scene's folder, where
+// the render runs POV-Ray, and the sample's image comes from its own folder.
+TEST(CliRunTest, SceneAndIncludesInDifferentFoldersRender) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    for (const char* folder : {"scene", "parts of it", "mat"}) fs::create_directories(dir.File(folder));
+    const CliRun run = RunCli({"--pov", dir.File("scene/figure.pov"), "--inc", dir.File("parts of it/figure.inc"), "--mat",
+                               dir.File("mat/figure_mat.inc"), "--udo", dir.File("figure.udo"), "--classic",
+                               "--render", "32x24", Sample("figure.obj")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(dir.File("scene/figure.png"))) << run.output;
+    EXPECT_NE(test::ReadFile(dir.File("scene/figure.pov")).find("#include \"../parts of it/figure.inc\"\r\n"),
+              std::string::npos);
+    EXPECT_NE(test::ReadFile(dir.File("parts of it/figure.inc")).find("#include \"../mat/figure_mat.inc\"\r\n"),
+              std::string::npos);
+}
+
 // The classic form stops POV-Ray at an image it cannot find, so the render tells whether POV-Ray
 // got the model's folder.
 TEST(CliRunTest, RenderFindsTheImageBesideTheModelInAnyFolderPovrayCanBeGiven) {
