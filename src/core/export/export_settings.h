@@ -22,6 +22,10 @@ struct ExportSettings {
     bool Ground = false;             // CheckBox5
     bool SmoothTriangles = true;     // RadioButton1 (RadioButton2 when false)
     bool Mesh2 = false;              // CheckBox11: one mesh2 per run instead of a mesh of triangles
+    // The mesh2 form before the compact one: the runs' own vertex, normal and texture vertex lists
+    // with their index lists, every number "0.######". The compact form gives a run's corners one list
+    // where that is shorter and writes each number in its shortest text of the same value.
+    bool Mesh2AsListed = false;
     bool ComputeNormals = false;     // CheckBox13: smooth normals for faces the model gives none
     // Output Files page
     bool MegaPovHeader = false;      // CheckBox8

@@ -152,6 +152,7 @@ private:
         std::uint32_t vertex[3];
         std::uint32_t normal[3];
         std::uint32_t texCoord[3];
+        std::uint32_t corner[3];
     };
 
     // A run's own list of one kind: model entries in first-use order, and each entry's place in it.
@@ -162,9 +163,25 @@ private:
         void Clear();
     };
 
+    // A run's distinct corners, each a vertex with its texture vertex and normal, in first-use order.
+    struct CornerList {
+        struct Corner {
+            std::uint32_t vertex, texCoord, normal;
+            std::uint32_t next;  // the place of the one before with the same vertex, or kNoFace
+        };
+        std::vector<std::uint32_t> lastOf;  // per model vertex: its latest corner's place, or kNoFace
+        std::vector<Corner> corners;
+        std::uint32_t Place(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal);
+        void Clear();
+    };
+
+    enum class VectorKind { kVertex, kNormal, kTexCoord };
+
     void Gather(std::size_t group);
-    template <typename Element>
-    void WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements);
+    bool CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const;
+    template <typename Element, typename EntryAt>
+    void WriteVectors(std::string_view keyword, std::size_t count, const EntryAt& entryAt,
+                      const std::vector<Element>& elements, VectorKind kind);
     void WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]);
     void Item(std::string_view text, bool last);
     bool InBlocks(std::size_t itemCount) const;
@@ -175,12 +192,15 @@ private:
     OutputFile& out_;
     const GeometryRuns& runs_;
     OrderedBlocks& blocks_;
+    const bool compact_;
     LocalList vertices_;
     LocalList normals_;
     LocalList texCoords_;
+    CornerList corners_;
     std::vector<Triangle> triangles_;  // the smooth ones first
     std::size_t smoothCount_ = 0;
     bool anyTextured_ = false;
+    bool anyFlat_ = false;
     std::string line_;
     std::string text_;
     std::size_t itemsOnLine_ = 0;

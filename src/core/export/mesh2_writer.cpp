@@ -18,6 +18,36 @@ constexpr std::size_t kItemsPerBlock = kItemsPerLine * 1024;
 // The texture vertex of a face without any, in a run whose other faces have them: the triangle
 // form gives such a face <0,0> at every corner, and mesh2 needs an index for every face.
 constexpr std::string_view kNoTexCoordText = "<0,0>";
+constexpr int kDecimals = 6;  // the numbers' "0.######"
+
+// The compact form's texts: POV-Ray keeps a vertex as 32-bit floats, so its shortest text of the
+// same floats will do; a normal it scales to length 1 before it keeps it, and a texture vertex it
+// keeps as read, so those keep their digits.
+void AppendCompactNumber(std::string& text, float value, bool vertex) {
+    if (vertex) {
+        AppendNumberForFloatReader(text, value, kDecimals);
+    } else {
+        AppendNumberWithoutLeadingZero(text, value, kDecimals);
+    }
+}
+
+void AppendCompactVectorText(std::string& text, const Vec3f& vector, bool vertex) {
+    text += '<';
+    AppendCompactNumber(text, vector.x, vertex);
+    text += ',';
+    AppendCompactNumber(text, vector.y, vertex);
+    text += ',';
+    AppendCompactNumber(text, vector.z, vertex);
+    text += '>';
+}
+
+void AppendCompactVectorText(std::string& text, const TexCoord& vector, bool) {
+    text += '<';
+    AppendCompactNumber(text, vector.u, false);
+    text += ',';
+    AppendCompactNumber(text, vector.v, false);
+    text += '>';
+}
 
 void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
     text += '<';
@@ -47,12 +77,35 @@ void Mesh2Writer::LocalList::Clear() {
     entries.clear();
 }
 
+std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal) {
+    std::uint32_t& last = lastOf[vertex];
+    for (std::uint32_t place = last; place != kNoFace; place = corners[place].next) {
+        const Corner& corner = corners[place];
+        if (corner.texCoord == texCoord && corner.normal == normal) {
+            return place;
+        }
+    }
+    corners.push_back({vertex, texCoord, normal, last});
+    last = static_cast<std::uint32_t>(corners.size() - 1);
+    return last;
+}
+
+void Mesh2Writer::CornerList::Clear() {
+    for (const Corner& corner : corners) {
+        lastOf[corner.vertex] = kNoFace;
+    }
+    corners.clear();
+}
+
 Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks)
-    : out_(out), runs_(runs), blocks_(blocks) {
+    : out_(out), runs_(runs), blocks_(blocks), compact_(!runs.Settings().Mesh2AsListed) {
     const SceneModel& model = runs.Model();
     vertices_.placeOf.assign(model.VertexList.size(), kNoFace);
     normals_.placeOf.assign(model.NormalList.size(), kNoFace);
     texCoords_.placeOf.assign(model.TexCoordList.size() + 1, kNoFace);
+    if (compact_) {
+        corners_.lastOf.assign(model.VertexList.size(), kNoFace);
+    }
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
@@ -63,20 +116,23 @@ void Mesh2Writer::Gather(std::size_t group) {
     vertices_.Clear();
     normals_.Clear();
     texCoords_.Clear();
+    corners_.Clear();
     triangles_.clear();
     smoothCount_ = 0;
     anyTextured_ = false;
+    anyFlat_ = false;
     const SceneModel& model = runs_.Model();
-    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace && !(anyTextured_ && anyFlat_); f = runs_.NextFace(f)) {
         const FaceRecord& face = model.FaceList[f];
-        if (face.CornerCount >= 3 && face.HasTexCoords != 0) {
-            anyTextured_ = true;
-            break;
+        if (face.CornerCount >= 3) {
+            anyTextured_ = anyTextured_ || face.HasTexCoords != 0;
+            anyFlat_ = anyFlat_ || !runs_.Smooth(face);
         }
     }
+    const std::uint32_t noTexCoord = static_cast<std::uint32_t>(model.TexCoordList.size());
 
     std::vector<Triangle> flat;
-    std::vector<std::uint32_t> vertex, normal, texCoord;
+    std::vector<std::uint32_t> vertex, normal, texCoord, corner;
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         const FaceRecord& face = model.FaceList[f];
         if (face.CornerCount < 3) {
@@ -89,25 +145,38 @@ void Mesh2Writer::Gather(std::size_t group) {
         vertex.resize(n);
         normal.assign(n, 0);
         texCoord.assign(n, 0);
+        corner.assign(n, 0);
         for (std::size_t c = 0; c < n; ++c) {
-            vertex[c] = vertices_.Place(runs_.VertexOf(corners[c], f, c));
+            const std::size_t vertexEntry = runs_.VertexOf(corners[c], f, c);
+            std::size_t normalEntry = 0, texCoordEntry = 0;
+            vertex[c] = vertices_.Place(vertexEntry);
             if (smooth) {
-                normal[c] = normals_.Place(runs_.NormalOf(corners[c], f, c));
+                normalEntry = runs_.NormalOf(corners[c], f, c);
+                normal[c] = normals_.Place(normalEntry);
             }
             if (textured) {
-                texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
+                texCoordEntry = runs_.TexCoordOf(corners[c], f, c);
+                texCoord[c] = texCoords_.Place(texCoordEntry);
             } else if (anyTextured_) {
-                texCoord[c] = texCoords_.Place(model.TexCoordList.size());
+                texCoordEntry = noTexCoord;
+                texCoord[c] = texCoords_.Place(texCoordEntry);
+            }
+            if (compact_) {
+                // A corner list holds normals only where every face is smooth: without normal_indices
+                // POV-Ray smooths every face.
+                corner[c] = corners_.Place(static_cast<std::uint32_t>(vertexEntry), static_cast<std::uint32_t>(texCoordEntry),
+                                           anyFlat_ ? 0 : static_cast<std::uint32_t>(normalEntry));
             }
         }
         std::vector<Triangle>& target = smooth ? triangles_ : flat;
         for (std::size_t j = 1; j + 1 < n; ++j) {
-            const std::size_t corner[3] = {0, j, j + 1};
+            const std::size_t at[3] = {0, j, j + 1};
             Triangle triangle{};
             for (std::size_t k = 0; k < 3; ++k) {
-                triangle.vertex[k] = vertex[corner[k]];
-                triangle.normal[k] = normal[corner[k]];
-                triangle.texCoord[k] = texCoord[corner[k]];
+                triangle.vertex[k] = vertex[at[k]];
+                triangle.normal[k] = normal[at[k]];
+                triangle.texCoord[k] = texCoord[at[k]];
+                triangle.corner[k] = corner[at[k]];
             }
             target.push_back(triangle);
         }
@@ -154,36 +223,37 @@ void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItem& append
 }
 
 // Each entry of a run's own list is written once, so its text is made right here.
-template <typename Element>
-void Mesh2Writer::WriteVectors(std::string_view keyword, const LocalList& list, const std::vector<Element>& elements) {
+template <typename Element, typename EntryAt>
+void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, const EntryAt& entryAt,
+                               const std::vector<Element>& elements, VectorKind kind) {
     line_.assign(keyword);
     line_ += " { ";
-    AppendInteger(line_, static_cast<std::int64_t>(list.entries.size()));
+    AppendInteger(line_, static_cast<std::int64_t>(count));
     line_ += ',';
     out_.Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
-    if (InBlocks(list.entries.size())) {
-        WriteItemsInBlocks(list.entries.size(), [&](std::string& text, std::size_t i) {
-            const std::uint32_t entry = list.entries[i];
-            if (entry < elements.size()) {
-                AppendVectorText(text, elements[entry]);
-            } else {
-                text += kNoTexCoordText;
-            }
-        });
+    const bool compact = compact_;
+    const bool vertex = kind == VectorKind::kVertex;
+    const auto append = [&](std::string& text, std::size_t i) {
+        const std::uint32_t entry = entryAt(i);
+        if (entry >= elements.size()) {
+            text += kNoTexCoordText;
+        } else if (compact) {
+            AppendCompactVectorText(text, elements[entry], vertex);
+        } else {
+            AppendVectorText(text, elements[entry]);
+        }
+    };
+    if (InBlocks(count)) {
+        WriteItemsInBlocks(count, append);
         out_.Line("}");
         return;
     }
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        const std::uint32_t entry = list.entries[i];
+    for (std::size_t i = 0; i < count; ++i) {
         text_.clear();
-        if (entry < elements.size()) {
-            AppendVectorText(text_, elements[entry]);
-        } else {
-            text_ = kNoTexCoordText;
-        }
-        Item(text_, i + 1 == list.entries.size());
+        append(text_, i);
+        Item(text_, i + 1 == count);
     }
     out_.Line("}");
 }
@@ -223,6 +293,26 @@ bool Mesh2Writer::SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const 
     return true;
 }
 
+// By the count of numbers, which sets POV-Ray's parse time: a list of the run's corners against the
+// separate lists with their index lists.
+bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const {
+    const std::size_t faces = triangles_.size();
+    const bool mixed = smoothCount_ > 0 && anyFlat_;
+    std::size_t lists = 3 * vertices_.entries.size() + 3 * faces;
+    std::size_t corners = 3 * corners_.corners.size() + 3 * faces;
+    if (smoothCount_ > 0) {
+        lists += 3 * normals_.entries.size();
+        corners += mixed ? 3 * normals_.entries.size() + 3 * smoothCount_ : 3 * corners_.corners.size();
+    }
+    if (anyTextured_) {
+        lists += 2 * texCoords_.entries.size();
+        corners += 2 * corners_.corners.size();
+    }
+    if (writeNormalIndices) lists += 3 * smoothCount_;
+    if (writeUvIndices) lists += 3 * faces;
+    return corners <= lists;
+}
+
 void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
     Gather(group);
     // Exported figures mostly give a corner the same vertex, normal and texture vertex number,
@@ -230,23 +320,51 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
     const bool allSmooth = smoothCount_ == triangles_.size();
     const bool writeNormalIndices = smoothCount_ > 0 && !(allSmooth && SameAsFaceIndices(&Triangle::normal, normals_));
     const bool writeUvIndices = anyTextured_ && !SameAsFaceIndices(&Triangle::texCoord, texCoords_);
+    const bool byCorner = compact_ && CornersAreShorter(writeNormalIndices, writeUvIndices);
     out_.Text("#declare ");
     out_.Text(identifier);
     out_.Line("=mesh2{");
     const SceneModel& model = runs_.Model();
-    WriteVectors("vertex_vectors", vertices_, model.VertexList);
-    if (smoothCount_ > 0) {
-        WriteVectors("normal_vectors", normals_, model.NormalList);
-    }
-    if (anyTextured_) {
-        WriteVectors("uv_vectors", texCoords_, model.TexCoordList);
-    }
-    WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);
-    if (writeNormalIndices) {
-        WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
-    }
-    if (writeUvIndices) {
-        WriteIndices("uv_indices", triangles_.size(), &Triangle::texCoord);
+    const auto listEntry = [](const LocalList& list) { return [&list](std::size_t i) { return list.entries[i]; }; };
+    if (byCorner) {
+        // One list per kind, all as long as the corner list: POV-Ray then takes the face indices
+        // for the normals and texture vertices too.
+        const std::vector<CornerList::Corner>& corners = corners_.corners;
+        WriteVectors("vertex_vectors", corners.size(), [&](std::size_t i) { return corners[i].vertex; }, model.VertexList,
+                     VectorKind::kVertex);
+        if (smoothCount_ > 0 && allSmooth) {
+            WriteVectors("normal_vectors", corners.size(), [&](std::size_t i) { return corners[i].normal; },
+                         model.NormalList, VectorKind::kNormal);
+        } else if (smoothCount_ > 0) {
+            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
+                         VectorKind::kNormal);
+        }
+        if (anyTextured_) {
+            WriteVectors("uv_vectors", corners.size(), [&](std::size_t i) { return corners[i].texCoord; },
+                         model.TexCoordList, VectorKind::kTexCoord);
+        }
+        WriteIndices("face_indices", triangles_.size(), &Triangle::corner);
+        if (smoothCount_ > 0 && !allSmooth) {
+            WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
+        }
+    } else {
+        WriteVectors("vertex_vectors", vertices_.entries.size(), listEntry(vertices_), model.VertexList,
+                     VectorKind::kVertex);
+        if (smoothCount_ > 0) {
+            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
+                         VectorKind::kNormal);
+        }
+        if (anyTextured_) {
+            WriteVectors("uv_vectors", texCoords_.entries.size(), listEntry(texCoords_), model.TexCoordList,
+                         VectorKind::kTexCoord);
+        }
+        WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);
+        if (writeNormalIndices) {
+            WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
+        }
+        if (writeUvIndices) {
+            WriteIndices("uv_indices", triangles_.size(), &Triangle::texCoord);
+        }
     }
     out_.Line("uv_mapping");
     out_.Line("}");

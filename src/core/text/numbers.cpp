@@ -176,6 +176,58 @@ std::string FormatNumber(double value, NumberPattern pattern) {
 
 std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::kSixDecimals); }
 
+namespace {
+
+// "0.5" -> ".5", "-0.5" -> "-.5"; anything else as it is.
+std::size_t DropLeadingZero(char* text, std::size_t length) {
+    const std::size_t zeroAt = text[0] == '-' ? 1 : 0;
+    if (length > zeroAt + 1 && text[zeroAt] == '0' && text[zeroAt + 1] == '.') {
+        std::memmove(text + zeroAt, text + zeroAt + 1, length - zeroAt - 1);
+        return length - 1;
+    }
+    return length;
+}
+
+std::size_t SignificantDigits(const char* text, std::size_t length) {
+    std::size_t count = 0;
+    bool leading = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!IsDigit(text[i])) continue;
+        if (leading && text[i] == '0') continue;
+        leading = false;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void AppendNumberWithoutLeadingZero(std::string& out, double value, int decimals) {
+    char buffer[kMaxNumberText];
+    out.append(buffer, DropLeadingZero(buffer, FormatNumber(value, decimals, buffer)));
+}
+
+void AppendNumberForFloatReader(std::string& out, double value, int decimals) {
+    char buffer[kMaxNumberText];
+    std::size_t length = FormatNumber(value, decimals, buffer);
+    // A shorter decimal lies at least one unit of the text's last digit away, which for up to seven
+    // significant digits is more than half a float's step: the text is already the shortest.
+    if (SignificantDigits(buffer, length) > 7) {
+        const double read = ParseNumber(std::string_view(buffer, length)).value;
+        const float stored = ToFloat32(read);
+        char shortest[kMaxNumberText];
+        const auto result = std::to_chars(shortest, shortest + sizeof shortest, stored, std::chars_format::fixed);
+        const std::size_t shortLength = static_cast<std::size_t>(result.ptr - shortest);
+        // The reader rounds twice (to a double, then to a float): kept only where that gives the same float.
+        if (result.ec == std::errc{} && shortLength < length && std::isfinite(stored) &&
+            ToFloat32(ParseNumber(std::string_view(shortest, shortLength)).value) == stored) {
+            std::memcpy(buffer, shortest, shortLength);
+            length = shortLength;
+        }
+    }
+    out.append(buffer, DropLeadingZero(buffer, length));
+}
+
 ParsedNumber ParseNumberInFull(std::string_view text) {
     if (!text.empty() && (IsDigit(text[0]) || text[0] == '.' || text[0] == '-')) {
         const std::size_t digitAt = text[0] == '-' ? 1 : 0;

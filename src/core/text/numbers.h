@@ -29,6 +29,13 @@ std::string FormatNumber(double value, NumberPattern pattern);
 // "0.######" of a 32-bit float.
 std::string FormatReal(float value);
 
+// AppendNumber's text without the 0 before the point (".5", "-.25"): the same value to any reader.
+void AppendNumberWithoutLeadingZero(std::string& out, double value, int decimals);
+// For a reader that keeps the value as a 32-bit float (the nearest float to the nearest double of
+// the text): the shortest text that such a reader takes for the same float as AppendNumber's text
+// of value with these decimals, without the 0 before the point. No exponent.
+void AppendNumberForFloatReader(std::string& out, double value, int decimals);
+
 struct ParsedNumber {
     double value = 0;        // +-inf when the text's value lies beyond the 64-bit range
     std::size_t length = 0;  // characters taken, 0 when the text does not begin with a number

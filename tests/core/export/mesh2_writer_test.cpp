@@ -71,12 +71,15 @@ struct Written {
     MemoryLog log;
 };
 
-Written WriteGeometry(const SceneModel& model, bool mesh2, bool smooth = true) {
+enum class Form { kCompact, kListed };
+
+Written WriteGeometry(const SceneModel& model, bool mesh2, bool smooth = true, Form form = Form::kCompact) {
     test::TempDir dir;
     const std::string path = dir.File("man.inc");
     ExportSettings settings;
     settings.Mesh2 = mesh2;
     settings.SmoothTriangles = smooth;
+    settings.Mesh2AsListed = form == Form::kListed;
     Written result;
     OutputFile out(path);
     WriteGeometryInclude(out, model, settings, "man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"), result.log);
@@ -95,6 +98,7 @@ ModelBuilder HouseAndRoof() {
     return b;
 }
 
+// The listed form: the run's own vertex, normal and texture vertex lists with their index lists.
 TEST(Mesh2WriterTest, ARunIsOneMesh2WithItsOwnZeroBasedListsInFirstUseOrder) {
     ModelBuilder b = HouseAndRoof();
     const std::uint32_t run = b.Run("house", "brick");
@@ -124,7 +128,7 @@ TEST(Mesh2WriterTest, ARunIsOneMesh2WithItsOwnZeroBasedListsInFirstUseOrder) {
         "uv_mapping",
         "}",
     };
-    EXPECT_EQ(Block(WriteGeometry(b.model, true).file, "house"), expected);
+    EXPECT_EQ(Block(WriteGeometry(b.model, true, true, Form::kListed).file, "house"), expected);
 }
 
 TEST(Mesh2WriterTest, MixedRunsKeepEachFacesShading) {
@@ -151,7 +155,7 @@ TEST(Mesh2WriterTest, MixedRunsKeepEachFacesShading) {
         b.Face(run, {{2, 2, 0}, {3, 3, 0}, {4, 4, 0}});
         b.Face(run, {{2, 2, 2}, {4, 4, 2}, {6, 2, 2}});
         b.Face(run, {{6, 0, 0}, {4, 0, 0}, {7, 0, 0}});
-        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth).file, "mixed"), c.expected) << c.what;
+        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth, Form::kListed).file, "mixed"), c.expected) << c.what;
     }
 }
 
@@ -181,11 +185,11 @@ TEST(Mesh2WriterTest, IndexListsEqualToTheFaceIndicesAreLeftOut) {
         "uv_mapping",
         "}",
     };
-    EXPECT_EQ(Block(WriteGeometry(b.model, true).file, "quad"), expected);
+    EXPECT_EQ(Block(WriteGeometry(b.model, true, true, Form::kListed).file, "quad"), expected);
 
     // One corner that pairs its vertex with another normal: both lists are written again.
     b.model.Corners[3].Normal = 1;
-    const std::vector<std::string> block = Block(WriteGeometry(b.model, true).file, "quad");
+    const std::vector<std::string> block = Block(WriteGeometry(b.model, true, true, Form::kListed).file, "quad");
     EXPECT_NE(std::find(block.begin(), block.end(), "normal_indices { 2,"), block.end());
     EXPECT_EQ(std::find(block.begin(), block.end(), "uv_indices { 2,"), block.end());
 }
