@@ -1,7 +1,9 @@
 // mesh2 and computed normals as POV-Ray shows them: each compared with a render it must look like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,97 @@ TEST(Mesh2RenderTest, Mesh2RendersAsTheMeshOfTriangles) {
         // Same triangles, normals and texture vertices: the same pixels, give or take rounding.
         const test::ImageDifference difference = test::Compare(mesh.image, mesh2.image);
         EXPECT_LE(difference.differingFraction, 0.001) << "largest difference " << difference.largest;
+    }
+}
+
+// The dome with every column's corners on the texture vertex of its first row: a texture vertex
+// serves several vertices, so the listed form needs uv_indices.
+std::string WithSharedTexCoords(const std::string& obj) {
+    std::string result;
+    for (std::size_t at = 0; at < obj.size();) {
+        const std::size_t end = obj.find('\n', at);
+        const std::string line = obj.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with("f ")) {
+            result += line + "\n";
+            continue;
+        }
+        std::string face = "f";
+        for (std::size_t from = 2; from < line.size();) {
+            std::size_t stop = line.find(' ', from);
+            if (stop == std::string::npos) stop = line.size();
+            std::string corner = line.substr(from, stop - from);
+            from = stop + 1;
+            const std::size_t slash = corner.find('/');
+            if (slash != std::string::npos && slash + 1 < corner.size() && corner[slash + 1] != '/') {
+                const std::size_t second = corner.find('/', slash + 1);
+                const std::int64_t number = ParseInteger(std::string_view(corner).substr(slash + 1)).value;
+                std::string replaced = corner.substr(0, slash + 1);
+                AppendInteger(replaced, (number - 1) % (kSteps + 1) + 1);
+                if (second != std::string::npos) replaced += corner.substr(second);
+                corner = replaced;
+            }
+            face += " " + corner;
+        }
+        result += face + "\n";
+    }
+    return result;
+}
+
+// The default mesh2 form and the listed one must give POV-Ray the same triangles, normals and
+// texture vertices, bit for bit: the same pixels, without any rounding allowed.
+TEST(Mesh2RenderTest, CompactFormRendersAsTheListedForm) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* what;
+        bool smooth;
+        bool sharedTexCoords;
+        const char* scale;  // of the model and the camera's position alike, for numbers of many digits
+    };
+    const Case cases[] = {
+        {"smooth, mixed runs", true, false, "1"},
+        {"flat, mixed runs", false, false, "1"},
+        {"texture vertices shared by vertices, large coordinates", true, true, "37.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string obj = DomeObj(true, true);
+        Conversion conversion{c.sharedTexCoords ? WithSharedTexCoords(obj) : obj, DomeView()};
+        conversion.settings.Mesh2 = true;
+        conversion.settings.SmoothTriangles = c.smooth;
+        conversion.settings.ScaleX = conversion.settings.ScaleY = conversion.settings.ScaleZ = c.scale;
+        const double scale = ParseNumberOrZero(c.scale);
+        for (std::string* position : {&conversion.settings.Camera.PositionX, &conversion.settings.Camera.PositionY,
+                                      &conversion.settings.Camera.PositionZ}) {
+            std::string scaled;
+            AppendNumber(scaled, ParseNumberOrZero(*position) * scale, NumberPattern::kSixDecimals);
+            *position = scaled;
+        }
+        test::TempDir listedDir, compactDir;
+        conversion.settings.Mesh2AsListed = true;
+        const test::Render listed = Convert(listedDir, conversion);
+        conversion.settings.Mesh2AsListed = false;
+        const test::Render compact = Convert(compactDir, conversion);
+        ASSERT_TRUE(listed.Parsed()) << Describe(listed, listedDir);
+        ASSERT_TRUE(compact.Parsed()) << Describe(compact, compactDir);
+        const std::string listedText = test::ReadFile(listedDir.File("dome.inc"));
+        const std::string compactText = test::ReadFile(compactDir.File("dome.inc"));
+        ASSERT_NE(listedText, compactText);
+        if (c.sharedTexCoords) {
+            // Where every corner has a texture vertex the corner list is shorter.
+            const auto count = [](const std::string& text) {
+                std::size_t found = 0;
+                for (std::size_t at = text.find("uv_indices"); at != std::string::npos; at = text.find("uv_indices", at + 1)) ++found;
+                return found;
+            };
+            EXPECT_LT(count(compactText), count(listedText));
+        }
+        EXPECT_EQ(compact.image.rgb, listed.image.rgb) << "largest difference "
+                                                       << test::Compare(listed.image, compact.image).largest;
+        // Not an empty picture: the dome's own colours are there.
+        std::vector<std::uint8_t> seen(compact.image.rgb.begin(), compact.image.rgb.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 40);
     }
 }
 

@@ -194,6 +194,78 @@ TEST(Mesh2WriterTest, IndexListsEqualToTheFaceIndicesAreLeftOut) {
     EXPECT_EQ(std::find(block.begin(), block.end(), "uv_indices { 2,"), block.end());
 }
 
+// The default form gives each distinct corner (vertex, texture vertex and, where every face is
+// smooth, normal) one place in all lists, so face_indices stands for all three index lists, wherever
+// that makes fewer numbers than the lists of the model's own entries.
+TEST(Mesh2WriterTest, CompactFormListsTheRunsCornersWhereThatIsShorter) {
+    struct Case {
+        const char* what;
+        bool smooth;
+        bool mixed;  // a flat triangle and a face without texture vertices besides the house
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"corners pair a vertex with two normals", true, false,
+         {"#declare house=mesh2{", "vertex_vectors { 7,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<0,1,0>,<.5,3,0>", "}",
+          "normal_vectors { 7,", "<0,0,1>,<0,0,1>,<0,0,1>,<0,.6,.8>,<0,0,1>,<0,.6,.8>,<0,.6,.8>", "}",
+          "uv_vectors { 7,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<0,1>,<.5,.5>", "}",
+          "face_indices { 4,", "<0,1,2>,<0,2,3>,<0,3,4>,<5,3,6>", "}", "uv_mapping", "}"}},
+        {"flat: the corners leave the normals out", false, false,
+         {"#declare house=mesh2{", "vertex_vectors { 6,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<.5,3,0>", "}",
+          "uv_vectors { 6,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<.5,.5>", "}",
+          "face_indices { 4,", "<0,1,2>,<0,2,3>,<0,3,4>,<4,3,5>", "}", "uv_mapping", "}"}},
+        {"smooth and flat faces: corners without normals, normal_indices for the smooth ones", true, true,
+         {"#declare house=mesh2{", "vertex_vectors { 9,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<.5,3,0>,<1,0,0>,<1,1,0>,<0,1,0>", "}",
+          "normal_vectors { 2,", "<0,0,1>,<0,.6,.8>", "}",
+          "uv_vectors { 9,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<.5,.5>,<0,0>,<0,0>,<0,0>", "}",
+          "face_indices { 5,", "<0,1,2>,<0,2,3>,<0,3,4>,<4,3,5>,<6,7,8>", "}",
+          "normal_indices { 4,", "<0,0,0>,<0,0,1>,<0,1,0>,<1,1,1>", "}", "uv_mapping", "}"}},
+    };
+    for (const Case& c : cases) {
+        ModelBuilder b = HouseAndRoof();
+        const std::uint32_t run = b.Run("house", "brick");
+        b.Face(run, {{2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 4, 2}, {6, 5, 1}});
+        b.Face(run, {{6, 5, 2}, {5, 4, 2}, {7, 1, 2}});
+        if (c.mixed) b.Face(run, {{3, 0, 0}, {4, 0, 0}, {6, 0, 0}});
+        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth).file, "house"), c.expected) << c.what;
+    }
+
+    // A cube whose faces each have their own normal and texture vertices: 24 corners of 8 vertices
+    // cost more than the lists, which stay.
+    ModelBuilder cube;
+    for (int i = 0; i < 8; ++i) {
+        cube.model.VertexList.push_back({static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1), static_cast<float>(i >> 2)});
+    }
+    cube.model.NormalList = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    cube.model.TexCoordList = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::uint32_t run = cube.Run("dice", "m");
+    const int sides[6][4] = {{1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 3, 4, 2}, {5, 6, 8, 7}};
+    for (int side = 0; side < 6; ++side) {
+        cube.Face(run, {{sides[side][0], 1, side + 1}, {sides[side][1], 2, side + 1}, {sides[side][2], 3, side + 1},
+                        {sides[side][3], 4, side + 1}});
+    }
+    const std::vector<std::string> block = Block(WriteGeometry(cube.model, true).file, "dice");
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(block[1], "vertex_vectors { 8,");
+    EXPECT_NE(std::find(block.begin(), block.end(), "normal_indices { 12,"), block.end());
+    EXPECT_NE(std::find(block.begin(), block.end(), "uv_indices { 12,"), block.end());
+}
+
+// POV-Ray keeps vertices as 32-bit floats, so the shortest text of the float the six decimals give
+// will do; normals and texture vertices keep their digits, less the 0 before the point.
+TEST(Mesh2WriterTest, CompactFormWritesTheShortestTextOfTheSameValue) {
+    ModelBuilder b;
+    b.model.VertexList = {{123.456789f, -0.25f, 1e-7f}, {-4096.0625f, 0.1f, 16777216.0f}, {0, 1, 0}};
+    b.model.NormalList = {{0.123456789f, -0.5f, 0.875f}};
+    b.model.TexCoordList = {{0.3333333f, -0.25f}};
+    b.Face(b.Run("numbers", "m"), {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}});
+    const std::vector<std::string> block = Block(WriteGeometry(b.model, true).file, "numbers");
+    ASSERT_GE(block.size(), 9u);
+    EXPECT_EQ(block[2], "<123.45679,-.25,0>,<-4096.0625,.1,16777216>,<0,1,0>");
+    EXPECT_EQ(block[5], "<.123457,-.5,.875>");
+    EXPECT_EQ(block[8], "<.333333,-.25>");
+}
+
 TEST(Mesh2WriterTest, TenItemsALine) {
     ModelBuilder b;
     const std::uint32_t run = b.Run("strip", "m");

@@ -226,3 +226,72 @@ TEST(ParseNumberTest, ShortDecimalsReadAsFromCharsReadsThem) {
 
 }  // namespace
 }  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// A reader that keeps 32-bit floats: the nearest double to the text, then the nearest float to it.
+float FloatReaderValue(const std::string& text) {
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
+    return static_cast<float>(value);
+}
+
+// std::from_chars takes no ".5"; the readers of these texts do.
+std::string WithLeadingZero(std::string text) {
+    const std::size_t at = text.starts_with('-') ? 1 : 0;
+    if (text.size() > at && text[at] == '.') text.insert(at, "0");
+    return text;
+}
+
+TEST(ShortNumberTextTest, SameValueInFewerCharacters) {
+    const FormatCase withoutZero[] = {
+        {0.5, 6, ".5"}, {-0.25, 6, "-.25"}, {0, 6, "0"}, {-0.0000001, 6, "0"}, {1.5, 6, "1.5"},
+        {-3, 6, "-3"}, {0.1234567, 6, ".123457"}, {-0.001, 2, "0"}, {10.05, 3, "10.05"},
+    };
+    for (const FormatCase& c : withoutZero) {
+        std::string text;
+        AppendNumberWithoutLeadingZero(text, c.value, c.decimals);
+        EXPECT_EQ(text, c.expected) << c.value;
+    }
+    const FormatCase forFloats[] = {
+        {0.1f, 6, ".1"},
+        {-0.75f, 6, "-.75"},
+        {123.456789f, 6, "123.45679"},     // "123.456787" of the six decimals reads to the same float
+        {-4096.0625f, 6, "-4096.0625"},    // exact
+        {16777216.0f, 6, "16777216"},
+        {1e-7f, 6, "0"},
+        {1.2345678f, 6, "1.234568"},       // seven digits are already the shortest
+        {98765.4321f, 6, "98765.43"},
+    };
+    for (const FormatCase& c : forFloats) {
+        std::string text;
+        AppendNumberForFloatReader(text, c.value, c.decimals);
+        EXPECT_EQ(text, c.expected) << c.value;
+    }
+}
+
+// Over floats of every size the text reads to the float the six-decimal text reads to, and is never
+// longer than it less its leading zero.
+TEST(ShortNumberTextTest, FloatReaderGetsTheSameFloatAsFromTheSixDecimals) {
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    for (int i = 0; i < 300000; ++i) {
+        std::uint32_t pattern = bits(random);
+        // Floats from about 1e-8 to 1e10: beyond them the six decimals carry no digit a float keeps.
+        pattern = (pattern & 0x807FFFFFu) | ((100u + pattern % 60u) << 23);
+        float single;
+        std::memcpy(&single, &pattern, sizeof single);
+        std::string six, shortText, noZero;
+        AppendNumber(six, single, 6);
+        AppendNumberForFloatReader(shortText, single, 6);
+        AppendNumberWithoutLeadingZero(noZero, single, 6);
+        ASSERT_EQ(FloatReaderValue(WithLeadingZero(shortText)), FloatReaderValue(six)) << six << " as " << shortText;
+        ASSERT_LE(shortText.size(), noZero.size()) << six << " as " << shortText;
+        ASSERT_EQ(shortText.find_first_of("eE"), std::string::npos) << shortText;
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
