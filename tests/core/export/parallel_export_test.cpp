@@ -131,10 +131,12 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
         bool mesh2;
         bool smooth;
         bool computeNormals;
+        bool listed = false;
     };
     const Form forms[] = {
         {"mesh", false, true, false},
         {"mesh2", true, true, false},
+        {"listed mesh2", true, true, false, true},
         {"flat", false, false, false},
         {"flat mesh2", true, false, false},
         {"computed normals", false, true, true},
@@ -146,6 +148,7 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
             settings.Mesh2 = form.mesh2;
             settings.SmoothTriangles = form.smooth;
             settings.ComputeNormals = form.computeNormals;
+            settings.Mesh2AsListed = form.listed;
             const Converted one = Convert(model.loaded, model.obj, settings, 1, Out());
             ASSERT_EQ(one.error, "") << model.label << ", " << form.label;
             ASSERT_EQ(one.files.size(), 4u);
