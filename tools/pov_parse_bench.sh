@@ -67,7 +67,7 @@ parse_seconds() {
   grep -oE 'Parse Time: .*\(([0-9.]+) seconds\)' "$1" | sed -E 's/.*\(([0-9.]+) seconds\)/\1/' | head -1
 }
 
-printf '%-9s %-10s %-6s %14s %14s %12s\n' faces triangles form "include bytes" "parse seconds" "wall seconds"
+printf '%-9s %-10s %-8s %14s %14s %12s\n' faces triangles form "include bytes" "parse seconds" "wall seconds"
 IFS=, read -r -a face_counts <<<"$sizes"
 for faces in "${face_counts[@]}"; do
   figure="$work/$faces/figure.obj"
@@ -75,11 +75,11 @@ for faces in "${face_counts[@]}"; do
   "$build/bench/kestrin-make-figure" "$faces" "$figure" >/dev/null
   [[ $one_run == 1 ]] && to_one_run "$figure"
   declare -A parse=() size=()
-  for form in mesh mesh2; do
+  for form in classic default; do
     out="$work/$faces/$form"
     mkdir -p "$out"
-    flags=(-q --force -o "$out" --classic)
-    [[ $form == mesh2 ]] && flags+=(--mesh2)
+    flags=(-q --force -o "$out")
+    [[ $form == classic ]] && flags+=(--classic)
     "$build/src/cli/kestrin-cli" "${flags[@]}" "$figure"
     write_images "$out"
     start=$(date +%s.%N)
@@ -90,11 +90,11 @@ for faces in "${face_counts[@]}"; do
     end=$(date +%s.%N)
     parse[$form]=$(parse_seconds "$out/povray.txt")
     size[$form]=$(stat -c %s "$out/figure.inc")
-    [[ $form == mesh ]] && triangles=$(grep -c 'triangle {' "$out/figure.inc")
-    printf '%-9s %-10s %-6s %14s %14s %12.2f\n' "$faces" "$triangles" "$form" "${size[$form]}" "${parse[$form]}" \
+    [[ $form == classic ]] && triangles=$(grep -c 'triangle {' "$out/figure.inc")
+    printf '%-9s %-10s %-8s %14s %14s %12.2f\n' "$faces" "$triangles" "$form" "${size[$form]}" "${parse[$form]}" \
       "$(echo "$end - $start" | bc)"
   done
-  echo "$faces faces: mesh2 parses $(echo "scale=2; ${parse[mesh]} / ${parse[mesh2]}" | bc) times faster and is" \
-       "$(echo "scale=2; ${size[mesh]} / ${size[mesh2]}" | bc) times smaller"
+  echo "$faces faces: the default form parses $(echo "scale=2; ${parse[classic]} / ${parse[default]}" | bc) times faster" \
+       "than the classic one and is $(echo "scale=2; ${size[classic]} / ${size[default]}" | bc) times smaller"
   [[ $keep == 1 ]] || rm -rf "${work:?}/$faces"
 done

@@ -293,23 +293,26 @@ bool Mesh2Writer::SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const 
     return true;
 }
 
-// By the count of numbers, which sets POV-Ray's parse time: a list of the run's corners against the
-// separate lists with their index lists.
+// By what POV-Ray spends on the numbers, which sets its parse time: a list of the run's corners
+// against the separate lists with their index lists. A vector's decimals cost it about half again
+// as much as an index's whole number.
 bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const {
+    constexpr std::size_t kDecimal = 3, kIndex = 2;
     const std::size_t faces = triangles_.size();
+    const std::size_t cornerCount = corners_.corners.size();
     const bool mixed = smoothCount_ > 0 && anyFlat_;
-    std::size_t lists = 3 * vertices_.entries.size() + 3 * faces;
-    std::size_t corners = 3 * corners_.corners.size() + 3 * faces;
+    std::size_t lists = kDecimal * 3 * vertices_.entries.size() + kIndex * 3 * faces;
+    std::size_t corners = kDecimal * 3 * cornerCount + kIndex * 3 * faces;
     if (smoothCount_ > 0) {
-        lists += 3 * normals_.entries.size();
-        corners += mixed ? 3 * normals_.entries.size() + 3 * smoothCount_ : 3 * corners_.corners.size();
+        lists += kDecimal * 3 * normals_.entries.size();
+        corners += mixed ? kDecimal * 3 * normals_.entries.size() + kIndex * 3 * smoothCount_ : kDecimal * 3 * cornerCount;
     }
     if (anyTextured_) {
-        lists += 2 * texCoords_.entries.size();
-        corners += 2 * corners_.corners.size();
+        lists += kDecimal * 2 * texCoords_.entries.size();
+        corners += kDecimal * 2 * cornerCount;
     }
-    if (writeNormalIndices) lists += 3 * smoothCount_;
-    if (writeUvIndices) lists += 3 * faces;
+    if (writeNormalIndices) lists += kIndex * 3 * smoothCount_;
+    if (writeUvIndices) lists += kIndex * 3 * faces;
     return corners <= lists;
 }
 

@@ -196,38 +196,42 @@ TEST(Mesh2WriterTest, IndexListsEqualToTheFaceIndicesAreLeftOut) {
 
 // The default form gives each distinct corner (vertex, texture vertex and, where every face is
 // smooth, normal) one place in all lists, so face_indices stands for all three index lists, wherever
-// that makes fewer numbers than the lists of the model's own entries.
+// POV-Ray has less to read that way than the lists of the model's own entries.
 TEST(Mesh2WriterTest, CompactFormListsTheRunsCornersWhereThatIsShorter) {
     struct Case {
         const char* what;
         bool smooth;
-        bool mixed;  // a flat triangle and a face without texture vertices besides the house
+        bool flatFace;  // one more face, without normals
         std::vector<std::string> expected;
     };
+    // Two quads side by side whose corners share texture vertices, so the lists need uv_indices.
     const Case cases[] = {
-        {"corners pair a vertex with two normals", true, false,
-         {"#declare house=mesh2{", "vertex_vectors { 7,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<0,1,0>,<.5,3,0>", "}",
-          "normal_vectors { 7,", "<0,0,1>,<0,0,1>,<0,0,1>,<0,.6,.8>,<0,0,1>,<0,.6,.8>,<0,.6,.8>", "}",
-          "uv_vectors { 7,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<0,1>,<.5,.5>", "}",
-          "face_indices { 4,", "<0,1,2>,<0,2,3>,<0,3,4>,<5,3,6>", "}", "uv_mapping", "}"}},
+        {"smooth: one list of corners", true, false,
+         {"#declare strip=mesh2{", "vertex_vectors { 6,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<2,0,0>,<2,1,0>", "}",
+          "normal_vectors { 6,", "<0,0,1>,<0,.6,.8>,<0,.6,.8>,<0,0,1>,<0,0,1>,<0,.6,.8>", "}",
+          "uv_vectors { 6,", "<0,0>,<1,1>,<1,1>,<0,0>,<.5,.5>,<.5,.5>", "}",
+          "face_indices { 4,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>", "}", "uv_mapping", "}"}},
         {"flat: the corners leave the normals out", false, false,
-         {"#declare house=mesh2{", "vertex_vectors { 6,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<.5,3,0>", "}",
-          "uv_vectors { 6,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<.5,.5>", "}",
-          "face_indices { 4,", "<0,1,2>,<0,2,3>,<0,3,4>,<4,3,5>", "}", "uv_mapping", "}"}},
+         {"#declare strip=mesh2{", "vertex_vectors { 6,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<2,0,0>,<2,1,0>", "}",
+          "uv_vectors { 6,", "<0,0>,<1,1>,<1,1>,<0,0>,<.5,.5>,<.5,.5>", "}",
+          "face_indices { 4,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>", "}", "uv_mapping", "}"}},
         {"smooth and flat faces: corners without normals, normal_indices for the smooth ones", true, true,
-         {"#declare house=mesh2{", "vertex_vectors { 9,", "<0,0,0>,<1,0,0>,<1,1,0>,<.5,1.5,0>,<0,1,0>,<.5,3,0>,<1,0,0>,<1,1,0>,<0,1,0>", "}",
-          "normal_vectors { 2,", "<0,0,1>,<0,.6,.8>", "}",
-          "uv_vectors { 9,", "<0,0>,<1,0>,<1,1>,<1,1>,<0,1>,<.5,.5>,<0,0>,<0,0>,<0,0>", "}",
-          "face_indices { 5,", "<0,1,2>,<0,2,3>,<0,3,4>,<4,3,5>,<6,7,8>", "}",
-          "normal_indices { 4,", "<0,0,0>,<0,0,1>,<0,1,0>,<1,1,1>", "}", "uv_mapping", "}"}},
+         {"#declare strip=mesh2{", "vertex_vectors { 7,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<2,0,0>,<2,1,0>,<.5,3,0>", "}",
+          "normal_vectors { 6,", "<0,0,1>,<0,.6,.8>,<0,.6,.8>,<0,0,1>,<0,0,1>,<0,.6,.8>", "}",
+          "uv_vectors { 7,", "<0,0>,<1,1>,<1,1>,<0,0>,<.5,.5>,<.5,.5>,<.5,.5>", "}",
+          "face_indices { 5,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>,<3,2,6>", "}",
+          "normal_indices { 4,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>", "}", "uv_mapping", "}"}},
     };
     for (const Case& c : cases) {
-        ModelBuilder b = HouseAndRoof();
-        const std::uint32_t run = b.Run("house", "brick");
-        b.Face(run, {{2, 2, 1}, {3, 3, 1}, {4, 4, 1}, {5, 4, 2}, {6, 5, 1}});
-        b.Face(run, {{6, 5, 2}, {5, 4, 2}, {7, 1, 2}});
-        if (c.mixed) b.Face(run, {{3, 0, 0}, {4, 0, 0}, {6, 0, 0}});
-        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth).file, "house"), c.expected) << c.what;
+        ModelBuilder b;
+        b.model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0.5f, 3, 0}};
+        b.model.NormalList = {{0, 0, 1}, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}, {0, 0, 1}, {0, 0, 1}, {0, 0.6f, 0.8f}};
+        b.model.TexCoordList = {{0, 0}, {1, 1}, {0.5f, 0.5f}};
+        const std::uint32_t run = b.Run("strip", "m");
+        b.Face(run, {{1, 1, 1}, {2, 2, 2}, {3, 2, 3}, {4, 1, 4}});
+        b.Face(run, {{2, 2, 2}, {5, 3, 5}, {6, 3, 6}, {3, 2, 3}});
+        if (c.flatFace) b.Face(run, {{4, 1, 0}, {3, 2, 0}, {7, 3, 0}});
+        EXPECT_EQ(Block(WriteGeometry(b.model, true, c.smooth).file, "strip"), c.expected) << c.what;
     }
 
     // A cube whose faces each have their own normal and texture vertices: 24 corners of 8 vertices
