@@ -163,21 +163,22 @@ private:
         void Clear();
     };
 
-    // A run's distinct corners, each a vertex with its texture vertex and normal, in first-use order.
+    // A run's distinct corners, each a vertex with its texture vertex and normal (places in the
+    // run's own lists), in first-use order.
     struct CornerList {
         struct Corner {
             std::uint32_t vertex, texCoord, normal;
             std::uint32_t next;  // the place of the one before with the same vertex, or kNoFace
         };
-        std::vector<std::uint32_t> lastOf;  // per model vertex: its latest corner's place, or kNoFace
+        std::vector<std::uint32_t> lastOf;  // per vertex place: its latest corner's place, or kNoFace
         std::vector<Corner> corners;
         std::uint32_t Place(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal);
-        void Clear();
     };
 
     enum class VectorKind { kVertex, kNormal, kTexCoord };
 
     void Gather(std::size_t group);
+    void GatherCorners();
     bool CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const;
     template <typename Element, typename EntryAt>
     void WriteVectors(std::string_view keyword, std::size_t count, const EntryAt& entryAt,

@@ -90,22 +90,12 @@ std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t
     return last;
 }
 
-void Mesh2Writer::CornerList::Clear() {
-    for (const Corner& corner : corners) {
-        lastOf[corner.vertex] = kNoFace;
-    }
-    corners.clear();
-}
-
 Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks)
     : out_(out), runs_(runs), blocks_(blocks), compact_(!runs.Settings().Mesh2AsListed) {
     const SceneModel& model = runs.Model();
     vertices_.placeOf.assign(model.VertexList.size(), kNoFace);
     normals_.placeOf.assign(model.NormalList.size(), kNoFace);
     texCoords_.placeOf.assign(model.TexCoordList.size() + 1, kNoFace);
-    if (compact_) {
-        corners_.lastOf.assign(model.VertexList.size(), kNoFace);
-    }
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
@@ -116,7 +106,6 @@ void Mesh2Writer::Gather(std::size_t group) {
     vertices_.Clear();
     normals_.Clear();
     texCoords_.Clear();
-    corners_.Clear();
     triangles_.clear();
     smoothCount_ = 0;
     anyTextured_ = false;
@@ -129,10 +118,9 @@ void Mesh2Writer::Gather(std::size_t group) {
             anyFlat_ = anyFlat_ || !runs_.Smooth(face);
         }
     }
-    const std::uint32_t noTexCoord = static_cast<std::uint32_t>(model.TexCoordList.size());
 
     std::vector<Triangle> flat;
-    std::vector<std::uint32_t> vertex, normal, texCoord, corner;
+    std::vector<std::uint32_t> vertex, normal, texCoord;
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         const FaceRecord& face = model.FaceList[f];
         if (face.CornerCount < 3) {
@@ -145,27 +133,15 @@ void Mesh2Writer::Gather(std::size_t group) {
         vertex.resize(n);
         normal.assign(n, 0);
         texCoord.assign(n, 0);
-        corner.assign(n, 0);
         for (std::size_t c = 0; c < n; ++c) {
-            const std::size_t vertexEntry = runs_.VertexOf(corners[c], f, c);
-            std::size_t normalEntry = 0, texCoordEntry = 0;
-            vertex[c] = vertices_.Place(vertexEntry);
+            vertex[c] = vertices_.Place(runs_.VertexOf(corners[c], f, c));
             if (smooth) {
-                normalEntry = runs_.NormalOf(corners[c], f, c);
-                normal[c] = normals_.Place(normalEntry);
+                normal[c] = normals_.Place(runs_.NormalOf(corners[c], f, c));
             }
             if (textured) {
-                texCoordEntry = runs_.TexCoordOf(corners[c], f, c);
-                texCoord[c] = texCoords_.Place(texCoordEntry);
+                texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
             } else if (anyTextured_) {
-                texCoordEntry = noTexCoord;
-                texCoord[c] = texCoords_.Place(texCoordEntry);
-            }
-            if (compact_) {
-                // A corner list holds normals only where every face is smooth: without normal_indices
-                // POV-Ray smooths every face.
-                corner[c] = corners_.Place(static_cast<std::uint32_t>(vertexEntry), static_cast<std::uint32_t>(texCoordEntry),
-                                           anyFlat_ ? 0 : static_cast<std::uint32_t>(normalEntry));
+                texCoord[c] = texCoords_.Place(model.TexCoordList.size());
             }
         }
         std::vector<Triangle>& target = smooth ? triangles_ : flat;
@@ -176,13 +152,24 @@ void Mesh2Writer::Gather(std::size_t group) {
                 triangle.vertex[k] = vertex[at[k]];
                 triangle.normal[k] = normal[at[k]];
                 triangle.texCoord[k] = texCoord[at[k]];
-                triangle.corner[k] = corner[at[k]];
             }
             target.push_back(triangle);
         }
     }
     smoothCount_ = triangles_.size();
     triangles_.insert(triangles_.end(), flat.begin(), flat.end());
+}
+
+// Over the run's own places, in the triangles' order. A corner holds a normal only where every face
+// is smooth: without normal_indices POV-Ray smooths every face.
+void Mesh2Writer::GatherCorners() {
+    corners_.corners.clear();
+    corners_.lastOf.assign(vertices_.entries.size(), kNoFace);
+    for (Triangle& triangle : triangles_) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            triangle.corner[k] = corners_.Place(triangle.vertex[k], triangle.texCoord[k], anyFlat_ ? 0 : triangle.normal[k]);
+        }
+    }
 }
 
 void Mesh2Writer::Item(std::string_view text, bool last) {
@@ -323,7 +310,13 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
     const bool allSmooth = smoothCount_ == triangles_.size();
     const bool writeNormalIndices = smoothCount_ > 0 && !(allSmooth && SameAsFaceIndices(&Triangle::normal, normals_));
     const bool writeUvIndices = anyTextured_ && !SameAsFaceIndices(&Triangle::texCoord, texCoords_);
-    const bool byCorner = compact_ && CornersAreShorter(writeNormalIndices, writeUvIndices);
+    // Without index lists the corner list cannot be shorter: a run's corners are at least as many as
+    // the entries of each kind it uses.
+    bool byCorner = false;
+    if (compact_ && (writeNormalIndices || writeUvIndices)) {
+        GatherCorners();
+        byCorner = CornersAreShorter(writeNormalIndices, writeUvIndices);
+    }
     out_.Text("#declare ");
     out_.Text(identifier);
     out_.Line("=mesh2{");
@@ -333,17 +326,17 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
         // One list per kind, all as long as the corner list: POV-Ray then takes the face indices
         // for the normals and texture vertices too.
         const std::vector<CornerList::Corner>& corners = corners_.corners;
-        WriteVectors("vertex_vectors", corners.size(), [&](std::size_t i) { return corners[i].vertex; }, model.VertexList,
-                     VectorKind::kVertex);
+        WriteVectors("vertex_vectors", corners.size(), [&](std::size_t i) { return vertices_.entries[corners[i].vertex]; },
+                     model.VertexList, VectorKind::kVertex);
         if (smoothCount_ > 0 && allSmooth) {
-            WriteVectors("normal_vectors", corners.size(), [&](std::size_t i) { return corners[i].normal; },
+            WriteVectors("normal_vectors", corners.size(), [&](std::size_t i) { return normals_.entries[corners[i].normal]; },
                          model.NormalList, VectorKind::kNormal);
         } else if (smoothCount_ > 0) {
             WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
                          VectorKind::kNormal);
         }
         if (anyTextured_) {
-            WriteVectors("uv_vectors", corners.size(), [&](std::size_t i) { return corners[i].texCoord; },
+            WriteVectors("uv_vectors", corners.size(), [&](std::size_t i) { return texCoords_.entries[corners[i].texCoord]; },
                          model.TexCoordList, VectorKind::kTexCoord);
         }
         WriteIndices("face_indices", triangles_.size(), &Triangle::corner);

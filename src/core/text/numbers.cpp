@@ -178,14 +178,15 @@ std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::
 
 namespace {
 
-// "0.5" -> ".5", "-0.5" -> "-.5"; anything else as it is.
-std::size_t DropLeadingZero(char* text, std::size_t length) {
+// "0.5" as ".5", "-0.5" as "-.5"; anything else as it is.
+void AppendWithoutLeadingZero(std::string& out, const char* text, std::size_t length) {
     const std::size_t zeroAt = text[0] == '-' ? 1 : 0;
     if (length > zeroAt + 1 && text[zeroAt] == '0' && text[zeroAt + 1] == '.') {
-        std::memmove(text + zeroAt, text + zeroAt + 1, length - zeroAt - 1);
-        return length - 1;
+        if (zeroAt == 1) out += '-';
+        out.append(text + zeroAt + 1, length - zeroAt - 1);
+        return;
     }
-    return length;
+    out.append(text, length);
 }
 
 std::size_t SignificantDigits(const char* text, std::size_t length) {
@@ -204,7 +205,7 @@ std::size_t SignificantDigits(const char* text, std::size_t length) {
 
 void AppendNumberWithoutLeadingZero(std::string& out, double value, int decimals) {
     char buffer[kMaxNumberText];
-    out.append(buffer, DropLeadingZero(buffer, FormatNumber(value, decimals, buffer)));
+    AppendWithoutLeadingZero(out, buffer, FormatNumber(value, decimals, buffer));
 }
 
 void AppendNumberForFloatReader(std::string& out, double value, int decimals) {
@@ -212,7 +213,9 @@ void AppendNumberForFloatReader(std::string& out, double value, int decimals) {
     std::size_t length = FormatNumber(value, decimals, buffer);
     // A shorter decimal lies at least one unit of the text's last digit away, which for up to seven
     // significant digits is more than half a float's step: the text is already the shortest.
-    if (SignificantDigits(buffer, length) > 7) {
+    // Sign and point aside, eight characters or fewer hold at most seven digits; a whole number has
+    // no fraction digit to drop.
+    if (length - (buffer[0] == '-' ? 1 : 0) > 8 && SignificantDigits(buffer, length) > 7) {
         const double read = ParseNumber(std::string_view(buffer, length)).value;
         const float stored = ToFloat32(read);
         char shortest[kMaxNumberText];
@@ -225,7 +228,7 @@ void AppendNumberForFloatReader(std::string& out, double value, int decimals) {
             length = shortLength;
         }
     }
-    out.append(buffer, DropLeadingZero(buffer, length));
+    AppendWithoutLeadingZero(out, buffer, length);
 }
 
 ParsedNumber ParseNumberInFull(std::string_view text) {
