@@ -167,7 +167,8 @@ void Mesh2Writer::GatherCorners() {
     corners_.lastOf.assign(vertices_.entries.size(), kNoFace);
     for (Triangle& triangle : triangles_) {
         for (std::size_t k = 0; k < 3; ++k) {
-            triangle.corner[k] = corners_.Place(triangle.vertex[k], triangle.texCoord[k], anyFlat_ ? 0 : triangle.normal[k]);
+            const std::uint32_t normal = anyFlat_ ? 0 : triangle.normal[k];
+            triangle.corner[k] = corners_.Place(triangle.vertex[k], triangle.texCoord[k], normal);
         }
     }
 }
@@ -292,7 +293,8 @@ bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices
     std::size_t corners = kDecimal * 3 * cornerCount + kIndex * 3 * faces;
     if (smoothCount_ > 0) {
         lists += kDecimal * 3 * normals_.entries.size();
-        corners += mixed ? kDecimal * 3 * normals_.entries.size() + kIndex * 3 * smoothCount_ : kDecimal * 3 * cornerCount;
+        corners += mixed ? kDecimal * 3 * normals_.entries.size() + kIndex * 3 * smoothCount_
+                         : kDecimal * 3 * cornerCount;
     }
     if (anyTextured_) {
         lists += kDecimal * 2 * texCoords_.entries.size();
@@ -326,18 +328,18 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
         // One list per kind, all as long as the corner list: POV-Ray then takes the face indices
         // for the normals and texture vertices too.
         const std::vector<CornerList::Corner>& corners = corners_.corners;
-        WriteVectors("vertex_vectors", corners.size(), [&](std::size_t i) { return vertices_.entries[corners[i].vertex]; },
-                     model.VertexList, VectorKind::kVertex);
+        const auto vertexOf = [&](std::size_t i) { return vertices_.entries[corners[i].vertex]; };
+        const auto normalOf = [&](std::size_t i) { return normals_.entries[corners[i].normal]; };
+        const auto texCoordOf = [&](std::size_t i) { return texCoords_.entries[corners[i].texCoord]; };
+        WriteVectors("vertex_vectors", corners.size(), vertexOf, model.VertexList, VectorKind::kVertex);
         if (smoothCount_ > 0 && allSmooth) {
-            WriteVectors("normal_vectors", corners.size(), [&](std::size_t i) { return normals_.entries[corners[i].normal]; },
-                         model.NormalList, VectorKind::kNormal);
+            WriteVectors("normal_vectors", corners.size(), normalOf, model.NormalList, VectorKind::kNormal);
         } else if (smoothCount_ > 0) {
             WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
                          VectorKind::kNormal);
         }
         if (anyTextured_) {
-            WriteVectors("uv_vectors", corners.size(), [&](std::size_t i) { return texCoords_.entries[corners[i].texCoord]; },
-                         model.TexCoordList, VectorKind::kTexCoord);
+            WriteVectors("uv_vectors", corners.size(), texCoordOf, model.TexCoordList, VectorKind::kTexCoord);
         }
         WriteIndices("face_indices", triangles_.size(), &Triangle::corner);
         if (smoothCount_ > 0 && !allSmooth) {
