@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# How long POV-Ray itself takes to parse the generated figure's geometry include as a mesh of
-# triangles (the classic form) and as mesh2 blocks: the "Parse Time" of POV-Ray's statistics, from
-# a render so small that the parse is nearly all of it. Also the include's size and the wall time.
+# How long POV-Ray itself takes to parse the generated figure in the classic form (--classic: a mesh
+# of triangles per run) and in the default form (a mesh2 per run): the "Parse Time" of POV-Ray's
+# statistics, from a render so small that the parse is nearly all of it. Also the geometry include's
+# size and the wall time.
 #
 # usage: bash tools/pov_parse_bench.sh BUILD_DIR [FACES[,FACES...]] [WORK_DIR] [--one-run]
 #   BUILD_DIR  a build folder holding src/cli/kestrin-cli and bench/kestrin-make-figure
@@ -11,12 +12,17 @@
 #
 # POV-Ray runs one at a time with one render thread. Measured with POV-Ray 3.7.0.10 on the team's
 # 15-core machine, other builds running beside it (POV-Ray's parse seconds; the figure's faces are
-# mixed triangles and quads, 1.8 triangles a face):
+# mixed triangles and quads, 1.8 triangles a face). The figure, two runs each:
 #
-#   one run (--one-run)                        the figure (120 runs)
-#   triangles    mesh    mesh2   ratio         faces    triangles   mesh    mesh2   ratio
-#       1,002    0.014   0.014    1.0        200,000      360,000    3.63    1.63    2.2
-#       2,000    0.024   0.013    1.8      2,000,000    3,600,000   41.5    11.6     3.6
+#   faces      triangles   classic         default         ratio        include bytes (classic, default)
+#     200,000    360,000   3.49, 3.56      1.29, 1.51      2.7, 2.4        82,652,818   24,103,965
+#   2,000,000  3,600,000   39.6, 40.7      12.1, 11.5      3.3, 3.5       838,486,149  185,764,199
+#
+# One run (--one-run), measured with the mesh2 of before (index lists, six-decimal numbers):
+#
+#   triangles    mesh    mesh2   ratio
+#       1,002    0.014   0.014    1.0
+#       2,000    0.024   0.013    1.8
 #       5,002    0.086   0.040    2.2
 #      20,000    0.295   0.069    4.3
 #      50,002    0.812   0.179    4.5
@@ -29,6 +35,8 @@
 # (the million-triangle mesh2 took 9.84 s once with the machine busy; 5.51 and 5.99 s after). A
 # mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
 # about in proportion to its size up to half a million, and nearly threefold from there to a million.
+# Cut into mesh2 blocks of 100,000 triangles, 1.8 million triangles of one run parse 1.26 times
+# faster, but the union of blocks changes some pixels, so the default form keeps one mesh2 per run.
 set -euo pipefail
 
 one_run=0
