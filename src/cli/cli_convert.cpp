@@ -83,19 +83,6 @@ std::string NotEnoughMemory(const std::string& model) {
     return "not enough memory to read " + model + " (" + std::to_string(megabytes) + " MB)";
 }
 
-// --force answers the texture copy's question; what it kept is told without -v, since the scene
-// then renders with the other image.
-class KeptTextures : public FixedOverwriteAnswer {
-public:
-    using FixedOverwriteAnswer::FixedOverwriteAnswer;
-    OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override {
-        const OverwriteAnswer answer = FixedOverwriteAnswer::AskOverwrite(target, source);
-        if (answer == OverwriteAnswer::No) kept.push_back(target);
-        return answer;
-    }
-    std::vector<std::string> kept;
-};
-
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code ignored;
     return fs::weakly_canonical(a, ignored) == fs::weakly_canonical(b, ignored);
@@ -110,6 +97,7 @@ std::string TextureAt(const std::string& picture, const SceneModel& model, const
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
+    request.textureFolders = settings.TextureFolders;
     request.outputFolder = fs::path(names.pov).parent_path().string();
     for (const TextureCheckImage& image : CheckTextures(request).images) {
         if (image.Found() && SamePath(image.foundPath, picture)) return image.storedName;
@@ -185,7 +173,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     }
     CliLog log(job.showProgress, job.stop);
     SceneModel model;
-    KeptTextures question(options.force);
+    // --force answers the texture copy's question; what it keeps is a warning, told without -v.
+    FixedOverwriteAnswer question(options.force);
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
@@ -247,9 +236,6 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.notice += (output == &names.pov ? " " : ", ") + *output;
     }
     for (const std::string& line : fitted) outcome.notice += "\n" + line;
-    for (const std::string& kept : question.kept) {
-        outcome.notice += "\n" + kept + ": a different file is there already; not copied (use --force to replace it)";
-    }
     if (options.strict && !outcome.warnings.empty()) {
         outcome.exitCode = kExitStrict;
         outcome.error = names.obj + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +

@@ -210,6 +210,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         return error;
     };
 
+    const Setter texturePath = [](CliOptions& o, const std::string&, const std::string& value) {
+        o.settings.TextureFolders.push_back(value);
+        return std::string();
+    };
+
     const std::map<std::string, Flag, std::less<>> flags = {
         {"-h", [](CliOptions& o) { o.help = true; }},
         {"--help", [](CliOptions& o) { o.help = true; }},
@@ -261,6 +266,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                          triple(&ExportSettings::TranslateX, &ExportSettings::TranslateY, &ExportSettings::TranslateZ)}},
         {"--light", {"--light", true, light}},
         {"--material", {"--material", true, material}},
+        {"--texture-path", {"--texture-path", true, texturePath}},
         {"-j", {"-j", false, jobs}},
         {"--jobs", {"-j", false, jobs}},
     };
@@ -366,6 +372,8 @@ Output
   --copy-textures          copy the images the materials name, where they are found, next to the
                            scene file under the names POV-Ray opens; a different file of the same
                            name is kept unless --force
+  --texture-path DIR       also look for the images in DIR and every folder below it (for a Poser
+                           content folder, its Runtime/textures); repeatable, searched in order
 Geometry
   --scale X,Y,Z            scale factors (default 1.0,1.0,1.0)
   --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)

@@ -199,6 +199,9 @@ private:
     int itemIndex_ = -1;
 };
 
+// A list shown open, one item selected at most: the drop-down's state.
+class TListBox : public TComboBox {};
+
 // A coloured panel: 24-bit RGB, red in the lowest byte.
 class TPanel : public TControl {
 public:

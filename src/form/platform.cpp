@@ -17,4 +17,6 @@ std::string WithDefaultExtension(const std::string& fileName, std::string_view d
 
 std::optional<std::string> Platform::PovrayExecutable() { return FindPovray(); }
 
+std::optional<std::string> Platform::FolderDialog(const std::string&) { return std::nullopt; }
+
 }  // namespace kestrin

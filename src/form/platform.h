@@ -28,6 +28,9 @@ public:
     virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
     // Asks before overwriting; a typed name without extension gets the default extension.
     virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
+    // A folder to open, starting in startFolder (empty: wherever the dialog likes); the chosen full
+    // path, or nothing when the user cancels. Without a dialog, nothing.
+    virtual std::optional<std::string> FolderDialog(const std::string& startFolder);
     // Opens on initialColor (24-bit RGB, red in the lowest byte); the chosen colour or nothing.
     virtual std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) = 0;
 

@@ -18,6 +18,11 @@ std::optional<std::string> ScriptedPlatform::OpenFileDialog(const FileDialogRequ
     return Take(openAnswers);
 }
 
+std::optional<std::string> ScriptedPlatform::FolderDialog(const std::string& startFolder) {
+    folderDialogs.push_back(startFolder);
+    return Take(folderAnswers);
+}
+
 std::optional<std::string> ScriptedPlatform::SaveFileDialog(const FileDialogRequest& request) {
     fileDialogs.push_back({true, request});
     std::optional<std::string> typed = Take(saveAnswers);

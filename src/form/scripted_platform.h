@@ -30,6 +30,7 @@ public:
     // What the user types into the save dialog; the default extension is applied as a real one does.
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::uint32_t>> colorAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
     // Answers to boxes with a choice; a box with only OK takes none. Without one, the answer is No,
     // which stops whatever asked.
     std::deque<MessageResult> messageAnswers;
@@ -44,6 +45,7 @@ public:
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
+    std::optional<std::string> FolderDialog(const std::string& startFolder) override;
     MessageResult MessageBox(MessageKind kind, std::string_view text, MessageButtons buttons) override;
     void Beep() override { ++beeps; }
     void SetBusyCursor(bool isBusy) override;
@@ -58,6 +60,7 @@ public:
     // Everything asked, in order.
     std::vector<FileDialogCall> fileDialogs;
     std::vector<std::uint32_t> colorDialogs;  // the colour each one opened on
+    std::vector<std::string> folderDialogs;   // the folder each one started in
     std::vector<MessageCall> messages;
     std::vector<std::string> shellOpens;
     int beeps = 0;

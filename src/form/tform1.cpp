@@ -45,6 +45,9 @@ void TForm1::WireHandlers() {
     CheckBox1.OnClick = [this] { CheckBox1Click(); };
     CheckBox3.OnClick = [this] { CheckBox3Click(); };
     BitBtn6.OnClick = [this] { BitBtn6Click(); };
+    TextureFolderAddButton.OnClick = [this] { TextureFolderAddButtonClick(); };
+    TextureFolderRemoveButton.OnClick = [this] { TextureFolderRemoveButtonClick(); };
+    TextureFolderList.OnChange = [this] { TextureFolderListChange(); };
     BitBtn5.OnClick = [this] { BitBtn5Click(); };
     Panel1.OnClick = [this] { Panel1Click(); };
     Panel3.OnClick = [this] { Panel3Click(); };
@@ -186,6 +189,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.Pov37Header = CheckBox12.Checked();
     settings.CopyTextures = CheckBox14.Checked();
     settings.SkipUdo = SkipUdoCheckBox.Checked();
+    settings.TextureFolders = textureFolders_;
     // With both unticked the files are the older default output, byte for byte.
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;

@@ -90,6 +90,13 @@ public:
     // The list changed (a load, or a model taken off); the view keeps it.
     std::function<void()> OnRecentModelsChanged;
 
+    // ---- the Output Files page's "Texture folders": where the texture check also looks, in order
+    const std::vector<std::string>& TextureFolders() const { return textureFolders_; }
+    // The list as remembered from an earlier run; runs no handler. Empty entries and repeats go.
+    void SetTextureFolders(const std::vector<std::string>& folders);
+    // After each change the user makes to the list: the view remembers it.
+    std::function<void()> OnTextureFoldersChanged;
+
     // ---- handlers
     void FormCreate();
     void FormClose();
@@ -122,6 +129,9 @@ public:
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    void TextureFolderAddButtonClick();     // "Add folder..."
+    void TextureFolderRemoveButtonClick();  // "Remove": the selected folder
+    void TextureFolderListChange();
     void Label22Click();
     void Label23Click();
     void Label24Click();
@@ -187,6 +197,10 @@ public:
     TCheckBox CheckBox12{"Write a POV-Ray 3.7 header (#version 3.7, gamma)", true};
     TCheckBox CheckBox14{"Copy the textures next to the output files"};
     TCheckBox SkipUdoCheckBox{"Skip the Moray UDO file"};
+    TLabel TextureFoldersLabel{"Texture folders (searched for the images, with every folder below them):"};
+    TListBox TextureFolderList;
+    TButton TextureFolderAddButton{"Add folder..."};
+    TButton TextureFolderRemoveButton{"Remove", false};
 
     // ---- Materials
     TLabel Label6{"Choose material:"};
@@ -344,7 +358,7 @@ private:
     void ShowError(const std::string& text);
     void CloseIfRequested();
     std::optional<std::string> AskOpenFile(const std::string& filter);
-    void ChooseMapFile(const std::string& filter, TLabel& nameLabel);
+    void ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::string& chosenPath);
     void ChooseOutputFile(TEdit& edit, const std::string& filter, const std::string& defaultExtension);
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();
@@ -357,6 +371,13 @@ private:
     void RecentModelsChanged();
     void UpdateRecentButton();
 
+    // The whole paths of the maps Browse... chose for the material shown (or it had), as the
+    // labels show them; empty for names from the MTL file.
+    void ShowTextureFolders(int selected);
+
+    std::vector<std::string> textureFolders_;
+    std::string shownTexturePath_;
+    std::string shownBumpPath_;
     WorkflowState state_ = WorkflowState::Idle;
     bool closeRequested_ = false;
     bool closed_ = false;

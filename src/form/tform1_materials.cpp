@@ -19,6 +19,18 @@ std::string ChosenMapName(const TLabel& label, const char* placeholder) {
     return label.Caption() == placeholder ? std::string() : Bounded(label.Caption(), kNameCapacity);
 }
 
+// A file Browse... chose is shown and kept by its whole path and named by its file name alone.
+void StoreMapName(const TLabel& label, const char* placeholder, const std::string& chosenPath, std::string& file,
+                  std::string& path) {
+    if (!chosenPath.empty() && label.Caption() == chosenPath) {
+        file = Bounded(FileNameWithoutFolder(chosenPath), kNameCapacity);
+        path = chosenPath;
+    } else {
+        file = ChosenMapName(label, placeholder);
+        path.clear();
+    }
+}
+
 float Percent(const TTrackBar& bar) { return static_cast<float>(bar.Position()) / 100.0f; }
 
 Rgb ColorOf(const TPanel& panel) {
@@ -37,9 +49,11 @@ void TForm1::ComboBox1Change() {
     if (selected < 0 || selected >= static_cast<int>(Model.MaterialList.size())) return;
     const MaterialRecord material = Model.MaterialList[static_cast<std::size_t>(selected)];
 
+    shownBumpPath_ = material.HasBump != 0 ? material.BumpPath : std::string();
+    shownTexturePath_ = material.HasTexture != 0 ? material.TexturePath : std::string();
     if (material.HasBump != 0) {
         CheckBox3.SetChecked(true);
-        Label28.SetCaption(material.BumpFile);
+        Label28.SetCaption(shownBumpPath_.empty() ? material.BumpFile : shownBumpPath_);
         Edit10.SetText(FormatGeneralNumber(material.BumpSize));
     } else {
         CheckBox3.SetChecked(false);
@@ -47,7 +61,7 @@ void TForm1::ComboBox1Change() {
     }
     if (material.HasTexture != 0) {
         CheckBox1.SetChecked(true);
-        Label27.SetCaption(material.TextureFile);
+        Label27.SetCaption(shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_);
     } else {
         CheckBox1.SetChecked(false);
         Label27.SetCaption(kNoTextureLoaded);
@@ -76,18 +90,20 @@ void TForm1::StoreMaterialEdits(int index) {
     material.HasBump = CheckBox3.Checked() ? 1 : 0;
     material.HasTexture = CheckBox1.Checked() ? 1 : 0;
     if (CheckBox3.Checked()) {
-        material.BumpFile = ChosenMapName(Label28, kNoBumpMapLoaded);
+        StoreMapName(Label28, kNoBumpMapLoaded, shownBumpPath_, material.BumpFile, material.BumpPath);
         material.BumpType = Bounded(ImageTypeKeyword(material.BumpFile), kImageTypeCapacity);
         material.BumpSize = ToFloat32(ParseNumberOrZero(BoxNumberText(Edit10.Text())));
     } else {
         material.BumpFile.clear();
+        material.BumpPath.clear();
         material.BumpSize = 5;
     }
     if (CheckBox1.Checked()) {
-        material.TextureFile = ChosenMapName(Label27, kNoTextureLoaded);
+        StoreMapName(Label27, kNoTextureLoaded, shownTexturePath_, material.TextureFile, material.TexturePath);
         material.TextureType = Bounded(ImageTypeKeyword(material.TextureFile), kImageTypeCapacity);
     } else {
         material.TextureFile.clear();
+        material.TexturePath.clear();
     }
     material.Diffuse = ColorOf(Panel1);
     material.Ambient = ColorOf(Panel3);
@@ -114,6 +130,7 @@ void TForm1::CheckBox1Click() {
     } else {
         BitBtn6.SetEnabled(false);
         Label27.SetCaption(kNoTextureLoaded);
+        shownTexturePath_.clear();
     }
 }
 
@@ -121,18 +138,23 @@ void TForm1::CheckBox3Click() {
     const bool checked = CheckBox3.Checked();
     BitBtn5.SetEnabled(checked);
     Edit10.SetEnabled(checked);
-    if (!checked) Label28.SetCaption(kNoBumpMapLoaded);
+    if (!checked) {
+        Label28.SetCaption(kNoBumpMapLoaded);
+        shownBumpPath_.clear();
+    }
 }
 
-void TForm1::ChooseMapFile(const std::string& filter, TLabel& nameLabel) {
+void TForm1::ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::string& chosenPath) {
     const std::optional<std::string> chosen = AskOpenFile(filter);
-    // By name only: the scene expects its maps beside the POV-Ray files.
-    if (chosen) nameLabel.SetCaption(FileNameWithoutFolder(*chosen));
+    // The whole path, so the check, the copy and the preview find the file wherever it lies.
+    if (!chosen) return;
+    chosenPath = *chosen;
+    nameLabel.SetCaption(chosenPath);
 }
 
-void TForm1::BitBtn6Click() { ChooseMapFile(kTextureFilter, Label27); }
+void TForm1::BitBtn6Click() { ChooseMapFile(kTextureFilter, Label27, shownTexturePath_); }
 
-void TForm1::BitBtn5Click() { ChooseMapFile(kBumpFilter, Label28); }
+void TForm1::BitBtn5Click() { ChooseMapFile(kBumpFilter, Label28, shownBumpPath_); }
 
 void TForm1::ChoosePanelColor(TPanel& panel) {
     ColorDialog1.SetColor(panel.Color());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,51 @@ void TForm1::Button4Click() { ChooseOutputFile(Edit2, "POV files|*.pov", "pov");
 void TForm1::Button7Click() { ChooseOutputFile(Edit13, "POV include files|*.inc", "inc"); }
 void TForm1::Button6Click() { ChooseOutputFile(Edit12, "POV include files|*.inc", "inc"); }
 void TForm1::Button5Click() { ChooseOutputFile(Edit11, "Moray UDO files|*.udo", "udo"); }
+
+void TForm1::SetTextureFolders(const std::vector<std::string>& folders) {
+    textureFolders_.clear();
+    for (const std::string& folder : folders) {
+        if (!folder.empty() && std::find(textureFolders_.begin(), textureFolders_.end(), folder) == textureFolders_.end()) {
+            textureFolders_.push_back(folder);
+        }
+    }
+    ShowTextureFolders(-1);
+}
+
+void TForm1::ShowTextureFolders(int selected) {
+    TextureFolderList.ClearItems();
+    for (const std::string& folder : textureFolders_) TextureFolderList.AddItem(folder);
+    TextureFolderList.SetItemIndex(selected);
+    TextureFolderRemoveButton.SetEnabled(TextureFolderList.ItemIndex() >= 0);
+}
+
+void TForm1::TextureFolderAddButtonClick() {
+    const std::string start = textureFolders_.empty()
+                                  ? std::filesystem::path(Edit1.Text()).parent_path().string()
+                                  : textureFolders_.back();
+    const std::optional<std::string> chosen = platform_.FolderDialog(start);
+    if (!chosen || chosen->empty()) return;
+    std::error_code ignored;
+    const std::string folder = std::filesystem::absolute(*chosen, ignored).lexically_normal().string();
+    const auto known = std::find(textureFolders_.begin(), textureFolders_.end(), folder);
+    if (known != textureFolders_.end()) {
+        ShowTextureFolders(static_cast<int>(known - textureFolders_.begin()));
+        return;
+    }
+    textureFolders_.push_back(folder);
+    ShowTextureFolders(static_cast<int>(textureFolders_.size()) - 1);
+    if (OnTextureFoldersChanged) OnTextureFoldersChanged();
+}
+
+void TForm1::TextureFolderRemoveButtonClick() {
+    const int selected = TextureFolderList.ItemIndex();
+    if (selected < 0 || selected >= static_cast<int>(textureFolders_.size())) return;
+    textureFolders_.erase(textureFolders_.begin() + selected);
+    ShowTextureFolders(std::min(selected, static_cast<int>(textureFolders_.size()) - 1));
+    if (OnTextureFoldersChanged) OnTextureFoldersChanged();
+}
+
+void TForm1::TextureFolderListChange() { TextureFolderRemoveButton.SetEnabled(TextureFolderList.ItemIndex() >= 0); }
 
 void TForm1::Label22Click() { ShellOpen(Label22.Caption()); }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -221,6 +222,32 @@ void ComboBoxBinding::Refresh() {
         widget_.view()->setMinimumWidth(widest + kScrollBarAndFrame);
     }
     widget_.setCurrentIndex(box_.ItemIndex());
+    RefreshEnabledVisible();
+}
+
+// ---- list box
+
+ListBoxBinding::ListBoxBinding(TListBox& box, QListWidget& widget)
+    : ControlBinding(box, widget), box_(box), widget_(widget) {
+    // Repaint blocks the widget's signals, so this is the user's pick alone.
+    connect(&widget_, &QListWidget::currentRowChanged, this, [this](int row) {
+        box_.UserSelect(row);
+        Repaint();
+    });
+    Repaint();
+}
+
+void ListBoxBinding::Refresh() {
+    const std::vector<std::string>& items = box_.Items();
+    bool same = widget_.count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < widget_.count(); ++i) {
+        same = widget_.item(i)->text() == ToQt(items[static_cast<std::size_t>(i)]);
+    }
+    if (!same) {
+        widget_.clear();
+        for (const std::string& item : items) widget_.addItem(ToQt(item));
+    }
+    widget_.setCurrentRow(box_.ItemIndex());
     RefreshEnabledVisible();
 }
 

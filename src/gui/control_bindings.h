@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
@@ -122,6 +123,16 @@ private:
     void Refresh() override;
     TComboBox& box_;
     QComboBox& widget_;
+};
+
+class ListBoxBinding : public ControlBinding {
+public:
+    ListBoxBinding(TListBox& box, QListWidget& widget);
+
+private:
+    void Refresh() override;
+    TListBox& box_;
+    QListWidget& widget_;
 };
 
 class PanelBinding : public ControlBinding {

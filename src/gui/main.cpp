@@ -12,6 +12,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "gui/window_settings.h"
+#include "gui/texture_folder_settings.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"
@@ -77,6 +78,8 @@ int main(int argc, char* argv[]) {
     kestrin::TForm1 form(platform);
     // The options of the last run, before a model named here is loaded with them.
     kestrin::WindowSettings kept(settings, form);
+    kestrin::RestoreTextureFolders(form, settings);
+    form.OnTextureFoldersChanged = [&form, &settings] { kestrin::RememberTextureFolders(form, settings); };
     kestrin::MainWindow window(form);
     platform.SetOwner(&window);
     window.show();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,7 +115,21 @@ QWidget* MainWindow::BuildOutputFilesPage() {
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox14)));
     optionsLayout->addWidget(CheckBox(KESTRIN_CONTROL(SkipUdoCheckBox)));
     layout->addWidget(options);
-    layout->addStretch();
+
+    layout->addWidget(Label(KESTRIN_CONTROL(TextureFoldersLabel), Look::Wrapped));
+    auto* folders = new QListWidget(page);
+    folders->setObjectName(QStringLiteral("TextureFolderList"));
+    folders->setMinimumHeight(Scaled(60));
+    folders->setTextElideMode(Qt::ElideMiddle);
+    new ListBoxBinding(form_.TextureFolderList, *folders);
+    auto* folderButtons = new QVBoxLayout;
+    folderButtons->addWidget(Button(KESTRIN_CONTROL(TextureFolderAddButton), QStyle::SP_DirOpenIcon));
+    folderButtons->addWidget(Button(KESTRIN_CONTROL(TextureFolderRemoveButton), QStyle::SP_TrashIcon));
+    folderButtons->addStretch();
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folders, 1);
+    folderRow->addLayout(folderButtons);
+    layout->addLayout(folderRow, 1);
     return page;
 }
 

@@ -76,6 +76,12 @@ std::optional<std::string> QtPlatform::OpenFileDialog(const FileDialogRequest& r
     return PathToModel(chosen.absoluteFilePath());
 }
 
+std::optional<std::string> QtPlatform::FolderDialog(const std::string& startFolder) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner_, QString(), PathToQt(startFolder));
+    if (chosen.isEmpty()) return std::nullopt;
+    return PathToModel(QFileInfo(chosen).absoluteFilePath());
+}
+
 std::optional<std::string> QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(owner_);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

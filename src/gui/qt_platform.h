@@ -31,6 +31,7 @@ public:
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
+    std::optional<std::string> FolderDialog(const std::string& startFolder) override;
     MessageResult MessageBox(MessageKind kind, std::string_view text, MessageButtons buttons) override;
     void Beep() override;
     void SetBusyCursor(bool busy) override;

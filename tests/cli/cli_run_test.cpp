@@ -301,15 +301,16 @@ TEST(CliRunTest, CopyTexturesKeepsADifferentImageUnlessForced) {
     const CliRun kept = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("m.obj")});
     EXPECT_EQ(kept.exitCode, 0) << kept.output;
     EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), "older face");
-    EXPECT_NE(kept.output.find(dir.File("out/face.ppm") + ": a different file is there already; not copied (use "
-                                                          "--force to replace it)"),
+    // A warning naming both files, without -v.
+    EXPECT_NE(kept.output.find("warning: image " + dir.File("out/face.ppm") + " differs from " +
+                               dir.File("out/maps/face.ppm") + ", the one found, and is kept"),
               std::string::npos)
         << kept.output;
 
     const CliRun forced = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", dir.File("m.obj")});
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), "new face");
-    EXPECT_EQ(forced.output.find("not copied"), std::string::npos) << forced.output;
+    EXPECT_EQ(forced.output.find("is kept"), std::string::npos) << forced.output;
 }
 
 TEST(CliRunTest, TwoModelsMayNotShareAnOutput) {

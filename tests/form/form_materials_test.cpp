@@ -134,7 +134,9 @@ TEST_F(MaterialsPageTest, UncheckingTheTextureEmptiesTheFileAndKeepsTheType) {
     EXPECT_FALSE(Contains(ReadFile(dir_.File("small_mat.inc")), "No texture loaded"));
 }
 
-TEST_F(MaterialsPageTest, BrowsingStoresTheMapByNameOnly) {
+// The page shows the whole path; the material include names the file, and the check and the copy
+// take it from where it was chosen.
+TEST_F(MaterialsPageTest, BrowsingKeepsTheWholePathAndNamesTheFile) {
     Load();
     Form().CheckBox1.Click();
     Form().CheckBox3.Click();
@@ -147,14 +149,30 @@ TEST_F(MaterialsPageTest, BrowsingStoresTheMapByNameOnly) {
               "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
     EXPECT_EQ(platform_.fileDialogs[3].request.filter,
               "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
-    EXPECT_EQ(Form().Label27.Caption(), "skin.JPG");
-    EXPECT_EQ(Form().Label28.Caption(), "bump.tif");
+    EXPECT_EQ(Form().Label27.Caption(), "/home/u/maps/skin.JPG");
+    EXPECT_EQ(Form().Label28.Caption(), "C:\\maps\\bump.tif");
     ChangePageAndBack();
     const MaterialRecord& skin = Form().Model.MaterialList[kSkin];
     EXPECT_EQ(skin.TextureFile, "skin.JPG");
+    EXPECT_EQ(skin.TexturePath, "/home/u/maps/skin.JPG");
     EXPECT_EQ(skin.TextureType, "jpeg");
     EXPECT_EQ(skin.BumpFile, "bump.tif");
+    EXPECT_EQ(skin.BumpPath, "C:\\maps\\bump.tif");
     EXPECT_EQ(skin.BumpType, "tiff");
+
+    // Shown again by its path; a name from the MTL file keeps no path.
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_EQ(Form().Label27.Caption(), "maps/cloth.png");
+    Form().ComboBox1.UserSelect(kSkin);
+    EXPECT_EQ(Form().Label27.Caption(), "/home/u/maps/skin.JPG");
+    ChangePageAndBack();
+    EXPECT_EQ(Form().Model.MaterialList[kCloth].TexturePath, "");
+    EXPECT_EQ(Form().Model.MaterialList[kSkin].TexturePath, "/home/u/maps/skin.JPG");
+    // Unticked, the path goes with the name.
+    Form().CheckBox1.Click();
+    ChangePageAndBack();
+    EXPECT_EQ(Form().Model.MaterialList[kSkin].TextureFile, "");
+    EXPECT_EQ(Form().Model.MaterialList[kSkin].TexturePath, "");
 }
 
 TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
@@ -169,7 +187,7 @@ TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
     Form().ComboBox1.UserSelect(kCloth);
     Form().ComboBox1.UserSelect(kSkin);
     EXPECT_EQ(Form().Edit10.Text(), "0.25");
-    EXPECT_EQ(Form().Label28.Caption(), "b.png");
+    EXPECT_EQ(Form().Label28.Caption(), "/maps/b.png");
 
     Form().CheckBox3.Click();
     EXPECT_EQ(Form().Label28.Caption(), "No bump map loaded");

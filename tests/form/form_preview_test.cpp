@@ -128,11 +128,19 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
         platform_.messageAnswers = {MessageResult::Yes, c.answer};  // no lights, then the image
         Form().BitBtn2.Click();
         ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
-        ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+        // A kept image is a warning naming both files, in the box after "Finish".
+        const bool kept = c.answer == MessageResult::No;
+        ASSERT_EQ(platform_.messages.size(), kept ? 3u : 2u) << Describe(platform_.MessageTexts());
         const ScriptedPlatform::MessageCall& question = platform_.messages[1];
         EXPECT_EQ(question.kind, MessageKind::Confirmation);
         EXPECT_EQ(question.buttons, MessageButtons::YesNoAll);
         EXPECT_EQ(question.text, "File " + dir_.File("cloth.png") + " already exists and is different. Overwrite?");
+        if (kept) {
+            const std::string& warning = platform_.messages[2].text;
+            EXPECT_TRUE(Contains(warning, "image " + dir_.File("cloth.png") + " differs from " +
+                                              dir_.File("maps/cloth.png")))
+                << warning;
+        }
         EXPECT_EQ(ReadFile(dir_.File("cloth.png")), c.after);
         EXPECT_EQ(platform_.unansweredBoxes, 0);
     }

@@ -184,6 +184,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
+    request.textureFolders = settings.TextureFolders;
     // POV-Ray runs in the scene file's folder and opens the images relative to it.
     request.outputFolder = fs::path(names.pov).parent_path().string();
     request.povrayFileNames.emplace_back(FileNamePart(names.pov));
@@ -224,11 +225,14 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
 // fails is told in the log, and the export still succeeds.
-std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, const ExportOptions& options) {
+std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, const ExportOptions& options,
+                                           ProgressSink& log) {
     FixedOverwriteAnswer keep(false);
     OverwriteQuestion& question = options.overwriteQuestion != nullptr ? *options.overwriteQuestion : keep;
     try {
-        return TextureCopyLines(CopyTextures(check, question));
+        const std::vector<TextureCopy> copies = CopyTextures(check, question);
+        for (std::string& warning : KeptImageWarnings(copies)) log.Warn(WarningKind::KeptImage, std::move(warning));
+        return TextureCopyLines(copies);
     } catch (const std::exception& error) {
         return {std::string("Cannot copy the textures: ") + error.what()};
     }
@@ -257,7 +261,7 @@ std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const Sce
     }
     std::vector<std::string> folders;
     if (settings.CopyTextures) {
-        logRed(CopyFoundTextures(check, options));
+        logRed(CopyFoundTextures(check, options, log));
         // What was copied is beside the scene now.
         folders = ImageLibraryFolders(CheckTexturesOf(names, model, settings, options));
     } else {

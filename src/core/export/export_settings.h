@@ -32,6 +32,8 @@ struct ExportSettings {
     bool Pov37Header = false;        // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
     bool CopyTextures = false;       // CheckBox14: the images found are copied next to the POV-Ray files
     bool SkipUdo = false;            // SkipUdoCheckBox: no Moray file; the other three are written
+    // "Texture folders" (--texture-path): where the texture check also looks, each with every folder below it
+    std::vector<std::string> TextureFolders{};
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
     // Camera page

@@ -16,6 +16,8 @@ namespace {
 
 // Enough for a run's output, model and texture folders; past it the least recently used goes.
 constexpr std::size_t kMostFolders = 64;
+// Texture libraries: a run's content folders and the folders the user adds.
+constexpr std::size_t kMostTrees = 16;
 
 constexpr std::uint32_t kEntryAdded = IN_CREATE | IN_MOVED_TO;
 constexpr std::uint32_t kEntryRemoved = IN_DELETE | IN_MOVED_FROM;
@@ -153,6 +155,45 @@ std::optional<std::string> FolderIndex::FindIgnoringCase(const std::filesystem::
     return listing->Find(name);
 }
 
+std::shared_ptr<const FolderTree> FolderIndex::TreeOf(const std::filesystem::path& root) {
+    std::lock_guard lock(mutex_);
+    TakeReports();
+    struct stat status{};
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    for (auto at = trees_.begin(); at != trees_.end(); ++at) {
+        if (at->tree->Device() == status.st_dev && at->tree->Inode() == status.st_ino && at->tree->Root() == root) {
+            std::rotate(at, at + 1, trees_.end());
+            return trees_.back().tree;
+        }
+    }
+    Tree kept;
+    bool watched = true;
+    // Watched before each folder is read, so no change between the two goes unreported.
+    auto watch = [&](const std::filesystem::path& folder) {
+        ++folderReads_;
+        if (reports_ < 0) return true;
+        const int added = ::inotify_add_watch(reports_, folder.c_str(),
+                                              kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
+        if (added < 0) {
+            watched = false;
+        } else if (std::find(kept.watches.begin(), kept.watches.end(), added) == kept.watches.end()) {
+            kept.watches.push_back(added);
+        }
+        return true;
+    };
+    kept.tree = FolderTree::Walk(root, watch);
+    if (!kept.tree || (mode_ == Mode::Watched && !watched)) {
+        // Without a watch on every folder the tree would go stale: it answers this question only.
+        for (const int w : kept.watches) {
+            if (!WatchInUse(w)) ::inotify_rm_watch(reports_, w);
+        }
+        return kept.tree;
+    }
+    if (trees_.size() >= kMostTrees) ForgetTree(0);
+    trees_.push_back(std::move(kept));
+    return trees_.back().tree;
+}
+
 FolderIndex::Listing* FolderIndex::ListingOf(const std::filesystem::path& folder) {
     TakeReports();
     // Known by what the path names now, so a folder renamed or replaced under the same path is
@@ -226,6 +267,14 @@ void FolderIndex::TakeReports() {
                 continue;
             }
             const int watch = event.wd;
+            // Any change below a tree sends the tree: it is walked again when next asked.
+            for (std::size_t t = trees_.size(); t-- > 0;) {
+                std::vector<int>& watches = trees_[t].watches;
+                const auto found = std::find(watches.begin(), watches.end(), watch);
+                if (found == watches.end()) continue;
+                if ((event.mask & IN_IGNORED) != 0) watches.erase(found);  // the system dropped it already
+                ForgetTree(t);
+            }
             const auto listing = std::find_if(listings_.begin(), listings_.end(),
                                               [watch](const std::unique_ptr<Listing>& l) { return l->watch == watch; });
             if (listing == listings_.end()) continue;
@@ -242,12 +291,32 @@ void FolderIndex::TakeReports() {
 }
 
 void FolderIndex::Forget(std::size_t at) {
-    if (listings_[at]->watch >= 0) ::inotify_rm_watch(reports_, listings_[at]->watch);
+    const int watch = listings_[at]->watch;
     listings_.erase(listings_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (watch >= 0 && !WatchInUse(watch)) ::inotify_rm_watch(reports_, watch);
+}
+
+void FolderIndex::ForgetTree(std::size_t at) {
+    const std::vector<int> watches = std::move(trees_[at].watches);
+    trees_.erase(trees_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const int watch : watches) {
+        if (!WatchInUse(watch)) ::inotify_rm_watch(reports_, watch);
+    }
+}
+
+bool FolderIndex::WatchInUse(int watch) const {
+    for (const auto& listing : listings_) {
+        if (listing->watch == watch) return true;
+    }
+    for (const Tree& tree : trees_) {
+        if (std::find(tree.watches.begin(), tree.watches.end(), watch) != tree.watches.end()) return true;
+    }
+    return false;
 }
 
 void FolderIndex::ForgetAll() {
     while (!listings_.empty()) Forget(listings_.size() - 1);
+    while (!trees_.empty()) ForgetTree(trees_.size() - 1);
 }
 
 }  // namespace kestrin

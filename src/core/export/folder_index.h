@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/folder_tree.h"
+
 namespace kestrin {
 
 // Entries of folders looked up ignoring ASCII letter case, each folder read once. Listing a folder
@@ -37,6 +39,11 @@ public:
     // when several are. nullopt when there is none or the folder cannot be read.
     std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
+    // Every file below root, for searching a texture library by file name. Kept like the
+    // listings: for the check (Snapshot), or while no folder of the tree changes (Watched). nullptr
+    // when root is no folder that can be read.
+    std::shared_ptr<const FolderTree> TreeOf(const std::filesystem::path& root);
+
     // Folders read from the file system so far, for tests and benchmarks.
     std::size_t FolderReads() const;
 
@@ -59,16 +66,25 @@ private:
         void Rebuild(std::size_t slotCount);
     };
 
+    struct Tree {
+        std::shared_ptr<const FolderTree> tree;
+        std::vector<int> watches;
+    };
+
     Listing* ListingOf(const std::filesystem::path& folder);
     std::unique_ptr<Listing> Read(const std::filesystem::path& folder, dev_t device, ino_t inode);
     void TakeReports();
     void Forget(std::size_t at);
     void ForgetAll();
+    void ForgetTree(std::size_t at);
+    // A folder both listed and inside a tree has one watch, which goes with the last of them.
+    bool WatchInUse(int watch) const;
 
     Mode mode_;
     int reports_ = -1;  // the change report channel of a Watched index
     std::vector<std::unique_ptr<Listing>> listings_;
     std::unique_ptr<Listing> unkept_;
+    std::vector<Tree> trees_;  // the last used at the back
     std::size_t folderReads_ = 0;
     mutable std::mutex mutex_;
 };

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "text/fields.h"
+#include "text/numbers.h"
 #include "text/kestrin_error.h"
 #include "text/output_file.h"
 
@@ -59,6 +60,11 @@ bool IsRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
 // The entry of folder called name, or failing that one whose name differs only in ASCII letter
 // case: the names come from Windows, where "Skin.JPG" and "skin.jpg" are one file.
 std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, FolderIndex& index) {
@@ -80,31 +86,81 @@ std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::s
     return IsRegularFile(current) ? std::optional<fs::path>(current) : std::nullopt;
 }
 
-std::vector<fs::path> SearchFolders(const TextureCheckRequest& request) {
-    std::vector<fs::path> folders;
-    auto add = [&](const fs::path& folder) {
-        const fs::path normal = (folder.empty() ? fs::path(".") : folder).lexically_normal();
-        if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
-    };
-    add(fs::path(request.outputFolder));
-    if (!request.objFile.empty()) add(fs::path(request.objFile).parent_path());
-    if (!request.materialLibraryFile.empty()) add(fs::path(request.materialLibraryFile).parent_path());
-    return folders;
+// A folder holding Runtime/textures (any letter case) is searched there only.
+std::optional<fs::path> ContentTextures(const fs::path& folder, FolderIndex& index) {
+    const std::optional<fs::path> runtime = FindEntry(folder, "Runtime", index);
+    if (!runtime || !IsFolder(*runtime)) return std::nullopt;
+    std::optional<fs::path> textures = FindEntry(*runtime, "textures", index);
+    if (!textures || !IsFolder(*textures)) return std::nullopt;
+    return textures;
 }
 
-// Beside the outputs, then the OBJ, then the MTL; in each, the stored path below it first, then
-// shorter and shorter tails of it down to the bare file name.
-std::string FindImage(std::string_view storedName, const std::vector<fs::path>& folders, FolderIndex& index) {
+struct SearchPlan {
+    fs::path outputFolder;
+    std::vector<fs::path> folders;  // the stored name's tails below each
+    std::vector<fs::path> trees;    // every file below each, matched by its tail
+};
+
+SearchPlan PlanSearch(const TextureCheckRequest& request, FolderIndex& index) {
+    SearchPlan plan;
+    auto normal = [](const fs::path& folder) { return (folder.empty() ? fs::path(".") : folder).lexically_normal(); };
+    auto addTo = [](std::vector<fs::path>& list, const fs::path& folder) {
+        if (std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
+    };
+    plan.outputFolder = normal(fs::path(request.outputFolder));
+    if (!request.objFile.empty()) addTo(plan.folders, normal(fs::path(request.objFile).parent_path()));
+    if (!request.materialLibraryFile.empty()) {
+        addTo(plan.folders, normal(fs::path(request.materialLibraryFile).parent_path()));
+    }
+    for (const std::string& given : request.textureFolders) {
+        if (given.empty()) continue;
+        const fs::path folder = normal(fs::path(given));
+        addTo(plan.trees, ContentTextures(folder, index).value_or(folder));
+    }
+    if (!request.objFile.empty()) {
+        std::error_code error;
+        fs::path folder = fs::absolute(fs::path(request.objFile), error).lexically_normal().parent_path();
+        for (std::size_t up = 0; !error && !folder.empty() && up < 64; ++up) {
+            if (std::optional<fs::path> textures = ContentTextures(folder, index)) addTo(plan.trees, *textures);
+            if (folder == folder.root_path()) break;
+            folder = folder.parent_path();
+        }
+    }
+    return plan;
+}
+
+std::optional<fs::path> FindInFolder(const fs::path& folder, std::span<const std::string_view> parts,
+                                     FolderIndex& index) {
+    // The stored path below the folder first, then shorter and shorter tails of it down to the bare file name.
+    for (std::size_t first = 0; first < parts.size(); ++first) {
+        if (auto found = FindUnder(folder, parts.subspan(first), index)) return found;
+    }
+    return std::nullopt;
+}
+
+std::string FindImage(std::string_view storedName, std::string_view chosenPath, const SearchPlan& plan,
+                      FolderIndex& index, std::vector<std::string>& notes) {
+    if (!chosenPath.empty() && IsRegularFile(fs::path(std::string(chosenPath)))) return std::string(chosenPath);
     if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)))) {
         return std::string(storedName);
     }
     const std::vector<std::string_view> parts = NameParts(storedName);
     if (parts.empty()) return {};
-    for (const fs::path& folder : folders) {
-        for (std::size_t first = 0; first < parts.size(); ++first) {
-            if (auto found = FindUnder(folder, std::span(parts).subspan(first), index)) return found->string();
-        }
+    for (const fs::path& folder : plan.folders) {
+        if (auto found = FindInFolder(folder, parts, index)) return found->string();
     }
+    for (const fs::path& root : plan.trees) {
+        const std::shared_ptr<const FolderTree> tree = index.TreeOf(root);
+        if (!tree) continue;
+        if (tree->Cut()) {
+            const std::string note = "Only part of " + root.string() + " was searched for textures (" +
+                                     "at most " + IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
+                                     IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) + " deep)";
+            if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+        }
+        if (auto found = tree->Find(parts); found && IsRegularFile(*found)) return found->string();
+    }
+    if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
     return {};
 }
 
@@ -145,14 +201,15 @@ std::string LibraryFolderFor(const std::string& foundPath, const std::string& na
 
 struct ImageUse {
     std::string_view storedName;
+    std::string_view chosenPath;  // where Browse... took it from
     std::string_view typeKeyword;
     bool used;                // the material include writes the map
     ImageMapProblem problem;  // why a switched-on map is not written
 };
 
-ImageUse UseOf(int on, std::string_view file, std::string_view type, ImageFolders folders) {
+ImageUse UseOf(int on, std::string_view file, std::string_view path, std::string_view type, ImageFolders folders) {
     const ImageMapProblem problem = on != 0 ? PovrayImageMapProblem(file, type, folders) : ImageMapProblem::NoName;
-    return {file, type, problem == ImageMapProblem::None, problem};
+    return {file, path, type, problem == ImageMapProblem::None, problem};
 }
 
 // Every name the reminder lists, in its order: texture, then bump, per material.
@@ -160,10 +217,11 @@ std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, Image
     std::vector<ImageUse> uses;
     for (const MaterialRecord& material : materials) {
         if (!material.TextureFile.empty()) {
-            uses.push_back(UseOf(material.HasTexture, material.TextureFile, material.TextureType, folders));
+            uses.push_back(
+                UseOf(material.HasTexture, material.TextureFile, material.TexturePath, material.TextureType, folders));
         }
         if (!material.BumpFile.empty()) {
-            uses.push_back(UseOf(material.HasBump, material.BumpFile, material.BumpType, folders));
+            uses.push_back(UseOf(material.HasBump, material.BumpFile, material.BumpPath, material.BumpType, folders));
         }
     }
     return uses;
@@ -304,11 +362,12 @@ std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::s
 TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     TextureCheckResult result;
     result.guardedMaps = request.guardedMaps;
-    const std::vector<fs::path> folders = SearchFolders(request);
-    const fs::path outputFolder = folders.front();
     FolderIndex snapshot;
     FolderIndex& index =
         request.folderIndex != nullptr && request.folderIndex->StaysCurrent() ? *request.folderIndex : snapshot;
+    const SearchPlan plan = PlanSearch(request, index);
+    const fs::path& outputFolder = plan.outputFolder;
+    std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
         auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
@@ -318,7 +377,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             TextureCheckImage image;
             image.storedName = std::string(use.storedName);
             image.typeKeyword = std::string(use.typeKeyword);
-            image.foundPath = FindImage(use.storedName, folders, index);
+            image.foundPath = FindImage(use.storedName, use.chosenPath, plan, index, notes);
             result.images.push_back(std::move(image));
             same = result.images.end() - 1;
         }
@@ -349,6 +408,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     for (const std::string& name : request.povrayFileNames) {
         if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
     }
+    result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
     return result;
 }
 
@@ -468,6 +528,17 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
         }
     }
     return lines;
+}
+
+std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copies) {
+    std::vector<std::string> warnings;
+    for (const TextureCopy& copy : copies) {
+        if (copy.action != CopyAction::Kept) continue;
+        warnings.push_back("image " + copy.target + " differs from " + copy.source +
+                           ", the one found, and is kept: POV-Ray renders the one beside the scene (replace it "
+                           "with --force, or Yes in the window)");
+    }
+    return warnings;
 }
 
 void AppendTextureCopies(ProgressSink& log, const std::vector<TextureCopy>& copies) {

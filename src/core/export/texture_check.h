@@ -12,8 +12,11 @@
 
 namespace kestrin {
 
-// Where the check looks: the folders of the inputs and of the outputs. The materials are taken as
-// they are when the export starts (the export releases the model, so pass a copy or check first).
+// Where the check looks, in this order: the file Browse... chose; the folders of the OBJ and of
+// the MTL; the texture folders the user gave; the Runtime/textures folder of every Poser content
+// folder (a folder holding Runtime) from the OBJ's folder up; the output folder last, so an older
+// copy there never hides the image it was copied from. The materials are taken as they are when
+// the export starts (the export releases the model, so pass a copy or check first).
 struct TextureCheckRequest {
     std::span<const MaterialRecord> materials;
     std::string objFile;              // the loaded OBJ file
@@ -28,6 +31,9 @@ struct TextureCheckRequest {
     bool copyTextures = false;
     // The material include tests each map with file_exists: a missing one no longer stops POV-Ray.
     bool guardedMaps = false;
+    // Searched with every folder below them (a content folder: its Runtime/textures), as a Poser
+    // content folder is: --texture-path and the Output Files page's "Texture folders".
+    std::vector<std::string> textureFolders{};
 };
 
 // One name POV-Ray will open for an image: the base name the material include writes, with the
@@ -116,6 +122,10 @@ struct TextureCopy {
     std::string target;
     CopyAction action = CopyAction::NotCopied;
 };
+
+// A warning for each different image left in the copy's way, naming both files: POV-Ray renders
+// the one beside the scene, not the one found.
+std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copies);
 
 // Copies every found image to each name POV-Ray will open in the output folder, through a
 // temporary file renamed over the target; a name with a folder part is not copied, and no folder is

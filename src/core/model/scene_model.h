@@ -48,6 +48,11 @@ struct MaterialRecord {
     std::string BumpFile;     // up to 100 characters
     float BumpSize = 0.5f;
     std::string BumpType;     // up to 10 characters
+    // Where Browse... took the texture and bump map from, as whole paths (empty for names the MTL
+    // file gave): the check and the copy take the image from there, while the material include
+    // names TextureFile and BumpFile as ever.
+    std::string TexturePath{};
+    std::string BumpPath{};
     float Transparency = 0;
     float Reflection = 0;
     std::uint8_t Metallic = 0;

@@ -31,6 +31,7 @@ enum class WarningKind {
     MaterialLineUnused,  // an MTL line the material cannot use as written
     MissingImage,    // a texture or bump map POV-Ray will not find
     MapLeftOut,      // an image POV-Ray cannot read or open; the material goes without it
+    KeptImage,       // a different image beside the scene was kept, not replaced by the one found
     UnopenableName,  // an output name POV-Ray cannot open
     DroppedFaces,    // faces with fewer than three corners or without area
     LightsLeftOut,   // lights beyond the 100 a scene holds

@@ -93,8 +93,8 @@ TEST(TextureCheck, FindsEachImageWhereItLies) {
         {"skin.jpg", "jpeg", {"out/skin.jpg"}, "out/skin.jpg", "skin.jpg", true},
         {"skin.jpg", "jpeg", {"model/skin.jpg"}, "model/skin.jpg", "skin.jpg", false},
         {"skin.jpg", "jpeg", {"lib/skin.jpg"}, "lib/skin.jpg", "skin.jpg", false},
-        // Beside the outputs wins over beside the OBJ.
-        {"skin.jpg", "jpeg", {"model/skin.jpg", "out/skin.jpg"}, "out/skin.jpg", "skin.jpg", true},
+        // Beside the OBJ wins over beside the outputs, where an older copy may lie.
+        {"skin.jpg", "jpeg", {"model/skin.jpg", "out/skin.jpg"}, "model/skin.jpg", "skin.jpg", true},
         // The stored folder below the MTL's folder: Poser's Mac form, Windows forms, and a tail of a drive path.
         {":Runtime:textures:skin.jpg", "jpeg", {"lib/Runtime/textures/skin.jpg"}, "lib/Runtime/textures/skin.jpg",
          "skin.jpg", false},

@@ -1,0 +1,284 @@
+// Where the texture check looks besides the model's own folders: Poser content folders above the
+// OBJ, the texture folders the user gives, the file Browse... chose; in which order; within which
+// bounds; and what the copy then does with an older image beside the outputs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/folder_index.h"
+#include "export/folder_tree.h"
+#include "export/texture_check.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+MaterialRecord Textured(std::string file, std::string type = "jpeg") {
+    MaterialRecord material;
+    material.Name = "m";
+    material.HasTexture = 1;
+    material.TextureFile = std::move(file);
+    material.TextureType = std::move(type);
+    return material;
+}
+
+// A Poser content folder, "Poser", holding Runtime/textures/Figures, with the OBJ two folders
+// below it (Poser/Exports/Fig/man.obj), the outputs beside Poser and a texture folder of the user's.
+class ContentTree {
+public:
+    ContentTree() {
+        for (const char* folder : {"Poser/runtime/Textures/Figures", "Poser/Exports/Fig", "out", "mine/deep"}) {
+            fs::create_directories(dir_.Path() / folder);
+        }
+        test::WriteFile(Path("Poser/Exports/Fig/man.obj"), "v 0 0 0\n");
+    }
+
+    std::string Path(std::string_view relative) const { return (dir_.Path() / relative).string(); }
+    void Put(std::string_view relative, std::string_view bytes = "image") const {
+        fs::create_directories(fs::path(Path(relative)).parent_path());
+        test::WriteFile(Path(relative), bytes);
+    }
+
+    TextureCheckRequest Request(const std::vector<MaterialRecord>& materials) const {
+        TextureCheckRequest request;
+        request.materials = materials;
+        request.objFile = Path("Poser/Exports/Fig/man.obj");
+        request.outputFolder = Path("out");
+        return request;
+    }
+    std::string Found(const std::vector<MaterialRecord>& materials, std::vector<std::string> textureFolders = {},
+                      FolderIndex* index = nullptr) const {
+        TextureCheckRequest request = Request(materials);
+        request.textureFolders = std::move(textureFolders);
+        request.folderIndex = index;
+        const TextureCheckResult result = CheckTextures(request);
+        return result.images.empty() ? "(no image)" : result.images[0].foundPath;
+    }
+
+private:
+    test::TempDir dir_;
+};
+
+TEST(TextureSearch, FindsImagesInTheRuntimeTexturesOfAContentFolderAboveTheObj) {
+    struct Row {
+        const char* stored;
+        const char* found;  // below the test folder; "" when missing
+    };
+    const Row rows[] = {
+        // Poser's Mac form, a Windows drive path, a bare name and a partial path, each in any letter case.
+        {":Runtime:textures:Figures:Skin.jpg", "Poser/runtime/Textures/Figures/skin.jpg"},
+        {"C:\\Program Files\\Poser\\Runtime\\Textures\\Figures\\SKIN.JPG", "Poser/runtime/Textures/Figures/skin.jpg"},
+        {"skin.jpg", "Poser/runtime/Textures/Figures/skin.jpg"},
+        {"Figures\\skin.jpg", "Poser/runtime/Textures/Figures/skin.jpg"},
+        // The path's end decides between two files of one name, nearer the root or not.
+        {"C:\\Poser\\Runtime\\Textures\\Other\\Deeper\\skin.jpg", "Poser/runtime/Textures/Other/Deeper/skin.jpg"},
+        {"hair.png", "Poser/runtime/Textures/Figures/Hair/hair.png"},
+        {"gone.jpg", ""},
+    };
+    ContentTree tree;
+    tree.Put("Poser/runtime/Textures/Figures/skin.jpg");
+    tree.Put("Poser/runtime/Textures/Other/Deeper/skin.jpg");
+    tree.Put("Poser/runtime/Textures/Figures/Hair/hair.png");
+    // Outside Runtime/textures: never searched, though it lies in the content folder.
+    tree.Put("Poser/Geometries/gone.jpg");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const std::string expected = std::string_view(row.found).empty() ? "" : tree.Path(row.found);
+        EXPECT_EQ(tree.Found({Textured(row.stored)}), expected);
+    }
+}
+
+TEST(TextureSearch, LooksInTheModelsFoldersFirstAndBesideTheOutputsLast) {
+    struct Row {
+        const char* what;
+        std::vector<const char*> files;  // each holds skin.jpg, below the test folder
+        const char* found;
+    };
+    const Row rows[] = {
+        {"beside the OBJ first", {"Poser/Exports/Fig", "mine", "Poser/runtime/Textures", "out"}, "Poser/Exports/Fig"},
+        {"then the texture folders", {"mine/deep", "Poser/runtime/Textures", "out"}, "mine/deep"},
+        {"then the content folders", {"Poser/runtime/Textures/Figures", "out"}, "Poser/runtime/Textures/Figures"},
+        {"the output folder last", {"out"}, "out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContentTree tree;
+        for (const char* folder : row.files) tree.Put(std::string(folder) + "/skin.jpg");
+        EXPECT_EQ(tree.Found({Textured("skin.jpg")}, {tree.Path("mine")}), tree.Path(std::string(row.found) + "/skin.jpg"));
+    }
+}
+
+TEST(TextureSearch, TextureFoldersAreSearchedInOrderAndAContentFolderByItsRuntimeTextures) {
+    ContentTree tree;
+    tree.Put("lib1/a/skin.jpg");
+    tree.Put("lib2/skin.jpg");
+    tree.Put("Other/RUNTIME/textures/x/hair.png");
+    tree.Put("Other/face.png");  // beside Runtime: not in the library
+    const std::vector<std::string> folders{tree.Path("lib1"), tree.Path("lib2"), tree.Path("Other")};
+    EXPECT_EQ(tree.Found({Textured("skin.jpg")}, folders), tree.Path("lib1/a/skin.jpg"));
+    EXPECT_EQ(tree.Found({Textured("skin.jpg")}, {tree.Path("lib2"), tree.Path("lib1")}), tree.Path("lib2/skin.jpg"));
+    EXPECT_EQ(tree.Found({Textured("hair.png", "png")}, folders), tree.Path("Other/RUNTIME/textures/x/hair.png"));
+    EXPECT_EQ(tree.Found({Textured("face.png", "png")}, folders), "");
+    // A folder that is not there is passed over.
+    EXPECT_EQ(tree.Found({Textured("skin.jpg")}, {tree.Path("none"), tree.Path("lib2")}), tree.Path("lib2/skin.jpg"));
+}
+
+TEST(TextureSearch, TheWalkStopsAtLoopsLinksOutOfTheLibraryAndItsDepth) {
+    ContentTree tree;
+    const fs::path textures = tree.Path("Poser/runtime/Textures");
+    // A loop back to the library's own root, and a link to a folder elsewhere.
+    fs::create_directory_symlink(textures, textures / "Figures" / "again");
+    tree.Put("elsewhere/outside.jpg");
+    fs::create_directory_symlink(tree.Path("elsewhere"), textures / "link");
+    // A link inside the library is followed (once).
+    tree.Put("Poser/runtime/Textures/real/inside.jpg");
+    fs::create_directory_symlink(textures / "real", textures / "Figures" / "alias");
+    std::string deep = "Poser/runtime/Textures";
+    for (std::size_t level = 0; level <= FolderTree::kMostDepth; ++level) deep += "/d";
+    tree.Put(deep + "/deep.jpg");
+
+    EXPECT_EQ(tree.Found({Textured("outside.jpg")}), "");
+    EXPECT_NE(tree.Found({Textured("inside.jpg")}), "");
+    EXPECT_EQ(tree.Found({Textured("deep.jpg")}), "");
+    // The cut is told, naming the library.
+    const TextureCheckResult result = CheckTextures(tree.Request({Textured("deep.jpg")}));
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], "Only part of " + textures.string() +
+                                      " was searched for textures (at most 4096 folders, 12 deep)");
+}
+
+TEST(TextureSearch, TheWalkStopsAtItsFolderCount) {
+    test::TempDir dir;
+    for (std::size_t i = 0; i <= FolderTree::kMostFolders; ++i) {
+        fs::create_directory(dir.Path() / ("f" + std::to_string(i)));
+    }
+    std::size_t seen = 0;
+    const auto tree = FolderTree::Walk(dir.Path(), [&](const fs::path&) {
+        ++seen;
+        return true;
+    });
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->Cut());
+    EXPECT_LE(seen, FolderTree::kMostFolders);
+}
+
+TEST(TextureSearch, AWatchedIndexWalksALibraryOnceAndFollowsItsChanges) {
+    ContentTree tree;
+    tree.Put("Poser/runtime/Textures/Figures/skin.jpg");
+    FolderIndex index(FolderIndex::Mode::Watched);
+    if (!index.StaysCurrent()) GTEST_SKIP() << "the system gives this process no folder change reports (inotify)";
+    EXPECT_NE(tree.Found({Textured("skin.jpg")}, {}, &index), "");
+    const std::size_t reads = index.FolderReads();
+    EXPECT_NE(tree.Found({Textured("skin.jpg")}, {}, &index), "");
+    EXPECT_EQ(index.FolderReads(), reads) << "the second check read folders again";
+    // An image added deep in the library is found by the next check.
+    tree.Put("Poser/runtime/Textures/Figures/Hair/hair.png");
+    EXPECT_EQ(tree.Found({Textured("hair.png", "png")}, {}, &index), tree.Path("Poser/runtime/Textures/Figures/Hair/hair.png"));
+}
+
+TEST(TextureSearch, ABrowsedFileIsTakenFromWhereItWasChosen) {
+    ContentTree tree;
+    tree.Put("chosen/Skin.JPG", "chosen");
+    tree.Put("Poser/Exports/Fig/Skin.JPG", "beside the OBJ");
+    MaterialRecord material = Textured("Skin.JPG");
+    material.TexturePath = tree.Path("chosen/Skin.JPG");
+    EXPECT_EQ(tree.Found({material}), tree.Path("chosen/Skin.JPG"));
+    // Gone since: looked for by its name as any other.
+    fs::remove(tree.Path("chosen/Skin.JPG"));
+    EXPECT_EQ(tree.Found({material}), tree.Path("Poser/Exports/Fig/Skin.JPG"));
+}
+
+TEST(TextureSearch, TheLibraryFolderIsWherePovrayOpensTheNameTheIncludeWrites) {
+    struct Row {
+        const char* what;
+        const char* stored;
+        const char* file;     // below the test folder
+        bool copy;
+        const char* library;  // below the test folder; "" for none
+    };
+    const Row rows[] = {
+        {"beside the OBJ", "skin.jpg", "Poser/Exports/Fig/skin.jpg", false, "Poser/Exports/Fig"},
+        {"in a content folder", "C:\\X\\skin.jpg", "Poser/runtime/Textures/Figures/skin.jpg", false,
+         "Poser/runtime/Textures/Figures"},
+        {"the name's folder part kept", "maps/skin.jpg", "Poser/Exports/Fig/maps/skin.jpg", false, "Poser/Exports/Fig"},
+        {"copied beside the scene instead", "skin.jpg", "Poser/Exports/Fig/skin.jpg", true, ""},
+        {"beside the scene already", "skin.jpg", "out/skin.jpg", false, ""},
+        // POV-Ray here tells letter case apart: it would not open Skin.JPG as skin.jpg.
+        {"in other letter case", "skin.jpg", "Poser/Exports/Fig/Skin.JPG", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContentTree tree;
+        tree.Put(row.file);
+        const std::vector<MaterialRecord> materials{Textured(row.stored)};
+        TextureCheckRequest request = tree.Request(materials);
+        request.copyTextures = row.copy;
+        const TextureCheckResult result = CheckTextures(request);
+        ASSERT_EQ(result.images.size(), 1u);
+        EXPECT_EQ(result.images[0].foundPath, tree.Path(row.file));
+        const std::string expected = std::string_view(row.library).empty() ? "" : tree.Path(row.library);
+        EXPECT_EQ(result.images[0].libraryFolder, expected);
+        EXPECT_EQ(ImageLibraryFolders(result),
+                  expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+    }
+}
+
+// An older copy beside the outputs, left by an earlier run, no longer counts as the image: the one
+// found at its source replaces it when asked to, and is named beside it when not.
+TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
+    struct Row {
+        bool overwrite;
+        const char* after;
+        CopyAction action;
+    };
+    for (const Row& row : {Row{false, "old skin", CopyAction::Kept}, Row{true, "new skin", CopyAction::Replaced}}) {
+        SCOPED_TRACE(row.overwrite);
+        ContentTree tree;
+        tree.Put("Poser/runtime/Textures/Figures/skin.jpg", "new skin");
+        tree.Put("out/skin.jpg", "old skin");
+        const std::vector<MaterialRecord> materials{Textured("C:\\Poser\\Runtime\\Textures\\Figures\\skin.jpg")};
+        TextureCheckRequest request = tree.Request(materials);
+        request.copyTextures = true;
+        const TextureCheckResult result = CheckTextures(request);
+        FixedOverwriteAnswer answer(row.overwrite);
+        const std::vector<TextureCopy> copies = CopyTextures(result, answer);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].action, row.action);
+        EXPECT_EQ(test::ReadFile(tree.Path("out/skin.jpg")), row.after);
+        const std::vector<std::string> warnings = KeptImageWarnings(copies);
+        if (row.overwrite) {
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0], "image " + tree.Path("out/skin.jpg") + " differs from " +
+                                       tree.Path("Poser/runtime/Textures/Figures/skin.jpg") +
+                                       ", the one found, and is kept: POV-Ray renders the one beside the scene "
+                                       "(replace it with --force, or Yes in the window)");
+        }
+        // Nothing else beside the outputs: no temporary, no second name.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(tree.Path("out"))) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"skin.jpg"});
+    }
+    // The same bytes: nothing to do, nothing to ask.
+    ContentTree tree;
+    tree.Put("Poser/runtime/Textures/Figures/skin.jpg", "skin");
+    tree.Put("out/skin.jpg", "skin");
+    const std::vector<MaterialRecord> materials{Textured("skin.jpg")};
+    TextureCheckRequest request = tree.Request(materials);
+    request.copyTextures = true;
+    FixedOverwriteAnswer answer(true);
+    const std::vector<TextureCopy> copies = CopyTextures(CheckTextures(request), answer);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].action, CopyAction::Identical);
+}
+
+}  // namespace
+}  // namespace kestrin
