@@ -14,7 +14,8 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
                                       "--axis", "--ground", "--sky", "--aperture", "50", "--elevation", "30",
                                       "--orthographic", "--light", "spot,x=3,intensity=0.5", "--light", "parallel",
                                       "-j", "4", "--force", "--render", "64x48", "--mesh2", "--pov37",
-                                      "--compute-normals", "--copy-textures", "a.obj", "b.obj"});
+                                      "--compute-normals", "--copy-textures", "--texture-path", "/lib/one",
+                                      "--texture-path=lib two", "a.obj", "b.obj"});
     ASSERT_EQ(parsed.error, "");
     const CliOptions& options = parsed.options;
     EXPECT_EQ(options.outputDir, "out");
@@ -26,6 +27,8 @@ TEST(CliOptionsTest, ReadsEveryKindOfOption) {
     EXPECT_TRUE(options.settings.AxisIcon && options.settings.Ground && options.settings.Sky);
     EXPECT_TRUE(options.settings.Mesh2 && options.settings.Pov37Header && options.settings.ComputeNormals);
     EXPECT_TRUE(options.settings.CopyTextures);
+    // Repeatable, in the order given.
+    EXPECT_EQ(options.settings.TextureFolders, (std::vector<std::string>{"/lib/one", "lib two"}));
     EXPECT_FALSE(options.settings.MegaPovHeader);
     ASSERT_EQ(options.cameraTexts.size(), 2u);
     EXPECT_EQ(options.cameraTexts[0].second, "50");
@@ -72,6 +75,8 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"m.obj", "-o"}, "-o needs a value"},
         {{"--pov=", "m.obj"}, "--pov needs a value, not \"\""},
         {{"--log", "--force", "m.obj"}, "--log needs a value, not \"--force\""},
+        {{"--texture-path", "--force", "m.obj"}, "--texture-path needs a value, not \"--force\""},
+        {{"m.obj", "--texture-path"}, "--texture-path needs a value"},
         {{"-o", "a", "--output-dir", "b", "m.obj"}, "--output-dir is given twice"},
         {{"--camera-x", "1", "--camera-x", "2", "m.obj"}, "--camera-x is given twice"},
         {{"--render", "--render=64x48", "m.obj"}, "--render is given twice"},

@@ -224,13 +224,15 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
 }
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
-// fails is told in the log, and the export still succeeds.
-std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, const ExportOptions& options,
+// fails is told in the log, and the export still succeeds. The names the copies put in place are
+// there for POV-Ray, so they warn of nothing.
+std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const ExportOptions& options,
                                            ProgressSink& log) {
     FixedOverwriteAnswer keep(false);
     OverwriteQuestion& question = options.overwriteQuestion != nullptr ? *options.overwriteQuestion : keep;
     try {
         const std::vector<TextureCopy> copies = CopyTextures(check, question);
+        MarkCopied(check, copies);
         for (std::string& warning : KeptImageWarnings(copies)) log.Warn(WarningKind::KeptImage, std::move(warning));
         return TextureCopyLines(copies);
     } catch (const std::exception& error) {
@@ -244,8 +246,7 @@ std::vector<std::string> CopyFoundTextures(const TextureCheckResult& check, cons
 std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const SceneModel& model,
                                          const ExportSettings& settings, const ExportOptions& options, bool reminded,
                                          ProgressSink& log) {
-    const TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
-    for (Warning& warning : TextureCheckWarnings(check)) log.Warn(warning.kind, std::move(warning.text));
+    TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
@@ -259,14 +260,12 @@ std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const Sce
         log.AppendLine(line);
         logged = true;
     }
-    std::vector<std::string> folders;
-    if (settings.CopyTextures) {
-        logRed(CopyFoundTextures(check, options, log));
-        // What was copied is beside the scene now.
-        folders = ImageLibraryFolders(CheckTexturesOf(names, model, settings, options));
-    } else {
-        folders = ImageLibraryFolders(check);
-    }
+    // The copies mark what they placed: it warns of nothing and needs no library folder.
+    std::vector<std::string> copyLines;
+    if (settings.CopyTextures) copyLines = CopyFoundTextures(check, options, log);
+    for (Warning& warning : TextureCheckWarnings(check)) log.Warn(warning.kind, std::move(warning.text));
+    logRed(copyLines);
+    std::vector<std::string> folders = ImageLibraryFolders(check);
     if (!logged) return folders;
     log.SetColor(reminded ? kProgressBlue : kSummaryGreen);
     log.AppendLine(kSeparatorLine);

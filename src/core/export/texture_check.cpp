@@ -530,6 +530,17 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
     return lines;
 }
 
+void MarkCopied(TextureCheckResult& result, const std::vector<TextureCopy>& copies) {
+    for (const TextureCopy& copy : copies) {
+        if (copy.action == CopyAction::Kept || copy.action == CopyAction::NotCopied) continue;
+        for (TextureCheckImage& image : result.images) {
+            for (PovrayImageName& name : image.povrayNames) {
+                if (name.path == copy.target) name.present = true;
+            }
+        }
+    }
+}
+
 std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copies) {
     std::vector<std::string> warnings;
     for (const TextureCopy& copy : copies) {

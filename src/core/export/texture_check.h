@@ -123,6 +123,9 @@ struct TextureCopy {
     CopyAction action = CopyAction::NotCopied;
 };
 
+// The names the copies put in place (or found there already) are present now.
+void MarkCopied(TextureCheckResult& result, const std::vector<TextureCopy>& copies);
+
 // A warning for each different image left in the copy's way, naming both files: POV-Ray renders
 // the one beside the scene, not the one found.
 std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copies);

@@ -1,0 +1,110 @@
+// The command line's texture search: a Poser content folder above the model, --texture-path, and
+// an older image beside the outputs, with and without --force; rendered by POV-Ray to prove the
+// image is the one it opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cli_test_support.h"
+#include "support/povray_test_support.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::CliRun;
+using test::RunCli;
+
+// A 2x2 PPM image; its first pixel tells two images apart.
+std::string Ppm(char red) { return std::string("P6\n2 2\n255\n") + red + std::string("\x40\x40\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 11); }
+
+// One textured triangle whose library names its image as Poser on Windows writes it.
+void WriteModel(const test::TempDir& dir, const std::string& obj, const std::string& image) {
+    fs::create_directories(fs::path(dir.File(obj)).parent_path());
+    test::WriteFile(dir.File(obj), "mtllib fig.mtl\nv -1 0 -1\nv -1 0 1\nv 1 0 1\nvt 0 0\nvt 0 1\nvt 1 1\n"
+                                   "usemtl skin\nf 1/1 2/2 3/3\n");
+    test::WriteFile((fs::path(dir.File(obj)).parent_path() / "fig.mtl").string(),
+                    "newmtl skin\nKd 1 1 1\nmap_Kd " + image + "\n");
+}
+
+TEST(CliTexturesTest, FindsTheImageInThePoserContentFolderAboveTheModelAndRendersWithIt) {
+    test::TempDir dir;
+    fs::create_directories(dir.File("Poser/Runtime/Textures/Figures"));
+    test::WriteFile(dir.File("Poser/Runtime/Textures/Figures/Skin.ppm"), Ppm('\xC8'));
+    WriteModel(dir, "Poser/Exports/Fig/fig.obj", "C:\\Program Files\\Poser\\Runtime\\Textures\\Figures\\skin.ppm");
+
+    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\xC8'));
+
+    // Without guards POV-Ray stops at an image it cannot open: a render that succeeds opened it.
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const CliRun render = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--classic", "--render", "32x24",
+                                  "--light", "spot,y=5", dir.File("Poser/Exports/Fig/fig.obj")});
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_TRUE(fs::exists(dir.File("out/fig.png"))) << render.output;
+    // And one that cannot open it fails: the proof above is real. (The library's Skin.ppm is not
+    // skin.ppm to POV-Ray here, in a library path or not.)
+    fs::remove(dir.File("out/skin.ppm"));
+    const CliRun missing = RunCli({"-o", dir.File("out"), "--force", "--classic", "--render", "32x24", "--light",
+                                   "spot,y=5", dir.File("Poser/Exports/Fig/fig.obj")});
+    EXPECT_EQ(missing.exitCode, 4) << missing.output;
+}
+
+TEST(CliTexturesTest, TexturePathFoldersAreSearchedWithTheirSubfolders) {
+    test::TempDir dir;
+    WriteModel(dir, "model/fig.obj", "skin.ppm");
+    fs::create_directories(dir.File("lib/people/skin"));
+    test::WriteFile(dir.File("lib/people/skin/skin.ppm"), Ppm('\x10'));
+
+    const CliRun without = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("model/fig.obj")});
+    EXPECT_EQ(without.exitCode, 0) << without.output;
+    EXPECT_NE(without.output.find("warning: missing image skin.ppm"), std::string::npos) << without.output;
+    EXPECT_FALSE(fs::exists(dir.File("out/skin.ppm")));
+
+    const CliRun with = RunCli({"-o", dir.File("out"), "--force", "--copy-textures", "--texture-path", dir.File("none"),
+                                "--texture-path", dir.File("lib"), "--strict", dir.File("model/fig.obj")});
+    EXPECT_EQ(with.exitCode, 0) << with.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\x10'));
+}
+
+// An earlier run's copy of an image since changed at its source: kept and named without --force,
+// replaced with it, and with the same bytes left alone.
+TEST(CliTexturesTest, AnOlderCopyBesideTheOutputsIsNamedOrReplacedWithForce) {
+    test::TempDir dir;
+    WriteModel(dir, "Poser/Exports/Fig/fig.obj", ":Runtime:textures:Figures:skin.ppm");
+    fs::create_directories(dir.File("Poser/Runtime/textures/Figures"));
+    test::WriteFile(dir.File("Poser/Runtime/textures/Figures/skin.ppm"), Ppm('\x20'));
+    fs::create_directories(dir.File("out"));
+    test::WriteFile(dir.File("out/skin.ppm"), Ppm('\x7F'));
+
+    const CliRun kept = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("Poser/Exports/Fig/fig.obj")});
+    EXPECT_EQ(kept.exitCode, 0) << kept.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\x7F'));
+    EXPECT_NE(kept.output.find("warning: image " + dir.File("out/skin.ppm") + " differs from " +
+                               dir.File("Poser/Runtime/textures/Figures/skin.ppm") + ", the one found, and is kept"),
+              std::string::npos)
+        << kept.output;
+
+    const CliRun forced =
+        RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\x20'));
+
+    const CliRun again =
+        RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    // Nothing but the four files and the image: no temporary, nothing of the library's folders.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.File("out"))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fig.inc", "fig.pov", "fig.udo", "fig_mat.inc", "skin.ppm"}));
+}
+
+}  // namespace
+}  // namespace kestrin
