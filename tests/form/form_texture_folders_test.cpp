@@ -1,0 +1,129 @@
+// The Output Files page's "Texture folders" list, and maps chosen with Browse... from another
+// folder: where "Finish" then finds, copies and the preview renders them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "form/tform1.h"
+#include "form_fixture.h"
+#include "support/povray_test_support.h"
+
+namespace kestrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using TextureFoldersTest = FormTest;
+
+const std::string kPpm = std::string("P6\n2 2\n255\n") + std::string("\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 12);
+
+bool HasLine(const TForm1& form, const std::string& text) {
+    for (const LoggedLine& line : form.RichEdit1.Lines()) {
+        if (line.text == text) return true;
+    }
+    return false;
+}
+
+TEST_F(TextureFoldersTest, FoldersAreAddedAndRemovedAndEachChangeIsTold) {
+    int told = 0;
+    Form().OnTextureFoldersChanged = [&] { ++told; };
+    EXPECT_EQ(Form().TextureFolderAddButton.Caption(), "Add folder...");
+    EXPECT_TRUE(Form().TextureFolderList.Items().empty());
+    EXPECT_FALSE(Form().TextureFolderRemoveButton.Enabled()) << "nothing to remove";
+
+    platform_.folderAnswers = {"/lib/one", std::nullopt, "/lib/two", "/lib/one"};
+    for (int i = 0; i < 4; ++i) Form().TextureFolderAddButton.Click();
+    // A cancelled dialog and a folder already listed change nothing; the one listed is selected.
+    EXPECT_EQ(Form().TextureFolders(), (std::vector<std::string>{"/lib/one", "/lib/two"}));
+    EXPECT_EQ(Form().TextureFolderList.Items(), Form().TextureFolders());
+    EXPECT_EQ(Form().TextureFolderList.ItemIndex(), 0);
+    EXPECT_EQ(told, 2);
+    // The dialog opens in the last folder added.
+    ASSERT_EQ(platform_.folderDialogs.size(), 4u);
+    EXPECT_EQ(platform_.folderDialogs[3], "/lib/two");
+    EXPECT_EQ(Form().CurrentExportSettings().TextureFolders, Form().TextureFolders());
+
+    Form().TextureFolderList.UserSelect(1);
+    EXPECT_TRUE(Form().TextureFolderRemoveButton.Enabled());
+    Form().TextureFolderRemoveButton.Click();
+    EXPECT_EQ(Form().TextureFolders(), std::vector<std::string>{"/lib/one"});
+    EXPECT_EQ(Form().TextureFolderList.ItemIndex(), 0) << "the one before it is selected";
+    Form().TextureFolderRemoveButton.Click();
+    EXPECT_TRUE(Form().TextureFolders().empty());
+    EXPECT_FALSE(Form().TextureFolderRemoveButton.Enabled());
+    EXPECT_EQ(told, 4);
+
+    // Restored from an earlier run: as it was, without empty entries or repeats, and not told.
+    Form().SetTextureFolders({"/a", "", "/b", "/a"});
+    EXPECT_EQ(Form().TextureFolders(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(Form().TextureFolderList.Items(), Form().TextureFolders());
+    EXPECT_EQ(Form().TextureFolderList.ItemIndex(), -1);
+    EXPECT_EQ(told, 4);
+}
+
+TEST_F(TextureFoldersTest, FinishFindsAndCopiesImagesFromTheListedFolders) {
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nmap_Kd C:\\Poser\\tex\\skin2.ppm\nnewmtl Cloth\n");
+    fs::create_directories(dir_.Path() / "lib" / "deep");
+    WriteFile(dir_.File("lib/deep/skin2.ppm"), kPpm);
+    fs::create_directories(dir_.Path() / "out");
+    platform_.folderAnswers = {dir_.File("lib")};
+    Form().TextureFolderAddButton.Click();
+    Load();
+    Form().Edit2.SetText(dir_.File("out/small.pov"));
+    Form().CheckBox14.SetChecked(true);
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    EXPECT_TRUE(HasLine(Form(), "Copied " + dir_.File("lib/deep/skin2.ppm") + " to " + dir_.File("out/skin2.ppm")));
+    EXPECT_EQ(ReadFile(dir_.File("out/skin2.ppm")), kPpm);
+}
+
+// A map chosen from another folder is taken from there: copied beside the scene under its own
+// name, which the material include names, and the preview renders with it.
+TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsCopiedAndRendered) {
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    fs::create_directories(dir_.Path() / "elsewhere");
+    fs::create_directories(dir_.Path() / "out");
+    WriteFile(dir_.File("elsewhere/face.ppm"), kPpm);
+    Load();
+    Form().CheckBox1.Click();
+    platform_.openAnswers = {dir_.File("elsewhere/face.ppm")};
+    Form().BitBtn6.Click();
+    ChangePageAndBack();
+    Form().Edit2.SetText(dir_.File("out/small.pov"));
+    Form().Edit13.SetText(dir_.File("out/small.inc"));
+    Form().Edit12.SetText(dir_.File("out/small_mat.inc"));
+    Form().Edit11.SetText(dir_.File("out/small.udo"));
+    Form().CheckBox14.SetChecked(true);
+    // The older output: POV-Ray stops at an image it cannot open, so a picture proves it opened it.
+    Form().CheckBox11.SetChecked(false);
+    Form().CheckBox12.SetChecked(false);
+    // Known before "Finish", which offers "Preview" only with a POV-Ray.
+    if (const std::string found = TestPovray(); !found.empty()) platform_.povray = found;
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(ReadFile(dir_.File("out/face.ppm")), kPpm);
+    EXPECT_TRUE(Contains(ReadFile(dir_.File("out/small_mat.inc")), "image_map{ppm \"face\""));
+    EXPECT_TRUE(Form().RichEdit1.Warnings().empty());
+
+    KESTRIN_REQUIRE_POVRAY(povray);
+    // The log's last line: "Preview stored in ..." or "Preview failed: ...".
+    auto preview = [&] {
+        Form().BitBtn9.Click();
+        for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
+            ::usleep(10000);
+            Form().PollPreview();
+        }
+        return Form().RichEdit1.Lines().back().text;
+    };
+    const std::string rendered = preview();
+    EXPECT_EQ(rendered.rfind("Preview stored in ", 0), 0u) << rendered;
+    fs::remove(dir_.File("out/face.ppm"));
+    const std::string failed = preview();
+    EXPECT_EQ(failed.rfind("Preview failed: ", 0), 0u) << "rendered without the image: " << failed;
+}
+
+}  // namespace
+}  // namespace kestrin::test
