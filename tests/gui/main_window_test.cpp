@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include "gui/main_window.h"
 #include "gui/model_text.h"
 #include "gui/qt_platform.h"
+#include "gui/texture_folder_settings.h"
 #include "gui/widgets.h"
 #include "render/povray_runner.h"
 
@@ -97,6 +100,39 @@ private slots:
         // that go on at once (and the user's own settings) out of each other's way.
         QVERIFY(settingsHome_.isValid());
         qputenv("XDG_CONFIG_HOME", settingsHome_.path().toLocal8Bit());
+    }
+
+    // Added and removed on the Output Files page as the user clicks, and there again after a restart.
+    void textureFoldersAreListedAndRememberedAcrossARestart() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("kestrin.conf"));
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            Session session;
+            session.form.OnTextureFoldersChanged = [&] { RememberTextureFolders(session.form, settings); };
+            session.Load();
+            session.ClickTab(1);
+            auto* list = session.Find<QListWidget>("TextureFolderList");
+            QVERIFY(list != nullptr && list->isVisible());
+            QVERIFY(!session.Find<QPushButton>("TextureFolderRemoveButton")->isEnabled());
+            session.platform.folderAnswers = {"/lib/one", "/lib/tw\xc3\xa9"};
+            session.Click("TextureFolderAddButton");
+            session.Click("TextureFolderAddButton");
+            QCOMPARE(list->count(), 2);
+            QCOMPARE(list->item(1)->text(), QStringLiteral("/lib/twé"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QCOMPARE(session.form.TextureFolderList.ItemIndex(), 0);
+            QVERIFY(session.Find<QPushButton>("TextureFolderRemoveButton")->isEnabled());
+            session.Click("TextureFolderRemoveButton");
+            QCOMPARE(list->count(), 1);
+            QCOMPARE(session.form.TextureFolders(), std::vector<std::string>{"/lib/tw\xc3\xa9"});
+        }
+        const QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(settings.value(QLatin1String(kTextureFoldersKey)).toStringList(), QStringList{QStringLiteral("/lib/twé")});
+        Session restarted;
+        RestoreTextureFolders(restarted.form, settings);
+        QCOMPARE(restarted.form.TextureFolders(), std::vector<std::string>{"/lib/tw\xc3\xa9"});
+        QCOMPARE(restarted.Find<QListWidget>("TextureFolderList")->count(), 1);
     }
 
     void startShowsOnlyMainAndHelp() {
