@@ -95,39 +95,54 @@ std::optional<fs::path> ContentTextures(const fs::path& folder, FolderIndex& ind
     return textures;
 }
 
-struct SearchPlan {
-    fs::path outputFolder;
-    std::vector<fs::path> folders;  // the stored name's tails below each
-    std::vector<fs::path> trees;    // every file below each, matched by its tail
-};
+fs::path Normal(const fs::path& folder) { return (folder.empty() ? fs::path(".") : folder).lexically_normal(); }
 
-SearchPlan PlanSearch(const TextureCheckRequest& request, FolderIndex& index) {
-    SearchPlan plan;
-    auto normal = [](const fs::path& folder) { return (folder.empty() ? fs::path(".") : folder).lexically_normal(); };
-    auto addTo = [](std::vector<fs::path>& list, const fs::path& folder) {
-        if (std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
-    };
-    plan.outputFolder = normal(fs::path(request.outputFolder));
-    if (!request.objFile.empty()) addTo(plan.folders, normal(fs::path(request.objFile).parent_path()));
-    if (!request.materialLibraryFile.empty()) {
-        addTo(plan.folders, normal(fs::path(request.materialLibraryFile).parent_path()));
-    }
-    for (const std::string& given : request.textureFolders) {
-        if (given.empty()) continue;
-        const fs::path folder = normal(fs::path(given));
-        addTo(plan.trees, ContentTextures(folder, index).value_or(folder));
-    }
-    if (!request.objFile.empty()) {
-        std::error_code error;
-        fs::path folder = fs::absolute(fs::path(request.objFile), error).lexically_normal().parent_path();
-        for (std::size_t up = 0; !error && !folder.empty() && up < 64; ++up) {
-            if (std::optional<fs::path> textures = ContentTextures(folder, index)) addTo(plan.trees, *textures);
-            if (folder == folder.root_path()) break;
-            folder = folder.parent_path();
+void AddOnce(std::vector<fs::path>& list, const fs::path& folder) {
+    if (std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
+}
+
+// The libraries are looked up only once an image is not beside the model: most checks of a batch
+// never list the folders above it.
+class SearchPlan {
+public:
+    SearchPlan(const TextureCheckRequest& request, FolderIndex& index) : request_(request), index_(index) {
+        outputFolder = Normal(fs::path(request.outputFolder));
+        if (!request.objFile.empty()) AddOnce(folders, Normal(fs::path(request.objFile).parent_path()));
+        if (!request.materialLibraryFile.empty()) {
+            AddOnce(folders, Normal(fs::path(request.materialLibraryFile).parent_path()));
         }
     }
-    return plan;
-}
+
+    fs::path outputFolder;
+    std::vector<fs::path> folders;  // the stored name's tails below each
+
+    // Every file below each, matched by its tail: the texture folders, then the content folders
+    // from the OBJ's folder up.
+    const std::vector<fs::path>& Trees() {
+        if (trees_) return *trees_;
+        trees_.emplace();
+        for (const std::string& given : request_.textureFolders) {
+            if (given.empty()) continue;
+            const fs::path folder = Normal(fs::path(given));
+            AddOnce(*trees_, ContentTextures(folder, index_).value_or(folder));
+        }
+        if (!request_.objFile.empty()) {
+            std::error_code error;
+            fs::path folder = fs::absolute(fs::path(request_.objFile), error).lexically_normal().parent_path();
+            for (std::size_t up = 0; !error && !folder.empty() && up < 64; ++up) {
+                if (std::optional<fs::path> textures = ContentTextures(folder, index_)) AddOnce(*trees_, *textures);
+                if (folder == folder.root_path()) break;
+                folder = folder.parent_path();
+            }
+        }
+        return *trees_;
+    }
+
+private:
+    const TextureCheckRequest& request_;
+    FolderIndex& index_;
+    std::optional<std::vector<fs::path>> trees_;
+};
 
 std::optional<fs::path> FindInFolder(const fs::path& folder, std::span<const std::string_view> parts,
                                      FolderIndex& index) {
@@ -138,7 +153,7 @@ std::optional<fs::path> FindInFolder(const fs::path& folder, std::span<const std
     return std::nullopt;
 }
 
-std::string FindImage(std::string_view storedName, std::string_view chosenPath, const SearchPlan& plan,
+std::string FindImage(std::string_view storedName, std::string_view chosenPath, SearchPlan& plan,
                       FolderIndex& index, std::vector<std::string>& notes) {
     if (!chosenPath.empty() && IsRegularFile(fs::path(std::string(chosenPath)))) return std::string(chosenPath);
     if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)))) {
@@ -149,7 +164,7 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
     for (const fs::path& folder : plan.folders) {
         if (auto found = FindInFolder(folder, parts, index)) return found->string();
     }
-    for (const fs::path& root : plan.trees) {
+    for (const fs::path& root : plan.Trees()) {
         const std::shared_ptr<const FolderTree> tree = index.TreeOf(root);
         if (!tree) continue;
         if (tree->Cut()) {
@@ -365,7 +380,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     FolderIndex snapshot;
     FolderIndex& index =
         request.folderIndex != nullptr && request.folderIndex->StaysCurrent() ? *request.folderIndex : snapshot;
-    const SearchPlan plan = PlanSearch(request, index);
+    SearchPlan plan(request, index);
     const fs::path& outputFolder = plan.outputFolder;
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
