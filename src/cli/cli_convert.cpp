@@ -91,8 +91,9 @@ bool SamePath(const std::string& a, const std::string& b) {
 // The image name, as the material holds it, under which POV-Ray would read picture as a texture;
 // empty when no material names it.
 std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names,
-                      const ExportSettings& settings) {
+                      const ExportSettings& settings, FolderIndex* folderIndex) {
     TextureCheckRequest request;
+    request.folderIndex = folderIndex;
     request.copyTextures = settings.CopyTextures;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
@@ -188,7 +189,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         }
         if (options.render) {
             // Like an output named as an input: a refused setting.
-            if (const std::string texture = TextureAt(picture, model, names, settings); !texture.empty()) {
+            if (const std::string texture = TextureAt(picture, model, names, settings, job.folderIndex); !texture.empty()) {
                 outcome.exitCode = kExitUsage;
                 outcome.error = picture + ": a material names this file as its image (" + texture +
                                 "), so --render does not replace it, not even with --force; give the scene "
