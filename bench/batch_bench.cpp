@@ -121,6 +121,42 @@ void BM_BatchIntoOneFolder(benchmark::State& state) {
         seconds * 1e3 / static_cast<double>(models * static_cast<std::uint64_t>(state.iterations()));
 }
 
+// state.range(0) models from a Poser content folder whose Runtime/textures holds state.range(2)
+// folders of ten files each, and none of the images the figure names: each check searches the whole
+// library, walked once for the run (run_index 1) or once per model (0). The time is per model.
+void BM_BatchFromContentFolder(benchmark::State& state) {
+    BatchSetUp setUp;
+    if (!setUp.Prepare(state)) return;
+    std::error_code error;
+    const fs::path content = setUp.folder.File("Poser");
+    fs::create_directories(content / "Exports", error);
+    fs::rename(setUp.folder.File("model"), content / "Exports" / "model", error);
+    setUp.obj = (content / "Exports" / "model" / "figure.obj").string();
+    const auto libraryFolders = static_cast<std::uint64_t>(state.range(2));
+    for (std::uint64_t f = 0; f < libraryFolders; ++f) {
+        const fs::path folder = content / "Runtime" / "textures" / ("set" + std::to_string(f / 50)) / std::to_string(f);
+        fs::create_directories(folder, error);
+        for (int i = 0; i < 10; ++i) std::ofstream(folder / ("image" + std::to_string(i) + ".jpg"));
+    }
+    if (error) {
+        state.SkipWithError("cannot make the content folder");
+        return;
+    }
+    const auto models = static_cast<std::uint64_t>(state.range(0));
+    const LightTable lights = OneLight();
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<FolderIndex> index = RunIndex(state);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint64_t m = 0; m < models; ++m) {
+            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, index.get());
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_model"] =
+        seconds * 1e3 / static_cast<double>(models * static_cast<std::uint64_t>(state.iterations()));
+}
+
 BENCHMARK(BM_ConversionIntoFolder)
     ->Name("ConversionIntoFolder")
     ->ArgNames({"other_files", "run_index"})
@@ -130,6 +166,12 @@ BENCHMARK(BM_BatchIntoOneFolder)
     ->Name("BatchIntoOneFolder")
     ->ArgNames({"models", "run_index"})
     ->ArgsProduct({{120, 1000}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchFromContentFolder)
+    ->Name("BatchFromContentFolder")
+    ->ArgNames({"models", "run_index", "library_folders"})
+    ->ArgsProduct({{120}, {1, 0}, {0, 2000}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
