@@ -60,7 +60,7 @@ std::vector<std::string_view> Split(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<FolderTree> FolderTree::Walk(const fs::path& root, const FolderSeen& seen) {
+std::unique_ptr<FolderTree> FolderTree::Walk(const fs::path& root, const FolderSeen& seen, Bounds bounds) {
     struct stat status{};
     if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     std::error_code error;
@@ -105,7 +105,7 @@ std::unique_ptr<FolderTree> FolderTree::Walk(const fs::path& root, const FolderS
                 const fs::path resolved = fs::canonical(folder / std::string(name), error);
                 if (error || !IsInside(resolved, inside)) continue;
             }
-            if (at.depth + 1 > kMostDepth || visited.size() > kMostFolders) {
+            if (at.depth + 1 > bounds.depth || visited.size() > bounds.folders) {
                 tree->cut_ = true;
                 continue;
             }

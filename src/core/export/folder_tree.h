@@ -23,12 +23,17 @@ class FolderTree {
 public:
     static constexpr std::size_t kMostDepth = 12;
     static constexpr std::size_t kMostFolders = 4096;
+    struct Bounds {
+        std::size_t depth;    // folders below the root
+        std::size_t folders;  // the root included
+    };
 
     // Told each folder before it is read; false gives up the walk (the tree is then not made).
     using FolderSeen = std::function<bool(const std::filesystem::path& folder)>;
 
     // nullptr when root is no folder that can be read.
-    static std::unique_ptr<FolderTree> Walk(const std::filesystem::path& root, const FolderSeen& seen = {});
+    static std::unique_ptr<FolderTree> Walk(const std::filesystem::path& root, const FolderSeen& seen = {},
+                                            Bounds bounds = {kMostDepth, kMostFolders});
 
     const std::filesystem::path& Root() const { return root_; }
     dev_t Device() const { return device_; }

@@ -164,18 +164,20 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
     for (const fs::path& folder : plan.folders) {
         if (auto found = FindInFolder(folder, parts, index)) return found->string();
     }
+    std::vector<fs::path> cut;
     for (const fs::path& root : plan.Trees()) {
         const std::shared_ptr<const FolderTree> tree = index.TreeOf(root);
         if (!tree) continue;
-        if (tree->Cut()) {
-            const std::string note = "Only part of " + root.string() + " was searched for textures (" +
-                                     "at most " + IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
-                                     IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) + " deep)";
-            if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
-        }
+        if (tree->Cut()) cut.push_back(root);
         if (auto found = tree->Find(parts); found && IsRegularFile(*found)) return found->string();
     }
     if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+    for (const fs::path& root : cut) {
+        const std::string note = "Only part of " + root.string() + " was searched for textures (at most " +
+                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
+                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) + " deep)";
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
     return {};
 }
 
@@ -423,7 +425,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     for (const std::string& name : request.povrayFileNames) {
         if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
     }
-    result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
+    result.notes = std::move(notes);
     return result;
 }
 
@@ -468,6 +470,7 @@ std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
         lines.insert(lines.end(), image.warnings.begin(), image.warnings.end());
     }
     lines.insert(lines.end(), result.warnings.begin(), result.warnings.end());
+    lines.insert(lines.end(), result.notes.begin(), result.notes.end());
     return lines;
 }
 

@@ -67,6 +67,8 @@ struct TextureCheckImage {
 struct TextureCheckResult {
     std::vector<TextureCheckImage> images;  // in the texture reminder's order, distinct ignoring case
     std::vector<std::string> warnings;      // about povrayFileNames
+    // Lines for the log: a library cut at its bounds where an image was not found.
+    std::vector<std::string> notes;
     bool guardedMaps = false;               // the request's: a missing image renders the colour
 };
 

@@ -147,26 +147,32 @@ TEST(TextureSearch, TheWalkStopsAtLoopsLinksOutOfTheLibraryAndItsDepth) {
     EXPECT_EQ(tree.Found({Textured("outside.jpg")}), "");
     EXPECT_NE(tree.Found({Textured("inside.jpg")}), "");
     EXPECT_EQ(tree.Found({Textured("deep.jpg")}), "");
-    // The cut is told, naming the library.
+    // The cut is told in the log, naming the library, where an image was not found.
     const TextureCheckResult result = CheckTextures(tree.Request({Textured("deep.jpg")}));
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0], "Only part of " + textures.string() +
-                                      " was searched for textures (at most 4096 folders, 12 deep)");
+    const std::string note = "Only part of " + textures.string() + " was searched for textures (at most 4096 folders, 12 deep)";
+    EXPECT_EQ(result.notes, std::vector<std::string>{note});
+    EXPECT_EQ(TextureCheckLines(result).back(), note);
+    EXPECT_TRUE(CheckTextures(tree.Request({Textured("inside.jpg")})).notes.empty());
 }
 
 TEST(TextureSearch, TheWalkStopsAtItsFolderCount) {
     test::TempDir dir;
-    for (std::size_t i = 0; i <= FolderTree::kMostFolders; ++i) {
-        fs::create_directory(dir.Path() / ("f" + std::to_string(i)));
+    for (const char* folder : {"a/b", "a/c", "d", "e/f/g"}) fs::create_directories(dir.Path() / folder);
+    for (const std::size_t most : {std::size_t{3}, std::size_t{8}}) {
+        SCOPED_TRACE(most);
+        std::size_t seen = 0;
+        const auto tree = FolderTree::Walk(
+            dir.Path(),
+            [&](const fs::path&) {
+                ++seen;
+                return true;
+            },
+            {FolderTree::kMostDepth, most});
+        ASSERT_NE(tree, nullptr);
+        // Eight folders in all, the root among them.
+        EXPECT_EQ(tree->Cut(), most < 8);
+        EXPECT_EQ(seen, std::min<std::size_t>(most, 8));
     }
-    std::size_t seen = 0;
-    const auto tree = FolderTree::Walk(dir.Path(), [&](const fs::path&) {
-        ++seen;
-        return true;
-    });
-    ASSERT_NE(tree, nullptr);
-    EXPECT_TRUE(tree->Cut());
-    EXPECT_LE(seen, FolderTree::kMostFolders);
 }
 
 TEST(TextureSearch, AWatchedIndexWalksALibraryOnceAndFollowsItsChanges) {
