@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_driver.h"
 #include "export/folder_index.h"
 #include "export/folder_tree.h"
 #include "export/texture_check.h"
@@ -201,41 +202,6 @@ TEST(TextureSearch, ABrowsedFileIsTakenFromWhereItWasChosen) {
     EXPECT_EQ(tree.Found({material}), tree.Path("Poser/Exports/Fig/Skin.JPG"));
 }
 
-TEST(TextureSearch, TheLibraryFolderIsWherePovrayOpensTheNameTheIncludeWrites) {
-    struct Row {
-        const char* what;
-        const char* stored;
-        const char* file;     // below the test folder
-        bool copy;
-        const char* library;  // below the test folder; "" for none
-    };
-    const Row rows[] = {
-        {"beside the OBJ", "skin.jpg", "Poser/Exports/Fig/skin.jpg", false, "Poser/Exports/Fig"},
-        {"in a content folder", "C:\\X\\skin.jpg", "Poser/runtime/Textures/Figures/skin.jpg", false,
-         "Poser/runtime/Textures/Figures"},
-        {"the name's folder part kept", "maps/skin.jpg", "Poser/Exports/Fig/maps/skin.jpg", false, "Poser/Exports/Fig"},
-        {"copied beside the scene instead", "skin.jpg", "Poser/Exports/Fig/skin.jpg", true, ""},
-        {"beside the scene already", "skin.jpg", "out/skin.jpg", false, ""},
-        // POV-Ray here tells letter case apart: it would not open Skin.JPG as skin.jpg.
-        {"in other letter case", "skin.jpg", "Poser/Exports/Fig/Skin.JPG", false, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        ContentTree tree;
-        tree.Put(row.file);
-        const std::vector<MaterialRecord> materials{Textured(row.stored)};
-        TextureCheckRequest request = tree.Request(materials);
-        request.copyTextures = row.copy;
-        const TextureCheckResult result = CheckTextures(request);
-        ASSERT_EQ(result.images.size(), 1u);
-        EXPECT_EQ(result.images[0].foundPath, tree.Path(row.file));
-        const std::string expected = std::string_view(row.library).empty() ? "" : tree.Path(row.library);
-        EXPECT_EQ(result.images[0].libraryFolder, expected);
-        EXPECT_EQ(ImageLibraryFolders(result),
-                  expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
-    }
-}
-
 // An older copy beside the outputs, left by an earlier run, no longer counts as the image: the one
 // found at its source replaces it when asked to, and is named beside it when not.
 TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
@@ -284,6 +250,32 @@ TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
     const std::vector<TextureCopy> copies = CopyTextures(CheckTextures(request), answer);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].action, CopyAction::Identical);
+}
+
+// The export searches the settings' texture folders.
+TEST(TextureSearch, TheExportSearchesTheTextureFolders) {
+    ContentTree tree;
+    tree.Put("Poser/Exports/Fig/skin.ppm");
+    tree.Put("mine/deep/bump.png");
+    SceneModel model;
+    model.MaterialList.push_back(Textured("skin.ppm", "ppm"));
+    model.MaterialList[0].HasBump = 1;
+    model.MaterialList[0].BumpFile = "C:\\maps\\bump.png";
+    model.MaterialList[0].BumpType = "png";
+    OutputFileNames names;
+    names.obj = tree.Path("Poser/Exports/Fig/man.obj");
+    names.pov = tree.Path("out/man.pov");
+    names.geometryInclude = tree.Path("out/man.inc");
+    names.materialInclude = tree.Path("out/man_mat.inc");
+    names.udo = tree.Path("out/man.udo");
+    ExportSettings settings;
+    settings.TextureFolders = {tree.Path("mine")};
+    MemoryLog log;
+    WriteOutputFiles(names, model, settings, LightTable{}, log);
+    EXPECT_TRUE(log.HasLineIgnoringCase("Found skin.ppm in " + tree.Path("Poser/Exports/Fig/skin.ppm") +
+                                        ", but POV-Ray looks for " + tree.Path("out/skin.ppm") + ": copy it there"));
+    EXPECT_TRUE(log.HasLineIgnoringCase("Found C:\\maps\\bump.png in " + tree.Path("mine/deep/bump.png") +
+                                        ", but POV-Ray looks for " + tree.Path("out/bump.png") + ": copy it there"));
 }
 
 }  // namespace
