@@ -75,7 +75,7 @@ TEST_F(TextureFoldersTest, FinishFindsAndCopiesImagesFromTheListedFolders) {
     Form().Edit2.SetText(dir_.File("out/small.pov"));
     Form().CheckBox14.SetChecked(true);
     Finish();
-    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     EXPECT_TRUE(HasLine(Form(), "Copied " + dir_.File("lib/deep/skin2.ppm") + " to " + dir_.File("out/skin2.ppm")));
     EXPECT_EQ(ReadFile(dir_.File("out/skin2.ppm")), kPpm);
 }
@@ -103,7 +103,7 @@ TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsCopiedAndRendered) {
     // Known before "Finish", which offers "Preview" only with a POV-Ray.
     if (const std::string found = TestPovray(); !found.empty()) platform_.povray = found;
     Finish();
-    ASSERT_EQ(Form().State(), WorkflowState::Idle) << Describe(platform_.MessageTexts());
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     EXPECT_EQ(ReadFile(dir_.File("out/face.ppm")), kPpm);
     EXPECT_TRUE(Contains(ReadFile(dir_.File("out/small_mat.inc")), "image_map{ppm \"face\""));
     EXPECT_TRUE(Form().RichEdit1.Warnings().empty());
