@@ -56,6 +56,36 @@ TEST(CliTexturesTest, FindsTheImageInThePoserContentFolderAboveTheModelAndRender
     EXPECT_EQ(missing.exitCode, 4) << missing.output;
 }
 
+// As Poser leaves things: the figure saved as "Figure 1" exported below the content folder, its
+// image named by a Windows path and found only in Runtime/textures, see-through hair. It converts
+// without a warning and renders with only --copy-textures (and --render to render).
+TEST(CliTexturesTest, APoserFigureBelowItsContentFolderConvertsAndRendersWithItsTextures) {
+    test::TempDir dir;
+    fs::create_directories(dir.File("Poser/Runtime/textures/Figures/Woman"));
+    test::WriteFile(dir.File("Poser/Runtime/textures/Figures/Woman/WomanSkin.ppm"), Ppm('\xC8'));
+    fs::create_directories(dir.File("Poser/Exports/Scene 1"));
+    const std::string obj = dir.File("Poser/Exports/Scene 1/Figure 1.obj");
+    test::WriteFile(obj, "mtllib C:\\Poser\\Runtime\\Geometries\\Figure 1.mtl\n"
+                         "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
+                         "usemtl skin\nf 1/1 2/2 3/3\nusemtl hair\nf 1/1 3/3 4/4\n");
+    test::WriteFile(dir.File("Poser/Exports/Scene 1/Figure 1.mtl"),
+                    "newmtl skin\nKd 0.9 0.7 0.6\n"
+                    "map_Kd C:\\Program Files\\Poser\\Runtime\\Textures\\Figures\\Woman\\womanskin.ppm\n"
+                    "newmtl hair\nKd 0.3 0.2 0.1\nd 0.3\n");
+    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", obj});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/womanskin.ppm")), Ppm('\xC8'));
+    const std::string materials = test::ReadFile(dir.File("out/Figure 1_mat.inc"));
+    EXPECT_NE(materials.find("image_map{ppm \"womanskin\""), std::string::npos) << materials;
+    EXPECT_NE(materials.find("transmit 0.7"), std::string::npos) << materials;
+
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const CliRun render = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--render", "64x48", obj});
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_TRUE(fs::exists(dir.File("out/Figure 1.png"))) << render.output;
+}
+
 TEST(CliTexturesTest, TexturePathFoldersAreSearchedWithTheirSubfolders) {
     test::TempDir dir;
     WriteModel(dir, "model/fig.obj", "skin.ppm");

@@ -80,6 +80,26 @@ TEST_F(TextureFoldersTest, FinishFindsAndCopiesImagesFromTheListedFolders) {
     EXPECT_EQ(ReadFile(dir_.File("out/skin2.ppm")), kPpm);
 }
 
+// The Poser layout: the image only in Runtime/textures of the content folder two folders above the
+// OBJ, named by a Windows path. "Copy the textures" alone brings it beside the scene.
+TEST_F(TextureFoldersTest, FinishFindsTheImageInTheContentFolderAboveTheObj) {
+    fs::create_directories(dir_.Path() / "Poser" / "Runtime" / "Textures" / "Figures");
+    fs::create_directories(dir_.Path() / "Poser" / "Exports" / "Fig");
+    WriteFile(dir_.File("Poser/Runtime/Textures/Figures/skin.ppm"), kPpm);
+    WriteFile(dir_.File("Poser/Exports/Fig/small.obj"), ReadFile(ObjPath()));
+    WriteFile(dir_.File("Poser/Exports/Fig/small.mtl"),
+              "newmtl Skin\nKd 0.5 0.5 0.5\nmap_Kd C:\\Poser\\Runtime\\Textures\\Figures\\skin.ppm\nnewmtl Cloth\n");
+    platform_.openAnswers.push_back(dir_.File("Poser/Exports/Fig/small.obj"));
+    Form().BitBtn3.Click();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    Form().CheckBox14.SetChecked(true);
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(ReadFile(dir_.File("Poser/Exports/Fig/skin.ppm")), kPpm);
+    EXPECT_TRUE(Form().RichEdit1.Warnings().empty());
+    EXPECT_EQ(platform_.MessageTexts().size(), 1u) << Describe(platform_.MessageTexts());  // "no lights" only
+}
+
 // A map chosen from another folder is taken from there: copied beside the scene under its own
 // name, which the material include names, and the preview renders with it.
 TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsCopiedAndRendered) {
