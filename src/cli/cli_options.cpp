@@ -371,7 +371,7 @@ Output
   --force                  overwrite existing output files (and, with --copy-textures, images)
   --copy-textures          copy the images the materials name, where they are found, next to the
                            scene file under the names POV-Ray opens; a different file of the same
-                           name is kept unless --force
+                           name is kept, and named in a warning, unless --force
   --texture-path DIR       also look for the images in DIR and every folder below it (for a Poser
                            content folder, its Runtime/textures); repeatable, searched in order
 Geometry
