@@ -101,6 +101,15 @@ TEST(CliTexturesTest, TexturePathFoldersAreSearchedWithTheirSubfolders) {
                                 "--texture-path", dir.File("lib"), "--strict", dir.File("model/fig.obj")});
     EXPECT_EQ(with.exitCode, 0) << with.output;
     EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\x10'));
+
+    // Not copied, POV-Ray opens it in the folder it was found in, given as a library path; without
+    // guards it would stop at an image it cannot open.
+    KESTRIN_REQUIRE_POVRAY(povray);
+    fs::remove(dir.File("out/skin.ppm"));
+    const CliRun render = RunCli({"-o", dir.File("out"), "--force", "--classic", "--render", "32x24", "--light",
+                                  "spot,y=5", "--texture-path", dir.File("lib"), dir.File("model/fig.obj")});
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_FALSE(fs::exists(dir.File("out/skin.ppm")));
 }
 
 // An earlier run's copy of an image since changed at its source: kept and named without --force,

@@ -145,5 +145,34 @@ TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsCopiedAndRendered) {
     EXPECT_EQ(failed.rfind("Preview failed: ", 0), 0u) << "rendered without the image: " << failed;
 }
 
+// Not copied, the include still names the file alone; the preview gives POV-Ray the folder it
+// was chosen from as a library path, and renders with it.
+TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsPreviewedWithoutACopy) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    fs::create_directories(dir_.Path() / "elsewhere");
+    WriteFile(dir_.File("elsewhere/face.ppm"), kPpm);
+    Load();
+    Form().CheckBox1.Click();
+    platform_.openAnswers = {dir_.File("elsewhere/face.ppm")};
+    Form().BitBtn6.Click();
+    ChangePageAndBack();
+    // Unguarded maps: POV-Ray stops at an image it cannot open.
+    Form().CheckBox11.SetChecked(false);
+    Form().CheckBox12.SetChecked(false);
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    EXPECT_FALSE(fs::exists(dir_.File("face.ppm")));
+    EXPECT_TRUE(Contains(ReadFile(dir_.File("small_mat.inc")), "image_map{ppm \"face\""));
+    Form().BitBtn9.Click();
+    for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
+        ::usleep(10000);
+        Form().PollPreview();
+    }
+    const std::string last = Form().RichEdit1.Lines().back().text;
+    EXPECT_EQ(last.rfind("Preview stored in ", 0), 0u) << last;
+}
+
 }  // namespace
 }  // namespace kestrin::test
