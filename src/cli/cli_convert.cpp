@@ -183,7 +183,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     exportOptions.threads = job.threads;
     std::vector<std::string> fitted;
     try {
-        LoadObjFile(names.obj, model, log);
+        ObjReadOptions readOptions;
+        readOptions.threads = job.threads;
+        LoadObjFile(names.obj, model, log, nullptr, readOptions);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }

@@ -20,7 +20,7 @@ struct ModelJob {
     bool showProgress = false;  // a status line on a terminal, for a large model
     FolderIndex* folderIndex = nullptr;  // the run's, shared by its models
     const StopRequest* stop = nullptr;  // asked at every progress point; once it says stop, the job unwinds
-    unsigned threads = 0;                // formatting one large model; 0: all cores
+    unsigned threads = 0;                // reading and formatting one large model; 0: all cores
 };
 
 struct JobOutcome {

@@ -8,7 +8,19 @@ OrderedBlocks::OrderedBlocks(unsigned threads) {
     if (threads <= 1) return;
     slots_.resize(std::size_t{2} * threads);
     threads_.reserve(threads);
-    for (unsigned w = 0; w < threads; ++w) threads_.emplace_back([this, w] { Work(w); });
+    try {
+        for (unsigned w = 0; w < threads; ++w) threads_.emplace_back([this, w] { Work(w); });
+    } catch (...) {
+        // No room for another thread (a memory limit, say): the calling thread does the work.
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        workChanged_.notify_all();
+        threads_.clear();
+        slots_.clear();
+        stop_ = false;
+    }
 }
 
 OrderedBlocks::~OrderedBlocks() {

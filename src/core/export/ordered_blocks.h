@@ -22,7 +22,8 @@ public:
     using Format = std::function<void(unsigned worker, std::size_t block, std::string& text)>;
     using Take = std::function<void(std::size_t block, std::string_view text)>;
 
-    // threads <= 1: no workers; Run formats every block on the calling thread.
+    // threads <= 1, or threads that cannot be started: no workers; Run formats every block on the
+    // calling thread.
     explicit OrderedBlocks(unsigned threads);
     ~OrderedBlocks();
     OrderedBlocks(const OrderedBlocks&) = delete;
@@ -31,6 +32,9 @@ public:
     unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
     // How many per-worker states a Format needs.
     unsigned States() const { return threads_.empty() ? 1u : Workers(); }
+    // How many blocks are held at most: block b + Held() is begun only once block b was taken, so
+    // results kept in a ring of this many places never meet.
+    std::size_t Held() const { return threads_.empty() ? 1u : slots_.size(); }
 
     // Blocks 0 .. count-1. `take` runs on the calling thread; so does `begin`, once per block in
     // order before the block's text or failure is handled (it may be empty).

@@ -1,17 +1,26 @@
 #include "import/obj_reader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "export/ordered_blocks.h"
 #include "import/foreign_file.h"
 #include "import/material_library_path.h"
 #include "import/mtl_reader.h"
 #include "import/name_index.h"
 #include "import/obj_line.h"
+#include "import/obj_polygons.h"
+#include "import/obj_scan.h"
 #include "text/fields.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -21,38 +30,7 @@ namespace kestrin {
 
 namespace {
 
-enum class ObjKeyword { kOther, kVertex, kNormal, kTexCoord, kMaterialLibrary, kUseMaterial, kGroup, kFace };
-
-// Face and vertex lines are nearly all of a file, so the first letter decides most lines.
-ObjKeyword Classify(std::string_view keyword) {
-    if (keyword.empty()) return ObjKeyword::kOther;
-    switch (keyword[0]) {
-        case 'v':
-        case 'V':
-            if (keyword.size() == 1) return ObjKeyword::kVertex;
-            if (KeywordIs(keyword, "VN")) return ObjKeyword::kNormal;
-            if (KeywordIs(keyword, "VT")) return ObjKeyword::kTexCoord;
-            return ObjKeyword::kOther;
-        case 'f':
-        case 'F':
-            if (keyword.size() == 1 || KeywordIs(keyword, "FO")) return ObjKeyword::kFace;
-            return ObjKeyword::kOther;
-        case 'g':
-        case 'G':
-            return keyword.size() == 1 ? ObjKeyword::kGroup : ObjKeyword::kOther;
-        case 'u':
-        case 'U':
-            return KeywordIs(keyword, "USEMTL") ? ObjKeyword::kUseMaterial : ObjKeyword::kOther;
-        case 'm':
-        case 'M':
-            return KeywordIs(keyword, "MTLLIB") ? ObjKeyword::kMaterialLibrary : ObjKeyword::kOther;
-        default:
-            return ObjKeyword::kOther;
-    }
-}
-
 constexpr std::string_view kDefaultMaterial = "Default";
-constexpr std::uint64_t kVertexReportStep = 5000;
 
 // The material a usemtl line names, as runs and materials both store it.
 std::string UsedMaterialName(std::string_view textAfterKeyword) {
@@ -65,12 +43,25 @@ std::string DefaultMaterialFileName(const std::string& objFileName) {
     return std::filesystem::path(WithoutGzipSuffix(objFileName)).filename().replace_extension(".mtl").string();
 }
 
-struct IndexCounts {
-    std::int64_t vertices = 0;
-    std::int64_t texCoords = 0;
-    std::int64_t normals = 0;
-};
+// The bytes the readers read; 0 (one part) when the descriptor is no regular file.
+std::uint64_t SizeOf(const TextFile& file) {
+    struct stat status {};
+    if (::fstat(file.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
 
+// A part counts its lines from its start; the file's count goes on from the parts before.
+[[noreturn]] void RethrowAfterLines(const std::exception_ptr& error, std::uint64_t linesBefore) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const KestrinError& failure) {
+        throw KestrinError(failure.Kind(), failure.File(), failure.Line() + linesBefore, failure.Message());
+    }
+}
+
+// The file is cut into parts of about the same size; each part reads the lines that start in it,
+// and the parts' results are joined in file order, so the model, the log and the first error are
+// those of one reading from the start. Large files are read on worker threads.
 class ObjLoad {
 public:
     ObjLoad(const std::string& objFileName, SceneModel& model, ProgressSink& log, const ObjReadOptions& options)
@@ -80,10 +71,14 @@ public:
         Prepare();
         const TextFile file(objFileName_, options_.text);
         RefuseForeignFile(file, ExpectedText::kObjModel);
-        LineReader reader(file, options_.chunkSize);
-        ScanVertices(reader);
+        const std::uint64_t size = SizeOf(file);
+        const unsigned threads = ThreadsFor(size);
+        CutIntoParts(threads > 1 ? size : 0);
+        OrderedBlocks workers(threads);
+        ScanVertices(file, workers);
         ReadMaterials();
-        ReadPolygons(reader);
+        PlaceRuns();
+        ReadPolygons(file, workers);
         CloseReport();
     }
 
@@ -102,6 +97,29 @@ private:
         log_.AppendLine("Scanning for vertices, normals and texture coordinates");
         log_.ProcessPendingMessages();
     }
+
+    void CutIntoParts(std::uint64_t size) {
+        const std::uint64_t partSize = std::max<std::uint64_t>(options_.partSize, 1);
+        const std::uint64_t parts = std::max<std::uint64_t>((size + partSize - 1) / partSize, 1);
+        partStarts_.resize(parts);
+        for (std::uint64_t k = 0; k < parts; ++k) partStarts_[k] = k * partSize;
+    }
+
+    // The last part reads on to the end, however far the file has grown.
+    std::uint64_t PartStop(std::size_t part) const {
+        return part + 1 < partStarts_.size() ? partStarts_[part + 1] : std::numeric_limits<std::uint64_t>::max();
+    }
+
+    // One thread reads the file as one part, as it goes.
+    unsigned ThreadsFor(std::uint64_t size) const {
+        const std::uint64_t partSize = std::max<std::uint64_t>(options_.partSize, 1);
+        if (size < options_.threadsFromBytes || size <= partSize) return 1;
+        const unsigned threads = options_.threads == 0 ? OrderedBlocks::HardwareThreads() : options_.threads;
+        return static_cast<unsigned>(std::min<std::uint64_t>(threads, (size + partSize - 1) / partSize));
+    }
+
+    // Small enough for the allocator's pools: the parts' readers come and go on many threads.
+    std::size_t ChunkSize() const { return std::min<std::size_t>(options_.chunkSize, std::size_t{64} << 10); }
 
     void AppendCountLine(std::string_view label, std::uint64_t count, std::string_view suffix = {}) {
         std::string text(label);
@@ -130,35 +148,35 @@ private:
 
     // ---- pass 1: vertices, normals, texture vertices, and what later passes need to know
 
-    void ScanVertices(LineReader& reader) {
-        std::string_view raw;
-        while (reader.Next(raw)) {
-            line_ = reader.LineNumber();
-            const KeywordLine line = SplitKeyword(TrimControls(raw));
-            switch (Classify(line.keyword)) {
-                case ObjKeyword::kVertex: ReadVertex(line.rest); break;
-                case ObjKeyword::kNormal: model_.NormalList.push_back(ReadVector(line.rest)); break;
-                case ObjKeyword::kTexCoord: ReadTexCoord(line.rest); break;
-                case ObjKeyword::kMaterialLibrary:
-                    mtlName_ = std::string(TrimControls(CleanRest(raw)));
-                    libraryNamed_ = true;
-                    break;
-                case ObjKeyword::kUseMaterial:
-                    NotePolygonStart(reader);
-                    NoteRunMaterial(UsedMaterialName(CleanRest(raw)));
-                    break;
-                case ObjKeyword::kGroup: NotePolygonStart(reader); break;
-                case ObjKeyword::kFace:
-                    NotePolygonStart(reader);
-                    NoteFace(line.rest);
-                    break;
-                default: break;
-            }
+    void ScanVertices(const TextFile& file, OrderedBlocks& workers) {
+        std::vector<ObjPartScan> scans(partStarts_.size());
+        const bool onePart = scans.size() == 1;
+        // Parts after code 26 or a failure matter no more; the workers skip those not yet begun.
+        std::atomic<std::size_t> lastPart = partStarts_.size() - 1;
+        workers.Run(
+            scans.size(),
+            [&](unsigned, std::size_t part, std::string&) {
+                if (part > lastPart.load(std::memory_order_relaxed)) return;
+                ScanObjPart(file, partStarts_[part], PartStop(part), ChunkSize(), 0, onePart ? &log_ : nullptr,
+                            scans[part]);
+            },
+            [&](std::size_t part, std::string_view) {
+                if (part <= lastPart.load(std::memory_order_relaxed)) TakeScan(file, part, scans[part]);
+                if (scans[part].endMark || failedPart_) lastPart.store(part, std::memory_order_relaxed);
+                if (!onePart) scans[part] = ObjPartScan{};
+            });
+        if (onePart) {
+            if (failedPart_) RethrowAfterLines(failure_, 0);
+            model_.VertexList = std::move(scans[0].vertices);
+            model_.NormalList = std::move(scans[0].normals);
+            model_.TexCoordList = std::move(scans[0].texCoords);
+            // Growth left up to half of each list unused; the polygons need that memory more.
+            model_.VertexList.shrink_to_fit();
+            model_.NormalList.shrink_to_fit();
+            model_.TexCoordList.shrink_to_fit();
+        } else {
+            ReadVertices(file, workers, lastPart.load());
         }
-        // Growth left up to half of each list unused; the polygons need that memory more.
-        model_.VertexList.shrink_to_fit();
-        model_.NormalList.shrink_to_fit();
-        model_.TexCoordList.shrink_to_fit();
 
         AppendCountLine("Number of vertices........... ", model_.VertexList.size());
         AppendCountLine("Number of normals............ ", model_.NormalList.size());
@@ -173,62 +191,123 @@ private:
         log_.ProcessPendingMessages();
     }
 
-
-    // The text after the keyword of a line whose text is taken as a name, tabs turned into blanks.
-    std::string_view CleanRest(std::string_view raw) { return TextAfterKeyword(cleaner_.Clean(raw)); }
-
-    // The file's first and third numbers change places: the output's x is the file's z.
-    Vec3f ReadVector(std::string_view rest) const {
-        ValueCursor values(rest);
-        const float a = values.NextFloat(objFileName_, line_);
-        const float b = values.NextFloat(objFileName_, line_);
-        const float c = values.NextFloat(objFileName_, line_);
-        return {c, b, a};
-    }
-
-    void ReadVertex(std::string_view rest) {
-        model_.VertexList.push_back(ReadVector(rest));
-        const std::uint64_t count = model_.VertexList.size();
-        if (count % kVertexReportStep == 0) {
-            AppendCountLine("", count, " vertices loaded...");
-            log_.ProcessPendingMessages();
+    // Joins what a part learned to what the parts before it did, in file order. A failure is kept:
+    // a bad number on an earlier line, found when the numbers are read, comes first.
+    void TakeScan(const TextFile& file, std::size_t part, ObjPartScan& scan) {
+        // The corner count's limit depends on the parts before: read again knowing them.
+        if (cornerBound_ + scan.cornerBound > std::numeric_limits<std::uint32_t>::max()) {
+            scan = ObjPartScan{};
+            ScanObjPart(file, partStarts_[part], PartStop(part), ChunkSize(), cornerBound_,
+                        partStarts_.size() == 1 ? &log_ : nullptr, scan);
         }
-    }
-
-    void ReadTexCoord(std::string_view rest) {
-        ValueCursor values(rest);
-        const float u = values.NextFloat(objFileName_, line_);
-        const float v = values.NextFloat(objFileName_, line_);
-        model_.TexCoordList.push_back({u, v});
-    }
-
-    void NoteRunMaterial(const std::string& name) {
-        seenUseMaterial_ = true;
-        usedMaterials_.Add(name);
-    }
-
-    // Lines before the first group, usemtl or face line do nothing in the polygon pass: it starts at
-    // that line, with the element counts read before it. A figure's vertex lines are half its text.
-    void NotePolygonStart(const LineReader& reader) {
-        if (polygonStart_.found) return;
-        polygonStart_.found = true;
-        polygonStart_.offset = reader.LineStartOffset();
-        polygonStart_.linesBefore = reader.LineNumber() - 1;
-        polygonStart_.counts = {static_cast<std::int64_t>(model_.VertexList.size()),
-                                static_cast<std::int64_t>(model_.TexCoordList.size()),
-                                static_cast<std::int64_t>(model_.NormalList.size())};
-    }
-
-    // Counting faces and corners here lets the polygon pass reserve exactly what it fills.
-    void NoteFace(std::string_view rest) {
-        // The run of faces before the first usemtl line is the first use of all.
-        if (!seenUseMaterial_) hasImplicitRun_ = true;
-        ++faceCount_;
-        cornerBound_ += FieldCountBound(rest);
-        // A face finds its corners by a 32-bit position; no model that fits in memory comes near.
-        if (cornerBound_ > std::numeric_limits<std::uint32_t>::max()) {
-            throw KestrinError(ErrorKind::Read, objFileName_, line_, "the model has more than 4294967295 face corners");
+        partCounts_.push_back(counts_);
+        partLinesBefore_.push_back(linesBefore_);
+        if (scan.error) {
+            failedPart_ = true;
+            failure_ = scan.error;
+            failureLinesBefore_ = linesBefore_;
+            counts_.vertices += scan.counts.vertices;
+            counts_.texCoords += scan.counts.texCoords;
+            counts_.normals += scan.counts.normals;
+            return;
         }
+
+        if (scan.libraryNamed) {
+            mtlName_ = std::move(scan.libraryName);
+            libraryNamed_ = true;
+        }
+        if (scan.polygonsFound) {
+            ObjPolygonPart polygons;
+            polygons.begin = scan.polygonOffset;
+            polygons.stop = PartStop(part);
+            polygons.linesBefore = linesBefore_ + scan.polygonLinesBefore;
+            polygons.counts = {counts_.vertices + scan.polygonCounts.vertices,
+                               counts_.texCoords + scan.polygonCounts.texCoords,
+                               counts_.normals + scan.polygonCounts.normals};
+            polygons.firstFace = faceCount_;
+            polygons.firstCorner = cornerBound_;
+            polygonParts_.push_back(polygons);
+        }
+        for (RunLine& line : scan.runLines) {
+            line.line += linesBefore_;
+            if (line.kind == RunLine::Kind::kUseMaterial) {
+                seenUseMaterial_ = true;
+                usedMaterials_.Add(UsedMaterialName(line.text));
+            } else if (line.kind == RunLine::Kind::kFace) {
+                // The run of faces before the first usemtl line is the first use of all.
+                if (!seenUseMaterial_) hasImplicitRun_ = true;
+            }
+            runLines_.push_back(std::move(line));
+        }
+        if (scan.polygonsFound) runLineEnds_.push_back(runLines_.size());
+        faceCount_ += scan.faces;
+        cornerBound_ += scan.cornerBound;
+        linesBefore_ += scan.lines;
+        counts_.vertices += scan.counts.vertices;
+        counts_.texCoords += scan.counts.texCoords;
+        counts_.normals += scan.counts.normals;
+    }
+
+    // The numbers of the parts up to lastPart, read into lists allocated once at their size; the
+    // first bad number, or else the failure of the first pass, is thrown in file order.
+    void ReadVertices(const TextFile& file, OrderedBlocks& workers, std::size_t lastPart) {
+        SizeExactly(model_.VertexList, static_cast<std::size_t>(counts_.vertices), workers);
+        SizeExactly(model_.NormalList, static_cast<std::size_t>(counts_.normals), workers);
+        SizeExactly(model_.TexCoordList, static_cast<std::size_t>(counts_.texCoords), workers);
+        std::uint64_t failedLine = std::numeric_limits<std::uint64_t>::max();
+        if (failedPart_) {
+            try {
+                std::rethrow_exception(failure_);
+            } catch (const KestrinError& error) {
+                failedLine = error.Line();
+            } catch (...) {
+                failedLine = 0;
+            }
+        }
+        std::vector<ObjVertexResult> results(lastPart + 1);
+        workers.Run(
+            results.size(),
+            [&](unsigned, std::size_t part, std::string&) {
+                const bool last = failedPart_ && part == lastPart;
+                ReadObjVertices(file, partStarts_[part], PartStop(part), ChunkSize(),
+                                last ? failedLine : std::numeric_limits<std::uint64_t>::max(), partCounts_[part], model_,
+                                results[part]);
+            },
+            [&](std::size_t part, std::string_view) {
+                const ObjVertexResult& result = results[part];
+                const std::uint64_t before = static_cast<std::uint64_t>(partCounts_[part].vertices);
+                ReportVertices(log_, before, result.vertices);
+                if (result.error) RethrowAfterLines(result.error, PartLinesBefore(part));
+                if (failedPart_ && part == lastPart) RethrowAfterLines(failure_, failureLinesBefore_);
+            });
+    }
+
+    std::uint64_t PartLinesBefore(std::size_t part) const { return partLinesBefore_.at(part); }
+
+    // A list of count elements, allocated once; the workers touch its pages first, so that one
+    // thread does not meet every page fault of a large list alone.
+    template <typename T>
+    static void SizeExactly(std::vector<T>& list, std::size_t count, OrderedBlocks& workers) {
+        list.reserve(count);
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::uintptr_t kPage = 4096;
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(list.data()) + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) & ~(kPage - 1);
+        if (workers.Workers() > 1 && end > begin + (std::uintptr_t{1} << 20)) {
+            const std::size_t slices = workers.Held();
+            const std::uintptr_t slice = ((end - begin) / slices + kPage) & ~(kPage - 1);
+            workers.Run(
+                slices,
+                [&](unsigned, std::size_t k, std::string&) {
+                    const std::uintptr_t from = begin + k * slice;
+                    if (from >= end) return;
+                    // Only a hint: where the kernel refuses, the first writes fault the pages in.
+                    ::madvise(reinterpret_cast<void*>(from), std::min(end, from + slice) - from, MADV_POPULATE_WRITE);
+                },
+                [](std::size_t, std::string_view) {});
+        }
+#endif
+        list.resize(count);
     }
 
     // ---- pass 2: materials
@@ -317,138 +396,103 @@ private:
         log_.AppendLine(logText_);
     }
 
-    // ---- pass 3: polygons and material runs
+    // ---- pass 3: material runs, then polygons
 
-    void ReadPolygons(LineReader& reader) {
-        model_.FaceList.reserve(faceCount_);
-        model_.Corners.reserve(cornerBound_);
-        model_.CornerTotal = 0;
-        groupName_ = "group";
-        runNumber_ = 0;
-        haveRun_ = false;
-        counts_ = polygonStart_.counts;
-        std::string_view raw;
-        if (polygonStart_.found) reader.SeekTo(polygonStart_.offset, polygonStart_.linesBefore);
-        while (polygonStart_.found && reader.Next(raw)) {
-            line_ = reader.LineNumber();
-            const KeywordLine line = SplitKeyword(TrimControls(raw));
-            switch (Classify(line.keyword)) {
-                case ObjKeyword::kVertex: ++counts_.vertices; break;
-                case ObjKeyword::kNormal: ++counts_.normals; break;
-                case ObjKeyword::kTexCoord: ++counts_.texCoords; break;
-                case ObjKeyword::kGroup: ReadGroupName(CleanRest(raw)); break;
-                case ObjKeyword::kUseMaterial: StartRun(CleanRest(raw), ++runNumber_); break;
-                case ObjKeyword::kFace: ReadFace(line.rest); break;
-                default: break;
+    // The runs in file order, and the run each part starts in: the parts' faces then name them.
+    void PlaceRuns() {
+        std::string groupName = "group";
+        int runNumber = 0;
+        bool haveRun = false;
+        std::uint32_t currentRun = 0;
+        const auto startRun = [&](std::string_view rest, int number, std::size_t part, std::uint64_t line) {
+            std::string materialName = UsedMaterialName(rest);
+            std::string name = groupName + "_" + materialName + "_";
+            AppendInteger(name, number);
+            std::string source = SourceNameOf(rest, materialName);
+            model_.GroupList.push_back({Bounded(name, kNameCapacity), std::move(materialName), std::move(source)});
+            runStarts_.push_back({part, line});
+            currentRun = static_cast<std::uint32_t>(model_.GroupList.size() - 1);
+            haveRun = true;
+        };
+        std::size_t first = 0;
+        for (std::size_t part = 0; part < polygonParts_.size(); ++part) {
+            ObjPolygonPart& polygons = polygonParts_[part];
+            polygons.haveRun = haveRun;
+            polygons.currentRun = currentRun;
+            polygons.nextRun = static_cast<std::uint32_t>(model_.GroupList.size());
+            for (std::size_t i = first; i < runLineEnds_[part]; ++i) {
+                const RunLine& line = runLines_[i];
+                switch (line.kind) {
+                    case RunLine::Kind::kGroup:
+                        groupName = TrimControls(line.text).empty() ? std::string("Group") : SanitizeIdentifier(line.text);
+                        break;
+                    case RunLine::Kind::kUseMaterial: startRun(line.text, ++runNumber, part, line.line); break;
+                    // Faces before the first usemtl line form a run of their own, numbered 0.
+                    case RunLine::Kind::kFace:
+                        if (!haveRun) startRun({}, 0, part, line.line);
+                        break;
+                }
             }
+            first = runLineEnds_[part];
         }
+        runLines_.clear();
+        runLines_.shrink_to_fit();
+    }
+
+    void ReadPolygons(const TextFile& file, OrderedBlocks& workers) {
+        // Each part fills its own places; the corner bound leaves room for every corner.
+        SizeExactly(model_.FaceList, faceCount_, workers);
+        SizeExactly(model_.Corners, cornerBound_, workers);
+        std::vector<ObjPolygonResult> results(polygonParts_.size());
+        std::size_t corners = 0;
+        workers.Run(
+            polygonParts_.size(),
+            [&](unsigned, std::size_t part, std::string&) {
+                ReadObjPolygons(file, polygonParts_[part], ChunkSize(), model_, results[part]);
+            },
+            [&](std::size_t part, std::string_view) {
+                const ObjPolygonResult& result = results[part];
+                if (result.error) {
+                    LogRunsOf(part, result.errorLine);
+                    std::rethrow_exception(result.error);
+                }
+                LogRunsOf(part, std::numeric_limits<std::uint64_t>::max());
+                // Padded face lines leave room unused: the corners close up, in order.
+                const ObjPolygonPart& polygons = polygonParts_[part];
+                if (polygons.firstCorner != corners) {
+                    const std::uint32_t shift = static_cast<std::uint32_t>(polygons.firstCorner - corners);
+                    std::copy(model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner),
+                              model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner + result.corners),
+                              model_.Corners.begin() + static_cast<std::ptrdiff_t>(corners));
+                    for (std::size_t f = polygons.firstFace; f < polygons.firstFace + result.faces; ++f) {
+                        model_.FaceList[f].FirstCorner -= shift;
+                    }
+                }
+                corners += result.corners;
+            });
+        model_.Corners.resize(corners);
+        model_.CornerTotal = static_cast<std::int64_t>(corners);
         log_.ProcessPendingMessages();
     }
 
-    void ReadGroupName(std::string_view rest) {
-        groupName_ = TrimControls(rest).empty() ? std::string("Group") : SanitizeIdentifier(rest);
-    }
-
-    // rest: the text after the usemtl keyword.
-    void StartRun(std::string_view rest, int number) {
-        std::string materialName = UsedMaterialName(rest);
-        std::string name = groupName_ + "_" + materialName + "_";
-        AppendInteger(name, number);
-        std::string source = SourceNameOf(rest, materialName);
-        model_.GroupList.push_back({Bounded(name, kNameCapacity), std::move(materialName), std::move(source)});
-        currentRun_ = static_cast<std::uint32_t>(model_.GroupList.size() - 1);
-        haveRun_ = true;
-        log_.AppendLine("Reading group " + model_.GroupList.back().Name);
-        log_.ProcessPendingMessages();
-    }
-
-    void ReadFace(std::string_view rest) {
-        // Faces before the first usemtl line form a run of their own, numbered 0.
-        if (!haveRun_) StartRun({}, 0);
-        FaceRecord face;
-        face.FirstCorner = static_cast<std::uint32_t>(model_.Corners.size());
-        face.Group = currentRun_;
-        bool allTexCoords = true;
-        bool allNormals = true;
-        ValueCursor corners(rest);
-        while (corners.NextField()) {
-            const Corner corner = ReadCorner(corners);
-            allTexCoords = allTexCoords && corner.TexCoord != 0;
-            allNormals = allNormals && corner.Normal != 0;
-            model_.Corners.push_back(corner);
+    // The runs that part opens at or before line, as the log tells them.
+    void LogRunsOf(std::size_t part, std::uint64_t line) {
+        while (nextLoggedRun_ < runStarts_.size() && runStarts_[nextLoggedRun_].part == part &&
+               runStarts_[nextLoggedRun_].line <= line) {
+            log_.AppendLine("Reading group " + model_.GroupList[nextLoggedRun_].Name);
+            log_.ProcessPendingMessages();
+            ++nextLoggedRun_;
         }
-        face.CornerCount = static_cast<std::uint32_t>(model_.Corners.size() - face.FirstCorner);
-        face.HasTexCoords = face.CornerCount > 0 && allTexCoords ? 1 : 0;
-        face.HasNormals = face.CornerCount > 0 && allNormals ? 1 : 0;
-        model_.FaceList.push_back(face);
-        model_.CornerTotal += face.CornerCount;
-    }
-
-    // v, v/vt, v//vn or v/vt/vn; a missing or empty part is 0 (none), parts after the third are ignored.
-    Corner ReadCorner(ValueCursor& corners) {
-        Corner corner;
-        std::int32_t* slots[3] = {&corner.Vertex, &corner.TexCoord, &corner.Normal};
-        for (int kind = 0; kind < 3; ++kind) {
-            const ParsedInteger parsed = ParseInteger(corners.Rest());
-            const std::string_view part = corners.Advance(parsed.length, '/');
-            *slots[kind] = Resolve(parsed, part, kind);
-            if (!corners.Take('/')) break;
-        }
-        corners.Advance(0);
-        return corner;
-    }
-
-    // A negative index counts back from the elements read before this line; a positive one may name
-    // an element defined further down the file.
-    std::int32_t Resolve(const ParsedInteger& parsed, std::string_view part, int kind) {
-        static constexpr std::string_view kKinds[3] = {"vertex", "texture vertex", "normal"};
-        const std::int64_t readBefore = kind == 0 ? counts_.vertices : kind == 1 ? counts_.texCoords : counts_.normals;
-        const std::size_t listSize = kind == 0   ? model_.VertexList.size()
-                                     : kind == 1 ? model_.TexCoordList.size()
-                                                 : model_.NormalList.size();
-        const std::int64_t size = static_cast<std::int64_t>(listSize);
-        if (parsed.value > 0 && parsed.value <= size && !parsed.outOfRange) {
-            return static_cast<std::int32_t>(parsed.value);
-        }
-        if (parsed.value == 0 && !parsed.outOfRange) {
-            if (kind != 0) return 0;
-            RefuseIndex(part, kKinds[kind], "indices count from 1");
-        }
-        if (parsed.value < 0) {
-            const std::int64_t resolved = parsed.outOfRange ? 0 : readBefore + parsed.value + 1;
-            if (resolved >= 1) return static_cast<std::int32_t>(resolved);
-            std::string why = "only ";
-            AppendInteger(why, readBefore);
-            why += " come before this line";
-            RefuseIndex(part, kKinds[kind], why);
-        }
-        std::string why = "the file has ";
-        AppendInteger(why, size);
-        RefuseIndex(part, kKinds[kind], why);
-    }
-
-    [[noreturn]] void RefuseIndex(std::string_view part, std::string_view kind, std::string_view why) const {
-        std::string message = "face corner names ";
-        message += kind;
-        message += " index ";
-        message += part.empty() ? std::string_view("(empty)") : part;
-        message += ", which names no ";
-        message += kind;
-        message += " (";
-        message += why;
-        message += ")";
-        throw KestrinError(ErrorKind::Read, objFileName_, line_, message);
     }
 
     const std::string& objFileName_;
     SceneModel& model_;
     ProgressSink& log_;
     const ObjReadOptions& options_;
-    LineCleaner cleaner_;
     std::string logText_;
-    std::uint64_t line_ = 0;
     std::string mtlName_;
     bool libraryNamed_ = false;  // by a mtllib line, not taken from the OBJ file's name
+    std::vector<std::uint64_t> partStarts_;
 
     // Learned in pass 1 for the later passes.
     // The usemtl names: a model may use 100,000, too many to walk the list for each line.
@@ -457,19 +501,24 @@ private:
     bool hasImplicitRun_ = false;  // faces come before the first usemtl line
     std::size_t faceCount_ = 0;
     std::size_t cornerBound_ = 0;
-
-    // Pass 3 state.
-    std::string groupName_;
-    int runNumber_ = 0;
-    bool haveRun_ = false;
-    std::uint32_t currentRun_ = 0;
+    std::uint64_t linesBefore_ = 0;
     IndexCounts counts_;
-    struct {
-        bool found = false;
-        std::uint64_t offset = 0;
-        std::uint64_t linesBefore = 0;
-        IndexCounts counts;
-    } polygonStart_;
+    std::vector<IndexCounts> partCounts_;        // the elements before each part
+    std::vector<std::uint64_t> partLinesBefore_;
+    bool failedPart_ = false;  // the first pass failed in the last part taken
+    std::exception_ptr failure_;
+    std::uint64_t failureLinesBefore_ = 0;
+    std::vector<ObjPolygonPart> polygonParts_;  // the parts that hold polygon lines
+    std::vector<RunLine> runLines_;             // with line numbers in the file
+    std::vector<std::size_t> runLineEnds_;      // of each polygon part's run lines
+
+    // Pass 3.
+    struct RunStart {
+        std::size_t part;  // in polygonParts_
+        std::uint64_t line;
+    };
+    std::vector<RunStart> runStarts_;  // of each run in GroupList
+    std::size_t nextLoggedRun_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "model/scene_model.h"
@@ -21,6 +22,14 @@ public:
 struct ObjReadOptions {
     std::size_t chunkSize = LineReader::kDefaultChunkSize;
     TextFileOptions text;
+    // Threads that read a large file in parts; 0: the hardware's cores. The model, the log and any
+    // error are the same for every count.
+    unsigned threads = 0;
+    // Smaller files are read on the calling thread alone: starting the threads would cost more
+    // than they save.
+    std::uint64_t threadsFromBytes = std::uint64_t{8} << 20;
+    // The file is read in parts of this many bytes, each line in the part where it starts.
+    std::uint64_t partSize = std::uint64_t{1} << 20;
 };
 
 // Reads an OBJ file and its MTL library into model, reporting into log; either may be

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -48,16 +49,46 @@ const char* FindLineStop(const char* begin, const char* end) {
 
 LineReader::LineReader(std::string path, std::size_t chunkSize)
     : ownFile_(std::make_unique<TextFile>(std::move(path))), file_(ownFile_.get()),
-      chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
+      chunkSize_(chunkSize == 0 ? 1 : chunkSize), stop_(std::numeric_limits<std::uint64_t>::max()) {
     chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
 LineReader::LineReader(const TextFile& file, std::size_t chunkSize)
-    : file_(&file), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
+    : file_(&file), chunkSize_(chunkSize == 0 ? 1 : chunkSize), stop_(std::numeric_limits<std::uint64_t>::max()) {
     chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
+LineReader::LineReader(const TextFile& file, std::uint64_t begin, std::uint64_t stop, std::size_t chunkSize)
+    : file_(&file), chunkSize_(chunkSize == 0 ? 1 : chunkSize), begin_(begin), stop_(stop) {
+    chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
+    SeekTo(begin, 0);
+}
+
 LineReader::~LineReader() = default;
+
+std::uint64_t LineReader::NextLineStart(const TextFile& file, std::uint64_t from, std::uint64_t limit) {
+    if (from == 0) return 0;
+    // The line end that comes first at or after from - 1 decides; after a CR, a LF is part of it.
+    char bytes[4096];
+    std::uint64_t offset = from - 1;
+    bool afterCarriageReturn = false;
+    while (offset < limit) {
+        const ssize_t count = ::pread(file.Fd(), bytes, sizeof bytes, static_cast<off_t>(offset));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw KestrinError(ErrorKind::Read, file.Path(), 0, "Cannot read file: " + SystemReason(errno));
+        }
+        if (count == 0) return afterCarriageReturn ? std::min(offset, limit) : limit;
+        for (ssize_t i = 0; i < count; ++i) {
+            const std::uint64_t at = offset + static_cast<std::uint64_t>(i);
+            if (afterCarriageReturn) return std::min(bytes[i] == '\n' ? at + 1 : at, limit);
+            if (bytes[i] == '\n') return std::min(at + 1, limit);
+            afterCarriageReturn = bytes[i] == '\r';
+        }
+        offset += static_cast<std::uint64_t>(count);
+    }
+    return limit;
+}
 
 void LineReader::ThrowSystemError(const char* what, int errorNumber) const {
     throw KestrinError(ErrorKind::Read, file_->Path(), lineNumber_, std::string(what) + ": " + SystemReason(errorNumber));
@@ -69,7 +100,13 @@ bool LineReader::FillChunk() {
     position_ = 0;
     // The first chunk holds at least the length of a byte order mark, so that one is seen whole.
     const bool atFileStart = chunkOffset_ == 0;
-    const std::size_t wanted = atFileStart ? chunk_.size() : chunkSize_;
+    std::size_t wanted = atFileStart ? chunk_.size() : chunkSize_;
+    // Near the stop only the rest of the last line is needed: a little past it is read.
+    constexpr std::uint64_t kPastStop = 4096;
+    if (chunkOffset_ < stop_) {
+        const std::uint64_t left = stop_ - chunkOffset_;
+        if (left < wanted && wanted - left > kPastStop) wanted = static_cast<std::size_t>(left + kPastStop);
+    }
     while (chunkUsed_ < wanted) {
         const ssize_t count =
             ::pread(file_->Fd(), chunk_.data() + chunkUsed_, wanted - chunkUsed_, static_cast<off_t>(readOffset_));
@@ -84,7 +121,7 @@ bool LineReader::FillChunk() {
     }
     // Skipped as no text: before the first keyword it would make that line unknown.
     if (atFileStart && std::string_view(chunk_.data(), chunkUsed_).starts_with(kByteOrderMark)) {
-        position_ = kByteOrderMark.size();
+        position_ = textStart_ = kByteOrderMark.size();
     }
     return chunkUsed_ > 0;
 }
@@ -114,6 +151,11 @@ bool LineReader::Next(std::string_view& line) {
         if (!started) {
             lineStart_ = chunkOffset_ + position_;
             started = true;
+            // The first line starts with the file, byte order mark or not.
+            if (lineStart_ >= stop_ && lineStart_ != textStart_) {
+                endOfFile_ = true;
+                return false;
+            }
         }
         const char* begin = chunk_.data() + position_;
         const std::size_t available = chunkUsed_ - position_;
@@ -130,6 +172,7 @@ bool LineReader::Next(std::string_view& line) {
         position_ += length + 1;
         if (stop == kEndOfFileMark) {
             endOfFile_ = true;
+            endMark_ = true;
             chunkUsed_ = 0;
             position_ = 0;
             if (!haveText && length == 0) return false;
@@ -151,7 +194,7 @@ bool LineReader::Next(std::string_view& line) {
     }
 }
 
-void LineReader::Rewind() { SeekTo(0, 0); }
+void LineReader::Rewind() { SeekTo(begin_, 0); }
 
 void LineReader::SeekTo(std::uint64_t offset, std::uint64_t linesBefore) {
     readOffset_ = offset;
@@ -161,6 +204,7 @@ void LineReader::SeekTo(std::uint64_t offset, std::uint64_t linesBefore) {
     carry_.clear();
     skipLineFeed_ = false;
     endOfFile_ = false;
+    endMark_ = false;
     lineNumber_ = linesBefore;
     lineStart_ = offset;
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "import/obj_line.h"
+
+namespace kestrin {
+
+enum class ObjKeyword { kOther, kVertex, kNormal, kTexCoord, kMaterialLibrary, kUseMaterial, kGroup, kFace };
+
+// Face and vertex lines are nearly all of a file, so the first letter decides most lines.
+inline ObjKeyword ClassifyObjKeyword(std::string_view keyword) {
+    if (keyword.empty()) return ObjKeyword::kOther;
+    switch (keyword[0]) {
+        case 'v':
+        case 'V':
+            if (keyword.size() == 1) return ObjKeyword::kVertex;
+            if (KeywordIs(keyword, "VN")) return ObjKeyword::kNormal;
+            if (KeywordIs(keyword, "VT")) return ObjKeyword::kTexCoord;
+            return ObjKeyword::kOther;
+        case 'f':
+        case 'F':
+            if (keyword.size() == 1 || KeywordIs(keyword, "FO")) return ObjKeyword::kFace;
+            return ObjKeyword::kOther;
+        case 'g':
+        case 'G':
+            return keyword.size() == 1 ? ObjKeyword::kGroup : ObjKeyword::kOther;
+        case 'u':
+        case 'U':
+            return KeywordIs(keyword, "USEMTL") ? ObjKeyword::kUseMaterial : ObjKeyword::kOther;
+        case 'm':
+        case 'M':
+            return KeywordIs(keyword, "MTLLIB") ? ObjKeyword::kMaterialLibrary : ObjKeyword::kOther;
+        default:
+            return ObjKeyword::kOther;
+    }
+}
+
+// Elements of each kind read before a line: a negative index counts back from them.
+struct IndexCounts {
+    std::int64_t vertices = 0;
+    std::int64_t texCoords = 0;
+    std::int64_t normals = 0;
+};
+
+}  // namespace kestrin

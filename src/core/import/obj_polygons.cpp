@@ -1,0 +1,159 @@
+#include "import/obj_polygons.h"
+
+#include <string>
+#include <string_view>
+
+#include "import/obj_line.h"
+#include "text/kestrin_error.h"
+#include "text/numbers.h"
+
+namespace kestrin {
+
+namespace {
+
+class PolygonReader {
+public:
+    PolygonReader(const TextFile& file, const ObjPolygonPart& part, SceneModel& model)
+        : path_(file.Path()),
+          model_(model),
+          counts_(part.counts),
+          haveRun_(part.haveRun),
+          currentRun_(part.currentRun),
+          nextRun_(part.nextRun),
+          nextFace_(part.firstFace),
+          nextCorner_(part.firstCorner) {}
+
+    void Read(LineReader& reader, std::uint64_t& line) {
+        std::string_view raw;
+        while (reader.Next(raw)) {
+            line_ = line = reader.LineNumber();
+            const KeywordLine words = SplitKeyword(TrimControls(raw));
+            switch (ClassifyObjKeyword(words.keyword)) {
+                case ObjKeyword::kVertex: ++counts_.vertices; break;
+                case ObjKeyword::kNormal: ++counts_.normals; break;
+                case ObjKeyword::kTexCoord: ++counts_.texCoords; break;
+                case ObjKeyword::kUseMaterial:
+                    currentRun_ = nextRun_++;
+                    haveRun_ = true;
+                    break;
+                case ObjKeyword::kFace: ReadFace(words.rest); break;
+                default: break;
+            }
+        }
+    }
+
+    std::size_t FacesRead(const ObjPolygonPart& part) const { return nextFace_ - part.firstFace; }
+    std::size_t CornersRead(const ObjPolygonPart& part) const { return nextCorner_ - part.firstCorner; }
+
+private:
+    void ReadFace(std::string_view rest) {
+        // Faces before the first usemtl line form a run of their own.
+        if (!haveRun_) {
+            currentRun_ = nextRun_++;
+            haveRun_ = true;
+        }
+        FaceRecord face;
+        face.FirstCorner = static_cast<std::uint32_t>(nextCorner_);
+        face.Group = currentRun_;
+        bool allTexCoords = true;
+        bool allNormals = true;
+        ValueCursor corners(rest);
+        Corner* out = model_.Corners.data();
+        while (corners.NextField()) {
+            const Corner corner = ReadCorner(corners);
+            allTexCoords = allTexCoords && corner.TexCoord != 0;
+            allNormals = allNormals && corner.Normal != 0;
+            out[nextCorner_++] = corner;
+        }
+        face.CornerCount = static_cast<std::uint32_t>(nextCorner_ - face.FirstCorner);
+        face.HasTexCoords = face.CornerCount > 0 && allTexCoords ? 1 : 0;
+        face.HasNormals = face.CornerCount > 0 && allNormals ? 1 : 0;
+        model_.FaceList[nextFace_++] = face;
+    }
+
+    // v, v/vt, v//vn or v/vt/vn; a missing or empty part is 0 (none), parts after the third are ignored.
+    Corner ReadCorner(ValueCursor& corners) {
+        Corner corner;
+        std::int32_t* slots[3] = {&corner.Vertex, &corner.TexCoord, &corner.Normal};
+        for (int kind = 0; kind < 3; ++kind) {
+            const ParsedInteger parsed = ParseInteger(corners.Rest());
+            const std::string_view part = corners.Advance(parsed.length, '/');
+            *slots[kind] = Resolve(parsed, part, kind);
+            if (!corners.Take('/')) break;
+        }
+        corners.Advance(0);
+        return corner;
+    }
+
+    // A negative index counts back from the elements read before this line; a positive one may name
+    // an element defined further down the file.
+    std::int32_t Resolve(const ParsedInteger& parsed, std::string_view part, int kind) const {
+        static constexpr std::string_view kKinds[3] = {"vertex", "texture vertex", "normal"};
+        const std::int64_t readBefore = kind == 0 ? counts_.vertices : kind == 1 ? counts_.texCoords : counts_.normals;
+        const std::size_t listSize = kind == 0   ? model_.VertexList.size()
+                                     : kind == 1 ? model_.TexCoordList.size()
+                                                 : model_.NormalList.size();
+        const std::int64_t size = static_cast<std::int64_t>(listSize);
+        if (parsed.value > 0 && parsed.value <= size && !parsed.outOfRange) {
+            return static_cast<std::int32_t>(parsed.value);
+        }
+        if (parsed.value == 0 && !parsed.outOfRange) {
+            if (kind != 0) return 0;
+            RefuseIndex(part, kKinds[kind], "indices count from 1");
+        }
+        if (parsed.value < 0) {
+            const std::int64_t resolved = parsed.outOfRange ? 0 : readBefore + parsed.value + 1;
+            if (resolved >= 1) return static_cast<std::int32_t>(resolved);
+            std::string why = "only ";
+            AppendInteger(why, readBefore);
+            why += " come before this line";
+            RefuseIndex(part, kKinds[kind], why);
+        }
+        std::string why = "the file has ";
+        AppendInteger(why, size);
+        RefuseIndex(part, kKinds[kind], why);
+    }
+
+    [[noreturn]] void RefuseIndex(std::string_view part, std::string_view kind, std::string_view why) const {
+        std::string message = "face corner names ";
+        message += kind;
+        message += " index ";
+        message += part.empty() ? std::string_view("(empty)") : part;
+        message += ", which names no ";
+        message += kind;
+        message += " (";
+        message += why;
+        message += ")";
+        throw KestrinError(ErrorKind::Read, path_, line_, message);
+    }
+
+    const std::string& path_;
+    SceneModel& model_;
+    IndexCounts counts_;
+    bool haveRun_;
+    std::uint32_t currentRun_;
+    std::uint32_t nextRun_;
+    std::size_t nextFace_;
+    std::size_t nextCorner_;
+    std::uint64_t line_ = 0;
+};
+
+}  // namespace
+
+void ReadObjPolygons(const TextFile& file, const ObjPolygonPart& part, std::size_t chunkSize, SceneModel& model,
+                     ObjPolygonResult& result) {
+    std::uint64_t line = part.linesBefore;
+    try {
+        LineReader reader(file, part.begin, part.stop, chunkSize);
+        reader.SeekTo(part.begin, part.linesBefore);
+        PolygonReader polygons(file, part, model);
+        polygons.Read(reader, line);
+        result.faces = polygons.FacesRead(part);
+        result.corners = polygons.CornersRead(part);
+    } catch (...) {
+        result.error = std::current_exception();
+        result.errorLine = line;
+    }
+}
+
+}  // namespace kestrin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "import/obj_keyword.h"
+#include "model/scene_model.h"
+#include "text/line_reader.h"
+
+namespace kestrin {
+
+// One part of the polygon pass: where it starts, what the lines before it left, and where its
+// faces and corners go.
+struct ObjPolygonPart {
+    std::uint64_t begin = 0;        // the part's first group, usemtl or face line
+    std::uint64_t stop = 0;         // lines that start here or later belong to the next part
+    std::uint64_t linesBefore = 0;  // in the file
+    IndexCounts counts;             // read before begin
+    std::size_t firstFace = 0;      // in the model's face list
+    std::size_t firstCorner = 0;    // in its corner array: the corner bounds of the parts before
+    // The run open where the part starts, and the position of the next run a line opens.
+    bool haveRun = false;
+    std::uint32_t currentRun = 0;
+    std::uint32_t nextRun = 0;
+};
+
+struct ObjPolygonResult {
+    std::size_t faces = 0;
+    std::size_t corners = 0;
+    std::exception_ptr error;
+    std::uint64_t errorLine = 0;
+};
+
+// Reads the part's faces into model.FaceList and model.Corners at the part's positions, both sized
+// to hold them, with the vertex, normal and texture-vertex lists complete. Parts on other threads
+// may fill other positions of the same lists meanwhile.
+void ReadObjPolygons(const TextFile& file, const ObjPolygonPart& part, std::size_t chunkSize, SceneModel& model,
+                     ObjPolygonResult& result);
+
+}  // namespace kestrin
