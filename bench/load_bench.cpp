@@ -1,6 +1,6 @@
 // Load speed and memory of a Poser-like figure. Speed is the OBJ bytes per second of a whole load
 // (all passes); memory is reported twice: the growth of the resident set while a fresh process
-// loads, and the bytes the model's lists hold.
+// loads, and the bytes the model's lists hold. ReadThreads reads at one thread and at all cores.
 #include <benchmark/benchmark.h>
 
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "bench_support.h"
 #include "figure_generator.h"
@@ -87,7 +88,44 @@ void LoadFigure(benchmark::State& state) {
     state.counters["rss_growth_per_obj"] = static_cast<double>(memory.peakGrowth) / objBytes;
 }
 
+// The read alone at range(1) threads (0: all cores); one thread is the path every small file takes.
+void ReadThreads(benchmark::State& state) {
+    BenchFolder folder;
+    if (!folder.Ok()) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    const std::string objPath = folder.File("figure.obj");
+    const auto stats = kestrin::tools::WriteFigure(objPath, static_cast<std::uint64_t>(state.range(0)));
+    kestrin::ObjReadOptions options;
+    options.threads = static_cast<unsigned>(state.range(1));
+    const kestrin::bench::ChildMeasure memory = kestrin::bench::MeasureInFreshProcess([&] {
+        kestrin::SceneModel model;
+        kestrin::MemoryLog log;
+        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        return std::uint64_t{0};
+    });
+    for (auto _ : state) {
+        kestrin::SceneModel model;
+        kestrin::MemoryLog log;
+        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        benchmark::DoNotOptimize(model.Corners.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));
+    state.counters["threads_used"] = options.threads == 0 ? std::thread::hardware_concurrency() : options.threads;
+    state.counters["rss_growth_per_obj"] = static_cast<double>(memory.peakGrowth) / static_cast<double>(stats.objBytes);
+}
+
 // Fixed iteration counts: each run generates its figure once, outside the timing.
+BENCHMARK(ReadThreads)
+    ->Name("ReadThreads")
+    ->ArgNames({"faces", "threads"})
+    ->Args({200000, 1})
+    ->Args({200000, 0})
+    ->Args({2000000, 1})
+    ->Args({2000000, 0})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFigure)->Name("LoadObjFile")->ArgName("faces")->Arg(200000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFigure)->Name("LoadObjFile")->ArgName("faces")->Arg(2000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

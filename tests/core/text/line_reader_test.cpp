@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,15 @@ std::vector<std::string> ReadAll(const std::string& path, std::size_t chunkSize)
     return lines;
 }
 
-TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
-    using Lines = std::vector<std::string>;
-    const struct {
-        std::string bytes;
-        Lines expected;
-    } cases[] = {
+using Lines = std::vector<std::string>;
+
+struct LineEndCase {
+    std::string bytes;
+    Lines expected;
+};
+
+const std::vector<LineEndCase>& LineEndCases() {
+    static const std::vector<LineEndCase> cases = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
@@ -54,6 +59,11 @@ TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
         {"\xEF\xBBx\n", {"\xEF\xBBx"}},
         {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
     };
+    return cases;
+}
+
+TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
+    const std::vector<LineEndCase>& cases = LineEndCases();
     test::TempDir dir;
     const std::string path = dir.File("lines.txt");
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
@@ -61,6 +71,40 @@ TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
         for (const auto& row : cases) {
             test::WriteFile(path, row.bytes);
             EXPECT_EQ(ReadAll(path, chunk), row.expected) << "chunk " << chunk << ", bytes " << row.bytes;
+        }
+    }
+}
+
+// A file cut anywhere, each part reading the lines that start in it and the parts after code 26
+// left out, gives the lines of one reading, numbered on from the parts before.
+TEST(LineReaderTest, PartsCutAnywhereReadAsOne) {
+    test::TempDir dir;
+    const std::string path = dir.File("parts.txt");
+    for (const LineEndCase& row : LineEndCases()) {
+        test::WriteFile(path, row.bytes);
+        const InputFile file(path);
+        const std::uint64_t size = row.bytes.size();
+        std::vector<std::uint64_t> partSizes = {size / 2 + 1, size + 1};
+        for (std::uint64_t partSize = 1; partSize <= std::min<std::uint64_t>(size, 40); ++partSize) {
+            partSizes.push_back(partSize);
+        }
+        for (const std::uint64_t partSize : partSizes) {
+            for (const std::size_t chunk : {std::size_t{1}, std::size_t{4}, LineReader::kDefaultChunkSize}) {
+                Lines lines;
+                std::uint64_t linesBefore = 0;
+                for (std::uint64_t from = 0; from < std::max<std::uint64_t>(row.bytes.size(), 1); from += partSize) {
+                    const std::uint64_t stop = from + partSize;
+                    LineReader reader(file, LineReader::NextLineStart(file, from, stop), stop, chunk);
+                    std::string_view line;
+                    while (reader.Next(line)) {
+                        lines.emplace_back(line);
+                        EXPECT_EQ(linesBefore + reader.LineNumber(), lines.size());
+                    }
+                    linesBefore += reader.LineNumber();
+                    if (reader.EndMarkSeen()) break;
+                }
+                EXPECT_EQ(lines, row.expected) << "parts of " << partSize << ", chunk " << chunk << ", bytes " << row.bytes;
+            }
         }
     }
 }
