@@ -82,7 +82,7 @@ TEST(LineReaderTest, PartsCutAnywhereReadAsOne) {
     const std::string path = dir.File("parts.txt");
     for (const LineEndCase& row : LineEndCases()) {
         test::WriteFile(path, row.bytes);
-        const InputFile file(path);
+        const TextFile file(path);
         const std::uint64_t size = row.bytes.size();
         std::vector<std::uint64_t> partSizes = {size / 2 + 1, size + 1};
         for (std::uint64_t partSize = 1; partSize <= std::min<std::uint64_t>(size, 40); ++partSize) {
