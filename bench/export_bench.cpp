@@ -66,7 +66,9 @@ std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOpt
     return bench::MeasureInFreshProcess([&] {
                SceneModel model;
                MemoryLog log;
-               LoadObjFile(names.obj, model, log);
+               ObjReadOptions read;
+               read.threads = options.threads;
+               LoadObjFile(names.obj, model, log, nullptr, read);
                WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, nullptr, options);
                return std::uint64_t{0};
            })
@@ -106,8 +108,8 @@ void BM_Conversion(benchmark::State& state) {
     state.counters["peak_growth_per_obj"] = static_cast<double>(peakGrowth) / objBytes;
 }
 
-// The conversion with the geometry formatted on range(1) threads (0: all cores); one thread is the
-// path every small model takes.
+// The conversion read and formatted on range(1) threads (0: all cores); one thread is the path every
+// small model takes.
 void BM_ConversionThreads(benchmark::State& state) {
     BenchFolder folder;
     OutputFileNames names;
@@ -115,12 +117,14 @@ void BM_ConversionThreads(benchmark::State& state) {
     if (!PrepareFigure(state, folder, names, stats)) return;
     ExportOptions options;
     options.threads = static_cast<unsigned>(state.range(1));
+    ObjReadOptions read;
+    read.threads = options.threads;
     const std::uint64_t peakGrowth = ConversionPeakGrowth(names, options);
     const LightTable lights = OneLight();
     for (auto _ : state) {
         SceneModel model;
         MemoryLog log;
-        LoadObjFile(names.obj, model, log);
+        LoadObjFile(names.obj, model, log, nullptr, read);
         WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
     }
     const double objBytes = static_cast<double>(stats.objBytes);
