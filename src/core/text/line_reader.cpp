@@ -78,7 +78,8 @@ std::uint64_t LineReader::NextLineStart(const TextFile& file, std::uint64_t from
             if (errno == EINTR) continue;
             throw KestrinError(ErrorKind::Read, file.Path(), 0, "Cannot read file: " + SystemReason(errno));
         }
-        if (count == 0) return afterCarriageReturn ? std::min(offset, limit) : limit;
+        // Nothing starts after the end of the file.
+        if (count == 0) return std::min(offset, limit);
         for (ssize_t i = 0; i < count; ++i) {
             const std::uint64_t at = offset + static_cast<std::uint64_t>(i);
             if (afterCarriageReturn) return std::min(bytes[i] == '\n' ? at + 1 : at, limit);

@@ -30,8 +30,8 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // The first offset in [from, limit) where a line starts, else limit: a file cut at these
-    // offsets is read, part after part, as the same lines as in one go.
+    // The first offset in [from, limit) where a line starts, else the file's end or limit, whichever
+    // comes first: a file cut at these offsets is read, part after part, as the same lines as in one go.
     static std::uint64_t NextLineStart(const TextFile& file, std::uint64_t from, std::uint64_t limit);
 
     // The next line without its line end; false at the end of the file. The view stays valid

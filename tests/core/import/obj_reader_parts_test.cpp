@@ -87,6 +87,7 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
          "usemtl skin\nv 7 8 9\nf 1 2 3 4\ng\ng head\nusemtl\tred eye\nf -1 -2 -3\nmtllib model.mtl\nv 0 0 1\n",
          "newmtl skin\nKd 1 0 0\n", ""},
         {"faces before the first usemtl line, no library", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng arm\nf 3 2 1\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl a\nf 2 3 1\n", "", ""},
+        {"no line end after the last line", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3", "", ""},
         {"an index to a vertex further down", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", "", ""},
         {"padded face lines", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf  1   2  3\nf 1 2 3 \nf\t1\t\t2 3\nf\nfo 3 2 1\n", "", ""},
         {"a byte order mark and code 26", "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x1a" "f 1 2 9\nv 1e39 0 0\n", "", ""},

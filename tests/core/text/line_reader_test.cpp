@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ TEST(LineReaderTest, PartsCutAnywhereReadAsOne) {
                 Lines lines;
                 std::uint64_t linesBefore = 0;
                 for (std::uint64_t from = 0; from < std::max<std::uint64_t>(row.bytes.size(), 1); from += partSize) {
-                    const std::uint64_t stop = from + partSize;
+                    // The last part reads on to the end, as the OBJ reader's does.
+                    const std::uint64_t stop =
+                        from + partSize >= size ? std::numeric_limits<std::uint64_t>::max() : from + partSize;
                     LineReader reader(file, LineReader::NextLineStart(file, from, stop), stop, chunk);
                     std::string_view line;
                     while (reader.Next(line)) {
