@@ -67,7 +67,7 @@ std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOpt
                SceneModel model;
                MemoryLog log;
                LoadObjFile(names.obj, model, log);
-               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, nullptr, options);
+               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, options);
                return std::uint64_t{0};
            })
         .peakGrowth;
@@ -121,7 +121,7 @@ void BM_ConversionThreads(benchmark::State& state) {
         SceneModel model;
         MemoryLog log;
         LoadObjFile(names.obj, model, log);
-        WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
+        WriteOutputFiles(names, model, ExportSettings{}, lights, log, options);
     }
     const double objBytes = static_cast<double>(stats.objBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));
