@@ -23,17 +23,4 @@ ExportView::ExportView(const SceneModel& model, TransformedGeometry geometry, Ex
       bounds_(geometry.bounds),
       smoothTriangles_(smoothTriangles) {}
 
-bool ExportView::Smooth(std::size_t face) const {
-    if (!smoothTriangles_) return false;
-    switch (Shading(face)) {
-        case FaceShading::Computed:
-            return true;
-        case FaceShading::MadeFlat:
-            return false;
-        case FaceShading::AsRead:
-            break;
-    }
-    return model_.FaceList[face].HasNormals != 0;
-}
-
 }  // namespace kestrin

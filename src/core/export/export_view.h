@@ -34,7 +34,12 @@ public:
 
     FaceShading Shading(std::size_t face) const { return shading_.empty() ? FaceShading::AsRead : shading_[face]; }
     // Written as smooth triangles: smooth triangles are on and the face has normals to write.
-    bool Smooth(std::size_t face) const;
+    bool Smooth(std::size_t face) const {
+        if (!smoothTriangles_) return false;
+        const FaceShading shading = Shading(face);
+        return shading == FaceShading::Computed ||
+               (shading == FaceShading::AsRead && model_.FaceList[face].HasNormals != 0);
+    }
     // The 1-based index in Normals() of a smooth face's corner.
     std::int32_t NormalIndex(std::size_t face, const Corner& corner) const {
         return Shading(face) == FaceShading::Computed ? computedBase_ + corner.Vertex : corner.Normal;
