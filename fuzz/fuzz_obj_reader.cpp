@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.chunkSize = kestrin::fuzz::SmallChunkSize(input);
     options.text.unpackLimit = std::uint64_t{1} << 24;  // a compressed input stays quick
     try {
-        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        kestrin::LoadObjFile(objPath, model, log, options);
     } catch (const kestrin::KestrinError& error) {
         // A refused load names a file and leaves no half-built model behind.
         if (error.File().empty()) std::abort();
