@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ std::string LibraryNote(const PovrayImageName& name) {
 DroppedFaces CountDroppedFaces(const ExportView& view) {
     DroppedFaces dropped;
     const std::vector<Vec3f>& positions = view.Positions();
-    std::vector<std::array<double, 3>> points;
     for (const FaceRecord& face : view.Faces()) {
         if (face.CornerCount < 3) {
             ++dropped.fewCorners;
@@ -37,17 +37,16 @@ DroppedFaces CountDroppedFaces(const ExportView& view) {
         }
         // A face the writer refuses is its error to tell.
         if (!view.CornersInRange(face)) continue;
-        points.clear();
+        const std::span<const Corner> corners = view.CornersOf(face);
         bool inRange = true;
-        for (const Corner& corner : view.CornersOf(face)) {
-            if (corner.Vertex < 1 || static_cast<std::size_t>(corner.Vertex) > positions.size()) {
-                inRange = false;
-                break;
-            }
-            points.push_back(WrittenPosition(positions[static_cast<std::size_t>(corner.Vertex) - 1]));
+        for (const Corner& corner : corners) {
+            inRange = inRange && corner.Vertex >= 1 && static_cast<std::size_t>(corner.Vertex) <= positions.size();
         }
         if (!inRange) continue;
-        if (!FanHasArea(points.size(), [&](std::size_t c) { return points[c]; })) ++dropped.noArea;
+        const auto written = [&](std::size_t c) {
+            return WrittenPosition(positions[static_cast<std::size_t>(corners[c].Vertex) - 1]);
+        };
+        if (!FanHasArea(corners.size(), written)) ++dropped.noArea;
     }
     return dropped;
 }

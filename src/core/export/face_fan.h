@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "model/scene_model.h"
+#include "text/numbers.h"
 
 namespace kestrin {
 
@@ -28,7 +30,9 @@ public:
             ++j_;
             return *this;
         }
-        friend bool operator==(const Iterator&, const Iterator&) = default;
+        // Spelled out rather than defaulted: the writers' loops then compile as a counted loop does.
+        bool operator!=(const Iterator& other) const { return j_ != other.j_; }
+        bool operator==(const Iterator& other) const { return j_ == other.j_; }
 
     private:
         std::size_t j_;
@@ -44,11 +48,27 @@ private:
     std::size_t end_;
 };
 
-// A position as POV-Ray reads it back from the six decimals the geometry include writes.
-std::array<double, 3> WrittenPosition(const Vec3f& position);
+// A position as POV-Ray reads it back from the six decimals the geometry include writes. Inline:
+// it runs for every corner of every face, twice.
+inline std::array<double, 3> WrittenPosition(const Vec3f& position) {
+    constexpr int kDecimals = 6;  // the geometry include's pattern, "0.######"
+    std::array<double, 3> value{};
+    const float components[3] = {position.x, position.y, position.z};
+    char text[kMaxNumberText];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t length = FormatNumber(static_cast<double>(components[k]), kDecimals, text);
+        value[k] = ParseNumber(std::string_view(text, length)).value;
+    }
+    return value;
+}
 
 // True when the triangle spans an area: POV-Ray drops the others.
-bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, const std::array<double, 3>& p3);
+inline bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2,
+                    const std::array<double, 3>& p3) {
+    const double ax = p1[0] - p2[0], ay = p1[1] - p2[1], az = p1[2] - p2[2];
+    const double bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
+    return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;
+}
 
 // True when some triangle of the fan over a face's corners has area as written; pointOf(c) gives the
 // written position of corner c, asked for each corner at most once and only as far as needed.
