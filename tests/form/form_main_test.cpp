@@ -375,8 +375,8 @@ TEST_F(MainPageTest, FinishStaysReadyWithTheModelAndTheLogEndsWithTheThanks) {
     }
 }
 
-// The window lists the materials once the reader is done, and returns to step 1 and beeps only
-// once the export has written its last line.
+// The window lists the materials once the reader is done, and beeps only once the export has
+// written its last line, with the model still loaded for the next "Finish".
 TEST_F(MainPageTest, TheWindowActsOnTheModelOnlyAroundTheCalls) {
     std::vector<std::string> duringLoad;
     platform_.whilePending = [&] {
@@ -396,7 +396,8 @@ TEST_F(MainPageTest, TheWindowActsOnTheModelOnlyAroundTheCalls) {
                         (Form().Model.FaceList.empty() ? "released" : "loaded"));
     };
     Form().BitBtn2.Click();
-    EXPECT_EQ(heard, (std::vector<std::string>{"Done. Thanks for using Kestrin. | No OBJ file loaded | released"}))
+    EXPECT_EQ(heard, (std::vector<std::string>{"Done. Thanks for using Kestrin. | Loaded OBJ file: " + ObjPath() +
+                                               " | loaded"}))
         << Describe(platform_.MessageTexts());
 }
 

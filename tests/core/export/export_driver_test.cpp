@@ -85,6 +85,7 @@ void ExpectAsLoaded(const SceneModel& model, const SceneModel& loaded) {
     }
     EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner);
     EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner);
+    EXPECT_EQ(model.CornerTotal, loaded.CornerTotal);
     EXPECT_EQ(model.MaterialLibraryFile, loaded.MaterialLibraryFile);
 }
 
@@ -827,28 +828,8 @@ TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) 
     EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
 }
 
-void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
-    EXPECT_EQ(actual.VertexList, expected.VertexList);
-    EXPECT_EQ(actual.NormalList, expected.NormalList);
-    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
-    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
-    EXPECT_EQ(actual.GroupList, expected.GroupList);
-    EXPECT_EQ(actual.Corners, expected.Corners);
-    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
-    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
-        const FaceRecord& a = actual.FaceList[i];
-        const FaceRecord& e = expected.FaceList[i];
-        EXPECT_EQ(std::tie(a.FirstCorner, a.CornerCount, a.Group, a.HasTexCoords, a.HasNormals),
-                  std::tie(e.FirstCorner, e.CornerCount, e.Group, e.HasTexCoords, e.HasNormals))
-            << "face " << i;
-    }
-    EXPECT_EQ(actual.Bounds.MinCorner, expected.Bounds.MinCorner);
-    EXPECT_EQ(actual.Bounds.MaxCorner, expected.Bounds.MaxCorner);
-    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
-}
-
-// The window exports one loaded model again and again: kept, it comes back as it was, whatever
-// the export put into it to write it, and each export writes what a released one writes.
+// The window exports one loaded model again and again: it comes back as it was, whatever the
+// export needed to write it, and each export writes what the export of a fresh load writes.
 TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
     struct Case {
         const char* what;
@@ -863,6 +844,9 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         {"normals computed", "1.0", "0.0", true, true},
         {"flat", "1.0", "0.0", false, false},
         {"all at once", "-3", "7", true, false},
+        // A zero scale turns the read normal to nothing: its face is written flat, or computed.
+        {"a read normal flattened", "0", "0.0", false, true},
+        {"flattened, then computed", "0", "0.0", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -873,25 +857,20 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         settings.TranslateY = c.translate;
         settings.ComputeNormals = c.computeNormals;
         settings.SmoothTriangles = c.smooth;
-        ExportOptions keep;
-        keep.keepModel = true;
 
         SceneModel model = SmallModel();
-        auto exportAndRead = [&](SceneModel& exported, const ExportOptions& options) {
+        auto exportAndRead = [&](const SceneModel& exported) {
             MemoryLog log;
-            WriteOutputFiles(out.names, exported, settings, LightTable{}, log, nullptr, options);
+            WriteOutputFiles(out.names, exported, settings, LightTable{}, log);
             std::vector<std::string> files;
             for (const std::string& target : out.Targets()) files.push_back(test::ReadFile(target));
             return files;
         };
-        const std::vector<std::string> first = exportAndRead(model, keep);
-        ExpectSameModel(model, SmallModel());
-        EXPECT_EQ(exportAndRead(model, keep), first);
-        ExpectSameModel(model, SmallModel());
-
-        SceneModel released = SmallModel();
-        EXPECT_EQ(exportAndRead(released, ExportOptions{}), first);
-        EXPECT_TRUE(released.FaceList.empty());
+        const std::vector<std::string> first = exportAndRead(model);
+        ExpectAsLoaded(model, SmallModel());
+        EXPECT_EQ(exportAndRead(model), first);
+        ExpectAsLoaded(model, SmallModel());
+        EXPECT_EQ(exportAndRead(SmallModel()), first);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
 #include "export/face_fan.h"
 #include "import/obj_reader.h"
 #include "support/test_support.h"
@@ -28,11 +27,6 @@ SceneModel Loaded(const test::TempDir& dir) {
     MemoryLog log;
     LoadObjFile(dir.File("man.obj"), model, log);
     return model;
-}
-
-OutputFileNames NamesIn(const test::TempDir& dir) {
-    return {dir.File("man.obj"), dir.File("man.pov"), dir.File("man.inc"), dir.File("man_mat.inc"),
-            dir.File("man.udo")};
 }
 
 struct SettingsCase {
@@ -59,35 +53,6 @@ ExportSettings SettingsOf(const SettingsCase& c) {
     settings.ComputeNormals = c.compute;
     settings.SmoothTriangles = c.smooth;
     return settings;
-}
-
-void ExpectSameModel(const SceneModel& model, const SceneModel& loaded, const char* what) {
-    EXPECT_EQ(model.VertexList, loaded.VertexList) << what;
-    EXPECT_EQ(model.NormalList, loaded.NormalList) << what;
-    EXPECT_EQ(model.Corners, loaded.Corners) << what;
-    ASSERT_EQ(model.FaceList.size(), loaded.FaceList.size()) << what;
-    for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-        EXPECT_EQ(model.FaceList[f].HasNormals, loaded.FaceList[f].HasNormals) << what << ", face " << f + 1;
-    }
-    EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner) << what;
-    EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner) << what;
-}
-
-// An export that left anything of itself in the model would make the next export of it differ:
-// positions transformed twice, computed normals taken for read ones, a face left flat.
-TEST(ExportViewTest, ExportsLeaveTheModelAsLoadedSoTheNextWritesTheSame) {
-    for (const SettingsCase& c : kSettingsCases) {
-        test::TempDir first;
-        test::TempDir second;
-        const SceneModel model = Loaded(first);
-        test::WriteFile(second.File("man.obj"), kThreeFaces);
-        const SceneModel loaded = model;
-        MemoryLog log;
-        WriteOutputFiles(NamesIn(first), model, SettingsOf(c), LightTable{}, log);
-        ExpectSameModel(model, loaded, c.what);
-        WriteOutputFiles(NamesIn(second), model, SettingsOf(c), LightTable{}, log);
-        EXPECT_EQ(test::FolderFiles(first.Path()), test::FolderFiles(second.Path())) << c.what;
-    }
 }
 
 TEST(ExportViewTest, EachFaceIsMarkedAsReadComputedOrMadeFlat) {
