@@ -78,7 +78,7 @@ void ConvertOne(const OutputFileNames& names, const LightTable& lights, FolderIn
     LoadObjFile(names.obj, model, log);
     ExportOptions options;
     options.folderIndex = index;
-    WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
+    WriteOutputFiles(names, model, ExportSettings{}, lights, log, options);
 }
 
 // state.range(0) other files in the output folder beside the model's four.

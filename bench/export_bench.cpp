@@ -68,8 +68,8 @@ std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOpt
                MemoryLog log;
                ObjReadOptions read;
                read.threads = options.threads;
-               LoadObjFile(names.obj, model, log, nullptr, read);
-               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, nullptr, options);
+               LoadObjFile(names.obj, model, log, read);
+               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, options);
                return std::uint64_t{0};
            })
         .peakGrowth;
@@ -124,8 +124,8 @@ void BM_ConversionThreads(benchmark::State& state) {
     for (auto _ : state) {
         SceneModel model;
         MemoryLog log;
-        LoadObjFile(names.obj, model, log, nullptr, read);
-        WriteOutputFiles(names, model, ExportSettings{}, lights, log, nullptr, options);
+        LoadObjFile(names.obj, model, log, read);
+        WriteOutputFiles(names, model, ExportSettings{}, lights, log, options);
     }
     const double objBytes = static_cast<double>(stats.objBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));

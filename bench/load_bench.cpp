@@ -102,13 +102,13 @@ void ReadThreads(benchmark::State& state) {
     const kestrin::bench::ChildMeasure memory = kestrin::bench::MeasureInFreshProcess([&] {
         kestrin::SceneModel model;
         kestrin::MemoryLog log;
-        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        kestrin::LoadObjFile(objPath, model, log, options);
         return std::uint64_t{0};
     });
     for (auto _ : state) {
         kestrin::SceneModel model;
         kestrin::MemoryLog log;
-        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        kestrin::LoadObjFile(objPath, model, log, options);
         benchmark::DoNotOptimize(model.Corners.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));

@@ -141,6 +141,21 @@ std::string ReadAll(const fs::path& path) {
     return text;
 }
 
+bool SameModel(const kestrin::SceneModel& a, const kestrin::SceneModel& b) {
+    if (a.FaceList.size() != b.FaceList.size()) return false;
+    for (std::size_t f = 0; f < a.FaceList.size(); ++f) {
+        const kestrin::FaceRecord& x = a.FaceList[f];
+        const kestrin::FaceRecord& y = b.FaceList[f];
+        if (x.FirstCorner != y.FirstCorner || x.CornerCount != y.CornerCount || x.Group != y.Group ||
+            x.HasTexCoords != y.HasTexCoords || x.HasNormals != y.HasNormals) {
+            return false;
+        }
+    }
+    return a.VertexList == b.VertexList && a.NormalList == b.NormalList && a.TexCoordList == b.TexCoordList &&
+           a.MaterialList == b.MaterialList && a.GroupList == b.GroupList && a.Corners == b.Corners &&
+           a.Bounds.MinCorner == b.Bounds.MinCorner && a.Bounds.MaxCorner == b.Bounds.MaxCorner;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestrin::ObjReadOptions readOptions;
     readOptions.chunkSize = kestrin::fuzz::SmallChunkSize(input);
     try {
-        kestrin::LoadObjFile((in / (modelName + ".obj")).string(), model, log, nullptr, readOptions);
+        kestrin::LoadObjFile((in / (modelName + ".obj")).string(), model, log, readOptions);
     } catch (const kestrin::KestrinError&) {
         return 0;
     }
@@ -194,12 +209,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestrin::FixedOverwriteAnswer replace(true);
     kestrin::ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &replace;
+    const kestrin::SceneModel loaded = model;
     bool written = true;
     try {
-        kestrin::WriteOutputFiles(names, model, SettingsOf(choice.options), lights, log, nullptr, exportOptions);
+        kestrin::WriteOutputFiles(names, model, SettingsOf(choice.options), lights, log, exportOptions);
     } catch (const kestrin::KestrinError&) {
         written = false;
     }
+    // The export only reads the model, whatever the settings and whether it wrote.
+    if (!SameModel(model, loaded)) std::abort();
 
     // Nothing new anywhere but files in the output folder, and nothing beside the run folder.
     for (const std::string& entry : Listing(run.Path())) {

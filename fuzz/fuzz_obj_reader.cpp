@@ -83,7 +83,7 @@ struct Reading {
 
 void Read(const std::string& path, const kestrin::ObjReadOptions& options, Reading& reading) {
     try {
-        kestrin::LoadObjFile(path, reading.model, reading.log, nullptr, options);
+        kestrin::LoadObjFile(path, reading.model, reading.log, options);
     } catch (const kestrin::KestrinError& error) {
         reading.error = error.what();
     }
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kestrin::SceneModel model;
     kestrin::MemoryLog log;
     try {
-        kestrin::LoadObjFile(objPath, model, log, nullptr, options);
+        kestrin::LoadObjFile(objPath, model, log, options);
     } catch (const kestrin::KestrinError& error) {
         // A refused load names a file and leaves no half-built model behind.
         if (error.File().empty()) std::abort();

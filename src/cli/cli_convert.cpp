@@ -185,7 +185,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     try {
         ObjReadOptions readOptions;
         readOptions.threads = job.threads;
-        LoadObjFile(names.obj, model, log, nullptr, readOptions);
+        LoadObjFile(names.obj, model, log, readOptions);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }
@@ -206,8 +206,10 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
-        render.libraryPaths = WriteOutputFiles(names, model, modelSettings, modelLights, log, nullptr, exportOptions)
+        render.libraryPaths = WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions)
                                   .imageFolders;
+        // Not needed for the render: its memory goes back before POV-Ray takes its own.
+        model = SceneModel{};
     } catch (const RunStopped& stopped) {
         outcome.exitCode = 128 + stopped.signalNumber;
         outcome.stoppedBy = stopped.signalNumber;

@@ -41,13 +41,18 @@ public:
     std::function<void()> whilePending;
     // False: the desktop has no program for what the window hands it.
     bool shellOpenWorks = true;
+    // Looks at the window as it beeps.
+    std::function<void()> whileBeeping;
 
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
     std::optional<std::string> FolderDialog(const std::string& startFolder) override;
     MessageResult MessageBox(MessageKind kind, std::string_view text, MessageButtons buttons) override;
-    void Beep() override { ++beeps; }
+    void Beep() override {
+        ++beeps;
+        if (whileBeeping) whileBeeping();
+    }
     void SetBusyCursor(bool isBusy) override;
     void ProcessPendingMessages() override;
     bool ShellOpen(const std::string& target) override {

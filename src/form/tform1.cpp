@@ -212,17 +212,13 @@ OutputFileNames TForm1::CurrentOutputFileNames() const {
     return {Edit1.Text(), Edit2.Text(), Edit13.Text(), Edit12.Text(), Edit11.Text()};
 }
 
-void TForm1::BeforeLoad() { MaterialShown = false; }
-
-void TForm1::MaterialsLoaded(SceneModel& model) {
+void TForm1::ListLoadedMaterials() {
     ComboBox1.ClearItems();
-    for (const MaterialRecord& material : model.MaterialList) ComboBox1.AddItem(material.Name);
+    for (const MaterialRecord& material : Model.MaterialList) ComboBox1.AddItem(material.Name);
     // Selecting from code runs no handler, so the first material is shown explicitly.
     ComboBox1.SetItemIndex(0);
     ComboBox1Change();
 }
-
-void TForm1::Beep() { platform_.Beep(); }
 
 OverwriteAnswer TForm1::AskOverwrite(const std::string& target, const std::string&) {
     platform_.Beep();

@@ -43,7 +43,7 @@ inline constexpr const char* kLicenseLine = "MIT License, Copyright (c) The Kest
 // The main window as a model: every control with its state, every handler, and the state of one
 // conversion. A view binds to the controls and calls the handlers through them (Click, UserSelect,
 // UserSelectPage); tests do the same through a scripted platform.
-class TForm1 : private LoadObserver, private ExportObserver, private OverwriteQuestion {
+class TForm1 : private OverwriteQuestion {
 public:
     // Runs FormCreate, as creating the window does.
     explicit TForm1(Platform& platform);
@@ -343,11 +343,8 @@ public:
     TColorDialog ColorDialog1;
 
 private:
-    // LoadObserver
-    void BeforeLoad() override;
-    void MaterialsLoaded(SceneModel& model) override;
-    // ExportObserver
-    void Beep() override;
+    // After a load: the Materials page lists the new materials and shows the first.
+    void ListLoadedMaterials();
     // OverwriteQuestion: a texture copy would replace a different file
     OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override;
 

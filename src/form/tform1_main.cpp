@@ -57,8 +57,11 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     Label38.SetEnabled(false);
     Label56.SetCaption("Preprocessing...");
     platform_.ProcessPendingMessages();
+    // The material shown belongs to the model about to be replaced: nothing the user does while
+    // the load lets the window breathe may write into the new one.
+    MaterialShown = false;
     try {
-        LoadObjFile(Edit1.Text(), Model, RichEdit1, this);
+        LoadObjFile(Edit1.Text(), Model, RichEdit1);
     } catch (const std::exception& error) {
         // The reader has released what it read; nothing of the failed model may stay on the pages.
         Model.CreateModelLists();
@@ -67,6 +70,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
         CloseIfRequested();
         return;
     }
+    ListLoadedMaterials();
     BitBtn2.SetEnabled(true);
     platform_.Beep();
     RememberModel(Edit1.Text());
@@ -123,12 +127,10 @@ void TForm1::BitBtn2Click() {
     options.overwriteQuestion = this;
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     options.folderIndex = folderIndex_.get();
-    // The edits stay for the next "Finish" and "Preview".
-    options.keepModel = true;
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
         exportedImageFolders_ =
-            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, this, options).imageFolders;
+            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, options).imageFolders;
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the
@@ -138,6 +140,8 @@ void TForm1::BitBtn2Click() {
         CloseIfRequested();
         return;
     }
+    // The export only read the model: its edits stay for the next "Finish" and "Preview".
+    platform_.Beep();
     // Full paths: a later file dialog may change the current folder before "Preview".
     exported_ = names;
     for (std::string* name : {&exported_->pov, &exported_->geometryInclude, &exported_->materialInclude,

@@ -375,6 +375,32 @@ TEST_F(MainPageTest, FinishStaysReadyWithTheModelAndTheLogEndsWithTheThanks) {
     }
 }
 
+// The window lists the materials once the reader is done, and beeps only once the export has
+// written its last line, with the model still loaded for the next "Finish".
+TEST_F(MainPageTest, TheWindowActsOnTheModelOnlyAroundTheCalls) {
+    std::vector<std::string> duringLoad;
+    platform_.whilePending = [&] {
+        if (Form().State() != WorkflowState::Loading) return;
+        duringLoad.push_back(std::to_string(Form().ComboBox1.Items().size()) + " listed, " +
+                             (Form().MaterialShown ? "shown" : "none shown"));
+    };
+    Load();
+    ASSERT_FALSE(duringLoad.empty());
+    for (const std::string& seen : duringLoad) EXPECT_EQ(seen, "0 listed, none shown");
+    EXPECT_EQ(Form().ComboBox1.Items(), (std::vector<std::string>{"Skin", "Cloth"}));
+
+    Form().BitBtn8.Click();  // a light: no question, so the only beep is the last one
+    std::vector<std::string> heard;
+    platform_.whileBeeping = [&] {
+        heard.push_back(Form().RichEdit1.Lines().back().text + " | " + Form().Label39.Caption() + " | " +
+                        (Form().Model.FaceList.empty() ? "released" : "loaded"));
+    };
+    Form().BitBtn2.Click();
+    EXPECT_EQ(heard, (std::vector<std::string>{"Done. Thanks for using Kestrin. | Loaded OBJ file: " + ObjPath() +
+                                               " | loaded"}))
+        << Describe(platform_.MessageTexts());
+}
+
 // Users of a decimal-comma locale type commas; the files get points, and the same files as typed
 // with points.
 TEST_F(MainPageTest, DecimalCommasInNumberBoxesReadAsPoints) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_view.h"
 #include "export/export_warnings.h"
 #include "export/geometry_transform.h"
 #include "export/normals.h"
@@ -89,32 +90,6 @@ void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, boo
         CheckTargetKind(outputs[i]);
     }
 }
-
-// The writers read the model; while they run it holds the transformed positions and bounds, and
-// gets its own back unless the export succeeds.
-class TransformedModel {
-public:
-    TransformedModel(SceneModel& model, TransformedGeometry& geometry) : model_(model), geometry_(geometry) {
-        Swap();
-    }
-    ~TransformedModel() {
-        if (active_) Swap();
-    }
-    TransformedModel(const TransformedModel&) = delete;
-    TransformedModel& operator=(const TransformedModel&) = delete;
-
-    void Keep() { active_ = false; }
-
-private:
-    void Swap() noexcept {
-        if (!geometry_.unchanged) model_.VertexList.swap(geometry_.positions);
-        std::swap(model_.Bounds, geometry_.bounds);
-    }
-
-    SceneModel& model_;
-    TransformedGeometry& geometry_;
-    bool active_ = true;
-};
 
 void ArmFailure(OutputFile& out, OutputKind kind, const ExportOptions& options) {
     if (options.failingOutput == kind) out.FailAfterBytes(options.failAfterBytes);
@@ -326,21 +301,20 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
     CheckGeometryTransform(model.VertexList, transform, names.obj);
 }
 
-ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
-                               const LightTable& lights, ProgressSink& log, ExportObserver* observer,
-                               const ExportOptions& options) {
+ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                               const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
     const GeometryTransform transform = CheckSettings(names, model, settings, lights);
     RemoveStaleTemporariesBeside(names);
-    // From the positions as loaded; the export's normals go back when the model does.
-    ExportNormals normals(model, settings, transform, names.obj);
+    // From the positions as loaded.
+    ExportNormals normals = MakeExportNormals(model, settings, transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
-    TransformedGeometry geometry = ApplyGeometryTransform(model.VertexList, transform, names.obj);
-    TransformedModel transformed(model, geometry);
+    const ExportView view(model, ApplyGeometryTransform(model.VertexList, transform, names.obj), std::move(normals),
+                          settings.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
-    WarnDroppedFaces(CountDroppedFaces(model), log);
+    WarnDroppedFaces(CountDroppedFaces(view), log);
     WarnLightsLeftOut(lights, log);
 
     Step(log, "Writing POV-RAY file");
@@ -362,7 +336,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, 
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
-    WriteGeometryInclude(geometryInclude, model, settings, IncludeFileName(names.pov, names.materialInclude),
+    WriteGeometryInclude(geometryInclude, view, settings, IncludeFileName(names.pov, names.materialInclude),
                          identifiers, log, blocks);
     geometryInclude.Finish();
 
@@ -377,7 +351,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, 
         log.AppendLine("Writing UDO file...");
         udo.emplace(names.udo);
         ArmFailure(*udo, OutputKind::Udo, options);
-        WriteUdoFile(*udo, model, settings, names.geometryInclude, identifiers, blocks);
+        WriteUdoFile(*udo, view, settings, names.geometryInclude, identifiers, blocks);
         udo->Finish();
     }
 
@@ -393,16 +367,8 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, 
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);
 
-    if (!options.keepModel) {
-        // Released anyway: keeping the transformed lists saves putting back what is thrown away.
-        transformed.Keep();
-        normals.Keep();
-        model.CreateModelLists();
-    }
-    if (observer != nullptr) observer->ResetAfterExport();
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");
-    if (observer != nullptr) observer->Beep();
     return outcome;
 }
 

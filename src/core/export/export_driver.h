@@ -14,15 +14,6 @@
 
 namespace kestrin {
 
-// What the window does at the end of a successful export.
-class ExportObserver {
-public:
-    virtual ~ExportObserver() = default;
-    // The window empties Edit1 and Edit2 and sets Label39 to "No OBJ file loaded".
-    virtual void ResetAfterExport() {}
-    virtual void Beep() {}
-};
-
 // The log line of an export told to write no Moray file.
 inline constexpr std::string_view kUdoSkippedLine = "Moray UDO file skipped (not written)";
 
@@ -45,9 +36,6 @@ struct ExportOptions {
     // Models with fewer faces are written on the calling thread alone: starting the threads would
     // cost more than they save.
     std::size_t threadsFromFaces = 4096;
-    // True: the model stays loaded as it was before the export, for another export of its edits (the
-    // window); false: it is released once the files are written, to free its memory (the command line).
-    bool keepModel = false;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
@@ -62,9 +50,9 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 // no longer exists left in their folders go first): each goes to a temporary file beside its
 // target, and the four replace their targets only once all are complete. Names that collide with
 // each other or with the inputs, and values that would write infinity or NaN, are refused before
-// anything is written. Any failure throws KestrinError naming the file and the reason, leaves earlier
-// files of those names as they were and the model loaded and untransformed. On success the model is
-// released (unless keepModel) and the observer resets the window.
+// anything is written. Any failure throws KestrinError naming the file and the reason and leaves
+// earlier files of those names as they were. The model is read only, whether the export succeeds or
+// fails: the caller decides whether it stays loaded.
 // After the four files are in place the log tells where the images the materials name were found,
 // and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
 // thrown: the four files are complete and stay.
@@ -74,8 +62,7 @@ struct ExportOutcome {
     // folder: a render gives them as library paths (RenderRequest::libraryPaths).
     std::vector<std::string> imageFolders;
 };
-ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
-                               const LightTable& lights, ProgressSink& log, ExportObserver* observer = nullptr,
-                               const ExportOptions& options = {});
+ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                               const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
 
 }  // namespace kestrin

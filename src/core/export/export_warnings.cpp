@@ -1,33 +1,17 @@
 #include "export/export_warnings.h"
 
 #include <array>
-#include <vector>
+#include <cstddef>
 #include <span>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "export/face_fan.h"
 #include "export/povray_text.h"
 #include "text/numbers.h"
 
 namespace kestrin {
 namespace {
-
-// As POV-Ray reads the position back from the geometry include's six decimals.
-std::array<double, 3> ReadBack(const Vec3f& position) {
-    std::array<double, 3> value{};
-    const float components[3] = {position.x, position.y, position.z};
-    char text[kMaxNumberText];
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t length = FormatNumber(static_cast<double>(components[k]), 6, text);
-        value[k] = ParseNumber(std::string_view(text, length)).value;
-    }
-    return value;
-}
-
-bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, const std::array<double, 3>& p3) {
-    const double ax = p1[0] - p2[0], ay = p1[1] - p2[1], az = p1[2] - p2[2];
-    const double bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
-    return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;
-}
 
 // What the render and the preview, which give POV-Ray the image's folder, make of it.
 std::string LibraryNote(const PovrayImageName& name) {
@@ -43,31 +27,26 @@ std::string LibraryNote(const PovrayImageName& name) {
 
 }  // namespace
 
-DroppedFaces CountDroppedFaces(const SceneModel& model) {
+DroppedFaces CountDroppedFaces(const ExportView& view) {
     DroppedFaces dropped;
-    const std::size_t vertexCount = model.VertexList.size();
-    const std::size_t cornerCount = model.Corners.size();
-    std::vector<std::array<double, 3>> points;
-    for (const FaceRecord& face : model.FaceList) {
+    const std::vector<Vec3f>& positions = view.Positions();
+    for (const FaceRecord& face : view.Faces()) {
         if (face.CornerCount < 3) {
             ++dropped.fewCorners;
             continue;
         }
         // A face the writer refuses is its error to tell.
-        if (face.FirstCorner > cornerCount || face.CornerCount > cornerCount - face.FirstCorner) continue;
-        points.clear();
+        if (!view.CornersInRange(face)) continue;
+        const std::span<const Corner> corners = view.CornersOf(face);
         bool inRange = true;
-        for (const Corner& corner : model.CornersOf(face)) {
-            if (corner.Vertex < 1 || static_cast<std::size_t>(corner.Vertex) > vertexCount) {
-                inRange = false;
-                break;
-            }
-            points.push_back(ReadBack(model.VertexList[static_cast<std::size_t>(corner.Vertex) - 1]));
+        for (const Corner& corner : corners) {
+            inRange = inRange && corner.Vertex >= 1 && static_cast<std::size_t>(corner.Vertex) <= positions.size();
         }
         if (!inRange) continue;
-        bool area = false;
-        for (std::size_t j = 2; j < points.size() && !area; ++j) area = HasArea(points[0], points[j - 1], points[j]);
-        if (!area) ++dropped.noArea;
+        const auto written = [&](std::size_t c) {
+            return WrittenPosition(positions[static_cast<std::size_t>(corners[c].Vertex) - 1]);
+        };
+        if (!FanHasArea(corners.size(), written)) ++dropped.noArea;
     }
     return dropped;
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/export_view.h"
 #include "export/texture_check.h"
-#include "model/scene_model.h"
 #include "text/progress_sink.h"
 
 namespace kestrin {
@@ -15,7 +15,7 @@ struct DroppedFaces {
 };
 
 // Counted on the positions as the geometry include writes them (after the transform).
-DroppedFaces CountDroppedFaces(const SceneModel& model);
+DroppedFaces CountDroppedFaces(const ExportView& view);
 
 // The texture check's findings that stop or spoil the render: a missing image, a map left out,
 // an output name POV-Ray cannot open.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "export/export_settings.h"
+#include "export/export_view.h"
 #include "export/ordered_blocks.h"
 #include "export/writers.h"
 #include "model/scene_model.h"
@@ -93,10 +94,10 @@ class GeometryRuns {
 public:
     // Gathers every run's faces in one pass and judges which runs keep a triangle. Throws
     // KestrinError (ErrorKind::Write, naming the file) for an index that names no entry.
-    GeometryRuns(const SceneModel& model, const ExportSettings& settings, const ExportIdentifiers& names,
+    GeometryRuns(const ExportView& view, const ExportSettings& settings, const ExportIdentifiers& names,
                  const std::string& fileName);
 
-    const SceneModel& Model() const { return model_; }
+    const ExportView& View() const { return view_; }
     const ExportSettings& Settings() const { return settings_; }
 
     bool Written(std::size_t group) const { return written_[group] != 0; }
@@ -107,17 +108,18 @@ public:
     std::uint32_t NextFace(std::uint32_t face) const { return next_[face]; }
 
     std::span<const Corner> CornersOf(std::uint32_t faceIndex) const;
-    bool Smooth(const FaceRecord& face) const { return settings_.SmoothTriangles && face.HasNormals != 0; }
+    bool Smooth(std::uint32_t faceIndex) const { return view_.Smooth(faceIndex); }
 
     // 0-based entry of a corner's 1-based index, checked against its list.
     std::size_t VertexOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(model_.VertexList.size(), corner.Vertex, faceIndex, cornerNumber, "vertex");
+        return Checked(view_.Positions().size(), corner.Vertex, faceIndex, cornerNumber, "vertex");
     }
     std::size_t NormalOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(model_.NormalList.size(), corner.Normal, faceIndex, cornerNumber, "normal");
+        return Checked(view_.Normals().size(), view_.NormalIndex(faceIndex, corner), faceIndex, cornerNumber,
+                       "normal");
     }
     std::size_t TexCoordOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(model_.TexCoordList.size(), corner.TexCoord, faceIndex, cornerNumber, "texture vertex");
+        return Checked(view_.TexCoords().size(), corner.TexCoord, faceIndex, cornerNumber, "texture vertex");
     }
 
 private:
@@ -126,7 +128,7 @@ private:
     std::size_t Checked(std::size_t listSize, std::int32_t index, std::uint32_t faceIndex, std::size_t cornerNumber,
                         const char* what) const;
 
-    const SceneModel& model_;
+    const ExportView& view_;
     const ExportSettings& settings_;
     const std::string& fileName_;
 

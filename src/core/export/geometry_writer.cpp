@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/face_fan.h"
 #include "export/geometry_runs.h"
 #include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
@@ -24,24 +25,6 @@ namespace kestrin {
 namespace {
 
 constexpr int kRealDecimals = 6;  // "0.######", the pattern of every number in this file
-
-// The position as POV-Ray will read it back from our text, for judging whether it drops a triangle.
-std::array<double, 3> ReadBack(const Vec3f& position) {
-    std::array<double, 3> value{};
-    const float components[3] = {position.x, position.y, position.z};
-    char text[kMaxNumberText];
-    for (int k = 0; k < 3; ++k) {
-        const std::size_t length = FormatNumber(static_cast<double>(components[k]), kRealDecimals, text);
-        value[static_cast<std::size_t>(k)] = ParseNumber(std::string_view(text, length)).value;
-    }
-    return value;
-}
-
-bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, const std::array<double, 3>& p3) {
-    const double ax = p1[0] - p2[0], ay = p1[1] - p2[1], az = p1[2] - p2[2];
-    const double bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
-    return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;
-}
 
 // A worker's texts of the entries its faces use: a direct-mapped table, so its size is fixed however
 // large the model is. An entry that is pushed out is made again, to the same text.
@@ -99,10 +82,10 @@ class FaceFormatter {
 public:
     FaceFormatter(const GeometryRuns& runs)
         : runs_(runs),
-          model_(runs.Model()),
-          positions_(model_.VertexList),
-          normals_(model_.NormalList),
-          texCoords_(model_.TexCoordList) {}
+          view_(runs.View()),
+          positions_(view_.Positions()),
+          normals_(view_.Normals()),
+          texCoords_(view_.TexCoords()) {}
 
     void NextRun() {
         positions_.NextRun();
@@ -119,7 +102,7 @@ private:
                         const Normal& normal, const TexCoordText& texCoord);
 
     const GeometryRuns& runs_;
-    const SceneModel& model_;
+    const ExportView& view_;
     Texts<Vec3f> positions_;
     Texts<Vec3f> normals_;
     Texts<TexCoord> texCoords_;
@@ -135,12 +118,12 @@ private:
 template <template <typename> class Texts>
 template <typename Sink>
 void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
-    const FaceRecord& face = model_.FaceList[faceIndex];
+    const FaceRecord& face = view_.Faces()[faceIndex];
     if (face.CornerCount < 3) {
         return;  // no triangle to write
     }
     const std::span<const Corner> corners = runs_.CornersOf(faceIndex);
-    const bool smooth = runs_.Smooth(face);
+    const bool smooth = runs_.Smooth(faceIndex);
     const bool textured = face.HasTexCoords != 0;
     const std::size_t n = corners.size();
     if constexpr (Texts<Vec3f>::kViewsStay) {
@@ -186,18 +169,17 @@ void FaceFormatter<Texts>::WriteTriangles(std::size_t n, bool smooth, bool textu
                                           const Position& position, const Normal& normal,
                                           const TexCoordText& texCoord) {
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
-    for (std::size_t j = 1; j + 1 < n; ++j) {
+    for (const FanTriangle& triangle : FaceFan(n)) {
         // Only a face's first triangle separates its vectors with commas.
-        const bool commas = j == 1;
-        const std::size_t triangle[3] = {0, j, j + 1};
+        const bool commas = triangle.first;
         line_.assign(keyword);
         for (std::size_t k = 0; k < 3; ++k) {
-            line_ += position(triangle[k]);
+            line_ += position(triangle.corner[k]);
             if (smooth) {
                 if (commas) {
                     line_ += ',';
                 }
-                line_ += normal(triangle[k]);
+                line_ += normal(triangle.corner[k]);
             }
             if (commas && k < 2) {
                 line_ += ',';
@@ -206,7 +188,7 @@ void FaceFormatter<Texts>::WriteTriangles(std::size_t n, bool smooth, bool textu
         if (textured) {
             line_ += "uv_vectors";
             for (std::size_t k = 0; k < 3; ++k) {
-                line_ += texCoord(triangle[k]);
+                line_ += texCoord(triangle.corner[k]);
             }
         }
         line_ += '}';
@@ -229,7 +211,7 @@ class GeometryWriter {
 public:
     GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log,
                    OrderedBlocks& blocks)
-        : out_(out), runs_(runs), model_(runs.Model()), names_(names), log_(log), blocks_(blocks) {}
+        : out_(out), runs_(runs), model_(runs.View().Model()), names_(names), log_(log), blocks_(blocks) {}
 
     void Write(std::string_view materialIncludeName);
 
@@ -399,10 +381,10 @@ void AppendVectorText(std::string& out, const TexCoord& vector) {
     out += '>';
 }
 
-GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settings, const ExportIdentifiers& names,
+GeometryRuns::GeometryRuns(const ExportView& view, const ExportSettings& settings, const ExportIdentifiers& names,
                            const std::string& fileName)
-    : model_(model), settings_(settings), fileName_(fileName) {
-    const std::size_t groupCount = model_.GroupList.size();
+    : view_(view), settings_(settings), fileName_(fileName) {
+    const std::size_t groupCount = view_.Model().GroupList.size();
     if (names.groups.size() != groupCount || names.groupMaterials.size() != groupCount) {
         throw KestrinError(ErrorKind::Write, fileName_, 0,
                            "internal error: the run identifiers do not match the run list");
@@ -417,15 +399,16 @@ GeometryRuns::GeometryRuns(const SceneModel& model, const ExportSettings& settin
 }
 
 void GeometryRuns::Gather() {
-    const std::size_t groupCount = model_.GroupList.size();
-    if (model_.FaceList.size() >= kNoFace || groupCount >= kNoFace) {
+    const std::size_t groupCount = view_.Model().GroupList.size();
+    const std::vector<FaceRecord>& faces = view_.Faces();
+    if (faces.size() >= kNoFace || groupCount >= kNoFace) {
         throw KestrinError(ErrorKind::Write, fileName_, 0, "the model has too many faces or runs to write");
     }
     head_.assign(groupCount, kNoFace);
     std::vector<std::uint32_t> tail(groupCount, kNoFace);
-    next_.assign(model_.FaceList.size(), kNoFace);
-    for (std::size_t f = 0; f < model_.FaceList.size(); ++f) {
-        const std::uint32_t run = model_.FaceList[f].Group;
+    next_.assign(faces.size(), kNoFace);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const std::uint32_t run = faces[f].Group;
         if (run >= groupCount) {
             continue;  // a face of no run is written nowhere
         }
@@ -459,43 +442,37 @@ std::size_t GeometryRuns::Checked(std::size_t listSize, std::int32_t index, std:
 }
 
 std::span<const Corner> GeometryRuns::CornersOf(std::uint32_t faceIndex) const {
-    const FaceRecord& face = model_.FaceList[faceIndex];
-    const std::size_t cornerCount = model_.Corners.size();
-    if (face.FirstCorner > cornerCount || face.CornerCount > cornerCount - face.FirstCorner) {
+    const FaceRecord& face = view_.Faces()[faceIndex];
+    if (!view_.CornersInRange(face)) {
         std::string message = "face ";
         AppendInteger(message, static_cast<std::int64_t>(faceIndex) + 1);
         message += ": its corner index range lies beyond the model's corners";
         throw KestrinError(ErrorKind::Write, fileName_, 0, message);
     }
-    return model_.CornersOf(face);
+    return view_.CornersOf(face);
 }
 
 // POV-Ray drops zero-area triangles and refuses a mesh left without any.
 bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
     for (std::uint32_t f = head_[run]; f != kNoFace; f = next_[f]) {
-        const FaceRecord& face = model_.FaceList[f];
+        const FaceRecord& face = view_.Faces()[f];
         if (face.CornerCount < 3) {
             continue;
         }
         const std::span<const Corner> corners = CornersOf(f);
-        const auto& positions = model_.VertexList;
-        const auto first = ReadBack(positions[VertexOf(corners[0], f, 0)]);
-        auto previous = ReadBack(positions[VertexOf(corners[1], f, 1)]);
-        for (std::size_t j = 2; j < corners.size(); ++j) {
-            const auto current = ReadBack(positions[VertexOf(corners[j], f, j)]);
-            if (HasArea(first, previous, current)) {
-                return true;
-            }
-            previous = current;
+        const std::vector<Vec3f>& positions = view_.Positions();
+        // Each corner's index is checked as it is reached: the first face that keeps a triangle ends it.
+        if (FanHasArea(corners.size(), [&](std::size_t c) { return WrittenPosition(positions[VertexOf(corners[c], f, c)]); })) {
+            return true;
         }
     }
     return false;
 }
 
-void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportSettings& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log, OrderedBlocks& blocks) {
-    const GeometryRuns runs(model, settings, names, out.TargetPath());
+    const GeometryRuns runs(view, settings, names, out.TargetPath());
     GeometryWriter writer(out, runs, names, log, blocks);
     writer.Write(materialIncludeName);
 }
@@ -503,8 +480,9 @@ void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const Export
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log) {
+    const ExportView asLoaded(model, settings.SmoothTriangles);
     OrderedBlocks oneThread(1);
-    WriteGeometryInclude(out, model, settings, materialIncludeName, names, log, oneThread);
+    WriteGeometryInclude(out, asLoaded, settings, materialIncludeName, names, log, oneThread);
 }
 
 }  // namespace kestrin

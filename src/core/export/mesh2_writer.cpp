@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/face_fan.h"
 #include "export/geometry_runs.h"
 #include "text/numbers.h"
 
@@ -92,10 +93,10 @@ std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t
 
 Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks)
     : out_(out), runs_(runs), blocks_(blocks), compact_(!runs.Settings().Mesh2AsListed) {
-    const SceneModel& model = runs.Model();
-    vertices_.placeOf.assign(model.VertexList.size(), kNoFace);
-    normals_.placeOf.assign(model.NormalList.size(), kNoFace);
-    texCoords_.placeOf.assign(model.TexCoordList.size() + 1, kNoFace);
+    const ExportView& view = runs.View();
+    vertices_.placeOf.assign(view.Positions().size(), kNoFace);
+    normals_.placeOf.assign(view.Normals().size(), kNoFace);
+    texCoords_.placeOf.assign(view.TexCoords().size() + 1, kNoFace);
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
@@ -110,24 +111,25 @@ void Mesh2Writer::Gather(std::size_t group) {
     smoothCount_ = 0;
     anyTextured_ = false;
     anyFlat_ = false;
-    const SceneModel& model = runs_.Model();
+    const ExportView& view = runs_.View();
+    const std::vector<FaceRecord>& faces = view.Faces();
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace && !(anyTextured_ && anyFlat_); f = runs_.NextFace(f)) {
-        const FaceRecord& face = model.FaceList[f];
+        const FaceRecord& face = faces[f];
         if (face.CornerCount >= 3) {
             anyTextured_ = anyTextured_ || face.HasTexCoords != 0;
-            anyFlat_ = anyFlat_ || !runs_.Smooth(face);
+            anyFlat_ = anyFlat_ || !runs_.Smooth(f);
         }
     }
 
     std::vector<Triangle> flat;
     std::vector<std::uint32_t> vertex, normal, texCoord;
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
-        const FaceRecord& face = model.FaceList[f];
+        const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             continue;
         }
         const std::span<const Corner> corners = runs_.CornersOf(f);
-        const bool smooth = runs_.Smooth(face);
+        const bool smooth = runs_.Smooth(f);
         const bool textured = face.HasTexCoords != 0;
         const std::size_t n = corners.size();
         vertex.resize(n);
@@ -141,17 +143,16 @@ void Mesh2Writer::Gather(std::size_t group) {
             if (textured) {
                 texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
             } else if (anyTextured_) {
-                texCoord[c] = texCoords_.Place(model.TexCoordList.size());
+                texCoord[c] = texCoords_.Place(view.TexCoords().size());
             }
         }
         std::vector<Triangle>& target = smooth ? triangles_ : flat;
-        for (std::size_t j = 1; j + 1 < n; ++j) {
-            const std::size_t at[3] = {0, j, j + 1};
+        for (const FanTriangle& fan : FaceFan(n)) {
             Triangle triangle{};
             for (std::size_t k = 0; k < 3; ++k) {
-                triangle.vertex[k] = vertex[at[k]];
-                triangle.normal[k] = normal[at[k]];
-                triangle.texCoord[k] = texCoord[at[k]];
+                triangle.vertex[k] = vertex[fan.corner[k]];
+                triangle.normal[k] = normal[fan.corner[k]];
+                triangle.texCoord[k] = texCoord[fan.corner[k]];
             }
             target.push_back(triangle);
         }
@@ -322,7 +323,7 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
     out_.Text("#declare ");
     out_.Text(identifier);
     out_.Line("=mesh2{");
-    const SceneModel& model = runs_.Model();
+    const ExportView& view = runs_.View();
     const auto listEntry = [](const LocalList& list) { return [&list](std::size_t i) { return list.entries[i]; }; };
     if (byCorner) {
         // One list per kind, all as long as the corner list: POV-Ray then takes the face indices
@@ -331,29 +332,29 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
         const auto vertexOf = [&](std::size_t i) { return vertices_.entries[corners[i].vertex]; };
         const auto normalOf = [&](std::size_t i) { return normals_.entries[corners[i].normal]; };
         const auto texCoordOf = [&](std::size_t i) { return texCoords_.entries[corners[i].texCoord]; };
-        WriteVectors("vertex_vectors", corners.size(), vertexOf, model.VertexList, VectorKind::kVertex);
+        WriteVectors("vertex_vectors", corners.size(), vertexOf, view.Positions(), VectorKind::kVertex);
         if (smoothCount_ > 0 && allSmooth) {
-            WriteVectors("normal_vectors", corners.size(), normalOf, model.NormalList, VectorKind::kNormal);
+            WriteVectors("normal_vectors", corners.size(), normalOf, view.Normals(), VectorKind::kNormal);
         } else if (smoothCount_ > 0) {
-            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
+            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), view.Normals(),
                          VectorKind::kNormal);
         }
         if (anyTextured_) {
-            WriteVectors("uv_vectors", corners.size(), texCoordOf, model.TexCoordList, VectorKind::kTexCoord);
+            WriteVectors("uv_vectors", corners.size(), texCoordOf, view.TexCoords(), VectorKind::kTexCoord);
         }
         WriteIndices("face_indices", triangles_.size(), &Triangle::corner);
         if (smoothCount_ > 0 && !allSmooth) {
             WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
         }
     } else {
-        WriteVectors("vertex_vectors", vertices_.entries.size(), listEntry(vertices_), model.VertexList,
+        WriteVectors("vertex_vectors", vertices_.entries.size(), listEntry(vertices_), view.Positions(),
                      VectorKind::kVertex);
         if (smoothCount_ > 0) {
-            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), model.NormalList,
+            WriteVectors("normal_vectors", normals_.entries.size(), listEntry(normals_), view.Normals(),
                          VectorKind::kNormal);
         }
         if (anyTextured_) {
-            WriteVectors("uv_vectors", texCoords_.entries.size(), listEntry(texCoords_), model.TexCoordList,
+            WriteVectors("uv_vectors", texCoords_.entries.size(), listEntry(texCoords_), view.TexCoords(),
                          VectorKind::kTexCoord);
         }
         WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);

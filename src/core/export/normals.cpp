@@ -7,6 +7,9 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
+
+#include "export/face_fan.h"
 
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -41,9 +44,9 @@ std::vector<Vec3f> ComputeVertexNormals(const SceneModel& model) {
         // The fan's cross products add up to twice the face's vector area, whatever its shape.
         const Vec3f& p0 = model.VertexList[static_cast<std::size_t>(corners[0].Vertex) - 1];
         double area[3] = {0, 0, 0};
-        for (std::size_t j = 1; j + 1 < corners.size(); ++j) {
-            const Vec3f& p1 = model.VertexList[static_cast<std::size_t>(corners[j].Vertex) - 1];
-            const Vec3f& p2 = model.VertexList[static_cast<std::size_t>(corners[j + 1].Vertex) - 1];
+        for (const FanTriangle& triangle : FaceFan(corners.size())) {
+            const Vec3f& p1 = model.VertexList[static_cast<std::size_t>(corners[triangle.corner[1]].Vertex) - 1];
+            const Vec3f& p2 = model.VertexList[static_cast<std::size_t>(corners[triangle.corner[2]].Vertex) - 1];
             const double a[3] = {double{p1.x} - p0.x, double{p1.y} - p0.y, double{p1.z} - p0.z};
             const double b[3] = {double{p2.x} - p0.x, double{p2.y} - p0.y, double{p2.z} - p0.z};
             // b x a, not a x b: the stored order of the components mirrors the file's, so the
@@ -71,10 +74,10 @@ std::vector<Vec3f> ComputeVertexNormals(const SceneModel& model) {
     return normals;
 }
 
-ExportNormals::ExportNormals(SceneModel& model, const ExportSettings& settings, const GeometryTransform& transform,
-                             std::string_view sourceName)
-    : model_(model) {
-    if (!settings.SmoothTriangles) return;  // no normal is written
+ExportNormals MakeExportNormals(const SceneModel& model, const ExportSettings& settings,
+                                const GeometryTransform& transform, std::string_view sourceName) {
+    ExportNormals result;
+    if (!settings.SmoothTriangles) return result;  // no normal is written
     const bool turnRead = !ScaleKeepsNormals(transform);
     bool compute = false;
     if (settings.ComputeNormals) {
@@ -85,24 +88,29 @@ ExportNormals::ExportNormals(SceneModel& model, const ExportSettings& settings, 
             }
         }
     }
-    if (!turnRead && !compute) return;
+    if (!turnRead && !compute) return result;
     const std::size_t base = model.NormalList.size();
     if (compute && base + model.VertexList.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
                            "the model has too many vertices and normals to compute normals for it");
     }
 
+    // Marks are made only once some face differs from the file: mostly none does.
+    auto shadingOf = [&](std::size_t f) { return result.shading.empty() ? FaceShading::AsRead : result.shading[f]; };
+    auto mark = [&](std::size_t f, FaceShading shading) {
+        if (result.shading.empty()) result.shading.assign(model.FaceList.size(), FaceShading::AsRead);
+        result.shading[f] = shading;
+    };
     std::vector<Vec3f> normals = model.NormalList;
     if (turnRead) {
         for (Vec3f& normal : normals) normal = TransformNormal(normal, transform);
         for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-            FaceRecord& face = model.FaceList[f];
+            const FaceRecord& face = model.FaceList[f];
             if (face.HasNormals == 0 || !CornersInRange(model, face)) continue;
             for (const Corner& corner : model.CornersOf(face)) {
                 if (ValidIndex(corner.Normal, normals.size()) &&
                     IsZero(normals[static_cast<std::size_t>(corner.Normal) - 1])) {
-                    face.HasNormals = 0;
-                    madeFlat_.push_back(static_cast<std::uint32_t>(f));
+                    mark(f, FaceShading::MadeFlat);
                     break;
                 }
             }
@@ -113,42 +121,22 @@ ExportNormals::ExportNormals(SceneModel& model, const ExportSettings& settings, 
         normals.reserve(base + computed.size());
         for (const Vec3f& normal : computed) normals.push_back(TransformNormal(normal, transform));
         for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-            FaceRecord& face = model.FaceList[f];
-            if (face.HasNormals != 0 || face.CornerCount < 3 || !CornersInRange(model, face)) continue;
-            const std::span<const Corner> corners = model.CornersOf(face);
+            const FaceRecord& face = model.FaceList[f];
+            // A face made flat has no normals left of its own, and gets computed ones like a face without.
+            const bool ownNormals = face.HasNormals != 0 && shadingOf(f) == FaceShading::AsRead;
+            if (ownNormals || face.CornerCount < 3 || !CornersInRange(model, face)) continue;
             bool usable = true;
-            for (const Corner& corner : corners) {
+            for (const Corner& corner : model.CornersOf(face)) {
                 usable = usable && ValidIndex(corner.Vertex, computed.size()) &&
                          !IsZero(normals[base + static_cast<std::size_t>(corner.Vertex) - 1]);
             }
             if (!usable) continue;  // stays flat: a zero normal would shade it wrongly
-            for (std::size_t c = 0; c < corners.size(); ++c) {
-                Corner& corner = model.Corners[face.FirstCorner + c];
-                if (corner.Normal != 0) cornerNormals_.emplace_back(face.FirstCorner + c, corner.Normal);
-                corner.Normal = static_cast<std::int32_t>(base) + corner.Vertex;
-            }
-            face.HasNormals = 1;
-            madeSmooth_.push_back(static_cast<std::uint32_t>(f));
+            mark(f, FaceShading::Computed);
         }
     }
-    model.NormalList.swap(normals);
-    normals_ = std::move(normals);
-    swapped_ = true;
-}
-
-ExportNormals::~ExportNormals() {
-    if (active_) Restore();
-}
-
-void ExportNormals::Restore() noexcept {
-    for (std::uint32_t f : madeFlat_) model_.FaceList[f].HasNormals = 1;
-    for (std::uint32_t f : madeSmooth_) {
-        FaceRecord& face = model_.FaceList[f];
-        face.HasNormals = 0;
-        for (std::size_t c = 0; c < face.CornerCount; ++c) model_.Corners[face.FirstCorner + c].Normal = 0;
-    }
-    for (const auto& [corner, normal] : cornerNormals_) model_.Corners[corner].Normal = normal;
-    if (swapped_) model_.NormalList.swap(normals_);
+    result.list = std::move(normals);
+    result.own = true;
+    return result;
 }
 
 }  // namespace kestrin

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "export/export_settings.h"
@@ -18,31 +17,25 @@ namespace kestrin {
 // that names no entry add nothing (the geometry writer reports the index).
 std::vector<Vec3f> ComputeVertexNormals(const SceneModel& model);
 
-// The normals the export writes, put into the model while the writers run: read normals turned with
-// the scale unless it is uniform and positive, and, when asked for, computed normals (always turned
-// with the scale) for the faces that have none. A face that would get a normal of zero length is
-// written flat instead. Nothing changes when smooth triangles are off. Unless Keep() is called, the
-// destructor gives the model its own normals and faces back, so a failed export leaves it as loaded.
-class ExportNormals {
-public:
-    ExportNormals(SceneModel& model, const ExportSettings& settings, const GeometryTransform& transform,
-                  std::string_view sourceName);
-    ~ExportNormals();
-    ExportNormals(const ExportNormals&) = delete;
-    ExportNormals& operator=(const ExportNormals&) = delete;
-
-    void Keep() { active_ = false; }
-
-private:
-    void Restore() noexcept;
-
-    SceneModel& model_;
-    std::vector<Vec3f> normals_;  // the model's own list while the writers use the export's
-    bool swapped_ = false;
-    bool active_ = true;
-    std::vector<std::uint32_t> madeSmooth_;
-    std::vector<std::uint32_t> madeFlat_;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> cornerNormals_;  // overwritten non-zero indices
+// How a face is shaded in the export, beside what the file gave it.
+enum class FaceShading : std::uint8_t {
+    AsRead,    // smooth when it has normals, with the normals it names
+    Computed,  // smooth, with the computed normal of each corner's vertex
+    MadeFlat,  // had normals, but one of them turned to zero length under the scale
 };
+
+// The normals the export writes: read normals turned with the scale unless it is uniform and
+// positive, and, when asked for, computed normals (always turned with the scale) for the faces that
+// have none, after the read ones. A face that would get a normal of zero length is written flat
+// instead. Nothing changes when smooth triangles are off.
+struct ExportNormals {
+    std::vector<Vec3f> list;           // read, then computed; used only when `own`
+    bool own = false;                  // false: the model's own list, as read
+    std::vector<FaceShading> shading;  // per face; empty when every face is as read
+};
+
+// From the positions as loaded; the model is left as it is.
+ExportNormals MakeExportNormals(const SceneModel& model, const ExportSettings& settings,
+                                const GeometryTransform& transform, std::string_view sourceName);
 
 }  // namespace kestrin

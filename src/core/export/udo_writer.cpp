@@ -65,8 +65,8 @@ void AppendEdge(std::string& text, std::int32_t from, std::int32_t to) {
 }
 
 // WriteAllPolygons' vertex and edge lines, a block at a time (on the workers when there are any).
-void WriteVerticesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks& blocks) {
-    const std::vector<Vec3f>& vertices = model.VertexList;
+void WriteVerticesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& blocks) {
+    const std::vector<Vec3f>& vertices = view.Positions();
     blocks.Run(
         (vertices.size() + kLinesPerBlock - 1) / kLinesPerBlock,
         [&](unsigned, std::size_t block, std::string& text) {
@@ -83,14 +83,14 @@ void WriteVerticesInBlocks(OutputFile& out, const SceneModel& model, OrderedBloc
         [&](std::size_t, std::string_view text) { out.Block(text); });
 }
 
-void WriteEdgesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks& blocks) {
-    const std::vector<FaceRecord>& faces = model.FaceList;
+void WriteEdgesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& blocks) {
+    const std::vector<FaceRecord>& faces = view.Faces();
     blocks.Run(
         (faces.size() + kLinesPerBlock - 1) / kLinesPerBlock,
         [&](unsigned, std::size_t block, std::string& text) {
             const std::size_t end = std::min(faces.size(), (block + 1) * kLinesPerBlock);
             for (std::size_t f = block * kLinesPerBlock; f < end; ++f) {
-                const std::span<const Corner> corners = model.CornersOf(faces[f]);
+                const std::span<const Corner> corners = view.CornersOf(faces[f]);
                 for (std::size_t i = 0; i < corners.size(); ++i) {
                     const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
                     AppendEdge(text, corners[i].Vertex, corners[following].Vertex);
@@ -100,17 +100,18 @@ void WriteEdgesInBlocks(OutputFile& out, const SceneModel& model, OrderedBlocks&
         [&](std::size_t, std::string_view text) { out.Block(text); });
 }
 
-void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view object, OrderedBlocks& blocks) {
-    out.Integer(static_cast<std::int64_t>(model.VertexList.size()));
+void WriteAllPolygons(OutputFile& out, const ExportView& view, std::string_view object, OrderedBlocks& blocks) {
+    out.Integer(static_cast<std::int64_t>(view.Positions().size()));
     out.EndLine();
-    WriteVerticesInBlocks(out, model, blocks);
+    WriteVerticesInBlocks(out, view, blocks);
     WriteSectionHeader(out, object, "Edges");
 
     // One edge per corner; counted from the faces themselves so the count always matches the lines.
     std::int64_t edgeCount = 0;
-    for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-        const FaceRecord& face = model.FaceList[f];
-        if (face.FirstCorner > model.Corners.size() || face.CornerCount > model.Corners.size() - face.FirstCorner) {
+    const std::vector<FaceRecord>& faces = view.Faces();
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const FaceRecord& face = faces[f];
+        if (!view.CornersInRange(face)) {
             std::string message = "face ";
             AppendInteger(message, static_cast<std::int64_t>(f) + 1);
             message += ": its corner index range lies beyond the model's corners";
@@ -120,18 +121,19 @@ void WriteAllPolygons(OutputFile& out, const SceneModel& model, std::string_view
     }
     out.Integer(edgeCount);
     out.EndLine();
-    WriteEdgesInBlocks(out, model, blocks);
+    WriteEdgesInBlocks(out, view, blocks);
 }
 
 }  // namespace
 
 void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names) {
+    const ExportView asLoaded(model, settings.SmoothTriangles);
     OrderedBlocks oneThread(1);
-    WriteUdoFile(out, model, settings, geometryIncludeFileName, names, oneThread);
+    WriteUdoFile(out, asLoaded, settings, geometryIncludeFileName, names, oneThread);
 }
 
-void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportSettings& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks) {
     WriteOutputHeader(out, ";");
     out.Line("version 1");
@@ -143,9 +145,9 @@ void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings
     out.Line("'");
     WriteSectionHeader(out, names.object, "Vertices");
     if (settings.UdoBoundingBoxOnly) {
-        WriteBoundingBox(out, model.Bounds, names.object);
+        WriteBoundingBox(out, view.Bounds(), names.object);
     } else {
-        WriteAllPolygons(out, model, names.object, blocks);
+        WriteAllPolygons(out, view, names.object, blocks);
     }
     WriteSectionHeader(out, names.object, "Texture");
     WriteSectionHeader(out, names.object, "transforms");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/export_settings.h"
+#include "export/export_view.h"
 #include "export/ordered_blocks.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
@@ -50,19 +51,20 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
                           const ExportSettings& settings);
 
-// The material include is named as the #include line writes it: from the scene's folder, where
-// POV-Ray looks for it (IncludeFileName).
+// The geometry include and the UDO file of the export's view, formatted in blocks on the workers of
+// `blocks` when it has any; the text is the same for any count. The material include is named as
+// the #include line writes it: from the scene's folder, where POV-Ray looks for it (IncludeFileName).
+void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+                          std::string_view materialIncludeName, const ExportIdentifiers& names,
+                          ProgressSink& log, OrderedBlocks& blocks);
+void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks);
+
+// The same of the model as loaded (no transform, the normals as read), on the calling thread.
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log);
-// The same text, formatted in blocks on the workers of `blocks` when it has any.
-void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                          std::string_view materialIncludeName, const ExportIdentifiers& names,
-                          ProgressSink& log, OrderedBlocks& blocks);
-
 void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
-void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
-                  std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks);
 
 }  // namespace kestrin

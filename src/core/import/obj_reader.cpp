@@ -523,9 +523,8 @@ private:
 
 }  // namespace
 
-void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log, LoadObserver* observer,
+void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,
                  const ObjReadOptions& options) {
-    if (observer) observer->BeforeLoad();
     try {
         ObjLoad(objFileName, model, log, options).Run();
     } catch (const std::bad_alloc&) {
@@ -538,7 +537,6 @@ void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink
         model.MaterialLibraryFile.clear();
         throw;
     }
-    if (observer) observer->MaterialsLoaded(model);
 }
 
 }  // namespace kestrin

@@ -10,15 +10,6 @@
 
 namespace kestrin {
 
-// What the window does around a load: forget the material it shows before the model is replaced,
-// and list the new materials afterwards.
-class LoadObserver {
-public:
-    virtual ~LoadObserver() = default;
-    virtual void BeforeLoad() {}
-    virtual void MaterialsLoaded(SceneModel& /*model*/) {}
-};
-
 struct ObjReadOptions {
     std::size_t chunkSize = LineReader::kDefaultChunkSize;
     TextFileOptions text;
@@ -38,6 +29,6 @@ struct ObjReadOptions {
 // Poser scene, binary) and running out of memory throw KestrinError naming the file and line; the
 // model is then released (empty lists). A file without vertices and faces loads with a warning.
 void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,
-                 LoadObserver* observer = nullptr, const ObjReadOptions& options = {});
+                 const ObjReadOptions& options = {});
 
 }  // namespace kestrin

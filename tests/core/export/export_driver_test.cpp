@@ -67,17 +67,27 @@ std::map<std::string, std::string> Contents(const std::vector<std::string>& file
     return contents;
 }
 
-class RecordingObserver : public ExportObserver {
-public:
-    explicit RecordingObserver(const MemoryLog& log) : log_(log) {}
-    void ResetAfterExport() override { events.push_back("reset after " + Last()); }
-    void Beep() override { events.push_back("beep after " + Last()); }
-    std::vector<std::string> events;
-
-private:
-    std::string Last() const { return log_.Lines().empty() ? "" : log_.Lines().back().text; }
-    const MemoryLog& log_;
-};
+// The export reads the model and leaves it as it was, whether it succeeds or fails.
+void ExpectAsLoaded(const SceneModel& model, const SceneModel& loaded) {
+    EXPECT_EQ(model.VertexList, loaded.VertexList);
+    EXPECT_EQ(model.NormalList, loaded.NormalList);
+    EXPECT_EQ(model.TexCoordList, loaded.TexCoordList);
+    EXPECT_EQ(model.MaterialList, loaded.MaterialList);
+    EXPECT_EQ(model.GroupList, loaded.GroupList);
+    EXPECT_EQ(model.Corners, loaded.Corners);
+    ASSERT_EQ(model.FaceList.size(), loaded.FaceList.size());
+    for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
+        const FaceRecord& face = model.FaceList[f];
+        const FaceRecord& was = loaded.FaceList[f];
+        EXPECT_EQ(std::tie(face.FirstCorner, face.CornerCount, face.Group, face.HasTexCoords, face.HasNormals),
+                  std::tie(was.FirstCorner, was.CornerCount, was.Group, was.HasTexCoords, was.HasNormals))
+            << "face " << f + 1;
+    }
+    EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner);
+    EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner);
+    EXPECT_EQ(model.CornerTotal, loaded.CornerTotal);
+    EXPECT_EQ(model.MaterialLibraryFile, loaded.MaterialLibraryFile);
+}
 
 std::vector<LoggedLine> Colored(LogColor color, std::initializer_list<const char*> texts) {
     std::vector<LoggedLine> lines;
@@ -126,14 +136,13 @@ MemoryLog LogAfterLoad() {
     return log;
 }
 
-TEST(ExportDriverTest, LogWithoutTexturesEndsInGreenAndModelIsReleased) {
+TEST(ExportDriverTest, LogWithoutTexturesEndsInGreenAndModelIsKept) {
     test::TempDir dir;
     const Outputs out(dir);
     SceneModel model = SmallModel();
     MemoryLog log = LogAfterLoad();
-    RecordingObserver observer(log);
 
-    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, &observer);
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
 
     std::vector<LoggedLine> expected = ExpectedLogUpToSummary(out.names);
     Append(expected, Colored(kSummaryGreen, {" ", "Done. Thanks for using Kestrin."}));
@@ -145,15 +154,8 @@ TEST(ExportDriverTest, LogWithoutTexturesEndsInGreenAndModelIsReleased) {
     EXPECT_EQ(log.Lines(), expected);
     // Once before the scene file, once per run's mesh, once before the four are put in place.
     EXPECT_EQ(log.PendingMessageCalls(), 4);
-    // The window resets after the summary, and beeps after the last line.
-    EXPECT_EQ(observer.events,
-              (std::vector<std::string>{"reset after  ", "beep after Done. Thanks for using Kestrin."}));
-
-    EXPECT_TRUE(model.VertexList.empty());
-    EXPECT_TRUE(model.FaceList.empty());
-    EXPECT_TRUE(model.MaterialList.empty());
-    EXPECT_TRUE(model.GroupList.empty());
-    EXPECT_TRUE(model.Corners.empty());
+    // Whether the model stays loaded is the caller's choice (the window releases it).
+    ExpectAsLoaded(model, SmallModel());
     EXPECT_EQ(FolderListing(dir.Path()),
               (std::set<std::string>{"man.obj", "man.pov", "man.inc", "man_mat.inc", "man.udo"}));
     EXPECT_NE(test::ReadFile(out.names.pov).find("#include \"man.inc\"\r\n"), std::string::npos);
@@ -244,8 +246,8 @@ TEST(ExportDriverTest, SkippedUdoWritesThreeFilesAndSaysSo) {
         MemoryLog plainLog = LogAfterLoad();
         ExportSettings settings;
         settings.SkipUdo = true;
-        WriteOutputFiles(out.names, model, settings, LightTable{}, log, nullptr);
-        WriteOutputFiles(plain.names, plainModel, ExportSettings{}, LightTable{}, plainLog, nullptr);
+        WriteOutputFiles(out.names, model, settings, LightTable{}, log);
+        WriteOutputFiles(plain.names, plainModel, ExportSettings{}, LightTable{}, plainLog);
 
         EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj", "man.pov", "man.inc", "man_mat.inc"}));
         EXPECT_EQ(test::ReadFile(out.names.pov), test::ReadFile(plain.names.pov));
@@ -282,7 +284,6 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         const SceneModel loaded = SmallModel();
         SceneModel model = SmallModel();
         MemoryLog log;
-        RecordingObserver observer(log);
         ExportSettings settings;
         settings.ScaleX = "2";
         settings.TranslateY = "5";
@@ -295,7 +296,7 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         options.failingOutput = c.kind;
         options.failAfterBytes = c.failAfter;
         try {
-            WriteOutputFiles(out.names, model, settings, LightTable{}, log, &observer, options);
+            WriteOutputFiles(out.names, model, settings, LightTable{}, log, options);
             ADD_FAILURE() << "the export succeeded";
         } catch (const KestrinError& error) {
             EXPECT_EQ(error.Kind(), ErrorKind::Write);
@@ -304,15 +305,11 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         }
         EXPECT_EQ(Contents(out.Targets()), before);
         EXPECT_EQ(FolderListing(dir.Path()), listing);
-        EXPECT_EQ(model.VertexList, loaded.VertexList);
-        EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner);
-        EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner);
-        EXPECT_EQ(model.FaceList.size(), loaded.FaceList.size());
-        EXPECT_TRUE(observer.events.empty());
+        ExpectAsLoaded(model, loaded);
         EXPECT_EQ(log.Texts().back().rfind("Done.", 0), std::string::npos);
 
         // The user fixes the cause and presses "Finish" again.
-        WriteOutputFiles(out.names, model, settings, LightTable{}, log, &observer);
+        WriteOutputFiles(out.names, model, settings, LightTable{}, log);
         EXPECT_NE(Contents(out.Targets()), before);
         EXPECT_EQ(log.Texts().back(), "Done. Thanks for using Kestrin.");
         EXPECT_NE(test::ReadFile(out.names.udo).find("\r\n2 5 0 \r\n"), std::string::npos)
@@ -609,6 +606,7 @@ TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
     folders.Put("model/bump.png", "bump");   // beside the OBJ only
     SceneModel model = TexturedModel("skin.ppm", "bump.png");
     model.MaterialList.push_back(TexturedModel("gone.ppm", "").MaterialList[0]);
+    const SceneModel loaded = model;
     MemoryLog log;
 
     WriteOutputFiles(folders.names, model, ExportSettings{}, LightTable{}, log);
@@ -625,7 +623,7 @@ TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
     EXPECT_EQ(TextsOf(after), TextsOf(expected));
     EXPECT_EQ(after, expected);
     EXPECT_FALSE(fs::exists(folders.Path("out/bump.png"))) << "copied without being asked to";
-    EXPECT_TRUE(model.MaterialList.empty());
+    ExpectAsLoaded(model, loaded);
 }
 
 TEST(ExportDriverTest, FileNamesPovrayCannotOpenAreWarnedWithoutAnyImage) {
@@ -687,7 +685,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
         options.overwriteQuestion = &question;
         MemoryLog log;
 
-        WriteOutputFiles(folders.names, model, settings, LightTable{}, log, nullptr, options);
+        WriteOutputFiles(folders.names, model, settings, LightTable{}, log, options);
 
         EXPECT_EQ(fs::exists(folders.Path("out/skin.ppm")), c.skinCopied);
         EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), c.bumpAfter);
@@ -731,12 +729,12 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
     ExportSettings settings;
     settings.CopyTextures = true;
     MemoryLog log;
-    RecordingObserver observer(log);
     FixedOverwriteAnswer replace(true);
     ExportOptions options;
     options.overwriteQuestion = &replace;
 
-    ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, &observer, options));
+    const SceneModel loaded = model;
+    ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, options));
 
     const std::vector<LoggedLine> after = LinesAfterReminder(log);
     const auto failure = std::find_if(after.begin(), after.end(), [](const LoggedLine& line) {
@@ -748,8 +746,7 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
     EXPECT_EQ(log.Lines().back(), (LoggedLine{"Done. Thanks for using Kestrin.", kProgressBlue}));
     EXPECT_EQ(FolderListing(dir.Path() / "out"),
               (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "skin.ppm"}));
-    EXPECT_TRUE(model.MaterialList.empty());
-    EXPECT_EQ(observer.events.size(), 2u);
+    ExpectAsLoaded(model, loaded);
 }
 
 }  // namespace
@@ -783,7 +780,7 @@ TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlac
         ExportOptions options;
         options.replaceExisting = false;
         try {
-            WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, nullptr, options);
+            WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, options);
             ADD_FAILURE() << "the export replaced " << other;
         } catch (const KestrinError& error) {
             EXPECT_EQ(error.Kind(), ErrorKind::Write);
@@ -799,7 +796,7 @@ TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlac
     MemoryLog log = LogAfterLoad();
     ExportOptions options;
     options.replaceExisting = false;
-    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, nullptr, options);
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, options);
     for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
 }
 
@@ -831,28 +828,8 @@ TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) 
     EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
 }
 
-void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
-    EXPECT_EQ(actual.VertexList, expected.VertexList);
-    EXPECT_EQ(actual.NormalList, expected.NormalList);
-    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
-    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
-    EXPECT_EQ(actual.GroupList, expected.GroupList);
-    EXPECT_EQ(actual.Corners, expected.Corners);
-    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
-    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
-        const FaceRecord& a = actual.FaceList[i];
-        const FaceRecord& e = expected.FaceList[i];
-        EXPECT_EQ(std::tie(a.FirstCorner, a.CornerCount, a.Group, a.HasTexCoords, a.HasNormals),
-                  std::tie(e.FirstCorner, e.CornerCount, e.Group, e.HasTexCoords, e.HasNormals))
-            << "face " << i;
-    }
-    EXPECT_EQ(actual.Bounds.MinCorner, expected.Bounds.MinCorner);
-    EXPECT_EQ(actual.Bounds.MaxCorner, expected.Bounds.MaxCorner);
-    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
-}
-
-// The window exports one loaded model again and again: kept, it comes back as it was, whatever
-// the export put into it to write it, and each export writes what a released one writes.
+// The window exports one loaded model again and again: it comes back as it was, whatever the
+// export needed to write it, and each export writes what the export of a fresh load writes.
 TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
     struct Case {
         const char* what;
@@ -867,6 +844,9 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         {"normals computed", "1.0", "0.0", true, true},
         {"flat", "1.0", "0.0", false, false},
         {"all at once", "-3", "7", true, false},
+        // A zero scale turns the read normal to nothing: its face is written flat, or computed.
+        {"a read normal flattened", "0", "0.0", false, true},
+        {"flattened, then computed", "0", "0.0", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -877,25 +857,20 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         settings.TranslateY = c.translate;
         settings.ComputeNormals = c.computeNormals;
         settings.SmoothTriangles = c.smooth;
-        ExportOptions keep;
-        keep.keepModel = true;
 
         SceneModel model = SmallModel();
-        auto exportAndRead = [&](SceneModel& exported, const ExportOptions& options) {
+        auto exportAndRead = [&](const SceneModel& exported) {
             MemoryLog log;
-            WriteOutputFiles(out.names, exported, settings, LightTable{}, log, nullptr, options);
+            WriteOutputFiles(out.names, exported, settings, LightTable{}, log);
             std::vector<std::string> files;
             for (const std::string& target : out.Targets()) files.push_back(test::ReadFile(target));
             return files;
         };
-        const std::vector<std::string> first = exportAndRead(model, keep);
-        ExpectSameModel(model, SmallModel());
-        EXPECT_EQ(exportAndRead(model, keep), first);
-        ExpectSameModel(model, SmallModel());
-
-        SceneModel released = SmallModel();
-        EXPECT_EQ(exportAndRead(released, ExportOptions{}), first);
-        EXPECT_TRUE(released.FaceList.empty());
+        const std::vector<std::string> first = exportAndRead(model);
+        ExpectAsLoaded(model, SmallModel());
+        EXPECT_EQ(exportAndRead(model), first);
+        ExpectAsLoaded(model, SmallModel());
+        EXPECT_EQ(exportAndRead(SmallModel()), first);
     }
 }
 

@@ -254,7 +254,7 @@ TEST(NormalsTest, AFailedExportGivesTheModelItsOwnNormalsBack) {
     Export out;
     ExportOptions failing;
     failing.failingOutput = OutputKind::Udo;  // after the geometry include is complete
-    EXPECT_THROW(WriteOutputFiles(out.names, model, settings, LightTable{}, out.log, nullptr, failing), KestrinError);
+    EXPECT_THROW(WriteOutputFiles(out.names, model, settings, LightTable{}, out.log, failing), KestrinError);
     EXPECT_EQ(model.NormalList, before.NormalList);
     EXPECT_EQ(model.Corners, before.Corners);
     ASSERT_EQ(model.FaceList.size(), before.FaceList.size());

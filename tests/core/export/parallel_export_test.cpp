@@ -50,7 +50,7 @@ Converted Convert(SceneModel model, const std::string& obj, const ExportSettings
     MemoryLog log;
     Converted result;
     try {
-        WriteOutputFiles(names, model, settings, lights, log, nullptr, options);
+        WriteOutputFiles(names, model, settings, lights, log, options);
     } catch (const KestrinError& error) {
         result.error = error.what();
     }

@@ -44,7 +44,7 @@ TEST(CompressedInput, CompressedModelLoadsAsThePlainOne) {
             MemoryLog log;
             ObjReadOptions options;
             options.chunkSize = chunk;
-            LoadObjFile(path, model, log, nullptr, options);
+            LoadObjFile(path, model, log, options);
             ExpectSameModel(model, plain);
             EXPECT_EQ(model.MaterialLibraryFile, dir.File("figure.mtl"));
             EXPECT_EQ(LogWithoutFileNames(log, path), LogWithoutFileNames(plainLog, plainPath));

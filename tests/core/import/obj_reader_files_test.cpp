@@ -16,7 +16,7 @@ namespace {
 void LoadWithChunk(const std::string& path, std::size_t chunkSize, SceneModel& model, MemoryLog& log) {
     ObjReadOptions options;
     options.chunkSize = chunkSize;
-    LoadObjFile(path, model, log, nullptr, options);
+    LoadObjFile(path, model, log, options);
 }
 
 void ExpectTinyChunksGiveTheSameModelAndLog(const std::string& path) {

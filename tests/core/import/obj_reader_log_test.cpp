@@ -164,40 +164,5 @@ TEST(ObjReaderLog, EveryRunLineLetsTheWindowBreathe) {
     EXPECT_EQ(loaded.log.PendingMessageCalls(), 3 + 3 + 1);
 }
 
-class RecordingObserver : public LoadObserver {
-public:
-    explicit RecordingObserver(const MemoryLog& log) : log_(log) {}
-    void BeforeLoad() override { events.push_back("before, log lines " + Decimal(static_cast<std::int64_t>(log_.Lines().size()))); }
-    void MaterialsLoaded(SceneModel& model) override {
-        events.push_back("materials " + Decimal(static_cast<std::int64_t>(model.MaterialList.size())) + ", last line " +
-                         log_.Lines().back().text);
-    }
-    std::vector<std::string> events;
-
-private:
-    const MemoryLog& log_;
-};
-
-TEST(ObjReaderLog, ObserverHearsBeforeTheLoadAndLastOfAll) {
-    MemoryLog log;
-    log.AppendLine("old");
-    RecordingObserver observer(log);
-    SceneModel model;
-    LoadObjFile(TestDataPath("obj/sample.obj"), model, log, &observer);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"before, log lines 1", "materials 1, last line " + kBlank}));
-}
-
-TEST(ObjReaderLog, FailedLoadNeverListsMaterials) {
-    TempDir dir;
-    const std::string path = dir.File("bad.obj");
-    WriteFile(path, "v 0 0 0\nf 1 2 3\n");
-    MemoryLog log;
-    RecordingObserver observer(log);
-    SceneModel model;
-    EXPECT_THROW(LoadObjFile(path, model, log, &observer), KestrinError);
-    ASSERT_EQ(observer.events.size(), 1u);
-    EXPECT_EQ(observer.events[0].rfind("before", 0), 0u);
-}
-
 }  // namespace
 }  // namespace kestrin::test

@@ -32,7 +32,7 @@ void Read(const std::string& obj, unsigned threads, std::uint64_t partSize, std:
     options.partSize = partSize;
     options.chunkSize = chunkSize;
     try {
-        LoadObjFile(obj, reading.model, reading.log, nullptr, options);
+        LoadObjFile(obj, reading.model, reading.log, options);
     } catch (const KestrinError& error) {
         reading.error = error.what();
     }

@@ -35,7 +35,7 @@ inline void LoadInline(LoadedObj& loaded, std::string_view obj, std::string_view
     loaded.objPath = loaded.dir.File("model.obj");
     WriteFile(loaded.objPath, obj);
     if (!mtl.empty()) WriteFile(loaded.dir.File(mtlName), mtl);
-    LoadObjFile(loaded.objPath, loaded.model, loaded.log, nullptr, options);
+    LoadObjFile(loaded.objPath, loaded.model, loaded.log, options);
 }
 
 inline std::vector<Corner> CornersOfFace(const SceneModel& model, std::size_t face) {
