@@ -11,8 +11,6 @@
 
 namespace kestrin {
 
-OutputFileNames OutputNamesFor(const std::string& objFileName) { return DeriveOutputNames(objFileName); }
-
 std::string FileNameWithoutFolder(const std::string& path) {
     const std::size_t folderEnd = path.find_last_of("/\\:");
     return folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);

@@ -20,10 +20,6 @@
 
 namespace kestrin {
 
-// The four output names for an OBJ file: its extension (from the last "." after the last "/", "\"
-// or ":", with a compressed file's ".gz") replaced, or appended when there is none.
-OutputFileNames OutputNamesFor(const std::string& objFileName);
-
 // The name after the last folder separator or drive colon.
 std::string FileNameWithoutFolder(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "export/export_warnings.h"
 #include "export/geometry_transform.h"
 #include "export/normals.h"
+#include "export/output_names.h"
 #include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
 #include "export/povray_text.h"
@@ -30,23 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct NamedPath {
-    const char* role;
+    std::string role;
     const std::string* path;
 };
-
-fs::path ComparablePath(const std::string& name) {
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(fs::path(name), error);
-    if (error) path = fs::absolute(fs::path(name), error).lexically_normal();
-    return path;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    // Hard links and other spellings of one existing file.
-    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
-    return ComparablePath(a) == ComparablePath(b);
-}
 
 // A folder of that name would only fail at the final rename, after other outputs had replaced
 // their targets. (A device is written in place by OutputFile.)
@@ -59,10 +46,10 @@ void CheckTargetKind(const NamedPath& output) {
 }
 
 void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
-    std::vector<NamedPath> outputs{{"scene file", &names.pov},
-                                   {"geometry include file", &names.geometryInclude},
-                                   {"material include file", &names.materialInclude}};
-    if (!skipUdo) outputs.push_back({"UDO file", &names.udo});
+    std::vector<NamedPath> outputs;
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (!skipUdo || output.readByPovray) outputs.push_back({std::string(output.role), &(names.*output.name)});
+    }
     std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
     if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
 
@@ -131,10 +118,13 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
     log.AppendLine(kBlankLine);
     log.SetColor(kSummaryGreen);
     log.AppendLine(kSeparatorLine);
-    log.AppendLine("POV file file stored in " + names.pov);
-    log.AppendLine("POV geometry include file file stored in " + names.geometryInclude);
-    log.AppendLine("POV material include file file stored in " + names.materialInclude);
-    log.AppendLine(skipUdo ? std::string(kUdoSkippedLine) : "Moray UDO file file stored in " + names.udo);
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (skipUdo && !output.readByPovray) {
+            log.AppendLine(kUdoSkippedLine);
+        } else {
+            log.AppendLine(std::string(output.logName) + " file stored in " + names.*output.name);
+        }
+    }
     log.AppendLine(kSeparatorLine);
     log.AppendLine(kBlankLine);
 }
@@ -196,7 +186,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
 
 void RemoveStaleTemporariesBeside(const OutputFileNames& names) {
     std::vector<fs::path> folders;
-    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+    for (const std::string* name : OutputNames(names, true)) {
         const fs::path folder = ComparablePath(*name).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(folder);

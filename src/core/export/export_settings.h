@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "export/output_names.h"
 #include "model/camera_light_model.h"
 
 namespace kestrin {
@@ -46,20 +47,9 @@ struct ExportSettings {
     bool GuardedImageMaps = false;
 };
 
-// The five names WriteOutputFiles takes, full paths as the Output Files page holds them.
-struct OutputFileNames {
-    std::string obj;
-    std::string pov;
-    std::string geometryInclude;
-    std::string materialInclude;
-    std::string udo;
-};
-
 // The outputs an export writes: the UDO file only when it is not skipped.
 inline std::vector<const std::string*> WrittenOutputs(const OutputFileNames& names, const ExportSettings& settings) {
-    std::vector<const std::string*> outputs{&names.pov, &names.geometryInclude, &names.materialInclude};
-    if (!settings.SkipUdo) outputs.push_back(&names.udo);
-    return outputs;
+    return OutputNames(names, !settings.SkipUdo);
 }
 
 // The author's address in the output header; a build setting.
