@@ -9,6 +9,7 @@
 
 #include "export/export_driver.h"
 #include "export/export_settings.h"
+#include "export/setting_fields.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
@@ -64,6 +65,9 @@ public:
 
     // What the export reads from the pages.
     ExportSettings CurrentExportSettings() const;
+    // The Camera or Geometry page box a field of the settings table is typed into.
+    TEdit& SettingBox(const SettingField& field);
+    const TEdit& SettingBox(const SettingField& field) const;
     OutputFileNames CurrentOutputFileNames() const;
     // Where "Kestrin Help" opens: beside the program, else where an installation puts it.
     std::string HelpFilePath();

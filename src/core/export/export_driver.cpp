@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_plan.h"
 #include "export/export_warnings.h"
 #include "export/geometry_transform.h"
 #include "export/normals.h"
@@ -29,53 +30,6 @@ namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct NamedPath {
-    std::string role;
-    const std::string* path;
-};
-
-// A folder of that name would only fail at the final rename, after other outputs had replaced
-// their targets. (A device is written in place by OutputFile.)
-void CheckTargetKind(const NamedPath& output) {
-    std::error_code error;
-    if (fs::is_directory(*output.path, error)) {
-        throw KestrinError(ErrorKind::Write, *output.path, 0,
-                           std::string("the name of the ") + output.role + " is a folder");
-    }
-}
-
-void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
-    std::vector<NamedPath> outputs;
-    for (const OutputFileRole& output : kOutputFiles) {
-        if (!skipUdo || output.readByPovray) outputs.push_back({std::string(output.role), &(names.*output.name)});
-    }
-    std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
-    if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
-
-    for (const NamedPath& output : outputs) {
-        if (output.path->empty()) {
-            throw KestrinError(ErrorKind::Usage, *output.path, 0, std::string("no name given for the ") + output.role);
-        }
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (SameFile(*outputs[i].path, *outputs[j].path)) {
-                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
-                                   std::string("the ") + outputs[i].role + " and the " + outputs[j].role + " " +
-                                       *outputs[j].path + " are the same file; each output needs its own name");
-            }
-        }
-        for (const NamedPath& input : inputs) {
-            if (!input.path->empty() && SameFile(*outputs[i].path, *input.path)) {
-                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
-                                   std::string("the ") + outputs[i].role + " would overwrite the " + input.role +
-                                       " " + *input.path + " that is being converted");
-            }
-        }
-        CheckTargetKind(outputs[i]);
-    }
-}
 
 // The writers read the model; while they run it holds the transformed positions and bounds, and
 // gets its own back unless the export succeeds.
@@ -293,40 +247,25 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     log.Warn(WarningKind::LightsLeftOut, std::move(text));
 }
 
-// The checks of CheckExportRequest but the positions, which the transform itself checks.
-GeometryTransform CheckSettings(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                                const LightTable& lights) {
-    if (settings.MegaPovHeader && settings.Pov37Header) {
-        throw KestrinError(ErrorKind::Usage, names.pov, 0,
-                           "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
-                           "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
-    }
-    CheckOutputNames(names, model, settings.SkipUdo);
-    GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
-    CheckSceneValues(settings, lights, names.pov);
-    CheckMaterialValues(model, names.materialInclude);
-    return transform;
-}
-
 }  // namespace
 
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                         const LightTable& lights) {
-    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
-    CheckGeometryTransform(model.VertexList, transform, names.obj);
+    const ExportPlan plan = PlanExport(names, model, settings, lights);
+    CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
 }
 
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, ExportObserver* observer,
                                const ExportOptions& options) {
-    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
+    const ExportPlan plan = PlanExport(names, model, settings, lights);
     RemoveStaleTemporariesBeside(names);
     // From the positions as loaded; the export's normals go back when the model does.
-    ExportNormals normals(model, settings, transform, names.obj);
+    ExportNormals normals(model, settings, plan.Transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
-    TransformedGeometry geometry = ApplyGeometryTransform(model.VertexList, transform, names.obj);
+    TransformedGeometry geometry = ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj);
     TransformedModel transformed(model, geometry);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
@@ -339,7 +278,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, 
     ArmFailure(scene, OutputKind::Scene, options);
     // Both include lines name their file from the scene's folder, where POV-Ray runs.
     const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
-    WriteSceneHead(scene, settings, lights, geometryIncludeName);
+    WriteSceneHead(scene, plan, lights, geometryIncludeName);
 
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
@@ -356,7 +295,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, SceneModel& model, 
                          identifiers, log, blocks);
     geometryInclude.Finish();
 
-    WriteSceneTail(scene, settings, geometryIncludeName, identifiers);
+    WriteSceneTail(scene, plan, geometryIncludeName, identifiers);
     scene.Finish();
 
     log.AppendLine(kBlankLine);

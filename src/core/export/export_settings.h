@@ -8,16 +8,10 @@
 
 namespace kestrin {
 
-// Everything the export reads besides the model: the window fills it from its controls, the command
-// line from its flags. Box texts stay texts; the export converts them.
-struct ExportSettings {
+// The switches of an export: the same in the settings the window and the command line fill and
+// in the plan the writers take.
+struct ExportFlags {
     // Geometry page
-    std::string ScaleX = "1.0";      // Edit4
-    std::string ScaleY = "1.0";      // Edit5
-    std::string ScaleZ = "1.0";      // Edit6
-    std::string TranslateX = "0.0";  // Edit8
-    std::string TranslateY = "0.0";  // Edit9
-    std::string TranslateZ = "0.0";  // Edit7
     bool AxisIcon = false;           // CheckBox4
     bool Sky = false;                // CheckBox2
     bool Ground = false;             // CheckBox5
@@ -37,14 +31,26 @@ struct ExportSettings {
     std::vector<std::string> TextureFolders{};
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
-    // Camera page
-    CameraSettings Camera;
     // The camera scale in the two-decimal form of the older output, for files byte-equal to it;
     // otherwise seven decimals, which a framed orthographic view of a small model needs.
     bool TwoDecimalCameraScale = false;
     // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
     // colour with a #warning of its own instead of stopping the render.
     bool GuardedImageMaps = false;
+};
+
+// Everything the export reads besides the model: the window fills it from its controls, the command
+// line from its flags. Box texts stay texts here; PlanExport checks and converts them once.
+struct ExportSettings : ExportFlags {
+    // Geometry page (setting_fields.h maps each to its box and option)
+    std::string ScaleX = "1.0";
+    std::string ScaleY = "1.0";
+    std::string ScaleZ = "1.0";
+    std::string TranslateX = "0.0";
+    std::string TranslateY = "0.0";
+    std::string TranslateZ = "0.0";
+    // Camera page
+    CameraSettings Camera;
 };
 
 // The outputs an export writes: the UDO file only when it is not skipped.

@@ -27,7 +27,7 @@ ExportSettings Pov37() {
 std::vector<std::string> SceneLines(const ExportSettings& settings, const LightTable& lights) {
     test::TempDir dir;
     OutputFile out(dir.File("man.pov"));
-    WriteSceneHead(out, settings, lights, "man.inc");
+    WriteSceneHead(out, ReadExportPlan(settings, "man.obj"), lights, "man.inc");
     ExportIdentifiers names;
     names.object = "man";
     WriteSceneTail(out, settings, "man.inc", names);

@@ -39,7 +39,7 @@ std::string WriteScene(const ExportSettings& settings, const LightTable& lights)
     test::TempDir dir;
     const std::string path = dir.File("man.pov");
     OutputFile out(path);
-    WriteSceneHead(out, settings, lights, kGeometryInclude);
+    WriteSceneHead(out, ReadExportPlan(settings, "man.obj"), lights, kGeometryInclude);
     ExportIdentifiers names;
     names.object = "man";
     WriteSceneTail(out, settings, kGeometryInclude, names);
