@@ -193,8 +193,11 @@ TEdit& TForm1::SettingBox(const SettingField& field) {
 
 ExportSettings TForm1::CurrentExportSettings() const {
     ExportSettings settings;
-    for (const SettingField& field : kGeometryFields) FieldText(settings, field) = BoxNumberText(SettingBox(field).Text());
-    for (const SettingField& field : kCameraFields) FieldText(settings, field) = BoxNumberText(SettingBox(field).Text());
+    const auto readBox = [&](const SettingField& field) {
+        FieldText(settings, field) = BoxNumberText(SettingBox(field).Text());
+    };
+    for (const SettingField& field : kGeometryFields) readBox(field);
+    for (const SettingField& field : kCameraFields) readBox(field);
     settings.AxisIcon = CheckBox4.Checked();
     settings.Sky = CheckBox2.Checked();
     settings.Ground = CheckBox5.Checked();

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,7 +28,11 @@ inline const char* KindName(ErrorKind kind) {
 // another type). Returns the error for further checks of its message; when none came, an error
 // whose message says so, so those checks fail too.
 template <typename Action>
-KestrinError ExpectError(ErrorKind kind, Action&& action) {
+KestrinError ExpectError(ErrorKind kind, Action&& action, const char* callerFile = __builtin_FILE(),
+                         int callerLine = __builtin_LINE()) {
+    // Failures are told at the caller's line (std::source_location is not there for every compiler
+    // the project builds with).
+    const ::testing::ScopedTrace trace(callerFile, callerLine, "ExpectError");
     try {
         action();
         ADD_FAILURE() << "no error was thrown";
@@ -44,8 +47,10 @@ KestrinError ExpectError(ErrorKind kind, Action&& action) {
 
 // The same, and the error names that file and that line (0: no line).
 template <typename Action>
-KestrinError ExpectError(ErrorKind kind, std::string_view file, std::uint64_t line, Action&& action) {
-    KestrinError error = ExpectError(kind, std::forward<Action>(action));
+KestrinError ExpectError(ErrorKind kind, std::string_view file, std::uint64_t line, Action&& action,
+                         const char* callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()) {
+    const ::testing::ScopedTrace trace(callerFile, callerLine, "ExpectError");
+    KestrinError error = ExpectError(kind, std::forward<Action>(action), callerFile, callerLine);
     EXPECT_EQ(error.File(), file) << error.what();
     EXPECT_EQ(error.Line(), line) << error.what();
     return error;

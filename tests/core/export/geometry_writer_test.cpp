@@ -11,6 +11,7 @@
 #include "export/povray_identifiers.h"
 #include "export/povray_text.h"
 #include "export/writers.h"
+#include "support/expect_error.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
@@ -398,15 +399,12 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         MemoryLog log;
         const ExportIdentifiers names = MakeExportIdentifiers(b.model, "man.obj");
         if (c.fails) {
-            try {
+            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
                 WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log);
-                ADD_FAILURE() << c.what << ": no error";
-            } catch (const KestrinError& error) {
-                EXPECT_EQ(error.Kind(), ErrorKind::Write) << c.what;
-                EXPECT_EQ(error.File(), path) << c.what;
-                EXPECT_NE(error.Message().find("index"), std::string::npos) << c.what << ": " << error.Message();
-                EXPECT_NE(error.Message().find("face 2"), std::string::npos) << c.what << ": " << error.Message();
-            }
+            });
+            EXPECT_EQ(error.File(), path) << c.what;
+            EXPECT_NE(error.Message().find("index"), std::string::npos) << c.what << ": " << error.Message();
+            EXPECT_NE(error.Message().find("face 2"), std::string::npos) << c.what << ": " << error.Message();
         } else {
             EXPECT_NO_THROW(WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log)) << c.what;
         }
