@@ -1,4 +1,4 @@
-// The number parser and formatter. The input is parsed as text; its first bytes also make a double
+// The number parser and formatters. The input is parsed as text; its first bytes also make a double
 // and an integer whose formatted text must read back as the value.
 #include <cmath>
 #include <cstdlib>
@@ -52,6 +52,18 @@ void CheckFormat(double value, int decimals) {
     if (!(std::fabs(back.value - value) <= allowed)) std::abort();
 }
 
+// The box format: significant digits of the same expansion, read back within half a unit of the
+// last one kept (a value rounded up beyond the double range reads as out of range).
+void CheckGeneral(double value, int digits) {
+    const std::string text = kestrin::FormatGeneralNumber(value, digits);
+    if (text.empty() || text == "-0") std::abort();
+    const kestrin::ParsedNumber back = kestrin::ParseNumber(text);
+    if (back.length != text.size()) std::abort();
+    if (back.outOfRange) return;
+    const double allowed = std::fabs(value) * 0.5 * std::pow(10.0, 1 - digits) * (1 + 1e-9) + 1e-300;
+    if (!(std::fabs(back.value - value) <= allowed)) std::abort();
+}
+
 void CheckInteger(std::int64_t value) {
     std::string text;
     kestrin::AppendInteger(text, value);
@@ -68,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The value of the text itself, when it has one, and the raw bits of the first eight bytes.
     const double parsed = kestrin::ParseNumber(input).value;
     const int decimals = kDecimals[size % 4];
-    if (std::isfinite(parsed)) CheckFormat(parsed, decimals);
+    if (std::isfinite(parsed)) {
+        CheckFormat(parsed, decimals);
+        CheckGeneral(parsed, 7);
+    }
     if (size >= sizeof(double)) {
         double raw;
         std::memcpy(&raw, data, sizeof raw);
@@ -76,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckFormat(raw, decimals);
             const float single = kestrin::ToFloat32(raw);
             if (std::isfinite(single)) CheckFormat(single, 6);
+            CheckGeneral(raw, 1 + static_cast<int>(size % 15));
         }
         std::int64_t integer;
         std::memcpy(&integer, data, sizeof integer);

@@ -123,8 +123,9 @@ OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& optio
     OutputFileNames names = DeriveOutputNames(model);
     if (!options.outputDir.empty()) {
         const fs::path folder = options.outputDir;
-        for (std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
-            *name = (folder / fs::path(*name).filename()).string();
+        for (const OutputFileRole& output : kOutputFiles) {
+            std::string& name = names.*output.name;
+            name = (folder / fs::path(name).filename()).string();
         }
     }
     if (!options.pov.empty()) names.pov = options.pov;

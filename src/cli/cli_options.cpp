@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "export/setting_fields.h"
 #include "text/numbers.h"
 
 namespace kestrin::cli {
@@ -242,7 +243,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--copy-textures", setting(&ExportSettings::CopyTextures)},
         {"--no-udo", setting(&ExportSettings::SkipUdo)},
     };
-    const std::map<std::string, ValueOption, std::less<>> valueOptions = {
+    std::map<std::string, ValueOption, std::less<>> valueOptions = {
         {"-o", {"--output-dir", false, file(&CliOptions::outputDir)}},
         {"--output-dir", {"--output-dir", false, file(&CliOptions::outputDir)}},
         {"--pov", {"--pov", false, file(&CliOptions::pov)}},
@@ -252,24 +253,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         {"--camera-from", {"--camera-from", false, file(&CliOptions::cameraFrom)}},
         {"--lights-from", {"--lights-from", false, file(&CliOptions::lightsFrom)}},
         {"--log", {"--log", false, file(&CliOptions::logFile)}},
-        {"--aperture", {"--aperture", false, camera(&CameraSettings::Aperture)}},
-        {"--camera-scale", {"--camera-scale", false, camera(&CameraSettings::Scale)}},
-        {"--camera-x", {"--camera-x", false, camera(&CameraSettings::PositionX)}},
-        {"--camera-y", {"--camera-y", false, camera(&CameraSettings::PositionY)}},
-        {"--camera-z", {"--camera-z", false, camera(&CameraSettings::PositionZ)}},
-        {"--rotation", {"--rotation", false, camera(&CameraSettings::Rotation)}},
-        {"--elevation", {"--elevation", false, camera(&CameraSettings::Elevation)}},
-        {"--roll", {"--roll", false, camera(&CameraSettings::Roll)}},
-        {"--scale", {"--scale", false,
-                     triple(&ExportSettings::ScaleX, &ExportSettings::ScaleY, &ExportSettings::ScaleZ)}},
-        {"--translate", {"--translate", false,
-                         triple(&ExportSettings::TranslateX, &ExportSettings::TranslateY, &ExportSettings::TranslateZ)}},
         {"--light", {"--light", true, light}},
         {"--material", {"--material", true, material}},
         {"--texture-path", {"--texture-path", true, texturePath}},
         {"-j", {"-j", false, jobs}},
         {"--jobs", {"-j", false, jobs}},
     };
+
+    // The Camera and Geometry boxes, one option each box (the Geometry rows: one option, X,Y,Z).
+    for (const SettingField& field : kCameraFields) {
+        valueOptions.emplace(std::string(field.option), ValueOption{field.option.data(), false, camera(field.camera)});
+    }
+    for (std::size_t i = 0; i + 2 < kGeometryFields.size(); i += 3) {
+        const SettingField* row = &kGeometryFields[i];
+        valueOptions.emplace(std::string(row->option),
+                             ValueOption{row->option.data(), false,
+                                         triple(row[0].geometry, row[1].geometry, row[2].geometry)});
+    }
 
     std::set<std::string> given;  // value options already given, by their one name
     bool modelsOnly = false;

@@ -1,17 +1,18 @@
 #include "form/tform1.h"
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "export/output_names.h"
 #include "form/shell_open.h"
 #include "text/numbers.h"
 
 namespace kestrin {
-
-OutputFileNames OutputNamesFor(const std::string& objFileName) { return DeriveOutputNames(objFileName); }
 
 std::string FileNameWithoutFolder(const std::string& path) {
     const std::size_t folderEnd = path.find_last_of("/\\:");
@@ -171,14 +172,32 @@ std::optional<std::string> TForm1::AskOpenFile(const std::string& filter) {
     return platform_.OpenFileDialog({filter, "", ""});
 }
 
+const TEdit& TForm1::SettingBox(const SettingField& field) const {
+    // The table names each box; this ties the name to the control.
+    static constexpr std::array<std::pair<std::string_view, TEdit TForm1::*>, 14> kBoxes{{
+        {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit6", &TForm1::Edit6},
+        {"Edit7", &TForm1::Edit7},   {"Edit8", &TForm1::Edit8},   {"Edit9", &TForm1::Edit9},
+        {"Edit14", &TForm1::Edit14}, {"Edit15", &TForm1::Edit15}, {"Edit16", &TForm1::Edit16},
+        {"Edit17", &TForm1::Edit17}, {"Edit18", &TForm1::Edit18}, {"Edit19", &TForm1::Edit19},
+        {"Edit20", &TForm1::Edit20}, {"Edit29", &TForm1::Edit29},
+    }};
+    for (const auto& [name, box] : kBoxes) {
+        if (name == field.box) return this->*box;
+    }
+    throw std::logic_error("no box " + std::string(field.box));
+}
+
+TEdit& TForm1::SettingBox(const SettingField& field) {
+    return const_cast<TEdit&>(std::as_const(*this).SettingBox(field));
+}
+
 ExportSettings TForm1::CurrentExportSettings() const {
     ExportSettings settings;
-    settings.ScaleX = BoxNumberText(Edit4.Text());
-    settings.ScaleY = BoxNumberText(Edit5.Text());
-    settings.ScaleZ = BoxNumberText(Edit6.Text());
-    settings.TranslateX = BoxNumberText(Edit8.Text());
-    settings.TranslateY = BoxNumberText(Edit9.Text());
-    settings.TranslateZ = BoxNumberText(Edit7.Text());
+    const auto readBox = [&](const SettingField& field) {
+        FieldText(settings, field) = BoxNumberText(SettingBox(field).Text());
+    };
+    for (const SettingField& field : kGeometryFields) readBox(field);
+    for (const SettingField& field : kCameraFields) readBox(field);
     settings.AxisIcon = CheckBox4.Checked();
     settings.Sky = CheckBox2.Checked();
     settings.Ground = CheckBox5.Checked();
@@ -195,14 +214,6 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
-    camera.Aperture = BoxNumberText(Edit14.Text());
-    camera.Scale = BoxNumberText(Edit29.Text());
-    camera.PositionX = BoxNumberText(Edit15.Text());
-    camera.PositionY = BoxNumberText(Edit16.Text());
-    camera.PositionZ = BoxNumberText(Edit17.Text());
-    camera.Rotation = BoxNumberText(Edit18.Text());
-    camera.Elevation = BoxNumberText(Edit19.Text());
-    camera.Roll = BoxNumberText(Edit20.Text());
     camera.OrthographicCamera = OrthographicCamera;
     camera.CameraName = CameraName;
     return settings;

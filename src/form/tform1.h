@@ -9,6 +9,7 @@
 
 #include "export/export_driver.h"
 #include "export/export_settings.h"
+#include "export/setting_fields.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
@@ -19,10 +20,6 @@
 #include "render/preview_render.h"
 
 namespace kestrin {
-
-// The four output names for an OBJ file: its extension (from the last "." after the last "/", "\"
-// or ":", with a compressed file's ".gz") replaced, or appended when there is none.
-OutputFileNames OutputNamesFor(const std::string& objFileName);
 
 // The name after the last folder separator or drive colon.
 std::string FileNameWithoutFolder(const std::string& path);
@@ -68,6 +65,9 @@ public:
 
     // What the export reads from the pages.
     ExportSettings CurrentExportSettings() const;
+    // The Camera or Geometry page box a field of the settings table is typed into.
+    TEdit& SettingBox(const SettingField& field);
+    const TEdit& SettingBox(const SettingField& field) const;
     OutputFileNames CurrentOutputFileNames() const;
     // Where "Kestrin Help" opens: beside the program, else where an installation puts it.
     std::string HelpFilePath();

@@ -20,14 +20,7 @@ void TForm1::BitBtn4Click() {
             CameraSettings settings = CurrentExportSettings().Camera;
             applied = ApplyPoserCamera(settings, camera);
             if (applied) {
-                Edit14.SetText(settings.Aperture);
-                Edit15.SetText(settings.PositionX);
-                Edit16.SetText(settings.PositionY);
-                Edit17.SetText(settings.PositionZ);
-                Edit18.SetText(settings.Rotation);
-                Edit19.SetText(settings.Elevation);
-                Edit20.SetText(settings.Roll);
-                Edit29.SetText(settings.Scale);
+                for (const SettingField& field : kCameraFields) SettingBox(field).SetText(settings.*field.camera);
                 CameraName = settings.CameraName;
                 Label48.SetCaption(CameraName);
                 Edit14.SetEnabled(!settings.OrthographicCamera);

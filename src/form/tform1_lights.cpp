@@ -7,7 +7,6 @@
 
 #include "export/framing.h"
 #include "export/studio_lights.h"
-#include "form/form_numbers.h"
 #include "form/tform1.h"
 #include "import/poser_light_reader.h"
 #include "text/numbers.h"

@@ -34,7 +34,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     // A new conversion begins: the last one's picture and its files are no longer the subject.
     ForgetPreview();
     RichEdit1.Clear();
-    const OutputFileNames names = OutputNamesFor(objFileName);
+    const OutputFileNames names = DeriveOutputNames(objFileName);
     Edit1.SetText(names.obj);
     Edit2.SetText(names.pov);
     Edit13.SetText(names.geometryInclude);
@@ -144,10 +144,10 @@ void TForm1::BitBtn2Click() {
     platform_.Beep();
     // Full paths: a later file dialog may change the current folder before "Preview".
     exported_ = names;
-    for (std::string* name : {&exported_->pov, &exported_->geometryInclude, &exported_->materialInclude,
-                              &exported_->udo}) {
+    for (const OutputFileRole& output : kOutputFiles) {
+        std::string& name = *exported_.*output.name;
         std::error_code ignored;
-        *name = std::filesystem::absolute(*name, ignored).lexically_normal().string();
+        name = std::filesystem::absolute(name, ignored).lexically_normal().string();
     }
     EnterReady();
     UpdatePreviewButton();

@@ -1,4 +1,3 @@
-#include "form/form_numbers.h"
 #include "form/tform1.h"
 #include "text/fields.h"
 #include "text/numbers.h"

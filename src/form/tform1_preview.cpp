@@ -19,7 +19,7 @@ bool FileExists(const std::string& name) {
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
 std::string MissingOutput(const OutputFileNames& names) {
-    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude}) {
+    for (const std::string* name : PovrayReadNames(names)) {
         if (!FileExists(*name)) return *name;
     }
     return {};

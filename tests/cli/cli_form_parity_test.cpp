@@ -5,9 +5,11 @@
 
 #include "cli_convert.h"
 #include "cli_options.h"
+#include "export/setting_fields.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "support/test_support.h"
+#include "text/numbers.h"
 
 namespace kestrin {
 namespace {
@@ -108,6 +110,40 @@ TEST(CliFormParityTest, SameFilesAsTheWindowForRealWorldFiles) {
         {test::RealWorldPath("spider/spider.obj"), {"spider.mtl"}},
         {test::RealWorldPath("neverball-post/post.obj"), {}},
     });
+}
+
+// Every Camera and Geometry box: the window starts it as the command line does, and a number typed
+// into it alone reaches the same field, and only that one, as its option given alone.
+TEST(CliFormParityTest, EachCameraAndGeometryBoxSetsTheFieldItsOptionSets) {
+    std::vector<const SettingField*> fields;
+    for (const SettingField& field : kCameraFields) fields.push_back(&field);
+    for (const SettingField& field : kGeometryFields) fields.push_back(&field);
+    const ExportSettings defaults = cli::ParseCommandLine({"m.obj"}).options.settings;
+    for (const SettingField* field : fields) {
+        SCOPED_TRACE(std::string(field->box) + " " + std::string(field->option));
+        ScriptedPlatform platform;
+        TForm1 form(platform);
+        EXPECT_EQ(BoxNumberText(form.SettingBox(*field).Text()), FieldText(defaults, *field));
+        form.SettingBox(*field).SetText("7,25");  // as a decimal-comma user types it
+
+        // A Geometry option takes its row of three, the others as they start.
+        std::string value;
+        for (const SettingField* other : fields) {
+            if (other->option != field->option) continue;
+            if (!value.empty()) value += ",";
+            value += other == field ? std::string("7.25") : FieldText(defaults, *other);
+        }
+        const cli::ParseResult parsed = cli::ParseCommandLine({std::string(field->option), value, "m.obj"});
+        ASSERT_EQ(parsed.error, "");
+        ExportSettings given = parsed.options.settings;
+        for (const auto& [box, text] : parsed.options.cameraTexts) given.Camera.*box = text;
+
+        const ExportSettings typed = form.CurrentExportSettings();
+        for (const SettingField* other : fields) {
+            EXPECT_EQ(FieldText(typed, *other), other == field ? "7.25" : FieldText(defaults, *other)) << other->box;
+            EXPECT_EQ(FieldText(given, *other), FieldText(typed, *other)) << other->box;
+        }
+    }
 }
 
 }  // namespace

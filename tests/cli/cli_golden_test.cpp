@@ -38,6 +38,11 @@ const GoldenCase kCases[] = {
       "parallel,rotation=30,r=0.5"}},
     {"ngon_computed_normals_megapov", "corpus/ngon/ngon.obj", {"--compute-normals", "--megapov", "--light", "spot"}},
     {"negative_mirrored_mesh2", "corpus/negative/negative.obj", {"--mesh2", "--no-pov37", "--scale", "-1,1,1", "--light", "spot"}},
+    // Every Camera box typed: the angle and the scale as numbers, the rest written as typed.
+    {"mixed_typed_camera",
+     "corpus/mixed_ends/mixed.obj",
+     {"--aperture", "35", "--camera-scale", "80", "--camera-x", "2.5", "--camera-y", "-1", "--camera-z", "0.50",
+      "--rotation", "30", "--elevation", "-12.5", "--roll", "5", "--translate", "0,0.25,0", "--light", "spot"}},
 };
 
 bool Switch(const char* name) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "form/controls.h"
-#include "form/form_numbers.h"
 #include "form/scripted_platform.h"
 
 namespace kestrin {
@@ -195,34 +194,6 @@ TEST(ColorDialogTest, RemembersTheColourLastChosenAndKeepsItOnCancel) {
     EXPECT_FALSE(dialog.Execute(platform));
     EXPECT_EQ(dialog.Color(), 0x123456u);
     EXPECT_EQ(platform.colorDialogs, (std::vector<std::uint32_t>{0, 0x123456u}));
-}
-
-TEST(FormNumbersTest, GeneralFormatWithSevenSignificantDigits) {
-    struct Case {
-        double value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {0.5, "0.5"},         {1, "1"},
-        {0, "0"},             {-2.25, "-2.25"},
-        {1.0 / 3, "0.3333333"}, {2.0 / 3, "0.6666667"},
-        {1234567, "1234567"}, {12345678, "1.234568E7"},
-        {9999999.6, "1E7"},   {0.00001, "0.00001"},
-        {0.0000015, "1.5E-6"}, {100, "100"},
-        {static_cast<float>(0.1), "0.1"}, {5, "5"},
-        {-0.000123, "-0.000123"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FormatGeneralNumber(c.value), c.expected) << c.value;
-}
-
-TEST(FormNumbersTest, RoundHalfEvenGoesToTheEvenNeighbourAndHoldsWildValues) {
-    struct Case {
-        double value;
-        int expected;
-    };
-    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {4.9525, 5},
-                          {150, 150}, {1e300, 1000000000}, {-1e300, -1000000000}};
-    for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
 }
 
 TEST(SaveDialogTest, ATypedNameWithoutExtensionGetsTheDefaultOne) {

@@ -177,7 +177,7 @@ TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
         {"/m/man.gz", "/m/man.pov", "/m/man.inc", "/m/man_mat.inc", "/m/man.udo"},
     };
     for (const Case& c : cases) {
-        const OutputFileNames names = OutputNamesFor(c.obj);
+        const OutputFileNames names = DeriveOutputNames(c.obj);
         EXPECT_EQ(names.obj, c.obj);
         EXPECT_EQ(names.pov, c.pov) << c.obj;
         EXPECT_EQ(names.geometryInclude, c.inc) << c.obj;

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_plan.h"
 #include "export/export_view.h"
 #include "export/export_warnings.h"
 #include "export/geometry_transform.h"
 #include "export/normals.h"
+#include "export/output_names.h"
 #include "export/ordered_blocks.h"
 #include "export/povray_identifiers.h"
 #include "export/povray_text.h"
@@ -30,67 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NamedPath {
-    const char* role;
-    const std::string* path;
-};
-
-fs::path ComparablePath(const std::string& name) {
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(fs::path(name), error);
-    if (error) path = fs::absolute(fs::path(name), error).lexically_normal();
-    return path;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    // Hard links and other spellings of one existing file.
-    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
-    return ComparablePath(a) == ComparablePath(b);
-}
-
-// A folder of that name would only fail at the final rename, after other outputs had replaced
-// their targets. (A device is written in place by OutputFile.)
-void CheckTargetKind(const NamedPath& output) {
-    std::error_code error;
-    if (fs::is_directory(*output.path, error)) {
-        throw KestrinError(ErrorKind::Write, *output.path, 0,
-                           std::string("the name of the ") + output.role + " is a folder");
-    }
-}
-
-void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
-    std::vector<NamedPath> outputs{{"scene file", &names.pov},
-                                   {"geometry include file", &names.geometryInclude},
-                                   {"material include file", &names.materialInclude}};
-    if (!skipUdo) outputs.push_back({"UDO file", &names.udo});
-    std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
-    if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
-
-    for (const NamedPath& output : outputs) {
-        if (output.path->empty()) {
-            throw KestrinError(ErrorKind::Usage, *output.path, 0, std::string("no name given for the ") + output.role);
-        }
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (SameFile(*outputs[i].path, *outputs[j].path)) {
-                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
-                                   std::string("the ") + outputs[i].role + " and the " + outputs[j].role + " " +
-                                       *outputs[j].path + " are the same file; each output needs its own name");
-            }
-        }
-        for (const NamedPath& input : inputs) {
-            if (!input.path->empty() && SameFile(*outputs[i].path, *input.path)) {
-                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
-                                   std::string("the ") + outputs[i].role + " would overwrite the " + input.role +
-                                       " " + *input.path + " that is being converted");
-            }
-        }
-        CheckTargetKind(outputs[i]);
-    }
-}
-
 void ArmFailure(OutputFile& out, OutputKind kind, const ExportOptions& options) {
     if (options.failingOutput == kind) out.FailAfterBytes(options.failAfterBytes);
 }
@@ -106,10 +47,13 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
     log.AppendLine(kBlankLine);
     log.SetColor(kSummaryGreen);
     log.AppendLine(kSeparatorLine);
-    log.AppendLine("POV file file stored in " + names.pov);
-    log.AppendLine("POV geometry include file file stored in " + names.geometryInclude);
-    log.AppendLine("POV material include file file stored in " + names.materialInclude);
-    log.AppendLine(skipUdo ? std::string(kUdoSkippedLine) : "Moray UDO file file stored in " + names.udo);
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (skipUdo && !output.readByPovray) {
+            log.AppendLine(kUdoSkippedLine);
+        } else {
+            log.AppendLine(std::string(output.logName) + " file stored in " + names.*output.name);
+        }
+    }
     log.AppendLine(kSeparatorLine);
     log.AppendLine(kBlankLine);
 }
@@ -171,7 +115,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
 
 void RemoveStaleTemporariesBeside(const OutputFileNames& names) {
     std::vector<fs::path> folders;
-    for (const std::string* name : {&names.pov, &names.geometryInclude, &names.materialInclude, &names.udo}) {
+    for (const std::string* name : OutputNames(names, true)) {
         const fs::path folder = ComparablePath(*name).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(folder);
@@ -278,39 +222,24 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     log.Warn(WarningKind::LightsLeftOut, std::move(text));
 }
 
-// The checks of CheckExportRequest but the positions, which the transform itself checks.
-GeometryTransform CheckSettings(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                                const LightTable& lights) {
-    if (settings.MegaPovHeader && settings.Pov37Header) {
-        throw KestrinError(ErrorKind::Usage, names.pov, 0,
-                           "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
-                           "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
-    }
-    CheckOutputNames(names, model, settings.SkipUdo);
-    GeometryTransform transform = ReadGeometryTransform(settings, names.obj);
-    CheckSceneValues(settings, lights, names.pov);
-    CheckMaterialValues(model, names.materialInclude);
-    return transform;
-}
-
 }  // namespace
 
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                         const LightTable& lights) {
-    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
-    CheckGeometryTransform(model.VertexList, transform, names.obj);
+    const ExportPlan plan = PlanExport(names, model, settings, lights);
+    CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
 }
 
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
-    const GeometryTransform transform = CheckSettings(names, model, settings, lights);
+    const ExportPlan plan = PlanExport(names, model, settings, lights);
     RemoveStaleTemporariesBeside(names);
     // From the positions as loaded.
-    ExportNormals normals = MakeExportNormals(model, settings, transform, names.obj);
+    ExportNormals normals = MakeExportNormals(model, settings, plan.Transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
-    const ExportView view(model, ApplyGeometryTransform(model.VertexList, transform, names.obj), std::move(normals),
+    const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj), std::move(normals),
                           settings.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
@@ -323,7 +252,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     ArmFailure(scene, OutputKind::Scene, options);
     // Both include lines name their file from the scene's folder, where POV-Ray runs.
     const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
-    WriteSceneHead(scene, settings, lights, geometryIncludeName);
+    WriteSceneHead(scene, plan, lights, geometryIncludeName);
 
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
@@ -340,7 +269,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
                          identifiers, log, blocks);
     geometryInclude.Finish();
 
-    WriteSceneTail(scene, settings, geometryIncludeName, identifiers);
+    WriteSceneTail(scene, plan, geometryIncludeName, identifiers);
     scene.Finish();
 
     log.AppendLine(kBlankLine);

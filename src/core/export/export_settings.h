@@ -3,20 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "export/output_names.h"
 #include "model/camera_light_model.h"
 
 namespace kestrin {
 
-// Everything the export reads besides the model: the window fills it from its controls, the command
-// line from its flags. Box texts stay texts; the export converts them.
-struct ExportSettings {
+// The switches of an export: the same in the settings the window and the command line fill and
+// in the plan the writers take.
+struct ExportFlags {
     // Geometry page
-    std::string ScaleX = "1.0";      // Edit4
-    std::string ScaleY = "1.0";      // Edit5
-    std::string ScaleZ = "1.0";      // Edit6
-    std::string TranslateX = "0.0";  // Edit8
-    std::string TranslateY = "0.0";  // Edit9
-    std::string TranslateZ = "0.0";  // Edit7
     bool AxisIcon = false;           // CheckBox4
     bool Sky = false;                // CheckBox2
     bool Ground = false;             // CheckBox5
@@ -36,8 +31,6 @@ struct ExportSettings {
     std::vector<std::string> TextureFolders{};
     // Moray page
     bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
-    // Camera page
-    CameraSettings Camera;
     // The camera scale in the two-decimal form of the older output, for files byte-equal to it;
     // otherwise seven decimals, which a framed orthographic view of a small model needs.
     bool TwoDecimalCameraScale = false;
@@ -46,20 +39,23 @@ struct ExportSettings {
     bool GuardedImageMaps = false;
 };
 
-// The five names WriteOutputFiles takes, full paths as the Output Files page holds them.
-struct OutputFileNames {
-    std::string obj;
-    std::string pov;
-    std::string geometryInclude;
-    std::string materialInclude;
-    std::string udo;
+// Everything the export reads besides the model: the window fills it from its controls, the command
+// line from its flags. Box texts stay texts here; PlanExport checks and converts them once.
+struct ExportSettings : ExportFlags {
+    // Geometry page (setting_fields.h maps each to its box and option)
+    std::string ScaleX = "1.0";
+    std::string ScaleY = "1.0";
+    std::string ScaleZ = "1.0";
+    std::string TranslateX = "0.0";
+    std::string TranslateY = "0.0";
+    std::string TranslateZ = "0.0";
+    // Camera page
+    CameraSettings Camera;
 };
 
 // The outputs an export writes: the UDO file only when it is not skipped.
 inline std::vector<const std::string*> WrittenOutputs(const OutputFileNames& names, const ExportSettings& settings) {
-    std::vector<const std::string*> outputs{&names.pov, &names.geometryInclude, &names.materialInclude};
-    if (!settings.SkipUdo) outputs.push_back(&names.udo);
-    return outputs;
+    return OutputNames(names, !settings.SkipUdo);
 }
 
 // The author's address in the output header; a build setting.

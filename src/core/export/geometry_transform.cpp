@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "export/setting_fields.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
@@ -12,19 +13,21 @@ namespace kestrin {
 namespace {
 
 constexpr std::array<const char*, 3> kAxisNames{"x", "y", "z"};
+static_assert(kGeometryFields[0].geometry == &ExportSettings::ScaleX &&
+                  kGeometryFields[3].geometry == &ExportSettings::TranslateX,
+              "the scale boxes come first, then the offset boxes");
 
-float BoxValue(const std::string& text, const char* box, const char* axis, std::string_view sourceName) {
+float BoxValue(const std::string& text, std::string_view box, std::string_view sourceName) {
     // A box of no number would flatten or move the whole model without a word.
     const std::optional<double> number = ParseWholeNumber(text);
     if (!number) {
         throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
-                           std::string(box) + " " + axis + " \"" + text + "\" is not a number");
+                           std::string(box) + " \"" + text + "\" is not a number");
     }
     const float value = ToFloat32(*number);
     if (!std::isfinite(value)) {
         throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
-                           std::string(box) + " " + axis + " \"" + text +
-                               "\" is beyond the range of a 32-bit number");
+                           std::string(box) + " \"" + text + "\" is beyond the range of a 32-bit number");
     }
     return value;
 }
@@ -42,13 +45,14 @@ float BoxValue(const std::string& text, const char* box, const char* axis, std::
 }  // namespace
 
 GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName) {
+    // The table's order: the scale boxes x, y, z, then the offset boxes.
+    std::array<float, 6> values{};
+    for (std::size_t i = 0; i < kGeometryFields.size(); ++i) {
+        values[i] = BoxValue(settings.*kGeometryFields[i].geometry, kGeometryFields[i].label, sourceName);
+    }
     GeometryTransform transform;
-    transform.Scale = {BoxValue(settings.ScaleX, "Scale Geometry", "x", sourceName),
-                       BoxValue(settings.ScaleY, "Scale Geometry", "y", sourceName),
-                       BoxValue(settings.ScaleZ, "Scale Geometry", "z", sourceName)};
-    transform.Translation = {BoxValue(settings.TranslateX, "Translate Geometry", "x", sourceName),
-                             BoxValue(settings.TranslateY, "Translate Geometry", "y", sourceName),
-                             BoxValue(settings.TranslateZ, "Translate Geometry", "z", sourceName)};
+    transform.Scale = {values[0], values[1], values[2]};
+    transform.Translation = {values[3], values[4], values[5]};
     return transform;
 }
 

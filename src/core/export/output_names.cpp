@@ -1,8 +1,23 @@
 #include "export/output_names.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "text/text_file.h"
 
 namespace kestrin {
+
+namespace fs = std::filesystem;
+
+std::vector<const std::string*> OutputNames(const OutputFileNames& names, bool withUdo) {
+    std::vector<const std::string*> outputs;
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (withUdo || output.readByPovray) outputs.push_back(&(names.*output.name));
+    }
+    return outputs;
+}
+
+std::vector<const std::string*> PovrayReadNames(const OutputFileNames& names) { return OutputNames(names, false); }
 
 std::string WithoutExtension(std::string_view path) {
     const std::size_t folderEnd = path.find_last_of("/\\:");
@@ -22,6 +37,20 @@ OutputFileNames DeriveOutputNames(std::string_view objFileName) {
     names.materialInclude = stem + "_mat.inc";
     names.udo = stem + ".udo";
     return names;
+}
+
+fs::path ComparablePath(const std::string& name) {
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::path(name), error);
+    if (error) path = fs::absolute(fs::path(name), error).lexically_normal();
+    return path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    // Hard links and other spellings of one existing file.
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    return ComparablePath(a) == ComparablePath(b);
 }
 
 }  // namespace kestrin

@@ -1,11 +1,43 @@
 #pragma once
 
+#include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
-
-#include "export/export_settings.h"
+#include <vector>
 
 namespace kestrin {
+
+// The five names WriteOutputFiles takes, full paths as the Output Files page holds them.
+struct OutputFileNames {
+    std::string obj;
+    std::string pov;
+    std::string geometryInclude;
+    std::string materialInclude;
+    std::string udo;
+};
+
+// One of the four outputs: where its name is, how errors and the summary name it, and whether
+// POV-Ray reads it (the UDO file is Moray's).
+struct OutputFileRole {
+    std::string OutputFileNames::*name;
+    std::string_view role;     // "the scene file is a folder"
+    std::string_view logName;  // the summary's "POV file file stored in ..."
+    bool readByPovray;
+};
+
+// The four outputs, in the order they are checked, written into the summary and put in place.
+inline constexpr std::array<OutputFileRole, 4> kOutputFiles{{
+    {&OutputFileNames::pov, "scene file", "POV file", true},
+    {&OutputFileNames::geometryInclude, "geometry include file", "POV geometry include file", true},
+    {&OutputFileNames::materialInclude, "material include file", "POV material include file", true},
+    {&OutputFileNames::udo, "UDO file", "Moray UDO file", false},
+}};
+
+// The outputs an export writes, in that order: the UDO file only with withUdo.
+std::vector<const std::string*> OutputNames(const OutputFileNames& names, bool withUdo);
+// The three files a render reads.
+std::vector<const std::string*> PovrayReadNames(const OutputFileNames& names);
 
 // The four output names "Load..." proposes for an OBJ file: the same path with ".pov", ".inc",
 // "_mat.inc" and ".udo" in place of its extension (a name without one gets them appended). The
@@ -15,5 +47,12 @@ OutputFileNames DeriveOutputNames(std::string_view objFileName);
 
 // The path without its extension, as DeriveOutputNames uses it.
 std::string WithoutExtension(std::string_view path);
+
+// The absolute path with "." and ".." and, as far as they exist, links resolved: two spellings
+// of one file give one path.
+std::filesystem::path ComparablePath(const std::string& name);
+
+// One file by two names: one existing file (hard links included), or one comparable path.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace kestrin

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "export/povray_text.h"
+#include "export/setting_fields.h"
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -41,15 +42,15 @@ void WriteAxisIcon(OutputFile& out) {
     out.Line("}");
 }
 
-void WriteCamera(OutputFile& out, const CameraSettings& camera, bool twoDecimalScale) {
+void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale) {
     out.Line(kBlankLine);
     out.Line("camera {");
-    if (camera.OrthographicCamera) out.Line("        orthographic");
+    if (camera.Orthographic) out.Line("        orthographic");
     out.Line("        location <1,0,0>");
     out.Line("        look_at <-1,0,0>");
-    if (!camera.OrthographicCamera) {
+    if (!camera.Orthographic) {
         out.Text("        angle ");
-        out.Number(ApertureToAngle(ApertureFromText(camera.Aperture)), NumberPattern::kTwoDecimals);
+        out.Number(camera.Angle, NumberPattern::kTwoDecimals);
         out.EndLine();
     }
     // The position and angle boxes go into the file as typed.
@@ -71,8 +72,7 @@ void WriteCamera(OutputFile& out, const CameraSettings& camera, bool twoDecimalS
     out.Line(",0,0>");
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
-    out.Number(CameraScaleFromText(camera.Scale),
-               twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
+    out.Number(camera.Scale, twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
     out.EndLine();
     out.Line("        }");
 }
@@ -178,13 +178,13 @@ void RequireWritable(double value, const std::string& field, std::string_view po
 }
 
 // A box the scene file takes as typed must be one number and nothing else.
-void RequireNumberAsTyped(const std::string& text, const char* box, std::string_view povFileName) {
+void RequireNumberAsTyped(const std::string& text, const std::string& box, std::string_view povFileName) {
     const std::optional<double> number = ParseWholeNumber(text);
     if (!number) {
         throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
-                           std::string(box) + " \"" + text + "\" is not a number");
+                           box + " \"" + text + "\" is not a number");
     }
-    RequireWritable(*number, std::string(box) + " " + text, povFileName);
+    RequireWritable(*number, box + " " + text, povFileName);
 }
 
 // Named by the Lights page's boxes; the aim is no box, but follows from the angles.
@@ -231,33 +231,59 @@ double CameraScaleFromText(std::string_view text) {
     return (parsed.length == 0 ? 100.0 : parsed.value) / 100;
 }
 
-void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName) {
-    const CameraSettings& camera = settings.Camera;
-    RequireWritable(ParseNumber(camera.Aperture).value, "Camera Aperture \"" + camera.Aperture + "\"", povFileName);
-    RequireWritable(CameraScaleFromText(camera.Scale) * 100, "Camera Scale \"" + camera.Scale + "\"", povFileName);
-    RequireNumberAsTyped(camera.PositionX, "Camera X Position", povFileName);
-    RequireNumberAsTyped(camera.PositionY, "Camera Y Position", povFileName);
-    RequireNumberAsTyped(camera.PositionZ, "Camera Z Position", povFileName);
-    RequireNumberAsTyped(camera.Rotation, "Camera Rotation", povFileName);
-    RequireNumberAsTyped(camera.Elevation, "Camera Elevation", povFileName);
-    RequireNumberAsTyped(camera.Roll, "Camera Roll", povFileName);
+CameraPlan ReadCameraPlan(const CameraSettings& camera) {
+    CameraPlan plan;
+    plan.Orthographic = camera.OrthographicCamera;
+    plan.Angle = ApertureToAngle(ApertureFromText(camera.Aperture));
+    plan.Scale = CameraScaleFromText(camera.Scale);
+    plan.PositionX = camera.PositionX;
+    plan.PositionY = camera.PositionY;
+    plan.PositionZ = camera.PositionZ;
+    plan.Rotation = camera.Rotation;
+    plan.Elevation = camera.Elevation;
+    plan.Roll = camera.Roll;
+    return plan;
+}
+
+CameraPlan PlanCamera(const CameraSettings& camera, std::string_view povFileName) {
+    CameraPlan plan = ReadCameraPlan(camera);
+    for (const SettingField& field : kCameraFields) {
+        const std::string& text = camera.*field.camera;
+        const std::string label(field.label);
+        if (field.camera == &CameraSettings::Aperture) {
+            RequireWritable(ParseNumber(text).value, label + " \"" + text + "\"", povFileName);
+        } else if (field.camera == &CameraSettings::Scale) {
+            RequireWritable(plan.Scale * 100, label + " \"" + text + "\"", povFileName);
+        } else {
+            RequireNumberAsTyped(text, label, povFileName);
+        }
+    }
+    return plan;
+}
+
+void CheckLightValues(const LightTable& lights, std::string_view povFileName) {
     for (int i = 1; i <= lights.LightCount(); ++i) CheckLight(lights.Light(i), i, povFileName);
 }
 
-void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
-                    std::string_view geometryIncludeName) {
-    WriteOutputHeader(out, "//");
-    if (settings.MegaPovHeader) WriteMegaPovHeader(out);
-    if (settings.Pov37Header) WritePov37Header(out);
-    WriteIncludes(out, geometryIncludeName);
-    if (settings.AxisIcon) WriteAxisIcon(out);
-    WriteCamera(out, settings.Camera, settings.TwoDecimalCameraScale);
-    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), settings.Pov37Header);
-    if (settings.Ground) WriteGround(out);
-    if (settings.Sky) WriteSky(out);
+void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName) {
+    PlanCamera(settings.Camera, povFileName);
+    CheckLightValues(lights, povFileName);
 }
 
-void WriteSceneTail(OutputFile& out, const ExportSettings& settings, std::string_view geometryIncludeName,
+void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& lights,
+                    std::string_view geometryIncludeName) {
+    WriteOutputHeader(out, "//");
+    if (plan.MegaPovHeader) WriteMegaPovHeader(out);
+    if (plan.Pov37Header) WritePov37Header(out);
+    WriteIncludes(out, geometryIncludeName);
+    if (plan.AxisIcon) WriteAxisIcon(out);
+    WriteCamera(out, plan.Camera, plan.TwoDecimalCameraScale);
+    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), plan.Pov37Header);
+    if (plan.Ground) WriteGround(out);
+    if (plan.Sky) WriteSky(out);
+}
+
+void WriteSceneTail(OutputFile& out, const ExportFlags& settings, std::string_view geometryIncludeName,
                     const ExportIdentifiers& names) {
     out.Line(kBlankLine);
     std::string comment = "//Assembled object that is contained in ";

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "export/export_plan.h"
 #include "export/export_settings.h"
 #include "model/camera_light_model.h"
 
@@ -19,9 +20,12 @@ float ApertureFromText(std::string_view text);
 // The camera scale box as a factor: its number / 100, or 1 when the text has no leading number.
 double CameraScaleFromText(std::string_view text);
 
-// Refuses, before any file is written, a camera or light value the scene file cannot hold: infinity,
-// NaN or a value beyond the 32-bit float range, and a camera box the file takes as typed that is not
-// one number. KestrinError (ErrorKind::Usage) with povFileName as the file, naming the box or field.
+// Refuses a light value the scene file cannot hold: infinity, NaN or a value beyond the 32-bit
+// float range. KestrinError (ErrorKind::Usage) with povFileName as the file, naming the light and
+// its box.
+void CheckLightValues(const LightTable& lights, std::string_view povFileName);
+
+// PlanCamera (export_plan.h), then CheckLightValues.
 void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName);
 
 }  // namespace kestrin

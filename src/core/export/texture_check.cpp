@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "export/output_names.h"
 #include "text/fields.h"
 #include "text/numbers.h"
 #include "text/kestrin_error.h"
@@ -341,11 +342,6 @@ void CopyFile(const std::string& source, const std::string& target, bool replace
     } else {
         out.CommitNoReplace();
     }
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    std::error_code error;
-    return fs::equivalent(first, second, error);
 }
 
 }  // namespace

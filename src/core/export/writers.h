@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_plan.h"
 #include "export/export_settings.h"
 #include "export/export_view.h"
 #include "export/ordered_blocks.h"
@@ -35,9 +36,9 @@ void WritePov37Header(OutputFile& out);
 
 // Scene file: blocks up to the sky, then, after both includes are written, the placement. The
 // include is named as its #include line writes it (IncludeFileName).
-void WriteSceneHead(OutputFile& out, const ExportSettings& settings, const LightTable& lights,
+void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& lights,
                     std::string_view geometryIncludeName);
-void WriteSceneTail(OutputFile& out, const ExportSettings& settings,
+void WriteSceneTail(OutputFile& out, const ExportFlags& settings,
                     std::string_view geometryIncludeName, const ExportIdentifiers& names);
 
 // Refuses, before any file is written, a material value that is no finite number (a bump size typed

@@ -1,5 +1,6 @@
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,26 @@ constexpr int kSignificantDigits = 18;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The first 18 significant digits of a finite, non-zero magnitude and the power of ten of the
+// first: every formatter rounds from these, so the files and the boxes agree on a value's digits.
+struct DecimalDigits {
+    char digits[kSignificantDigits];
+    int exponent = 0;
+};
+
+DecimalDigits DigitsOf(double magnitude) {
+    char scientific[40];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                      std::chars_format::scientific, kSignificantDigits - 1);
+    // "d.ddddddddddddddddde+XX"
+    DecimalDigits out;
+    out.digits[0] = scientific[0];
+    std::memcpy(out.digits + 1, scientific + 2, kSignificantDigits - 1);
+    const char* exponentText = scientific + kSignificantDigits + 2;  // after "e"
+    std::from_chars(exponentText + (*exponentText == '+' ? 1 : 0), result.ptr, out.exponent);
+    return out;
+}
+
 }  // namespace
 
 // The value's decimal expansion to 18 significant digits decides the rounding, halves away from
@@ -22,17 +43,11 @@ std::size_t FormatNumberExact(double value, int decimals, char* out) {
         out[0] = '0';
         return 1;
     }
-    char scientific[40];
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
-                                      std::chars_format::scientific, kSignificantDigits - 1);
-    // "d.ddddddddddddddddde+XX"
+    const DecimalDigits significant = DigitsOf(std::fabs(value));
     char digits[kSignificantDigits + 1];
     digits[0] = '0';  // room for a carry into a new leading digit
-    digits[1] = scientific[0];
-    std::memcpy(digits + 2, scientific + 2, kSignificantDigits - 1);
-    const char* exponentText = scientific + kSignificantDigits + 2;  // after "e"
-    int exponent = 0;
-    std::from_chars(exponentText + (*exponentText == '+' ? 1 : 0), result.ptr, exponent);
+    std::memcpy(digits + 1, significant.digits, kSignificantDigits);
+    const int exponent = significant.exponent;
 
     // digits[i] has weight 10^(exponent - i + 1); digits[0] only takes a carry.
     int lead = 1;
@@ -229,6 +244,65 @@ void AppendNumberForFloatReader(std::string& out, double value, int decimals) {
         }
     }
     AppendWithoutLeadingZero(out, buffer, length);
+}
+
+std::string FormatGeneralNumber(double value, int significantDigits) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (value == 0) return "0";
+    significantDigits = std::clamp(significantDigits, 1, 15);
+
+    // The first significantDigits of the 18, rounded half away from zero; a carry out of the first
+    // digit makes it "1" one power of ten up.
+    const DecimalDigits significant = DigitsOf(std::fabs(value));
+    std::string text(significant.digits, static_cast<std::size_t>(significantDigits));
+    int exponent = significant.exponent;
+    if (significant.digits[significantDigits] >= '5') {
+        int i = significantDigits - 1;
+        while (i >= 0 && text[static_cast<std::size_t>(i)] == '9') text[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) {
+            text.insert(text.begin(), '1');
+            text.pop_back();
+            ++exponent;
+        } else {
+            ++text[static_cast<std::size_t>(i)];
+        }
+    }
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
+
+    std::string out = value < 0 ? "-" : "";
+    const int count = static_cast<int>(text.size());
+    if (exponent >= significantDigits || exponent < -5) {
+        out += text[0];
+        if (count > 1) {
+            out += '.';
+            out.append(text, 1);
+        }
+        out += 'E';
+        AppendInteger(out, exponent);
+    } else if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += text;
+    } else if (count <= exponent + 1) {
+        out += text;
+        out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+    } else {
+        out.append(text, 0, static_cast<std::size_t>(exponent + 1));
+        out += '.';
+        out.append(text, static_cast<std::size_t>(exponent + 1));
+    }
+    return out;
+}
+
+int RoundHalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    if (value > 1e9) return 1000000000;
+    if (value < -1e9) return -1000000000;
+    double rounded = std::floor(value);
+    const double fraction = value - rounded;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0)) rounded += 1;
+    return static_cast<int>(rounded);
 }
 
 ParsedNumber ParseNumberInFull(std::string_view text) {

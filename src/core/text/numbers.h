@@ -36,6 +36,16 @@ void AppendNumberWithoutLeadingZero(std::string& out, double value, int decimals
 // of value with these decimals, without the 0 before the point. No exponent.
 void AppendNumberForFloatReader(std::string& out, double value, int decimals);
 
+// The "general" look of a number as a window's box shows it (the bump size): up to
+// significantDigits significant digits of the same 18-digit expansion, a half away from zero,
+// trailing zeros dropped, fixed notation from 0.00001 up to significantDigits digits before the
+// point, otherwise "1.5E-6" / "2E20" style. 0.5 gives "0.5", 1 gives "1".
+std::string FormatGeneralNumber(double value, int significantDigits = 7);
+
+// Nearest integer, a half to the even neighbour (a track bar's position); held to +-1e9 so a wild
+// value cannot overflow.
+int RoundHalfEven(double value);
+
 struct ParsedNumber {
     double value = 0;        // +-inf when the text's value lies beyond the 64-bit range
     std::size_t length = 0;  // characters taken, 0 when the text does not begin with a number

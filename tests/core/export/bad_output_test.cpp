@@ -12,6 +12,7 @@
 #include "export/export_driver.h"
 #include "import/obj_reader.h"
 #include "render/povray_runner.h"
+#include "support/expect_error.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
@@ -58,6 +59,7 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
         std::function<void(Conversion&)> change;
         // The names the error must hold; "@" is replaced by the folder of the conversion.
         std::vector<std::string> named;
+        ErrorKind kind = ErrorKind::Write;  // refused names are usage errors
     };
     const Case cases[] = {
         {"folder that does not exist", [](Conversion& c) { c.names.pov = c.dir.File("missing/man.pov"); },
@@ -71,13 +73,14 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
          {"@/plain.txt/man.inc"}},
         {"a folder as the output", [](Conversion& c) { c.names.udo = c.dir.Path().string(); }, {"@"}},
         {"full disk", [](Conversion& c) { c.names.udo = "/dev/full"; }, {"/dev/full"}},
-        {"two outputs with the same name", [](Conversion& c) { c.names.udo = c.names.pov; }, {"@/man.pov"}},
+        {"two outputs with the same name", [](Conversion& c) { c.names.udo = c.names.pov; }, {"@/man.pov"},
+         ErrorKind::Usage},
         {"the same file spelled two ways", [](Conversion& c) { c.names.udo = c.dir.File("./man.inc"); },
-         {"@/man.inc", "@/./man.inc"}},
+         {"@/man.inc", "@/./man.inc"}, ErrorKind::Usage},
         {"an output that is the OBJ input", [](Conversion& c) { c.names.geometryInclude = c.names.obj; },
-         {"@/man.obj"}},
+         {"@/man.obj"}, ErrorKind::Usage},
         {"an output that is the MTL input", [](Conversion& c) { c.names.materialInclude = c.dir.File("man.mtl"); },
-         {"@/man.mtl"}},
+         {"@/man.mtl"}, ErrorKind::Usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,15 +88,12 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
         c.change(conversion);
         const std::map<std::string, std::string> before = conversion.Listing();
         const std::vector<Vec3f> vertices = conversion.model.VertexList;
-        try {
-            WriteOutputFiles(conversion.names, conversion.model, {}, {}, conversion.log);
-            ADD_FAILURE() << "the export succeeded";
-        } catch (const KestrinError& error) {
-            const std::string text = error.what();
-            for (std::string name : c.named) {
-                if (name[0] == '@') name.replace(0, 1, conversion.dir.Path().string());
-                EXPECT_NE(text.find(name), std::string::npos) << text << "\nshould name " << name;
-            }
+        const KestrinError error = test::ExpectError(
+            c.kind, [&] { WriteOutputFiles(conversion.names, conversion.model, {}, {}, conversion.log); });
+        const std::string text = error.what();
+        for (std::string name : c.named) {
+            if (name[0] == '@') name.replace(0, 1, conversion.dir.Path().string());
+            EXPECT_NE(text.find(name), std::string::npos) << text << "\nshould name " << name;
         }
         EXPECT_EQ(conversion.Listing(), before) << "something was written or removed";
         EXPECT_EQ(test::ReadFile(conversion.names.obj), kObj);

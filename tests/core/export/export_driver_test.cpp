@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -295,14 +296,11 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         ExportOptions options;
         options.failingOutput = c.kind;
         options.failAfterBytes = c.failAfter;
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
             WriteOutputFiles(out.names, model, settings, LightTable{}, log, options);
-            ADD_FAILURE() << "the export succeeded";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Write);
-            EXPECT_EQ(error.File(), targetOf.at(c.kind)) << error.what();
-            EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
-        }
+        });
+        EXPECT_EQ(error.File(), targetOf.at(c.kind)) << error.what();
+        EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
         EXPECT_EQ(Contents(out.Targets()), before);
         EXPECT_EQ(FolderListing(dir.Path()), listing);
         ExpectAsLoaded(model, loaded);
@@ -337,12 +335,10 @@ TEST(ExportDriverTest, TargetThatCannotBeCreatedFailsWithoutTouchingTheOthers) {
             MemoryLog log;
             ExportSettings settings;
             settings.TranslateX = "1";
-            try {
+            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
                 WriteOutputFiles(out.names, model, settings, LightTable{}, log);
-                ADD_FAILURE() << below << " output " << which << " was written";
-            } catch (const KestrinError& error) {
-                EXPECT_EQ(error.File(), *targets[which]) << error.what();
-            }
+            });
+            EXPECT_EQ(error.File(), *targets[which]) << error.what();
             EXPECT_EQ(Contents(others), before) << below << which;
             EXPECT_EQ(FolderListing(dir.Path()), listing) << below << which;
             EXPECT_EQ(model.VertexList, SmallModel().VertexList);
@@ -359,14 +355,11 @@ TEST(ExportDriverTest, FullDiskAsLastOutputLeavesTheOthersAndTheDeviceAlone) {
     out.names.udo = "/dev/full";
     SceneModel model = SmallModel();
     MemoryLog log;
-    try {
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
         WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-        FAIL() << "writing /dev/full succeeded";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Write);
-        EXPECT_EQ(error.File(), "/dev/full");
-        EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
-    }
+    });
+    EXPECT_EQ(error.File(), "/dev/full");
+    EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
     struct stat device {};
     ASSERT_EQ(stat("/dev/full", &device), 0);
     EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the device node was replaced";
@@ -385,12 +378,10 @@ TEST(ExportDriverTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
     const std::set<std::string> listing = FolderListing(dir.Path());
     SceneModel model = SmallModel();
     MemoryLog log;
-    try {
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
         WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-        FAIL() << "a folder was accepted as output";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), out.names.udo);
-    }
+    });
+    EXPECT_EQ(error.File(), out.names.udo);
     EXPECT_EQ(FolderListing(dir.Path()), listing);
     EXPECT_TRUE(log.Lines().empty());
 }
@@ -422,15 +413,12 @@ TEST(ExportDriverTest, NamesThatMeetTheSameFileAreRefusedBeforeAnythingIsWritten
         const std::string firstName = c.mtlInput ? model.MaterialLibraryFile : out.names.*c.first;
         out.names.*c.second = std::string(c.secondName) == "=" ? firstName : dir.File(c.secondName);
         MemoryLog log;
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Usage, [&] {
             WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-            ADD_FAILURE() << "the export went ahead";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Usage);
-            const std::string text = error.what();
-            EXPECT_NE(text.find(firstName), std::string::npos) << text;
-            EXPECT_NE(text.find(out.names.*c.second), std::string::npos) << text;
-        }
+        });
+        const std::string text = error.what();
+        EXPECT_NE(text.find(firstName), std::string::npos) << text;
+        EXPECT_NE(text.find(out.names.*c.second), std::string::npos) << text;
         EXPECT_EQ(FolderListing(dir.Path()), listing);
         EXPECT_EQ(test::ReadFile(out.names.obj), "v 0 0 0\r\n");
         EXPECT_TRUE(log.Lines().empty());
@@ -478,12 +466,9 @@ TEST(ExportDriverTest, ValuesThatWouldWriteInfinityAreRefusedBeforeAnythingIsWri
         lights.AddLight();
         lights.Light(1).Intensity = c.lightIntensity;
         MemoryLog log;
-        try {
-            WriteOutputFiles(out.names, model, c.settings, lights, log);
-            ADD_FAILURE() << "the export went ahead";
-        } catch (const KestrinError& error) {
-            EXPECT_NE(error.Message().find(c.field), std::string::npos) << error.what();
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Usage, [&] { WriteOutputFiles(out.names, model, c.settings, lights, log); });
+        EXPECT_NE(error.Message().find(c.field), std::string::npos) << error.what();
         EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
         EXPECT_EQ(model.VertexList, loaded);
     }
@@ -499,15 +484,12 @@ TEST(ExportDriverTest, TheRequestCheckRefusesWhatTheExportWouldWithoutWriting) {
     EXPECT_NO_THROW(CheckExportRequest(out.names, model, ExportSettings{}, lights));
 
     model.MaterialList.back().BumpSize = std::numeric_limits<float>::infinity();
-    try {
-        CheckExportRequest(out.names, model, ExportSettings{}, lights);
-        ADD_FAILURE() << "accepted";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), out.names.materialInclude);
-        EXPECT_NE(error.Message().find("material " + model.MaterialList.back().Name + ": Bump size"),
-                  std::string::npos)
-            << error.what();
-    }
+    const KestrinError error =
+        test::ExpectError(ErrorKind::Usage, [&] { CheckExportRequest(out.names, model, ExportSettings{}, lights); });
+    EXPECT_EQ(error.File(), out.names.materialInclude);
+    EXPECT_NE(error.Message().find("material " + model.MaterialList.back().Name + ": Bump size"),
+              std::string::npos)
+        << error.what();
     MemoryLog log;
     EXPECT_THROW(WriteOutputFiles(out.names, model, ExportSettings{}, lights, log), KestrinError);
     model.MaterialList.back().BumpSize = 0.5f;
@@ -515,12 +497,10 @@ TEST(ExportDriverTest, TheRequestCheckRefusesWhatTheExportWouldWithoutWriting) {
     ExportSettings overflowing;
     overflowing.ScaleY = "1e30";
     model.VertexList[2].y = -1e10f;
-    try {
-        CheckExportRequest(out.names, model, overflowing, lights);
-        ADD_FAILURE() << "accepted";
-    } catch (const KestrinError& error) {
-        EXPECT_NE(error.Message().find("vertex 3: its y leaves the range"), std::string::npos) << error.what();
-    }
+    const KestrinError positionError =
+        test::ExpectError(ErrorKind::Usage, [&] { CheckExportRequest(out.names, model, overflowing, lights); });
+    EXPECT_NE(positionError.Message().find("vertex 3: its y leaves the range"), std::string::npos)
+        << positionError.what();
     EXPECT_EQ(FolderListing(dir.Path()), (std::set<std::string>{"man.obj"}));
 }
 
@@ -779,14 +759,11 @@ TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlac
         MemoryLog log = LogAfterLoad();
         ExportOptions options;
         options.replaceExisting = false;
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
             WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, options);
-            ADD_FAILURE() << "the export replaced " << other;
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Write);
-            EXPECT_EQ(error.File(), other);
-            EXPECT_NE(error.Message().find("use --force"), std::string::npos) << error.what();
-        }
+        });
+        EXPECT_EQ(error.File(), other);
+        EXPECT_NE(error.Message().find("use --force"), std::string::npos) << error.what();
         EXPECT_EQ(test::FolderFiles(dir.Path()), before);
     }
     // With nothing in the way all four are placed.

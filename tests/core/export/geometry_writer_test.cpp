@@ -11,6 +11,8 @@
 #include "export/povray_identifiers.h"
 #include "export/povray_text.h"
 #include "export/writers.h"
+#include "support/expect_error.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -40,27 +42,7 @@ std::vector<std::string> Assembly(const std::string& file) {
     return {"<no #declare man=>"};
 }
 
-// A model built corner by corner; flags as the reader sets them, from the first corner.
-struct ModelBuilder {
-    SceneModel model;
-
-    std::uint32_t Run(std::string name, std::string material) {
-        model.GroupList.push_back({std::move(name), std::move(material)});
-        return static_cast<std::uint32_t>(model.GroupList.size() - 1);
-    }
-    void Face(std::uint32_t run, std::initializer_list<Corner> corners) { Face(run, std::vector<Corner>(corners)); }
-    void Face(std::uint32_t run, const std::vector<Corner>& corners) {
-        FaceRecord face;
-        face.FirstCorner = model.Corners.size();
-        face.CornerCount = static_cast<std::uint32_t>(corners.size());
-        face.Group = run;
-        face.HasTexCoords = !corners.empty() && corners[0].TexCoord != 0;
-        face.HasNormals = !corners.empty() && corners[0].Normal != 0;
-        model.Corners.insert(model.Corners.end(), corners.begin(), corners.end());
-        model.FaceList.push_back(face);
-        model.CornerTotal += face.CornerCount;
-    }
-};
+using test::ModelBuilder;
 
 struct Written {
     std::string file;
@@ -408,7 +390,7 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         ModelBuilder b = ExampleQuad();
         const std::uint32_t run = b.Run("g", "m");
         b.Face(run, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
-        b.Face(run, c.corners);
+        b.FaceFlaggedByFirstCorner(run, c.corners);
         ExportSettings settings;
         settings.SmoothTriangles = c.smooth;
         test::TempDir dir;
@@ -417,15 +399,12 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         MemoryLog log;
         const ExportIdentifiers names = MakeExportIdentifiers(b.model, "man.obj");
         if (c.fails) {
-            try {
+            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
                 WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log);
-                ADD_FAILURE() << c.what << ": no error";
-            } catch (const KestrinError& error) {
-                EXPECT_EQ(error.Kind(), ErrorKind::Write) << c.what;
-                EXPECT_EQ(error.File(), path) << c.what;
-                EXPECT_NE(error.Message().find("index"), std::string::npos) << c.what << ": " << error.Message();
-                EXPECT_NE(error.Message().find("face 2"), std::string::npos) << c.what << ": " << error.Message();
-            }
+            });
+            EXPECT_EQ(error.File(), path) << c.what;
+            EXPECT_NE(error.Message().find("index"), std::string::npos) << c.what << ": " << error.Message();
+            EXPECT_NE(error.Message().find("face 2"), std::string::npos) << c.what << ": " << error.Message();
         } else {
             EXPECT_NO_THROW(WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log)) << c.what;
         }

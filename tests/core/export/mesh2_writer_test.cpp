@@ -8,6 +8,7 @@
 
 #include "export/povray_identifiers.h"
 #include "export/writers.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/output_file.h"
@@ -45,26 +46,7 @@ std::vector<std::string> Outside(const std::string& file) {
     return outside;
 }
 
-struct ModelBuilder {
-    SceneModel model;
-
-    std::uint32_t Run(std::string name, std::string material) {
-        model.GroupList.push_back({std::move(name), std::move(material)});
-        return static_cast<std::uint32_t>(model.GroupList.size() - 1);
-    }
-    // Flags from the first corner, as the reader sets them.
-    void Face(std::uint32_t run, std::initializer_list<Corner> corners) {
-        FaceRecord face;
-        face.FirstCorner = model.Corners.size();
-        face.CornerCount = static_cast<std::uint32_t>(corners.size());
-        face.Group = run;
-        face.HasTexCoords = corners.size() > 0 && corners.begin()->TexCoord != 0;
-        face.HasNormals = corners.size() > 0 && corners.begin()->Normal != 0;
-        model.Corners.insert(model.Corners.end(), corners.begin(), corners.end());
-        model.FaceList.push_back(face);
-        model.CornerTotal += face.CornerCount;
-    }
-};
+using test::ModelBuilder;
 
 struct Written {
     std::string file;
@@ -318,7 +300,7 @@ TEST(Mesh2WriterTest, AnIndexThatNamesNoEntryStopsTheExport) {
     };
     for (const auto& corners : badCorners) {
         ModelBuilder b = HouseAndRoof();
-        b.Face(b.Run("house", "brick"), {corners[0], corners[1], corners[2]});
+        b.FaceFlaggedByFirstCorner(b.Run("house", "brick"), {corners[0], corners[1], corners[2]});
         EXPECT_THROW(WriteGeometry(b.model, true), KestrinError);
     }
 }

@@ -10,6 +10,7 @@
 #include "export/export_driver.h"
 #include "export/geometry_transform.h"
 #include "import/obj_reader.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -28,15 +29,7 @@ Vec3f Unit(double x, double y, double z) {
 }
 
 void AddFace(SceneModel& model, std::initializer_list<Corner> corners, std::uint32_t group = 0) {
-    FaceRecord face;
-    face.FirstCorner = model.Corners.size();
-    face.CornerCount = static_cast<std::uint32_t>(corners.size());
-    face.Group = group;
-    face.HasNormals = corners.size() > 0 && corners.begin()->Normal != 0;
-    face.HasTexCoords = corners.size() > 0 && corners.begin()->TexCoord != 0;
-    model.Corners.insert(model.Corners.end(), corners.begin(), corners.end());
-    model.FaceList.push_back(face);
-    model.CornerTotal += face.CornerCount;
+    test::AddFace(model, group, corners);
 }
 
 // Computed normals point where the file's own normals point: each face below carries the normal a

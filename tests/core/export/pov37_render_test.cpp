@@ -7,6 +7,7 @@
 
 #include "export/export_driver.h"
 #include "mesh2_render_support.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 namespace kestrin {
@@ -51,15 +52,8 @@ SceneModel Strips(const std::vector<MaterialRecord>& materials) {
         model.VertexList.insert(model.VertexList.end(), {{-1, 0, z0}, {-1, 0, z1}, {1, 0, z1}, {1, 0, z0}});
         model.MaterialList.push_back(materials[m]);
         model.GroupList.push_back({"strip_" + materials[m].Name, materials[m].Name});
-        FaceRecord face;
-        face.FirstCorner = model.Corners.size();
-        face.CornerCount = 4;
-        face.Group = static_cast<std::uint32_t>(m);
-        face.HasTexCoords = 1;
-        face.HasNormals = 1;
-        for (std::int32_t c = 0; c < 4; ++c) model.Corners.push_back({first + c, c + 1, 1});
-        model.FaceList.push_back(face);
-        model.CornerTotal += 4;
+        test::AddFace(model, static_cast<std::uint32_t>(m),
+                      {{first, 1, 1}, {first + 1, 2, 1}, {first + 2, 3, 1}, {first + 3, 4, 1}});
     }
     return model;
 }

@@ -9,6 +9,7 @@
 #include "export/export_driver.h"
 #include "export/povray_identifiers.h"
 #include "export/writers.h"
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/output_file.h"
@@ -27,7 +28,7 @@ ExportSettings Pov37() {
 std::vector<std::string> SceneLines(const ExportSettings& settings, const LightTable& lights) {
     test::TempDir dir;
     OutputFile out(dir.File("man.pov"));
-    WriteSceneHead(out, settings, lights, "man.inc");
+    WriteSceneHead(out, ReadExportPlan(settings, "man.obj"), lights, "man.inc");
     ExportIdentifiers names;
     names.object = "man";
     WriteSceneTail(out, settings, "man.inc", names);
@@ -131,15 +132,11 @@ TEST(Pov37Test, WithTheMegaPovHeaderTheExportRefusesBeforeWritingAnything) {
     ExportSettings settings = Pov37();
     settings.MegaPovHeader = true;
     MemoryLog log;
-    try {
-        WriteOutputFiles(names, model, settings, LightTable{}, log);
-        FAIL() << "no error";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Usage);
-        EXPECT_EQ(error.File(), names.pov);
-        EXPECT_NE(error.Message().find("MegaPOV"), std::string::npos) << error.Message();
-        EXPECT_NE(error.Message().find("3.7"), std::string::npos) << error.Message();
-    }
+    const KestrinError error =
+        test::ExpectError(ErrorKind::Usage, [&] { WriteOutputFiles(names, model, settings, LightTable{}, log); });
+    EXPECT_EQ(error.File(), names.pov);
+    EXPECT_NE(error.Message().find("MegaPOV"), std::string::npos) << error.Message();
+    EXPECT_NE(error.Message().find("3.7"), std::string::npos) << error.Message();
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         entries.push_back(entry.path().filename().string());

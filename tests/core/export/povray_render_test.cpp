@@ -15,6 +15,7 @@
 #include "export/export_driver.h"
 #include "import/obj_reader.h"
 #include "support/povray_test_support.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -97,19 +98,13 @@ public:
     }
     // Vertex numbers from 1; corner i gets texture vertex i % 4 + 1, all corners the normal given.
     void Face(std::uint32_t run, std::initializer_list<int> vertices, bool texCoords, int normal) {
-        FaceRecord face;
-        face.FirstCorner = model_.Corners.size();
-        face.CornerCount = static_cast<std::uint32_t>(vertices.size());
-        face.Group = run;
-        face.HasTexCoords = texCoords ? 1 : 0;
-        face.HasNormals = normal > 0 ? 1 : 0;
+        std::vector<Corner> corners;
         int i = 0;
         for (int vertex : vertices) {
-            model_.Corners.push_back({vertex, texCoords ? i % 4 + 1 : 0, normal});
+            corners.push_back({vertex, texCoords ? i % 4 + 1 : 0, normal});
             ++i;
         }
-        model_.CornerTotal += face.CornerCount;
-        model_.FaceList.push_back(face);
+        test::AddFace(model_, run, corners);
     }
     void Cube(std::uint32_t sides, std::uint32_t ends, bool texCoords, bool normals) {
         Face(ends, {1, 4, 3, 2}, texCoords, normals ? 1 : 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/writers.h"
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
@@ -39,7 +40,7 @@ std::string WriteScene(const ExportSettings& settings, const LightTable& lights)
     test::TempDir dir;
     const std::string path = dir.File("man.pov");
     OutputFile out(path);
-    WriteSceneHead(out, settings, lights, kGeometryInclude);
+    WriteSceneHead(out, ReadExportPlan(settings, "man.obj"), lights, kGeometryInclude);
     ExportIdentifiers names;
     names.object = "man";
     WriteSceneTail(out, settings, kGeometryInclude, names);
@@ -260,14 +261,11 @@ TEST(SceneWriterTest, NonFiniteWrittenValueIsRefusedNamingTheField) {
     for (const Case& c : cases) {
         LightTable lights;
         lights.ReplaceAll(std::vector<LightRecord>{SpotLight(), c.light});
-        try {
-            CheckSceneValues(ExportSettings{}, lights, "out/man.pov");
-            ADD_FAILURE() << c.field << " was accepted";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.File(), "out/man.pov");
-            EXPECT_NE(error.Message().find(c.field), std::string::npos) << error.what();
-            EXPECT_NE(error.Message().find("light 2"), std::string::npos) << error.what();
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Usage, [&] { CheckSceneValues(ExportSettings{}, lights, "out/man.pov"); });
+        EXPECT_EQ(error.File(), "out/man.pov");
+        EXPECT_NE(error.Message().find(c.field), std::string::npos) << error.what();
+        EXPECT_NE(error.Message().find("light 2"), std::string::npos) << error.what();
     }
 
     ExportSettings hugeScale;
@@ -306,13 +304,9 @@ TEST(SceneWriterTest, ValuesBeyondTheFloatRangeAreRefusedNamingTheBoxOrField) {
         c.change(settings, light);
         LightTable lights;
         lights.ReplaceAll(std::vector<LightRecord>{SpotLight(), light});
-        try {
-            CheckSceneValues(settings, lights, "out/man.pov");
-            ADD_FAILURE() << "accepted";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Usage);
-            EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.what();
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Usage, [&] { CheckSceneValues(settings, lights, "out/man.pov"); });
+        EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.what();
     }
     // What the scene may hold: the largest float, and a camera box as typed with blanks around it.
     ExportSettings largest;

@@ -12,6 +12,7 @@
 #include "export/texture_check.h"
 #include "export/writers.h"
 #include "render/povray_runner.h"
+#include "support/expect_error.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
@@ -400,14 +401,9 @@ TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsNamingTheFile) {
     const std::string outputFolder = folders.Path("plain/out");
     const TextureCheckResult result = folders.Check({Textured("skin.jpg", "jpeg")}, outputFolder);
     ScriptedQuestion question({});
-    try {
-        CopyTextures(result, question);
-        FAIL() << "copied below a plain file";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Write);
-        EXPECT_EQ(error.File(), outputFolder + "/skin.jpg");
-        EXPECT_NE(error.Message().find("Not a directory"), std::string::npos) << error.Message();
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { CopyTextures(result, question); });
+    EXPECT_EQ(error.File(), outputFolder + "/skin.jpg");
+    EXPECT_NE(error.Message().find("Not a directory"), std::string::npos) << error.Message();
 }
 
 // The proof that the check names the file POV-Ray opens: copied under that name, POV-Ray renders.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin {
@@ -115,14 +116,10 @@ TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox
         {{"1", "1", "1", "0", "0", "-1e39"}, "Translate Geometry z"},
     };
     for (const Case& c : cases) {
-        try {
-            ReadGeometryTransform(SettingsWith(c.boxes), "man.obj");
-            ADD_FAILURE() << c.box << " was accepted";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Usage);
-            EXPECT_EQ(error.File(), "man.obj");
-            EXPECT_NE(error.Message().find(c.box), std::string::npos) << error.what();
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Usage, [&] { ReadGeometryTransform(SettingsWith(c.boxes), "man.obj"); });
+        EXPECT_EQ(error.File(), "man.obj");
+        EXPECT_NE(error.Message().find(c.box), std::string::npos) << error.what();
     }
     // The largest float is still a float.
     EXPECT_NO_THROW(ReadGeometryTransform(SettingsWith({"3.4e38", "1", "1", "0", "0", "0"}), "man.obj"));
@@ -130,16 +127,12 @@ TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox
 
 TEST(GeometryTransformTest, PositionLeavingFloatRangeIsRefusedNamingVertexAndBoxes) {
     const std::vector<Vec3f> positions{{1, 1, 1}, {1, 1e10f, 1}};
-    try {
-        Transform({"1", "1e30", "1", "0", "0", "0"}, positions);
-        FAIL() << "an infinite position was accepted";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Usage);
-        const std::string& message = error.Message();
-        EXPECT_NE(message.find("vertex 2"), std::string::npos) << message;
-        EXPECT_NE(message.find("Scale Geometry y"), std::string::npos) << message;
-        EXPECT_NE(message.find("Translate Geometry y"), std::string::npos) << message;
-    }
+    const KestrinError error =
+        test::ExpectError(ErrorKind::Usage, [&] { Transform({"1", "1e30", "1", "0", "0", "0"}, positions); });
+    const std::string& message = error.Message();
+    EXPECT_NE(message.find("vertex 2"), std::string::npos) << message;
+    EXPECT_NE(message.find("Scale Geometry y"), std::string::npos) << message;
+    EXPECT_NE(message.find("Translate Geometry y"), std::string::npos) << message;
 
     const std::vector<Vec3f> notANumber{{std::numeric_limits<float>::quiet_NaN(), 0, 0}};
     EXPECT_THROW(Transform({"1", "1", "1", "0", "0", "0"}, notANumber), KestrinError);

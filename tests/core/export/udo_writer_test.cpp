@@ -6,6 +6,7 @@
 
 #include "export/povray_identifiers.h"
 #include "export/writers.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 #include "text/output_file.h"
 
@@ -43,12 +44,9 @@ const std::string kBoxEdges = Crlf(
     "[Figure:Edges]\n12\n0 1\n1 2\n2 3\n3 0\n4 5\n5 6\n6 7\n7 4\n0 4\n1 5\n2 6\n3 7\n");
 
 void AddFace(SceneModel& model, const std::vector<std::int32_t>& vertices) {
-    FaceRecord face;
-    face.FirstCorner = model.Corners.size();
-    face.CornerCount = static_cast<std::uint32_t>(vertices.size());
-    for (std::int32_t v : vertices) model.Corners.push_back({v, 0, 0});
-    model.FaceList.push_back(face);
-    model.CornerTotal += face.CornerCount;
+    std::vector<Corner> corners;
+    for (std::int32_t v : vertices) corners.push_back({v, 0, 0});
+    test::AddFace(model, 0, corners);
 }
 
 // Everything after "[Figure:Edges]" and its count, up to the closing block.

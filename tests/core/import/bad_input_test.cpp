@@ -11,6 +11,7 @@
 #include "import/poser_light_reader.h"
 #include "model/camera_light_model.h"
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -143,13 +144,9 @@ TEST(BadInput, MaterialLibraryThatIsAFolder) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
         std::filesystem::create_directory(loaded.dir.File(c.folder));
-        try {
-            LoadInline(loaded, c.obj);
-            ADD_FAILURE() << "a folder was read as a material library";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.File(), loaded.dir.File(c.folder));
-            EXPECT_NE(std::string(error.what()).find("folder"), std::string::npos) << error.what();
-        }
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadInline(loaded, c.obj); });
+        EXPECT_EQ(error.File(), loaded.dir.File(c.folder));
+        EXPECT_NE(std::string(error.what()).find("folder"), std::string::npos) << error.what();
         EXPECT_TRUE(loaded.model.MaterialList.empty());
     }
 }
@@ -218,13 +215,7 @@ TEST(BadInput, PoserNumbersBeyondTheRangeNameFileAndLine) {
     TempDir dir;
     const std::string path = dir.File("huge.pz3");
     WriteFile(path, "light A\n{\nchannels\n{\nkdRed COLOR\n{\nkeys\n{\nk 0 1e39\n}\n}\n}\n}\n");
-    try {
-        ImportPoserLights(path);
-        ADD_FAILURE() << "a colour beyond the float range was taken";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), path);
-        EXPECT_EQ(error.Line(), 9u);
-    }
+    test::ExpectError(ErrorKind::Read, path, 9u, [&] { ImportPoserLights(path); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -46,20 +47,14 @@ TEST(ByteOrderMark, ObjAndMtlReadAsWithout) {
 
 TEST(ByteOrderMark, LineNumbersStayRight) {
     LoadedObj loaded;
-    try {
-        LoadInline(loaded, kMark + "v 0 0 0\nv 1 0 0\nf 1 2 9\n");
-        ADD_FAILURE() << "a face naming vertex 9 of 2 was taken";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Line(), 3u) << error.what();
-    }
+    const KestrinError error =
+        test::ExpectError(ErrorKind::Read, [&] { LoadInline(loaded, kMark + "v 0 0 0\nv 1 0 0\nf 1 2 9\n"); });
+    EXPECT_EQ(error.Line(), 3u) << error.what();
     LoadedObj inMtl;
-    try {
-        LoadInline(inMtl, "usemtl skin\n", kMark + "newmtl skin\nKd 1e39 0 0\n");
-        ADD_FAILURE() << "a colour beyond the float range was taken";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), inMtl.dir.File("model.mtl"));
-        EXPECT_EQ(error.Line(), 2u) << error.what();
-    }
+    const KestrinError mtlError = test::ExpectError(
+        ErrorKind::Read, [&] { LoadInline(inMtl, "usemtl skin\n", kMark + "newmtl skin\nKd 1e39 0 0\n"); });
+    EXPECT_EQ(mtlError.File(), inMtl.dir.File("model.mtl"));
+    EXPECT_EQ(mtlError.Line(), 2u) << mtlError.what();
 }
 
 TEST(ByteOrderMark, PoserSceneReadsAsWithout) {
@@ -80,12 +75,8 @@ TEST(ByteOrderMark, PoserSceneReadsAsWithout) {
     EXPECT_EQ(camera.CameraValues, ImportPoserCamera(plainPath).CameraValues);
 
     WriteFile(markedPath, kMark + "light 1\n{\nchannels\n{\nkdRed COLOR\n{\nkeys\n{\nk 0 1e39\n}\n}\n}\n}\n");
-    try {
-        ImportPoserLights(markedPath);
-        ADD_FAILURE() << "a colour beyond the float range was taken";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Line(), 9u) << error.what();
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { ImportPoserLights(markedPath); });
+    EXPECT_EQ(error.Line(), 9u) << error.what();
 }
 
 }  // namespace

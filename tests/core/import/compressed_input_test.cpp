@@ -9,6 +9,7 @@
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -111,15 +112,11 @@ TEST(CompressedInput, ErrorsNameTheCompressedFile) {
         LoadedObj loaded;
         loaded.objPath = loaded.dir.File("figure.obz");
         WriteFile(loaded.objPath, c.bytes);
-        try {
-            LoadObjFile(loaded.objPath, loaded.model, loaded.log);
-            ADD_FAILURE() << "loaded";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Read);
-            EXPECT_EQ(error.File(), loaded.objPath);
-            EXPECT_EQ(error.Line(), c.line);
-            EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.what();
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Read, [&] { LoadObjFile(loaded.objPath, loaded.model, loaded.log); });
+        EXPECT_EQ(error.File(), loaded.objPath);
+        EXPECT_EQ(error.Line(), c.line);
+        EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.what();
         EXPECT_TRUE(loaded.model.VertexList.empty());
         EXPECT_TRUE(loaded.model.FaceList.empty());
     }
@@ -150,13 +147,9 @@ TEST(CompressedInput, CompressedSceneGivesThePlainCameraAndLights) {
     WriteFile(cut, packed.substr(0, packed.size() / 2));
     for (const auto& read : {+[](const std::string& p) { ImportPoserCamera(p); },
                              +[](const std::string& p) { ImportPoserLights(p); }}) {
-        try {
-            read(cut);
-            ADD_FAILURE() << "read a cut scene";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.File(), cut);
-            EXPECT_NE(error.Message().find("the file is cut short"), std::string::npos) << error.what();
-        }
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { read(cut); });
+        EXPECT_EQ(error.File(), cut);
+        EXPECT_NE(error.Message().find("the file is cut short"), std::string::npos) << error.what();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "import/mtl_reader.h"
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -148,13 +149,10 @@ TEST(MtlReader, TransparencyAndBumpLines) {
 TEST(MtlReader, BadTransparencyOrBumpSizeNamesFileAndLine) {
     for (const char* line : {"d 1e39", "bump -bm x.png"}) {
         SCOPED_TRACE(line);
-        try {
-            MaterialsOf(std::string("newmtl a\nKd 1 1 1\n") + line + "\n");
-            ADD_FAILURE() << "loaded";
-        } catch (const KestrinError& error) {
-            EXPECT_NE(error.File().find("model.mtl"), std::string::npos);
-            EXPECT_EQ(error.Line(), 3u);
-        }
+        const KestrinError error =
+            test::ExpectError(ErrorKind::Read, [&] { MaterialsOf(std::string("newmtl a\nKd 1 1 1\n") + line + "\n"); });
+        EXPECT_NE(error.File().find("model.mtl"), std::string::npos);
+        EXPECT_EQ(error.Line(), 3u);
     }
 }
 
@@ -260,12 +258,8 @@ TEST(MtlReader, WhichLibraryTheObjFileNames) {
 TEST(MtlReader, LibraryThatIsAFolderIsAnErrorNotAMissingFile) {
     LoadedObj loaded;
     std::filesystem::create_directories(loaded.dir.Path() / "model.mtl");
-    try {
-        LoadInline(loaded, "v 0 0 0\n");
-        ADD_FAILURE() << "loaded";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), loaded.dir.File("model.mtl"));
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadInline(loaded, "v 0 0 0\n"); });
+    EXPECT_EQ(error.File(), loaded.dir.File("model.mtl"));
     EXPECT_FALSE(loaded.log.HasLineIgnoringCase("Warnig! No material file found. "));
     EXPECT_TRUE(loaded.model.VertexList.empty());
 }
@@ -276,12 +270,8 @@ TEST(MtlReader, UnreadableLibraryIsAnErrorNamingIt) {
     const std::string path = dir.File("locked.mtl");
     WriteFile(path, "newmtl a\n");
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    try {
-        MaterialFileExists(path);
-        ADD_FAILURE() << "no error";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), path);
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Usage, [&] { MaterialFileExists(path); });
+    EXPECT_EQ(error.File(), path);
 }
 
 TEST(MtlReader, MissingLibraryIsNoError) {

@@ -20,6 +20,7 @@
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -84,16 +85,11 @@ const Foreign kForeignFiles[] = {
 };
 
 void ExpectRefused(const std::string& path, std::string_view what, const std::function<void()>& read) {
-    try {
-        read();
-        ADD_FAILURE() << "read as valid";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Read);
-        EXPECT_EQ(error.File(), path);
-        const std::string text = error.what();
-        EXPECT_EQ(text.rfind(path + ": the file is ", 0), 0u) << text;
-        EXPECT_NE(text.find(what), std::string::npos) << text;
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { read(); });
+    EXPECT_EQ(error.File(), path);
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind(path + ": the file is ", 0), 0u) << text;
+    EXPECT_NE(text.find(what), std::string::npos) << text;
 }
 
 TEST(NotAModel, ForeignFilesAreRefusedSayingWhatTheyAre) {

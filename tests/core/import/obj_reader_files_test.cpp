@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
@@ -153,12 +154,8 @@ void ExpectTheCountsOf(const std::string& folder) {
         SceneModel model;
         MemoryLog log;
         if (!row.loadError.empty()) {
-            try {
-                LoadObjFile(path, model, log);
-                ADD_FAILURE() << "loaded";
-            } catch (const KestrinError& error) {
-                EXPECT_NE(std::string(error.what()).find(row.loadError), std::string::npos) << error.what();
-            }
+            const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadObjFile(path, model, log); });
+            EXPECT_NE(std::string(error.what()).find(row.loadError), std::string::npos) << error.what();
             continue;
         }
         ASSERT_NO_THROW(LoadObjFile(path, model, log));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "obj_test_helpers.h"
+#include "support/expect_error.h"
 #include "text/kestrin_error.h"
 
 namespace kestrin::test {
@@ -51,13 +52,11 @@ TEST(ObjReaderGeometry, ValueBeyondFloatRangeRefusesTheLoadNamingFileAndLine) {
     for (const char* line : cases) {
         SCOPED_TRACE(line);
         LoadedObj loaded;
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] {
             LoadInline(loaded, std::string("v 0 0 0\n# comment\n") + line + "\n");
-            ADD_FAILURE() << "loaded";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.File(), loaded.objPath);
-            EXPECT_EQ(error.Line(), 3u);
-        }
+        });
+        EXPECT_EQ(error.File(), loaded.objPath);
+        EXPECT_EQ(error.Line(), 3u);
         EXPECT_TRUE(loaded.model.VertexList.empty());
     }
 }
@@ -165,17 +164,15 @@ TEST(ObjReaderGeometry, IndexThatNamesNothingRefusesTheLoad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
         LoadedObj loaded;
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] {
             LoadInline(loaded, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n") + c.face +
                                    "\nv 0 0 1\n");
-            ADD_FAILURE() << "loaded";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.File(), loaded.objPath);
-            EXPECT_EQ(error.Line(), 7u);
-            EXPECT_NE(std::string(error.what()).find(loaded.objPath), std::string::npos);
-            EXPECT_NE(std::string(error.what()).find("line 7"), std::string::npos);
-            EXPECT_NE(error.Message().find(c.index), std::string::npos) << error.Message();
-        }
+        });
+        EXPECT_EQ(error.File(), loaded.objPath);
+        EXPECT_EQ(error.Line(), 7u);
+        EXPECT_NE(std::string(error.what()).find(loaded.objPath), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("line 7"), std::string::npos);
+        EXPECT_NE(error.Message().find(c.index), std::string::npos) << error.Message();
         // The partial model is released.
         EXPECT_TRUE(loaded.model.VertexList.empty());
         EXPECT_TRUE(loaded.model.FaceList.empty());
@@ -202,15 +199,11 @@ TEST(ObjReaderGeometry, FirstErrorInPassOrderIsReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
-        try {
-            LoadInline(loaded, c.obj, c.mtl);
-            ADD_FAILURE() << "loaded";
-        } catch (const KestrinError& error) {
-            const std::string expectedFile =
-                std::string(c.file) == "obj" ? loaded.objPath : loaded.dir.File("model.mtl");
-            EXPECT_EQ(error.File(), expectedFile);
-            EXPECT_EQ(error.Line(), c.line);
-        }
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadInline(loaded, c.obj, c.mtl); });
+        const std::string expectedFile =
+            std::string(c.file) == "obj" ? loaded.objPath : loaded.dir.File("model.mtl");
+        EXPECT_EQ(error.File(), expectedFile);
+        EXPECT_EQ(error.Line(), c.line);
     }
 }
 
@@ -219,13 +212,8 @@ TEST(ObjReaderGeometry, MissingObjFileIsAnErrorNamingIt) {
     const std::string path = dir.File("nowhere.obj");
     SceneModel model;
     MemoryLog log;
-    try {
-        LoadObjFile(path, model, log);
-        ADD_FAILURE() << "loaded";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Read);
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadObjFile(path, model, log); });
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
 }
 
 TEST(ObjReaderGeometry, BoundsHoldTheirStartValuesAfterALoad) {

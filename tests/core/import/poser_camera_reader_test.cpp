@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -173,14 +174,7 @@ TEST_F(PoserCameraTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Scene(c.text);
-        try {
-            ImportPoserCamera(path);
-            ADD_FAILURE() << "no error";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Read);
-            EXPECT_EQ(error.File(), path);
-            EXPECT_EQ(error.Line(), c.line);
-        }
+        test::ExpectError(ErrorKind::Read, path, c.line, [&] { ImportPoserCamera(path); });
     }
     // The largest float is kept.
     EXPECT_EQ(ImportPoserCamera(Scene("camera MAIN_CAMERA\n{\ntranslateX\nk 0 3.4e38\n}\n"))
@@ -197,13 +191,8 @@ TEST_F(PoserCameraTest, ValuesThatAreNotReadAreNotChecked) {
 }
 
 TEST_F(PoserCameraTest, MissingFileIsAReadError) {
-    try {
-        ImportPoserCamera(dir_.File("missing.pz3"));
-        ADD_FAILURE() << "no error";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Read);
-        EXPECT_EQ(error.File(), dir_.File("missing.pz3"));
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { ImportPoserCamera(dir_.File("missing.pz3")); });
+    EXPECT_EQ(error.File(), dir_.File("missing.pz3"));
 }
 
 TEST(ApplyPoserCameraTest, BoxesGetOurAxesAndPatterns) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -171,14 +172,7 @@ TEST_F(PoserLightTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Scene(c.text);
-        try {
-            ImportPoserLights(path);
-            ADD_FAILURE() << "no error";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Read);
-            EXPECT_EQ(error.File(), path);
-            EXPECT_EQ(error.Line(), c.line);
-        }
+        test::ExpectError(ErrorKind::Read, path, c.line, [&] { ImportPoserLights(path); });
     }
 }
 

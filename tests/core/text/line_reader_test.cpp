@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -190,24 +191,17 @@ TEST(LineReaderTest, SeekingToALineStartReadsOnFromThere) {
 TEST(LineReaderTest, FailuresNameTheFileAndReason) {
     test::TempDir dir;
     const std::string missing = dir.File("missing.obj");
-    try {
-        LineReader reader(missing);
-        FAIL() << "a missing file opened";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.Kind(), ErrorKind::Read);
-        EXPECT_EQ(error.File(), missing);
-        EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LineReader reader(missing); });
+    EXPECT_EQ(error.File(), missing);
+    EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
     // A folder opens on Linux; reading it is what fails.
-    try {
+    const KestrinError folderError = test::ExpectError(ErrorKind::Read, [&] {
         LineReader reader(dir.Path().string());
         std::string_view line;
         reader.Next(line);
-        FAIL() << "a folder was read as a file";
-    } catch (const KestrinError& error) {
-        EXPECT_NE(std::string(error.what()).find(dir.Path().string()), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("directory"), std::string::npos) << error.what();
-    }
+    });
+    EXPECT_NE(std::string(folderError.what()).find(dir.Path().string()), std::string::npos);
+    EXPECT_NE(std::string(folderError.what()).find("directory"), std::string::npos) << folderError.what();
 }
 
 }  // namespace

@@ -224,6 +224,46 @@ TEST(ParseNumberTest, ShortDecimalsReadAsFromCharsReadsThem) {
     }
 }
 
+TEST(BoxNumberTest, GeneralFormatWithSevenSignificantDigits) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.5, "0.5"},         {1, "1"},
+        {0, "0"},             {-2.25, "-2.25"},
+        {1.0 / 3, "0.3333333"}, {2.0 / 3, "0.6666667"},
+        {1234567, "1234567"}, {12345678, "1.234568E7"},
+        {9999999.6, "1E7"},   {0.00001, "0.00001"},
+        {0.0000015, "1.5E-6"}, {100, "100"},
+        {static_cast<float>(0.1), "0.1"}, {5, "5"},
+        {-0.000123, "-0.000123"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatGeneralNumber(c.value), c.expected) << c.value;
+}
+
+TEST(BoxNumberTest, RoundHalfEvenGoesToTheEvenNeighbourAndHoldsWildValues) {
+    struct Case {
+        double value;
+        int expected;
+    };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {4.9525, 5},
+                          {150, 150}, {1e300, 1000000000}, {-1e300, -1000000000}};
+    for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
+}
+
+TEST(BoxNumberTest, RoundsFromTheSameDigitsAsTheFiles) {
+    // A box and a file showing one value to the same decimals must agree, ties and near-ties included.
+    // One digit before the point, so significant digits are the decimals and one.
+    const std::pair<double, int> cases[] = {{2.675, 2}, {1.125, 2}, {-1.125, 2}, {1.0000005, 6},
+                                            {9.9999995, 6}, {1.45, 1}, {3.0000004999999999, 6}};
+    for (const auto& [value, decimals] : cases) {
+        std::string file;
+        AppendNumber(file, value, decimals);
+        EXPECT_EQ(FormatGeneralNumber(value, decimals + 1), file) << value;
+    }
+}
+
 }  // namespace
 }  // namespace kestrin
 

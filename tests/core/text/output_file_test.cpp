@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/no_replace_rename.h"
@@ -75,17 +76,14 @@ TEST(OutputFileTest, FailedWritesNameTheTargetAndKeepTheEarlierFile) {
         test::TempDir dir;
         const std::string target = dir.File("model.udo");
         test::WriteFile(target, "earlier");
-        try {
+        const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
             OutputFile out(target, 4096);
             out.FailAfterBytes(failAfter);
             for (int i = 0; i < 2000; ++i) out.Line("0 1 2 3");
             out.Commit();
-            FAIL() << "no error after " << failAfter << " bytes";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Write);
-            EXPECT_EQ(error.File(), target);
-            EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos) << error.what();
-        }
+        });
+        EXPECT_EQ(error.File(), target);
+        EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos) << error.what();
         EXPECT_EQ(test::ReadFile(target), "earlier");
         EXPECT_EQ(FilesIn(dir.Path()), 1);
     }
@@ -95,25 +93,19 @@ TEST(OutputFileTest, FolderThatCannotExistIsRefusedAtCreation) {
     test::TempDir dir;
     test::WriteFile(dir.File("plain"), "a file, not a folder");
     const std::string target = dir.File("plain") + "/out.inc";
-    try {
-        OutputFile out(target);
-        FAIL() << "created a file below a plain file";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), target);
-        EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos) << error.what();
-    }
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { OutputFile out(target); });
+    EXPECT_EQ(error.File(), target);
+    EXPECT_NE(std::string(error.what()).find("Cannot create file"), std::string::npos) << error.what();
 }
 
 TEST(OutputFileTest, FullDeviceFailsAtTheWrite) {
     // /dev/full refuses every write; its folder refuses the temporary, which is just as good a failure.
-    try {
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
         OutputFile out("/dev/full");
         out.Line("x");
         out.Commit();
-        FAIL() << "wrote to /dev/full";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), "/dev/full");
-    }
+    });
+    EXPECT_EQ(error.File(), "/dev/full");
 }
 
 }  // namespace
@@ -147,15 +139,10 @@ TEST(OutputFileTest, CommitWithoutReplacingKeepsAFileThatAppearedAndWithdrawTake
         OutputFile out(target);
         out.Line("ours");
         test::WriteFile(target, "another run's");
-        try {
-            out.CommitNoReplace();
-            ADD_FAILURE() << "replaced the other run's file";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Write);
-            EXPECT_EQ(error.File(), target);
-            EXPECT_EQ(std::string(error.what()).rfind(target + ": another program created this file", 0), 0u)
-                << error.what();
-        }
+        const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { out.CommitNoReplace(); });
+        EXPECT_EQ(error.File(), target);
+        EXPECT_EQ(std::string(error.what()).rfind(target + ": another program created this file", 0), 0u)
+            << error.what();
     }
     EXPECT_EQ(test::FolderFiles(dir.Path()), (std::map<std::string, std::string>{{"man.pov", "another run's"}}));
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_error.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/line_reader.h"
@@ -138,15 +139,10 @@ TEST(TextFileTest, BadCompressedDataIsRefusedNamingTheFileAndTheByte) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.fileName);
         test::WriteFile(path, c.bytes);
-        try {
-            const TextFile file(path);
-            ADD_FAILURE() << "read " << Content(file).size() << " bytes";
-        } catch (const KestrinError& error) {
-            EXPECT_EQ(error.Kind(), ErrorKind::Read);
-            EXPECT_EQ(error.File(), path);
-            EXPECT_EQ(error.Line(), 0u);
-            EXPECT_EQ(error.Message(), c.message);
-        }
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { const TextFile file(path); });
+        EXPECT_EQ(error.File(), path);
+        EXPECT_EQ(error.Line(), 0u);
+        EXPECT_EQ(error.Message(), c.message);
         std::filesystem::remove(path);
     }
 }
@@ -160,15 +156,12 @@ TEST(TextFileTest, UnpackingStopsAtTheLimit) {
     EXPECT_EQ(Content(TextFile(path, options)).size(), 300000u) << "the limit itself is allowed";
     // Members add up: each alone is below the limit.
     test::WriteFile(path, Gzip(std::string(200000, 'v')) + Gzip(std::string(100001, 'v')));
-    try {
-        const TextFile file(path, options);
-        ADD_FAILURE() << "unpacked past the limit";
-    } catch (const KestrinError& error) {
-        EXPECT_EQ(error.File(), path);
-        EXPECT_EQ(error.Message(),
-                  "the file unpacks to more than 300000 bytes, more than a compressed model or scene is read to; "
-                  "unpack it first if it is meant to be so large");
-    }
+    const KestrinError limitError =
+        test::ExpectError(ErrorKind::Read, [&] { const TextFile file(path, options); });
+    EXPECT_EQ(limitError.File(), path);
+    EXPECT_EQ(limitError.Message(),
+              "the file unpacks to more than 300000 bytes, more than a compressed model or scene is read to; "
+              "unpack it first if it is meant to be so large");
     options.unpackLimit = std::uint64_t{1} << 20;
     test::WriteFile(path, Gzip(std::string((1 << 20) + 1, 'v')));
     EXPECT_THROW(

@@ -1,0 +1,92 @@
+#include "export/export_plan.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "export/scene_writer.h"
+#include "export/writers.h"
+#include "text/kestrin_error.h"
+
+namespace kestrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NamedPath {
+    std::string role;
+    const std::string* path;
+};
+
+// A folder of that name would only fail at the final rename, after other outputs had replaced
+// their targets. (A device is written in place by OutputFile.)
+void CheckTargetKind(const NamedPath& output) {
+    std::error_code error;
+    if (fs::is_directory(*output.path, error)) {
+        throw KestrinError(ErrorKind::Write, *output.path, 0,
+                           std::string("the name of the ") + output.role + " is a folder");
+    }
+}
+
+void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
+    std::vector<NamedPath> outputs;
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (!skipUdo || output.readByPovray) outputs.push_back({std::string(output.role), &(names.*output.name)});
+    }
+    std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
+    if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
+
+    for (const NamedPath& output : outputs) {
+        if (output.path->empty()) {
+            throw KestrinError(ErrorKind::Usage, *output.path, 0, std::string("no name given for the ") + output.role);
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (SameFile(*outputs[i].path, *outputs[j].path)) {
+                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
+                                   std::string("the ") + outputs[i].role + " and the " + outputs[j].role + " " +
+                                       *outputs[j].path + " are the same file; each output needs its own name");
+            }
+        }
+        for (const NamedPath& input : inputs) {
+            if (!input.path->empty() && SameFile(*outputs[i].path, *input.path)) {
+                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
+                                   std::string("the ") + outputs[i].role + " would overwrite the " + input.role +
+                                       " " + *input.path + " that is being converted");
+            }
+        }
+        CheckTargetKind(outputs[i]);
+    }
+}
+
+}  // namespace
+
+ExportPlan ReadExportPlan(const ExportSettings& settings, std::string_view objFileName) {
+    ExportPlan plan;
+    static_cast<ExportFlags&>(plan) = settings;
+    plan.Transform = ReadGeometryTransform(settings, objFileName);
+    plan.Camera = ReadCameraPlan(settings.Camera);
+    return plan;
+}
+
+ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                      const LightTable& lights) {
+    if (settings.MegaPovHeader && settings.Pov37Header) {
+        throw KestrinError(ErrorKind::Usage, names.pov, 0,
+                           "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
+                           "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
+    }
+    CheckOutputNames(names, model, settings.SkipUdo);
+    ExportPlan plan;
+    static_cast<ExportFlags&>(plan) = settings;
+    plan.Transform = ReadGeometryTransform(settings, names.obj);
+    plan.Camera = PlanCamera(settings.Camera, names.pov);
+    CheckLightValues(lights, names.pov);
+    CheckMaterialValues(model, names.materialInclude);
+    return plan;
+}
+
+}  // namespace kestrin
