@@ -51,6 +51,8 @@ void ReadAndCompare(kestrin::LineReader& reader, const std::vector<std::string>&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = kestrin::fuzz::AsText(data, size);
+    // Compressed text is unpacked before it is read in lines; its own fuzzer covers that.
+    if (input.starts_with("\x1F\x8B")) return 0;
     const std::string path = kestrin::fuzz::WriteScratchFile("lines.txt", input);
     const std::vector<std::string> expected = ExpectedLines(input);
     kestrin::LineReader reader(path, kestrin::fuzz::SmallChunkSize(input));
