@@ -235,12 +235,12 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     const ExportPlan plan = PlanExport(names, model, settings, lights);
     RemoveStaleTemporariesBeside(names);
     // From the positions as loaded.
-    ExportNormals normals = MakeExportNormals(model, settings, plan.Transform, names.obj);
+    ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
     const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj), std::move(normals),
-                          settings.SmoothTriangles);
+                          plan.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     WarnDroppedFaces(CountDroppedFaces(view), log);
@@ -257,7 +257,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
     ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
-    WriteMaterialInclude(materialInclude, model, identifiers, settings);
+    WriteMaterialInclude(materialInclude, model, identifiers, plan);
     materialInclude.Finish();
 
     Step(log, "Writing geometry include file...");
@@ -265,7 +265,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
-    WriteGeometryInclude(geometryInclude, view, settings, IncludeFileName(names.pov, names.materialInclude),
+    WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude),
                          identifiers, log, blocks);
     geometryInclude.Finish();
 
@@ -274,13 +274,13 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
 
     log.AppendLine(kBlankLine);
     std::optional<OutputFile> udo;
-    if (settings.SkipUdo) {
+    if (plan.SkipUdo) {
         log.AppendLine(kUdoSkippedLine);
     } else {
         log.AppendLine("Writing UDO file...");
         udo.emplace(names.udo);
         ArmFailure(*udo, OutputKind::Udo, options);
-        WriteUdoFile(*udo, view, settings, names.geometryInclude, identifiers, blocks);
+        WriteUdoFile(*udo, view, plan, names.geometryInclude, identifiers, blocks);
         udo->Finish();
     }
 
@@ -291,7 +291,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     if (udo) written.push_back(&*udo);
     CommitAll(written, options.replaceExisting);
 
-    LogSummary(names, settings.SkipUdo, log);
+    LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model, log);
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);

@@ -94,11 +94,11 @@ class GeometryRuns {
 public:
     // Gathers every run's faces in one pass and judges which runs keep a triangle. Throws
     // KestrinError (ErrorKind::Write, naming the file) for an index that names no entry.
-    GeometryRuns(const ExportView& view, const ExportSettings& settings, const ExportIdentifiers& names,
+    GeometryRuns(const ExportView& view, const ExportFlags& settings, const ExportIdentifiers& names,
                  const std::string& fileName);
 
     const ExportView& View() const { return view_; }
-    const ExportSettings& Settings() const { return settings_; }
+    const ExportFlags& Settings() const { return settings_; }
 
     bool Written(std::size_t group) const { return written_[group] != 0; }
     std::size_t WrittenCount() const { return writtenCount_; }
@@ -129,7 +129,7 @@ private:
                         const char* what) const;
 
     const ExportView& view_;
-    const ExportSettings& settings_;
+    const ExportFlags& settings_;
     const std::string& fileName_;
 
     // Each run's faces, chained in FaceList order. Runs that share a name have their own faces and

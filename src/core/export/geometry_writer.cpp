@@ -20,6 +20,7 @@
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
+#include "text/vector_text.h"
 
 namespace kestrin {
 namespace {
@@ -304,7 +305,7 @@ void GeometryWriter::WriteMeshesInBlocks() {
 
 void GeometryWriter::Write(std::string_view materialIncludeName) {
     const std::size_t groupCount = model_.GroupList.size();
-    const ExportSettings& settings = runs_.Settings();
+    const ExportFlags& settings = runs_.Settings();
     out_.Line("//geometry list");
     WriteOutputHeader(out_, "//");
     if (settings.MegaPovHeader) {
@@ -363,25 +364,19 @@ void GeometryWriter::Write(std::string_view materialIncludeName) {
 
 }  // namespace
 
+namespace {
+
+void AppendReal(std::string& out, float value) { AppendNumber(out, value, kRealDecimals); }
+
+}  // namespace
+
 void AppendVectorText(std::string& out, const Vec3f& vector) {
-    out += '<';
-    AppendNumber(out, vector.x, kRealDecimals);
-    out += ',';
-    AppendNumber(out, vector.y, kRealDecimals);
-    out += ',';
-    AppendNumber(out, vector.z, kRealDecimals);
-    out += '>';
+    WriteVector(out, AppendReal, vector.x, vector.y, vector.z);
 }
 
-void AppendVectorText(std::string& out, const TexCoord& vector) {
-    out += '<';
-    AppendNumber(out, vector.u, kRealDecimals);
-    out += ',';
-    AppendNumber(out, vector.v, kRealDecimals);
-    out += '>';
-}
+void AppendVectorText(std::string& out, const TexCoord& vector) { WriteVector(out, AppendReal, vector.u, vector.v); }
 
-GeometryRuns::GeometryRuns(const ExportView& view, const ExportSettings& settings, const ExportIdentifiers& names,
+GeometryRuns::GeometryRuns(const ExportView& view, const ExportFlags& settings, const ExportIdentifiers& names,
                            const std::string& fileName)
     : view_(view), settings_(settings), fileName_(fileName) {
     const std::size_t groupCount = view_.Model().GroupList.size();
@@ -469,7 +464,7 @@ bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
     return false;
 }
 
-void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportFlags& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log, OrderedBlocks& blocks) {
     const GeometryRuns runs(view, settings, names, out.TargetPath());
@@ -477,7 +472,7 @@ void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportS
     writer.Write(materialIncludeName);
 }
 
-void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log) {
     const ExportView asLoaded(model, settings.SmoothTriangles);

@@ -9,6 +9,7 @@
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
+#include "text/vector_text.h"
 
 namespace kestrin {
 namespace {
@@ -35,25 +36,21 @@ void AppendBumpSize(std::string& out, float value) {
 }
 
 void WriteColor(OutputFile& out, const Rgb& color) {
-    out.Real(color[0]);
-    out.Char(',');
-    out.Real(color[1]);
-    out.Char(',');
-    out.Real(color[2]);
+    WriteVector(out, [](OutputFile& file, float value) { file.Real(value); }, color[0], color[1], color[2]);
 }
 
 // The colour keyword and the image gamma of a file made for POV-Ray 3.7's assumed_gamma 1.0: colours
 // and pictures were made to be seen as they are, that is as sRGB, while a bump map's grey levels are
 // heights. (POV-Ray 3.7 takes some image types as linear unless told, so the gamma is always given.)
 struct ColorSpace {
-    std::string_view rgb = "rgb <";
+    std::string_view rgb = "rgb ";
     std::string_view imageGamma;  // after the image map's file name
     std::string_view bumpGamma;   // after the bump map's file name
 };
 
-ColorSpace ColorSpaceFor(const ExportSettings& settings) {
+ColorSpace ColorSpaceFor(const ExportFlags& settings) {
     if (!settings.Pov37Header) return {};
-    return {"srgb <", " gamma srgb", " gamma 1.0"};
+    return {"srgb ", " gamma srgb", " gamma 1.0"};
 }
 
 void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
@@ -61,7 +58,7 @@ void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const Co
     out.Text("pigment {color ");
     out.Text(space.rgb);
     WriteColor(out, material.Diffuse);
-    out.Text("> transmit ");
+    out.Text(" transmit ");
     out.Real(material.Transparency);
     out.Line("} ");
 }
@@ -111,7 +108,7 @@ void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpa
     out.Text(" ambient ");
     out.Text(space.rgb);
     WriteColor(out, material.Ambient);
-    out.Text("> reflection{");
+    out.Text(" reflection{");
     out.Real(material.Reflection);
     out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
 }
@@ -223,11 +220,11 @@ void CheckMaterialValues(const SceneModel& model, std::string_view fileName) {
 }
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names) {
-    WriteMaterialInclude(out, model, names, ExportSettings{});
+    WriteMaterialInclude(out, model, names, ExportFlags{});
 }
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
-                          const ExportSettings& settings) {
+                          const ExportFlags& settings) {
     const ColorSpace space = ColorSpaceFor(settings);
     const ImageFolders folders = settings.CopyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     if (names.materials.size() != model.MaterialList.size()) {

@@ -9,6 +9,7 @@
 #include "export/face_fan.h"
 #include "export/geometry_runs.h"
 #include "text/numbers.h"
+#include "text/vector_text.h"
 
 namespace kestrin {
 namespace {
@@ -33,31 +34,20 @@ void AppendCompactNumber(std::string& text, float value, bool vertex) {
 }
 
 void AppendCompactVectorText(std::string& text, const Vec3f& vector, bool vertex) {
-    text += '<';
-    AppendCompactNumber(text, vector.x, vertex);
-    text += ',';
-    AppendCompactNumber(text, vector.y, vertex);
-    text += ',';
-    AppendCompactNumber(text, vector.z, vertex);
-    text += '>';
+    WriteVector(
+        text, [vertex](std::string& out, float value) { AppendCompactNumber(out, value, vertex); }, vector.x,
+        vector.y, vector.z);
 }
 
 void AppendCompactVectorText(std::string& text, const TexCoord& vector, bool) {
-    text += '<';
-    AppendCompactNumber(text, vector.u, false);
-    text += ',';
-    AppendCompactNumber(text, vector.v, false);
-    text += '>';
+    WriteVector(
+        text, [](std::string& out, float value) { AppendCompactNumber(out, value, false); }, vector.u, vector.v);
 }
 
 void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
-    text += '<';
-    AppendInteger(text, index[0]);
-    text += ',';
-    AppendInteger(text, index[1]);
-    text += ',';
-    AppendInteger(text, index[2]);
-    text += '>';
+    WriteVector(
+        text, [](std::string& out, std::uint32_t value) { AppendInteger(out, value); }, index[0], index[1],
+        index[2]);
 }
 
 }  // namespace

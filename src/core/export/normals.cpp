@@ -74,7 +74,7 @@ std::vector<Vec3f> ComputeVertexNormals(const SceneModel& model) {
     return normals;
 }
 
-ExportNormals MakeExportNormals(const SceneModel& model, const ExportSettings& settings,
+ExportNormals MakeExportNormals(const SceneModel& model, const ExportFlags& settings,
                                 const GeometryTransform& transform, std::string_view sourceName) {
     ExportNormals result;
     if (!settings.SmoothTriangles) return result;  // no normal is written

@@ -35,7 +35,7 @@ struct ExportNormals {
 };
 
 // From the positions as loaded; the model is left as it is.
-ExportNormals MakeExportNormals(const SceneModel& model, const ExportSettings& settings,
+ExportNormals MakeExportNormals(const SceneModel& model, const ExportFlags& settings,
                                 const GeometryTransform& transform, std::string_view sourceName);
 
 }  // namespace kestrin

@@ -10,6 +10,7 @@
 #include "export/writers.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
+#include "text/vector_text.h"
 
 namespace kestrin {
 
@@ -54,22 +55,19 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
         out.EndLine();
     }
     // The position and angle boxes go into the file as typed.
-    out.Text("        translate <");
-    out.Text(camera.PositionX);
-    out.Char(',');
-    out.Text(camera.PositionY);
-    out.Char(',');
-    out.Text(camera.PositionZ);
-    out.Line(">");
-    out.Text("        rotate <0,0,");
-    out.Text(camera.Rotation);
-    out.Line(">");
-    out.Text("        rotate <0,");
-    out.Text(camera.Elevation);
-    out.Line(",0>");
-    out.Text("        rotate <");
-    out.Text(camera.Roll);
-    out.Line(",0,0>");
+    const auto asTyped = [](OutputFile& file, std::string_view text) { file.Text(text); };
+    out.Text("        translate ");
+    WriteVector(out, asTyped, camera.PositionX, camera.PositionY, camera.PositionZ);
+    out.EndLine();
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, "0", "0", camera.Rotation);
+    out.EndLine();
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, "0", camera.Elevation, "0");
+    out.EndLine();
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, camera.Roll, "0", "0");
+    out.EndLine();
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
     out.Number(camera.Scale, twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
@@ -78,25 +76,17 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
 }
 
 void WriteSevenDecimalVector(OutputFile& out, double x, double y, double z) {
-    out.Char('<');
-    out.Number(x, NumberPattern::kSevenDecimals);
-    out.Char(',');
-    out.Number(y, NumberPattern::kSevenDecimals);
-    out.Char(',');
-    out.Number(z, NumberPattern::kSevenDecimals);
-    out.Char('>');
+    WriteVector(out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kSevenDecimals); }, x, y, z);
 }
 
 // Under assumed_gamma 1.0 a colour as typed is sRGB; srgb takes the whole product, so the intensity
 // scales the colour as it always did.
 void WriteLightColor(OutputFile& out, const LightRecord& light, bool srgb) {
-    out.Text(srgb ? "              color srgb <" : "              color rgb <");
-    out.Number(light.Color[0], NumberPattern::kThreeDecimals);
-    out.Char(',');
-    out.Number(light.Color[1], NumberPattern::kThreeDecimals);
-    out.Char(',');
-    out.Number(light.Color[2], NumberPattern::kThreeDecimals);
-    out.Text(">*");
+    out.Text(srgb ? "              color srgb " : "              color rgb ");
+    WriteVector(
+        out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kThreeDecimals); }, light.Color[0],
+        light.Color[1], light.Color[2]);
+    out.Char('*');
     out.Number(light.Intensity, NumberPattern::kTwoDecimals);
     out.EndLine();
 }

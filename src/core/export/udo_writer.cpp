@@ -126,14 +126,14 @@ void WriteAllPolygons(OutputFile& out, const ExportView& view, std::string_view 
 
 }  // namespace
 
-void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names) {
     const ExportView asLoaded(model, settings.SmoothTriangles);
     OrderedBlocks oneThread(1);
     WriteUdoFile(out, asLoaded, settings, geometryIncludeFileName, names, oneThread);
 }
 
-void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportFlags& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks) {
     WriteOutputHeader(out, ";");
     out.Line("version 1");

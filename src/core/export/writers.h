@@ -50,22 +50,22 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 // With Pov37Header set: colours marked sRGB, image maps read as sRGB and bump maps as plain heights,
 // so the render under assumed_gamma 1.0 looks as the file without the header does.
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
-                          const ExportSettings& settings);
+                          const ExportFlags& settings);
 
 // The geometry include and the UDO file of the export's view, formatted in blocks on the workers of
 // `blocks` when it has any; the text is the same for any count. The material include is named as
 // the #include line writes it: from the scene's folder, where POV-Ray looks for it (IncludeFileName).
-void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportFlags& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log, OrderedBlocks& blocks);
-void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportSettings& settings,
+void WriteUdoFile(OutputFile& out, const ExportView& view, const ExportFlags& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names, OrderedBlocks& blocks);
 
 // The same of the model as loaded (no transform, the normals as read), on the calling thread.
-void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
                           std::string_view materialIncludeName, const ExportIdentifiers& names,
                           ProgressSink& log);
-void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportSettings& settings,
+void WriteUdoFile(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
                   std::string_view geometryIncludeFileName, const ExportIdentifiers& names);
 
 }  // namespace kestrin

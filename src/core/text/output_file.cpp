@@ -142,32 +142,6 @@ void OutputFile::Integer(std::int64_t value) {
     Text(text);
 }
 
-void OutputFile::Vector3(float x, float y, float z) {
-    Reserve(3 * kMaxNumberText + 4);
-    char* out = buffer_ + used_;
-    std::size_t length = 0;
-    out[length++] = '<';
-    length += FormatNumber(x, 6, out + length);
-    out[length++] = ',';
-    length += FormatNumber(y, 6, out + length);
-    out[length++] = ',';
-    length += FormatNumber(z, 6, out + length);
-    out[length++] = '>';
-    used_ += length;
-}
-
-void OutputFile::Vector2(float u, float v) {
-    Reserve(2 * kMaxNumberText + 3);
-    char* out = buffer_ + used_;
-    std::size_t length = 0;
-    out[length++] = '<';
-    length += FormatNumber(u, 6, out + length);
-    out[length++] = ',';
-    length += FormatNumber(v, 6, out + length);
-    out[length++] = '>';
-    used_ += length;
-}
-
 void OutputFile::EndLine() { Text("\r\n"); }
 
 void OutputFile::Line(std::string_view text) {

@@ -33,10 +33,8 @@ public:
     void Number(double value, NumberPattern pattern);
     void Real(float value);             // "0.######"
     void Integer(std::int64_t value);
-    void Vector3(float x, float y, float z);  // "<x,y,z>", "0.######"
-    void Vector2(float u, float v);           // "<u,v>"
-    void EndLine();                           // CR LF
-    void Line(std::string_view text);         // text, then CR LF
+    void EndLine();                    // CR LF
+    void Line(std::string_view text);  // text, then CR LF
     // A large text made elsewhere: written straight from it, without a copy into the buffer.
     void Block(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/no_replace_rename.h"
+#include "text/vector_text.h"
 
 namespace kestrin {
 namespace {
@@ -27,9 +28,10 @@ TEST(OutputFileTest, WritesCrLfLinesAndVectorsOnCommit) {
     const std::string target = dir.File("out.inc");
     OutputFile out(target, 4096);
     out.Line("//geometry list");
-    out.Vector3(0, 1.5f, -2);
+    const auto real = [](OutputFile& file, float value) { file.Real(value); };
+    WriteVector(out, real, 0.0f, 1.5f, -2.0f);
     out.Char(',');
-    out.Vector2(0.25f, 1);
+    WriteVector(out, real, 0.25f, 1.0f);
     out.EndLine();
     out.Number(15.1299, NumberPattern::kTwoDecimals);
     out.Text(" ");
