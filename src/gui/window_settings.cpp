@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/setting_fields.h"
 #include "gui/model_text.h"
 
 namespace kestrin {
@@ -15,10 +16,6 @@ constexpr const char* kRecentModelsKey = "recentModels";
 struct CheckBoxKey {
     const char* key;
     TCheckBox TForm1::*box;
-};
-struct EditKey {
-    const char* key;
-    TEdit TForm1::*edit;
 };
 struct RadioKey {
     const char* key;
@@ -35,11 +32,10 @@ constexpr CheckBoxKey kCheckBoxes[] = {
     {"geometry/sky", &TForm1::CheckBox2},          {"geometry/ground", &TForm1::CheckBox5},
     {"geometry/computeNormals", &TForm1::CheckBox13},
 };
-constexpr EditKey kEdits[] = {
-    {"geometry/scaleX", &TForm1::Edit4},     {"geometry/scaleY", &TForm1::Edit5},
-    {"geometry/scaleZ", &TForm1::Edit6},     {"geometry/translateX", &TForm1::Edit8},
-    {"geometry/translateY", &TForm1::Edit9}, {"geometry/translateZ", &TForm1::Edit7},
-};
+// The Geometry boxes are kept; the Camera page belongs to a model or a scene.
+QString GeometryKey(const SettingField& field) {
+    return QStringLiteral("geometry/") + QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size()));
+}
 constexpr RadioKey kRadios[] = {
     {"geometry/smoothTriangles", &TForm1::RadioButton1, &TForm1::RadioButton2},
     {"moray/allPolygons", &TForm1::RadioButton4, &TForm1::RadioButton3},
@@ -64,9 +60,9 @@ void WindowSettings::Restore() {
         const QVariant value = settings_.value(QLatin1String(entry.key));
         if (value.isValid()) (form_.*entry.box).SetChecked(value.toBool());
     }
-    for (const EditKey& entry : kEdits) {
-        const QVariant value = settings_.value(QLatin1String(entry.key));
-        if (value.isValid()) (form_.*entry.edit).SetText(ToModel(value.toString()));
+    for (const SettingField& field : kGeometryFields) {
+        const QVariant value = settings_.value(GeometryKey(field));
+        if (value.isValid()) form_.SettingBox(field).SetText(ToModel(value.toString()));
     }
     for (const RadioKey& entry : kRadios) {
         const QVariant value = settings_.value(QLatin1String(entry.key));
@@ -82,7 +78,7 @@ void WindowSettings::Restore() {
 QVariantMap WindowSettings::Options() const {
     QVariantMap options;
     for (const CheckBoxKey& entry : kCheckBoxes) options[QLatin1String(entry.key)] = (form_.*entry.box).Checked();
-    for (const EditKey& entry : kEdits) options[QLatin1String(entry.key)] = ToQt((form_.*entry.edit).Text());
+    for (const SettingField& field : kGeometryFields) options[GeometryKey(field)] = ToQt(form_.SettingBox(field).Text());
     for (const RadioKey& entry : kRadios) options[QLatin1String(entry.key)] = (form_.*entry.checked).Checked();
     return options;
 }
