@@ -60,7 +60,8 @@ void CheckGeneral(double value, int digits) {
     const kestrin::ParsedNumber back = kestrin::ParseNumber(text);
     if (back.length != text.size()) std::abort();
     if (back.outOfRange) return;
-    const double allowed = std::fabs(value) * 0.5 * std::pow(10.0, 1 - digits) * (1 + 1e-9) + 1e-300;
+    // The difference itself is taken in doubles: a few units of the last place on top.
+    const double allowed = std::fabs(value) * (0.5 * std::pow(10.0, 1 - digits) * (1 + 1e-9) + 4e-16) + 1e-300;
     if (!(std::fabs(back.value - value) <= allowed)) std::abort();
 }
 
