@@ -5,8 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "export/export_plan.h"
 #include "export/geometry_transform.h"
-#include "export/scene_writer.h"
 #include "text/numbers.h"
 
 namespace kestrin {
@@ -80,9 +80,8 @@ struct Range {
 };
 
 Vec3d TransformedPosition(const Vec3f& position, const GeometryTransform& transform) {
-    return {(static_cast<double>(position.x) + transform.Translation[0]) * transform.Scale[0],
-            (static_cast<double>(position.y) + transform.Translation[1]) * transform.Scale[1],
-            (static_cast<double>(position.z) + transform.Translation[2]) * transform.Scale[2]};
+    return {TransformedCoordinate(position.x, transform, 0), TransformedCoordinate(position.y, transform, 1),
+            TransformedCoordinate(position.z, transform, 2)};
 }
 
 std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSevenDecimals); }
@@ -91,7 +90,7 @@ std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSev
 
 CameraView ViewOfCamera(const CameraSettings& camera) {
     const CameraAngles angles = AnglesOf(camera);
-    const double scale = CameraScaleFromText(camera.Scale);
+    const double scale = ReadCameraPlan(camera).Scale;
     CameraView view = AxesOf(angles, scale < 0 ? -1 : 1);
     const Vec3d shifted{1 + ParseNumberOrZero(camera.PositionX), ParseNumberOrZero(camera.PositionY),
                         ParseNumberOrZero(camera.PositionZ)};
@@ -123,7 +122,8 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
     if (model.VertexList.empty()) return std::nullopt;
     CameraSettings camera = settings.Camera;
     const CameraAngles angles = AnglesOf(camera);
-    double scale = CameraScaleFromText(camera.Scale);
+    const CameraPlan typed = ReadCameraPlan(camera);
+    double scale = typed.Scale;
     if (!std::isfinite(scale) || scale == 0) scale = 1;
     const CameraView axes = AxesOf(angles, scale < 0 ? -1 : 1);
     const GeometryTransform transform = ReadGeometryTransform(settings, sourceName);
@@ -131,7 +131,7 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
 
     // The eight corners of the bounds would frame a turned model smaller than it looks; every
     // vertex is cheap enough and frames what the picture shows.
-    const double halfWidth = std::tan(Radians(ApertureToAngle(ApertureFromText(camera.Aperture)) / 2)) * kFill;
+    const double halfWidth = std::tan(Radians(typed.Angle / 2)) * kFill;
     const double halfHeight = halfWidth / viewAspect;
     Range across, upward, depth, widthLeft, widthRight, heightLow, heightHigh;
     for (const Vec3f& position : model.VertexList) {
@@ -172,8 +172,7 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
         const double zWidth = (widthRight.low - widthLeft.high) / (2 * halfWidth);
         const double zHeight = (heightHigh.low - heightLow.high) / (2 * halfHeight);
         z = std::min({zWidth, zHeight, depth.low - size * 0.01});
-        const double typed = CameraScaleFromText(camera.Scale);
-        if (typed == 0 || !std::isfinite(typed)) camera.Scale = "100";
+        if (typed.Scale == 0 || !std::isfinite(typed.Scale)) camera.Scale = "100";
     }
     Vec3d location{};
     for (std::size_t i = 0; i < 3; ++i) location[i] = x * axes.right[i] + y * axes.up[i] + z * axes.direction[i];

@@ -64,15 +64,11 @@ TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, con
     if (!result.unchanged) result.positions.resize(positions.size());
     float* minCorner[3] = {&result.bounds.MinCorner.x, &result.bounds.MinCorner.y, &result.bounds.MinCorner.z};
     float* maxCorner[3] = {&result.bounds.MaxCorner.x, &result.bounds.MaxCorner.y, &result.bounds.MaxCorner.z};
-    const double scale[3] = {transform.Scale[0], transform.Scale[1], transform.Scale[2]};
-    const double offset[3] = {transform.Translation[0], transform.Translation[1], transform.Translation[2]};
-
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const double in[3] = {positions[i].x, positions[i].y, positions[i].z};
+        const float in[3] = {positions[i].x, positions[i].y, positions[i].z};
         float out[3];
         for (int k = 0; k < 3; ++k) {
-            // Both operations in double, rounded to float once.
-            out[k] = ToFloat32((in[k] + offset[k]) * scale[k]);
+            out[k] = ToFloat32(TransformedCoordinate(in[k], transform, k));
             if (!std::isfinite(out[k])) ThrowPositionOutOfRange(i, k, transform, sourceName);
             if (out[k] < *minCorner[k]) *minCorner[k] = out[k];
             if (out[k] > *maxCorner[k]) *maxCorner[k] = out[k];
@@ -87,8 +83,7 @@ void CheckGeometryTransform(std::span<const Vec3f> positions, const GeometryTran
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const float in[3] = {positions[i].x, positions[i].y, positions[i].z};
         for (int k = 0; k < 3; ++k) {
-            const double out = (static_cast<double>(in[k]) + transform.Translation[k]) * transform.Scale[k];
-            if (!std::isfinite(ToFloat32(out))) ThrowPositionOutOfRange(i, k, transform, sourceName);
+            if (!std::isfinite(ToFloat32(TransformedCoordinate(in[k], transform, k)))) ThrowPositionOutOfRange(i, k, transform, sourceName);
         }
     }
 }

@@ -20,6 +20,12 @@ struct GeometryTransform {
 // KestrinError (ErrorKind::Usage) naming the box, with sourceName as the file.
 GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName);
 
+// One coordinate of a position on axis (0 x, 1 y, 2 z): translated, then scaled, both in double.
+// The one formula of the transform: the export rounds it to float once, framing keeps the double.
+inline double TransformedCoordinate(float value, const GeometryTransform& transform, int axis) {
+    return (static_cast<double>(value) + transform.Translation[axis]) * transform.Scale[axis];
+}
+
 struct TransformedGeometry {
     std::vector<Vec3f> positions;  // empty when unchanged
     ModelBounds bounds;
