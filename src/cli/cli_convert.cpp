@@ -180,6 +180,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
+    exportOptions.staleSweep = job.staleSweep;
     exportOptions.replaceExisting = options.force;
     exportOptions.threads = job.threads;
     std::vector<std::string> fitted;

@@ -8,6 +8,7 @@
 #include "export/folder_index.h"
 #include "model/camera_light_model.h"
 #include "text/progress_sink.h"
+#include "text/stale_temporaries.h"
 #include "text/stop_request.h"
 
 namespace kestrin::cli {
@@ -19,6 +20,7 @@ struct ModelJob {
     OutputFileNames names;
     bool showProgress = false;  // a status line on a terminal, for a large model
     FolderIndex* folderIndex = nullptr;  // the run's, shared by its models
+    StaleTemporarySweep* staleSweep = nullptr;  // the run's
     const StopRequest* stop = nullptr;  // asked at every progress point; once it says stop, the job unwinds
     unsigned threads = 0;                // reading and formatting one large model; 0: all cores
 };

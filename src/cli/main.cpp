@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
 
     // The models mostly share their folders, and an output folder grows with the batch.
     FolderIndex folderIndex(FolderIndex::Mode::Watched);
+    StaleTemporarySweep staleSweep;
     // From here on a signal stops the run the orderly way.
     const SignalStop stop;
     std::vector<ModelJob> jobs;
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
         job.names = OutputNamesFor(model, options);
         job.showProgress = terminal && LargeModel(model);
         job.folderIndex = &folderIndex;
+        job.staleSweep = &staleSweep;
         job.stop = &stop;
         jobs.push_back(std::move(job));
     }

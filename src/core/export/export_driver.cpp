@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,15 +114,43 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     return CheckTextures(request);
 }
 
-void RemoveStaleTemporariesBeside(const OutputFileNames& names) {
+void RemoveStaleTemporariesBeside(const OutputFileNames& names, StaleTemporarySweep* sweep) {
     std::vector<fs::path> folders;
     for (const std::string* name : OutputNames(names, true)) {
         const fs::path folder = ComparablePath(*name).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
         folders.push_back(folder);
-        RemoveStaleTemporaries(folder.string());
+        if (sweep != nullptr) {
+            sweep->Sweep(folder.string());
+        } else {
+            RemoveStaleTemporaries(folder.string());
+        }
     }
 }
+
+// The sweep reads whole folders, which in a large one costs as much as converting a small model:
+// it runs beside the conversion and is done before the export returns. It only removes files of
+// processes that are gone, so it cannot meet this export's own temporaries.
+class BackgroundSweep {
+public:
+    BackgroundSweep(const OutputFileNames& names, StaleTemporarySweep* sweep) {
+        const auto work = [&names, sweep] {
+            try {
+                RemoveStaleTemporariesBeside(names, sweep);
+            } catch (...) {
+                // Best effort: a leftover is no reason to fail the export.
+            }
+        };
+        try {
+            worker_ = std::jthread(work);
+        } catch (const std::system_error&) {
+            work();  // no thread to be had: the same on this one
+        }
+    }
+
+private:
+    std::jthread worker_;
+};
 
 // Without replacing, a refused name takes back the ones already in place, so either all four are
 // this export's or none.
@@ -233,7 +262,7 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
-    RemoveStaleTemporariesBeside(names);
+    const BackgroundSweep sweep(names, options.staleSweep);
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
 

@@ -11,6 +11,7 @@
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
 #include "text/progress_sink.h"
+#include "text/stale_temporaries.h"
 
 namespace kestrin {
 
@@ -27,6 +28,8 @@ struct ExportOptions {
     OverwriteQuestion* overwriteQuestion = nullptr;
     // The texture check's folder listings, shared by the exports of a batch.
     FolderIndex* folderIndex = nullptr;
+    // The run's record of folders swept of stale temporaries; without one every export sweeps.
+    StaleTemporarySweep* staleSweep = nullptr;
     // False: a file that appears under one of the four names while they are written is kept, and
     // the export fails naming it (the command line without --force). The window has asked already.
     bool replaceExisting = true;

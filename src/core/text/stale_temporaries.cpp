@@ -80,4 +80,12 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
+void StaleTemporarySweep::Sweep(const std::string& folder) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!swept_.insert(folder).second) return;
+    }
+    RemoveStaleTemporaries(folder);
+}
+
 }  // namespace kestrin

@@ -805,6 +805,30 @@ TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) 
     EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
 }
 
+// A batch reads its output folder for stale temporaries once, not once a model: one left meanwhile
+// goes at the next run.
+TEST(ExportDriverTest, ARunSweepsEachFolderOfStaleTemporariesOnce) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    const std::string stale = dir.File("man.pov.tmp-" + std::to_string(DeadProcessId()) + "-9");
+    SceneModel model = SmallModel();
+    StaleTemporarySweep run;
+    ExportOptions options;
+    options.staleSweep = &run;
+    MemoryLog first = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, first, options);
+    test::WriteFile(stale, "left by a run killed meanwhile");
+    MemoryLog second = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, second, options);
+    EXPECT_TRUE(fs::exists(stale)) << "the run read the folder again";
+
+    StaleTemporarySweep nextRun;
+    options.staleSweep = &nextRun;
+    MemoryLog third = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, third, options);
+    EXPECT_FALSE(fs::exists(stale));
+}
+
 // The window exports one loaded model again and again: it comes back as it was, whatever the
 // export needed to write it, and each export writes what the export of a fresh load writes.
 TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
