@@ -67,17 +67,25 @@ LightTable OneLight() {
     return lights;
 }
 
-// The run's folder index when state.range(1) asks for one.
-std::unique_ptr<FolderIndex> RunIndex(const benchmark::State& state) {
-    return state.range(1) != 0 ? std::make_unique<FolderIndex>(FolderIndex::Mode::Watched) : nullptr;
+// What a command-line run keeps from one model to the next (its folder index and its record of
+// folders swept of stale temporaries), when state.range(1) asks for it.
+struct RunState {
+    std::unique_ptr<FolderIndex> index;
+    std::unique_ptr<StaleTemporarySweep> sweep;
+};
+
+RunState RunStateFor(const benchmark::State& state) {
+    if (state.range(1) == 0) return {};
+    return {std::make_unique<FolderIndex>(FolderIndex::Mode::Watched), std::make_unique<StaleTemporarySweep>()};
 }
 
-void ConvertOne(const OutputFileNames& names, const LightTable& lights, FolderIndex* index) {
+void ConvertOne(const OutputFileNames& names, const LightTable& lights, const RunState& run) {
     SceneModel model;
     MemoryLog log;
     LoadObjFile(names.obj, model, log);
     ExportOptions options;
-    options.folderIndex = index;
+    options.folderIndex = run.index.get();
+    options.staleSweep = run.sweep.get();
     WriteOutputFiles(names, model, ExportSettings{}, lights, log, options);
 }
 
@@ -91,8 +99,8 @@ void BM_ConversionIntoFolder(benchmark::State& state) {
     }
     const OutputFileNames names = setUp.NamesFor("figure");
     const LightTable lights = OneLight();
-    const std::unique_ptr<FolderIndex> index = RunIndex(state);
-    for (auto _ : state) ConvertOne(names, lights, index.get());
+    const RunState run = RunStateFor(state);
+    for (auto _ : state) ConvertOne(names, lights, run);
     state.counters["faces"] = static_cast<double>(kSmallFigureFaces);
 }
 
@@ -109,11 +117,11 @@ void BM_BatchIntoOneFolder(benchmark::State& state) {
         std::error_code error;
         fs::remove_all(setUp.output, error);
         fs::create_directories(setUp.output, error);
-        const std::unique_ptr<FolderIndex> index = RunIndex(state);
+        const RunState run = RunStateFor(state);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         for (std::uint64_t m = 0; m < models; ++m) {
-            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, index.get());
+            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, run);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -146,10 +154,10 @@ void BM_BatchFromContentFolder(benchmark::State& state) {
     const LightTable lights = OneLight();
     double seconds = 0;
     for (auto _ : state) {
-        const std::unique_ptr<FolderIndex> index = RunIndex(state);
+        const RunState run = RunStateFor(state);
         const auto start = std::chrono::steady_clock::now();
         for (std::uint64_t m = 0; m < models; ++m) {
-            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, index.get());
+            ConvertOne(setUp.NamesFor("model" + std::to_string(m)), lights, run);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
