@@ -7,6 +7,7 @@
 
 #include "form/tform1.h"
 #include "form_fixture.h"
+#include "support/model_compare.h"
 #include "support/test_support.h"
 
 namespace kestrin::test {
@@ -16,29 +17,6 @@ namespace fs = std::filesystem;
 
 const char* const kOutputs[] = {"small.pov", "small.inc", "small_mat.inc", "small.udo"};
 
-// Everything an export could leave changed in a model, field by field (faces have no ==).
-void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
-    EXPECT_EQ(actual.VertexList, expected.VertexList);
-    EXPECT_EQ(actual.NormalList, expected.NormalList);
-    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
-    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
-    EXPECT_EQ(actual.GroupList, expected.GroupList);
-    EXPECT_EQ(actual.Corners, expected.Corners);
-    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
-    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
-        const FaceRecord& a = actual.FaceList[i];
-        const FaceRecord& e = expected.FaceList[i];
-        EXPECT_EQ(a.FirstCorner, e.FirstCorner) << "face " << i;
-        EXPECT_EQ(a.CornerCount, e.CornerCount) << "face " << i;
-        EXPECT_EQ(a.Group, e.Group) << "face " << i;
-        EXPECT_EQ(a.HasTexCoords, e.HasTexCoords) << "face " << i;
-        EXPECT_EQ(a.HasNormals, e.HasNormals) << "face " << i;
-    }
-    EXPECT_EQ(actual.Bounds.MinCorner, expected.Bounds.MinCorner);
-    EXPECT_EQ(actual.Bounds.MaxCorner, expected.Bounds.MaxCorner);
-    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
-    EXPECT_EQ(actual.MaterialLibraryFile, expected.MaterialLibraryFile);
-}
 
 class EditLoopTest : public FormTest {
 protected:
@@ -80,7 +58,7 @@ TEST_F(EditLoopTest, FinishKeepsTheModelWithEveryEditAndASecondFinishWritesTheSa
         ASSERT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.")
             << Describe(platform_.MessageTexts());
         EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
-        ExpectSameModel(Form().Model, before);
+        ExpectAsLoaded(Form().Model, before);
         EXPECT_EQ(Form().State(), WorkflowState::Ready);
         EXPECT_TRUE(Form().BitBtn2.Enabled());
         EXPECT_TRUE(Form().BitBtn3.Enabled());
@@ -98,7 +76,7 @@ TEST_F(EditLoopTest, FinishKeepsTheModelWithEveryEditAndASecondFinishWritesTheSa
         EXPECT_EQ(platform_.MessageTexts(),
                   std::vector<std::string>{"File " + dir_.File("small.pov") + " already exists. Overwrite?"});
         EXPECT_EQ(ReadOutputs(), first);
-        ExpectSameModel(Form().Model, before);
+        ExpectAsLoaded(Form().Model, before);
         platform_.messages.clear();
     }
 }
@@ -124,14 +102,14 @@ TEST_F(EditLoopTest, AFailedFinishLeavesTheModelAndItsEditsAsTheyWere) {
         Form().BitBtn2.Click();
         ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
         EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
-        ExpectSameModel(Form().Model, before);
+        ExpectAsLoaded(Form().Model, before);
         EXPECT_EQ(Form().State(), WorkflowState::Ready);
         for (const char* name : kOutputs) EXPECT_FALSE(fs::exists(dir_.File(name))) << name;
     }
     Form().Edit13.SetText(goodName);
     Form().BitBtn2.Click();
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
-    ExpectSameModel(Form().Model, before);
+    ExpectAsLoaded(Form().Model, before);
 }
 
 TEST_F(EditLoopTest, LoadingAgainStartsOverWithTheFileAsItIs) {

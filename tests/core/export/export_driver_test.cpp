@@ -11,10 +11,10 @@
 #include <map>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "support/expect_error.h"
+#include "support/model_compare.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 
@@ -22,6 +22,7 @@ namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectAsLoaded;
 
 // Two runs: a textured quad and a plain triangle.
 SceneModel SmallModel() {
@@ -68,27 +69,6 @@ std::map<std::string, std::string> Contents(const std::vector<std::string>& file
     return contents;
 }
 
-// The export reads the model and leaves it as it was, whether it succeeds or fails.
-void ExpectAsLoaded(const SceneModel& model, const SceneModel& loaded) {
-    EXPECT_EQ(model.VertexList, loaded.VertexList);
-    EXPECT_EQ(model.NormalList, loaded.NormalList);
-    EXPECT_EQ(model.TexCoordList, loaded.TexCoordList);
-    EXPECT_EQ(model.MaterialList, loaded.MaterialList);
-    EXPECT_EQ(model.GroupList, loaded.GroupList);
-    EXPECT_EQ(model.Corners, loaded.Corners);
-    ASSERT_EQ(model.FaceList.size(), loaded.FaceList.size());
-    for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-        const FaceRecord& face = model.FaceList[f];
-        const FaceRecord& was = loaded.FaceList[f];
-        EXPECT_EQ(std::tie(face.FirstCorner, face.CornerCount, face.Group, face.HasTexCoords, face.HasNormals),
-                  std::tie(was.FirstCorner, was.CornerCount, was.Group, was.HasTexCoords, was.HasNormals))
-            << "face " << f + 1;
-    }
-    EXPECT_EQ(model.Bounds.MinCorner, loaded.Bounds.MinCorner);
-    EXPECT_EQ(model.Bounds.MaxCorner, loaded.Bounds.MaxCorner);
-    EXPECT_EQ(model.CornerTotal, loaded.CornerTotal);
-    EXPECT_EQ(model.MaterialLibraryFile, loaded.MaterialLibraryFile);
-}
 
 std::vector<LoggedLine> Colored(LogColor color, std::initializer_list<const char*> texts) {
     std::vector<LoggedLine> lines;

@@ -9,6 +9,7 @@
 
 #include "import/obj_reader.h"
 #include "model/scene_model.h"
+#include "support/model_compare.h"
 #include "support/test_support.h"
 #include "text/numbers.h"
 #include "text/progress_sink.h"
@@ -64,25 +65,5 @@ inline std::vector<std::string> MaterialLogLines(const MemoryLog& log) {
     return lines;
 }
 
-inline void ExpectSameModel(const SceneModel& actual, const SceneModel& expected) {
-    EXPECT_EQ(actual.VertexList, expected.VertexList);
-    EXPECT_EQ(actual.NormalList, expected.NormalList);
-    EXPECT_EQ(actual.TexCoordList, expected.TexCoordList);
-    EXPECT_EQ(actual.MaterialList, expected.MaterialList);
-    EXPECT_EQ(actual.GroupList, expected.GroupList);
-    EXPECT_EQ(actual.Corners, expected.Corners);
-    EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
-    ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
-    for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {
-        SCOPED_TRACE("face " + Decimal(static_cast<std::int64_t>(i)));
-        const FaceRecord& a = actual.FaceList[i];
-        const FaceRecord& e = expected.FaceList[i];
-        EXPECT_EQ(a.FirstCorner, e.FirstCorner);
-        EXPECT_EQ(a.CornerCount, e.CornerCount);
-        EXPECT_EQ(a.Group, e.Group);
-        EXPECT_EQ(a.HasTexCoords, e.HasTexCoords);
-        EXPECT_EQ(a.HasNormals, e.HasNormals);
-    }
-}
 
 }  // namespace kestrin::test
