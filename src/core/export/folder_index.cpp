@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/open_folder.h"
+
 namespace kestrin {
 
 namespace {
@@ -46,20 +48,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-class OpenFolder {
-public:
-    explicit OpenFolder(const std::filesystem::path& folder) : dir_(::opendir(folder.c_str())) {}
-    ~OpenFolder() {
-        if (dir_ != nullptr) ::closedir(dir_);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    DIR* Get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "text/open_folder.h"
 #include "text/progress_sink.h"
 
 namespace kestrin {
@@ -25,20 +26,6 @@ std::string Lower(std::string_view text) {
     }
     return lower;
 }
-
-class OpenFolder {
-public:
-    explicit OpenFolder(const fs::path& folder) : dir_(::opendir(folder.c_str())) {}
-    ~OpenFolder() {
-        if (dir_ != nullptr) ::closedir(dir_);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    DIR* Get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
 
 bool IsInside(const fs::path& path, const fs::path& folder) {
     const auto [mismatch, ignored] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());

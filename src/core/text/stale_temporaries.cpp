@@ -7,7 +7,8 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <memory>
+
+#include "text/open_folder.h"
 
 namespace kestrin {
 namespace {
@@ -47,9 +48,6 @@ bool ProcessExists(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -66,9 +64,9 @@ pid_t TemporaryOwner(std::string_view fileName) {
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {
     std::vector<std::string> removed;
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir) return removed;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    const OpenFolder dir(folder.empty() ? "." : folder);
+    if (dir.Get() == nullptr) return removed;
+    while (const dirent* entry = ::readdir(dir.Get())) {
         const std::string_view name = entry->d_name;
         const pid_t owner = TemporaryOwner(name);
         if (owner == 0 || ProcessExists(owner)) continue;
