@@ -272,7 +272,9 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
                           plan.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
-    WarnDroppedFaces(CountDroppedFaces(view), log);
+    const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
+    OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
+    WarnDroppedFaces(CountDroppedFaces(view, blocks), log);
     WarnLightsLeftOut(lights, log);
 
     Step(log, "Writing POV-RAY file");
@@ -292,8 +294,6 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     Step(log, "Writing geometry include file...");
     OutputFile geometryInclude(names.geometryInclude);
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
-    const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
-    OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
     WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude),
                          identifiers, log, blocks);
     geometryInclude.Finish();

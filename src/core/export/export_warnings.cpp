@@ -1,5 +1,6 @@
 #include "export/export_warnings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "export/face_fan.h"
+#include "export/ordered_blocks.h"
 #include "export/povray_text.h"
 #include "text/numbers.h"
 
@@ -27,10 +29,14 @@ std::string LibraryNote(const PovrayImageName& name) {
 
 }  // namespace
 
-DroppedFaces CountDroppedFaces(const ExportView& view) {
+namespace {
+
+DroppedFaces CountDroppedFaces(const ExportView& view, std::size_t firstFace, std::size_t endFace) {
     DroppedFaces dropped;
     const std::vector<Vec3f>& positions = view.Positions();
-    for (const FaceRecord& face : view.Faces()) {
+    const std::vector<FaceRecord>& faces = view.Faces();
+    for (std::size_t f = firstFace; f < endFace; ++f) {
+        const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             ++dropped.fewCorners;
             continue;
@@ -49,6 +55,32 @@ DroppedFaces CountDroppedFaces(const ExportView& view) {
         if (!FanHasArea(corners.size(), written)) ++dropped.noArea;
     }
     return dropped;
+}
+
+}  // namespace
+
+DroppedFaces CountDroppedFaces(const ExportView& view, OrderedBlocks& blocks) {
+    constexpr std::size_t kFacesPerBlock = std::size_t{1} << 15;
+    const std::size_t faceCount = view.Faces().size();
+    const std::size_t blockCount = (faceCount + kFacesPerBlock - 1) / kFacesPerBlock;
+    std::vector<DroppedFaces> counts(blockCount);
+    blocks.Run(
+        blockCount,
+        [&](unsigned, std::size_t b, std::string&) {
+            counts[b] = CountDroppedFaces(view, b * kFacesPerBlock, std::min(faceCount, (b + 1) * kFacesPerBlock));
+        },
+        [](std::size_t, std::string_view) {});
+    DroppedFaces dropped;
+    for (const DroppedFaces& count : counts) {
+        dropped.fewCorners += count.fewCorners;
+        dropped.noArea += count.noArea;
+    }
+    return dropped;
+}
+
+DroppedFaces CountDroppedFaces(const ExportView& view) {
+    OrderedBlocks oneThread(1);
+    return CountDroppedFaces(view, oneThread);
 }
 
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {

@@ -14,7 +14,11 @@ struct DroppedFaces {
     std::uint64_t noArea = 0;      // every triangle of the face lies on a line as written: POV-Ray drops it
 };
 
-// Counted on the positions as the geometry include writes them (after the transform).
+class OrderedBlocks;
+
+// Counted on the positions as the geometry include writes them (after the transform), in blocks of
+// faces on the workers when there are any.
+DroppedFaces CountDroppedFaces(const ExportView& view, OrderedBlocks& blocks);
 DroppedFaces CountDroppedFaces(const ExportView& view);
 
 // The texture check's findings that stop or spoil the render: a missing image, a map left out,

@@ -18,6 +18,7 @@
 #include "export/export_settings.h"
 #include "export/export_view.h"
 #include "export/ordered_blocks.h"
+#include "export/run_places.h"
 #include "export/writers.h"
 #include "model/scene_model.h"
 #include "text/output_file.h"
@@ -140,14 +141,47 @@ private:
     std::size_t writtenCount_ = 0;
 };
 
-// Runs as mesh2 blocks. Kept for all runs of a file, so its per-entry tables are made once.
+// Where a writer's text goes: straight into the file, or into a block of text made on a worker.
+class TextTarget {
+public:
+    explicit TextTarget(OutputFile& file) : file_(&file) {}
+    explicit TextTarget(std::string& text) : text_(&text) {}
+
+    void Text(std::string_view text) {
+        if (file_ != nullptr) {
+            file_->Text(text);
+        } else {
+            text_->append(text);
+        }
+    }
+    void Line(std::string_view text) {
+        Text(text);
+        EndLine();
+    }
+    void EndLine() { Text("\r\n"); }
+    void Block(std::string_view text) {
+        if (file_ != nullptr) {
+            file_->Block(text);
+        } else {
+            text_->append(text);
+        }
+    }
+
+private:
+    OutputFile* file_ = nullptr;
+    std::string* text_ = nullptr;
+};
+
+// Runs as mesh2 blocks. One is kept for all runs of a file on each thread that writes them, so its
+// tables are made once.
 class Mesh2Writer {
 public:
-    // Long vector and index lists are formatted in blocks on the workers, if there are any.
-    Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks);
+    // With listBlocks, long vector and index lists are formatted in blocks on its workers; a writer
+    // that runs on a worker itself has none.
+    Mesh2Writer(const GeometryRuns& runs, OrderedBlocks* listBlocks);
 
     // One run, from its "#declare" to the blank line after it.
-    void Write(std::size_t group, std::string_view identifier);
+    void Write(std::size_t group, std::string_view identifier, TextTarget out);
 
 private:
     struct Triangle {
@@ -159,10 +193,10 @@ private:
 
     // A run's own list of one kind: model entries in first-use order, and each entry's place in it.
     struct LocalList {
-        std::vector<std::uint32_t> placeOf;  // per model entry; kNoFace when unused in this run
+        RunPlaces placeOf;
         std::vector<std::uint32_t> entries;  // model entry per place
         std::uint32_t Place(std::size_t modelEntry);
-        void Clear();
+        void Reset(std::size_t first, std::size_t last, std::size_t uses);
     };
 
     // A run's distinct corners, each a vertex with its texture vertex and normal (places in the
@@ -179,6 +213,7 @@ private:
 
     enum class VectorKind { kVertex, kNormal, kTexCoord };
 
+    void Survey(std::size_t group);
     void Gather(std::size_t group);
     void GatherCorners();
     bool CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const;
@@ -192,9 +227,9 @@ private:
     void WriteItemsInBlocks(std::size_t count, const AppendItem& append);
     bool SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const LocalList& list) const;
 
-    OutputFile& out_;
+    TextTarget* out_ = nullptr;  // the running Write's
     const GeometryRuns& runs_;
-    OrderedBlocks& blocks_;
+    OrderedBlocks* listBlocks_;
     const bool compact_;
     LocalList vertices_;
     LocalList normals_;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -220,6 +221,7 @@ private:
     void LogRun(std::size_t group);
     void WriteMesh(std::size_t group, FaceFormatter<RunVectorTexts>& faces);
     void WriteMeshesInBlocks();
+    void WriteMesh2s();
     template <typename Sink>
     void MeshHead(std::size_t group, Sink& out) const;
     template <typename Sink>
@@ -303,6 +305,80 @@ void GeometryWriter::WriteMeshesInBlocks() {
         });
 }
 
+// Runs up to this many triangles are each written whole by one worker, several at once; a larger
+// one is written by the calling thread with its long lists formatted in blocks on the workers.
+constexpr std::uint64_t kTrianglesPerRunBlock = std::uint64_t{1} << 16;
+// What the runs being written or waiting for their turn may hold at once, at about this many bytes a
+// triangle (its text and the writer's lists), so the figure's memory stays near the model's.
+constexpr std::uint64_t kRunBlocksBudget = std::uint64_t{32} << 20;
+constexpr std::uint64_t kRunBlockBytesPerTriangle = 96;
+
+// Writers for the runs workers write whole: one is taken for a run and given back after it, so there
+// are never more than the runs held at once.
+class Mesh2WriterPool {
+public:
+    explicit Mesh2WriterPool(const GeometryRuns& runs) : runs_(runs) {}
+
+    std::unique_ptr<Mesh2Writer> Take() {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<Mesh2Writer>(runs_, nullptr);
+        std::unique_ptr<Mesh2Writer> writer = std::move(free_.back());
+        free_.pop_back();
+        return writer;
+    }
+    void Give(std::unique_ptr<Mesh2Writer> writer) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(writer));
+    }
+
+private:
+    const GeometryRuns& runs_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Mesh2Writer>> free_;
+};
+
+void GeometryWriter::WriteMesh2s() {
+    const std::size_t groupCount = model_.GroupList.size();
+    std::vector<std::uint64_t> triangles(groupCount, 0);
+    for (const FaceRecord& face : model_.FaceList) {
+        if (face.Group < groupCount && face.CornerCount >= 3) triangles[face.Group] += face.CornerCount - 2;
+    }
+    Mesh2Writer onCaller(runs_, &blocks_);
+    Mesh2WriterPool pool(runs_);
+    std::vector<std::uint32_t> batch;
+    std::uint64_t largest = 0;
+    const auto writeBatch = [&] {
+        const std::uint64_t held = kRunBlocksBudget / std::max<std::uint64_t>(1, kRunBlockBytesPerTriangle * largest);
+        blocks_.Run(
+            batch.size(),
+            [&](unsigned, std::size_t b, std::string& text) {
+                std::unique_ptr<Mesh2Writer> writer = pool.Take();
+                writer->Write(batch[b], names_.groups[batch[b]], TextTarget(text));
+                pool.Give(std::move(writer));
+            },
+            [&](std::size_t, std::string_view text) { out_.Block(text); },
+            [&](std::size_t b, std::string_view) { LogRun(batch[b]); },
+            // A ready run waits for the one before it; one more than the workers keeps them busy.
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(held, 2, blocks_.Workers() + 1)));
+        batch.clear();
+        largest = 0;
+    };
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        if (!runs_.Written(g)) {
+            continue;
+        }
+        if (blocks_.Workers() > 0 && triangles[g] <= kTrianglesPerRunBlock) {
+            batch.push_back(static_cast<std::uint32_t>(g));
+            largest = std::max(largest, triangles[g]);
+            continue;
+        }
+        writeBatch();
+        LogRun(g);
+        onCaller.Write(g, names_.groups[g], TextTarget(out_));
+    }
+    writeBatch();
+}
+
 void GeometryWriter::Write(std::string_view materialIncludeName) {
     const std::size_t groupCount = model_.GroupList.size();
     const ExportFlags& settings = runs_.Settings();
@@ -314,25 +390,16 @@ void GeometryWriter::Write(std::string_view materialIncludeName) {
     std::string include = "#include ";
     include += PovFileNameString(materialIncludeName);
     out_.Line(include);
-    if (!settings.Mesh2 && blocks_.Workers() > 0) {
+    if (settings.Mesh2) {
+        WriteMesh2s();
+    } else if (blocks_.Workers() > 0) {
         WriteMeshesInBlocks();
     } else {
-        std::optional<Mesh2Writer> mesh2;
-        std::optional<FaceFormatter<RunVectorTexts>> faces;
-        if (settings.Mesh2) {
-            mesh2.emplace(out_, runs_, blocks_);
-        } else {
-            faces.emplace(runs_);
-        }
+        FaceFormatter<RunVectorTexts> faces(runs_);
         for (std::size_t g = 0; g < groupCount; ++g) {
-            if (!runs_.Written(g)) {
-                continue;
-            }
-            LogRun(g);
-            if (mesh2) {
-                mesh2->Write(g, names_.groups[g]);
-            } else {
-                WriteMesh(g, *faces);
+            if (runs_.Written(g)) {
+                LogRun(g);
+                WriteMesh(g, faces);
             }
         }
     }

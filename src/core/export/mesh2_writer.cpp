@@ -54,17 +54,15 @@ void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
 
 std::uint32_t Mesh2Writer::LocalList::Place(std::size_t modelEntry) {
     std::uint32_t& place = placeOf[modelEntry];
-    if (place == kNoFace) {
+    if (place == RunPlaces::kNoPlace) {
         place = static_cast<std::uint32_t>(entries.size());
         entries.push_back(static_cast<std::uint32_t>(modelEntry));
     }
     return place;
 }
 
-void Mesh2Writer::LocalList::Clear() {
-    for (std::uint32_t entry : entries) {
-        placeOf[entry] = kNoFace;
-    }
+void Mesh2Writer::LocalList::Reset(std::size_t first, std::size_t last, std::size_t uses) {
+    placeOf.Reset(first, last, uses);
     entries.clear();
 }
 
@@ -81,12 +79,67 @@ std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t
     return last;
 }
 
-Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlocks& blocks)
-    : out_(out), runs_(runs), blocks_(blocks), compact_(!runs.Settings().Mesh2AsListed) {
-    const ExportView& view = runs.View();
-    vertices_.placeOf.assign(view.Positions().size(), kNoFace);
-    normals_.placeOf.assign(view.Normals().size(), kNoFace);
-    texCoords_.placeOf.assign(view.TexCoords().size() + 1, kNoFace);
+Mesh2Writer::Mesh2Writer(const GeometryRuns& runs, OrderedBlocks* listBlocks)
+    : runs_(runs), listBlocks_(listBlocks), compact_(!runs.Settings().Mesh2AsListed) {}
+
+namespace {
+
+// The entries of one kind a run uses: their span and how many lookups.
+struct EntrySpan {
+    std::size_t first = SIZE_MAX;
+    std::size_t last = 0;
+    std::size_t uses = 0;
+
+    // A 1-based index; one that names no entry is the writer's error to tell, later.
+    void Add(std::int64_t index, std::size_t listSize) {
+        ++uses;
+        if (index < 1 || static_cast<std::size_t>(index) > listSize) return;
+        const auto entry = static_cast<std::size_t>(index - 1);
+        first = std::min(first, entry);
+        last = std::max(last, entry);
+    }
+};
+
+}  // namespace
+
+// The run's shading and texture vertices, and the span of the entries it uses, so the tables of its
+// own lists are sized by the run.
+void Mesh2Writer::Survey(std::size_t group) {
+    anyTextured_ = false;
+    anyFlat_ = false;
+    const ExportView& view = runs_.View();
+    const std::vector<FaceRecord>& faces = view.Faces();
+    EntrySpan vertex, normal, texCoord;
+    std::size_t triangleCount = 0;
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+        const FaceRecord& face = faces[f];
+        if (face.CornerCount < 3) {
+            continue;
+        }
+        const bool textured = face.HasTexCoords != 0;
+        const bool smooth = runs_.Smooth(f);
+        triangleCount += face.CornerCount - 2;
+        anyTextured_ = anyTextured_ || textured;
+        anyFlat_ = anyFlat_ || !smooth;
+        if (!view.CornersInRange(face)) {
+            continue;  // Gather refuses it
+        }
+        for (const Corner& corner : view.CornersOf(face)) {
+            vertex.Add(corner.Vertex, view.Positions().size());
+            if (smooth) {
+                normal.Add(view.NormalIndex(f, corner), view.Normals().size());
+            }
+            // A face without texture vertices takes the entry after the list's last.
+            texCoord.Add(textured ? corner.TexCoord : static_cast<std::int64_t>(view.TexCoords().size()) + 1,
+                         view.TexCoords().size() + 1);
+        }
+    }
+    vertices_.Reset(vertex.first, vertex.last, vertex.uses);
+    normals_.Reset(normal.first, normal.last, normal.uses);
+    texCoords_.Reset(texCoord.first, texCoord.last, texCoord.uses);
+    // Grown once to the largest run, not doubled past it.
+    triangles_.clear();
+    triangles_.reserve(triangleCount);
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
@@ -94,22 +147,10 @@ Mesh2Writer::Mesh2Writer(OutputFile& out, const GeometryRuns& runs, OrderedBlock
 // flat faces lists its smooth triangles first; each face's shading stays what the triangle form
 // gives it, and no normal is invented for a flat face.
 void Mesh2Writer::Gather(std::size_t group) {
-    vertices_.Clear();
-    normals_.Clear();
-    texCoords_.Clear();
-    triangles_.clear();
+    Survey(group);
     smoothCount_ = 0;
-    anyTextured_ = false;
-    anyFlat_ = false;
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
-    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace && !(anyTextured_ && anyFlat_); f = runs_.NextFace(f)) {
-        const FaceRecord& face = faces[f];
-        if (face.CornerCount >= 3) {
-            anyTextured_ = anyTextured_ || face.HasTexCoords != 0;
-            anyFlat_ = anyFlat_ || !runs_.Smooth(f);
-        }
-    }
 
     std::vector<Triangle> flat;
     std::vector<std::uint32_t> vertex, normal, texCoord;
@@ -170,20 +211,20 @@ void Mesh2Writer::Item(std::string_view text, bool last) {
         line_ += ',';
     }
     if (++itemsOnLine_ == kItemsPerLine || last) {
-        out_.Line(line_);
+        out_->Line(line_);
         line_.clear();
         itemsOnLine_ = 0;
     }
 }
 
 bool Mesh2Writer::InBlocks(std::size_t itemCount) const {
-    return blocks_.Workers() > 0 && itemCount >= 2 * kItemsPerBlock;
+    return listBlocks_ != nullptr && listBlocks_->Workers() > 0 && itemCount >= 2 * kItemsPerBlock;
 }
 
 // The same lines as Item makes, a block of them per worker.
 template <typename AppendItem>
 void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItem& append) {
-    blocks_.Run(
+    listBlocks_->Run(
         (count + kItemsPerBlock - 1) / kItemsPerBlock,
         [&](unsigned, std::size_t block, std::string& text) {
             const std::size_t end = std::min(count, (block + 1) * kItemsPerBlock);
@@ -198,7 +239,7 @@ void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItem& append
                 }
             }
         },
-        [&](std::size_t, std::string_view text) { out_.Block(text); });
+        [&](std::size_t, std::string_view text) { out_->Block(text); });
 }
 
 // Each entry of a run's own list is written once, so its text is made right here.
@@ -209,7 +250,7 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
     line_ += " { ";
     AppendInteger(line_, static_cast<std::int64_t>(count));
     line_ += ',';
-    out_.Line(line_);
+    out_->Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
     const bool compact = compact_;
@@ -226,7 +267,7 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
     };
     if (InBlocks(count)) {
         WriteItemsInBlocks(count, append);
-        out_.Line("}");
+        out_->Line("}");
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -234,7 +275,7 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
         append(text_, i);
         Item(text_, i + 1 == count);
     }
-    out_.Line("}");
+    out_->Line("}");
 }
 
 void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]) {
@@ -242,19 +283,19 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std:
     line_ += " { ";
     AppendInteger(line_, static_cast<std::int64_t>(count));
     line_ += ',';
-    out_.Line(line_);
+    out_->Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
     if (InBlocks(count)) {
         WriteItemsInBlocks(count, [&](std::string& text, std::size_t i) { AppendIndexTriple(text, triangles_[i].*member); });
-        out_.Line("}");
+        out_->Line("}");
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
         AppendIndexTriple(line_, triangles_[i].*member);
         Item({}, i + 1 == count);
     }
-    out_.Line("}");
+    out_->Line("}");
 }
 
 // True when every triangle's index list of this kind equals its vertex indices and the list is as
@@ -296,7 +337,8 @@ bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices
     return corners <= lists;
 }
 
-void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
+void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarget out) {
+    out_ = &out;
     Gather(group);
     // Exported figures mostly give a corner the same vertex, normal and texture vertex number,
     // and then two of the three index lists are copies of the first.
@@ -310,9 +352,9 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
         GatherCorners();
         byCorner = CornersAreShorter(writeNormalIndices, writeUvIndices);
     }
-    out_.Text("#declare ");
-    out_.Text(identifier);
-    out_.Line("=mesh2{");
+    out_->Text("#declare ");
+    out_->Text(identifier);
+    out_->Line("=mesh2{");
     const ExportView& view = runs_.View();
     const auto listEntry = [](const LocalList& list) { return [&list](std::size_t i) { return list.entries[i]; }; };
     if (byCorner) {
@@ -355,9 +397,10 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier) {
             WriteIndices("uv_indices", triangles_.size(), &Triangle::texCoord);
         }
     }
-    out_.Line("uv_mapping");
-    out_.Line("}");
-    out_.EndLine();
+    out_->Line("uv_mapping");
+    out_->Line("}");
+    out_->EndLine();
+    out_ = nullptr;
 }
 
 }  // namespace kestrin

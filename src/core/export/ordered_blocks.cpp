@@ -1,5 +1,6 @@
 #include "export/ordered_blocks.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin {
@@ -38,7 +39,7 @@ unsigned OrderedBlocks::HardwareThreads() {
 }
 
 bool OrderedBlocks::Claimable() const {
-    return format_ != nullptr && nextClaim_ < count_ && nextClaim_ < nextTake_ + slots_.size();
+    return format_ != nullptr && nextClaim_ < count_ && nextClaim_ < nextTake_ + held_;
 }
 
 void OrderedBlocks::Work(unsigned worker) {
@@ -48,7 +49,7 @@ void OrderedBlocks::Work(unsigned worker) {
         if (stop_) return;
         const std::size_t block = nextClaim_++;
         const Format& format = *format_;
-        Slot& slot = slots_[block % slots_.size()];
+        Slot& slot = slots_[block % held_];
         ++busy_;
         // The slot is this worker's until it is marked ready: the caller took its previous block.
         std::string text = std::move(slot.text);
@@ -80,7 +81,8 @@ void OrderedBlocks::EndJob(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& take, const Take& begin) {
+void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& take, const Take& begin,
+                        std::size_t held) {
     if (threads_.empty() || count <= 1) {
         std::string text;
         for (std::size_t block = 0; block < count; ++block) {
@@ -94,6 +96,7 @@ void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& tak
     std::unique_lock lock(mutex_);
     format_ = &format;
     count_ = count;
+    held_ = held == 0 ? slots_.size() : std::min(held, slots_.size());
     nextClaim_ = 0;
     nextTake_ = 0;
     workChanged_.notify_all();
@@ -104,7 +107,7 @@ void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& tak
                 begin(block, {});
                 lock.lock();
             }
-            Slot& slot = slots_[block % slots_.size()];
+            Slot& slot = slots_[block % held_];
             blockDone_.wait(lock, [&slot] { return slot.ready; });
             if (slot.error) std::rethrow_exception(slot.error);
             // Workers leave a ready slot alone, so it is read without the lock.

@@ -37,8 +37,10 @@ public:
     std::size_t Held() const { return threads_.empty() ? 1u : slots_.size(); }
 
     // Blocks 0 .. count-1. `take` runs on the calling thread; so does `begin`, once per block in
-    // order before the block's text or failure is handled (it may be empty).
-    void Run(std::size_t count, const Format& format, const Take& take, const Take& begin = {});
+    // order before the block's text or failure is handled (it may be empty). `held`, when not 0 and
+    // below Held(), holds fewer blocks at once, for large ones.
+    void Run(std::size_t count, const Format& format, const Take& take, const Take& begin = {},
+             std::size_t held = 0);
 
     // The threads a conversion uses when none are set: the hardware's cores.
     static unsigned HardwareThreads();
@@ -61,6 +63,7 @@ private:
     std::size_t count_ = 0;
     std::size_t nextClaim_ = 0;
     std::size_t nextTake_ = 0;
+    std::size_t held_ = 0;  // the running job's
     unsigned busy_ = 0;
     bool stop_ = false;
     std::vector<Slot> slots_;

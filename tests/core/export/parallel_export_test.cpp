@@ -72,6 +72,8 @@ struct Model {
 // The generated figure: 120 runs of about 250 faces, each in a block of its own.
 // The same faces in two runs: many blocks per run, long mesh2 lists.
 // Every other face without normals, for computed normals and runs that mix smooth and flat faces.
+// Faces dealt to 60 runs in turn, so each run's entries lie spread over the model.
+// A larger figure in one run, too long for one worker to write whole.
 // The bundled figure and the corpus's polygons.
 class ParallelExport : public testing::Test {
 protected:
@@ -98,6 +100,23 @@ protected:
             }
         }
         models_->push_back(someFlat);
+
+        Model dealt{"figure dealt to 60 runs", figure, Load(figure)};
+        dealt.loaded.GroupList.resize(60);
+        for (std::size_t g = 0; g < dealt.loaded.GroupList.size(); ++g) {
+            dealt.loaded.GroupList[g] = {"dealt_" + std::to_string(g), dealt.loaded.MaterialList[g % dealt.loaded.MaterialList.size()].Name};
+        }
+        for (std::size_t f = 0; f < dealt.loaded.FaceList.size(); ++f) {
+            dealt.loaded.FaceList[f].Group = static_cast<std::uint32_t>(f % 60);
+        }
+        models_->push_back(dealt);
+
+        const std::string large = folder_->File("large.obj");
+        tools::WriteFigure(large, 40000);
+        Model oneRun{"larger figure in one run", large, Load(large)};
+        oneRun.loaded.GroupList.resize(1);
+        for (FaceRecord& face : oneRun.loaded.FaceList) face.Group = 0;
+        models_->push_back(oneRun);
 
         for (const std::string& obj : {std::string(KESTRIN_SAMPLES) + "/figure.obj",
                                       std::string(KESTRIN_TEST_DATA) + "/corpus/ngon/ngon.obj"}) {
@@ -172,6 +191,8 @@ TEST_F(ParallelExport, AFailureUnderTheWorkersLeavesNothingBehind) {
     const Model& figure = models_->front();
     SceneModel badIndex = figure.loaded;
     badIndex.Corners[badIndex.FaceList[25000].FirstCorner + 1].Vertex = 999999;
+    SceneModel badIndexOneRun = models_->at(4).loaded;
+    badIndexOneRun.Corners[badIndexOneRun.FaceList[35000].FirstCorner + 2].Vertex = 999999;
     SceneModel badNormal = figure.loaded;
     badNormal.Corners[badNormal.FaceList[29999].FirstCorner].Normal = -3;
 
@@ -192,6 +213,7 @@ TEST_F(ParallelExport, AFailureUnderTheWorkersLeavesNothingBehind) {
     const Case cases[] = {
         {"bad vertex index", &badIndex, false, {}, "vertex index 999999 names no entry"},
         {"bad vertex index, mesh2", &badIndex, true, {}, "vertex index 999999 names no entry"},
+        {"bad vertex index, mesh2 in one run", &badIndexOneRun, true, {}, "vertex index 999999 names no entry"},
         {"bad normal index", &badNormal, false, {}, "normal index -3 names no entry"},
         {"full disk in the geometry include", &figure.loaded, false, fullGeometry, "Cannot write file"},
         {"full disk in the UDO file", &figure.loaded, false, fullUdo, "Cannot write file"},
