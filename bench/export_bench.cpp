@@ -62,14 +62,15 @@ LightTable OneLight() {
 
 // Growth of the resident set at its peak during one conversion, in a forked child so that memory
 // this process freed earlier cannot hide it; 0 when it cannot be measured.
-std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOptions& options = {}) {
+std::uint64_t ConversionPeakGrowth(const OutputFileNames& names, const ExportOptions& options = {},
+                                   const ExportSettings& settings = {}) {
     return bench::MeasureInFreshProcess([&] {
                SceneModel model;
                MemoryLog log;
                ObjReadOptions read;
                read.threads = options.threads;
                LoadObjFile(names.obj, model, log, read);
-               WriteOutputFiles(names, model, ExportSettings{}, OneLight(), log, options);
+               WriteOutputFiles(names, model, settings, OneLight(), log, options);
                return std::uint64_t{0};
            })
         .peakGrowth;
@@ -109,7 +110,8 @@ void BM_Conversion(benchmark::State& state) {
 }
 
 // The conversion read and formatted on range(1) threads (0: all cores); one thread is the path every
-// small model takes.
+// small model takes. range(2): 1 for the command line's default form (a mesh2 per run), 0 for a mesh
+// of triangles per run (the library's start value, and the floor's form).
 void BM_ConversionThreads(benchmark::State& state) {
     BenchFolder folder;
     OutputFileNames names;
@@ -119,16 +121,19 @@ void BM_ConversionThreads(benchmark::State& state) {
     options.threads = static_cast<unsigned>(state.range(1));
     ObjReadOptions read;
     read.threads = options.threads;
-    const std::uint64_t peakGrowth = ConversionPeakGrowth(names, options);
+    ExportSettings settings;
+    settings.Mesh2 = state.range(2) != 0;
+    const std::uint64_t peakGrowth = ConversionPeakGrowth(names, options, settings);
     const LightTable lights = OneLight();
     for (auto _ : state) {
         SceneModel model;
         MemoryLog log;
         LoadObjFile(names.obj, model, log, read);
-        WriteOutputFiles(names, model, ExportSettings{}, lights, log, options);
+        WriteOutputFiles(names, model, settings, lights, log, options);
     }
     const double objBytes = static_cast<double>(stats.objBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stats.objBytes));
+    state.counters["out_MB"] = static_cast<double>(OutputBytes(names)) / 1e6;
     state.counters["threads_used"] = options.threads == 0 ? std::thread::hardware_concurrency() : options.threads;
     state.counters["peak_growth_per_obj"] = static_cast<double>(peakGrowth) / objBytes;
 }
@@ -356,9 +361,8 @@ void BM_ExportRuns(benchmark::State& state) {
 BENCHMARK(BM_Conversion)->Name("Conversion")->ArgName("faces")->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConversionThreads)
     ->Name("ConversionThreads")
-    ->ArgNames({"faces", "threads"})
-    ->Args({200000, 1})
-    ->Args({200000, 0})
+    ->ArgNames({"faces", "threads", "mesh2"})
+    ->ArgsProduct({{200000}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Name("ConversionFloor")->ArgName("faces")->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRuns)
@@ -382,9 +386,8 @@ const bool kTwoMillionRegistered = [] {
     if (!FilterAsksForTwoMillion()) return false;
     benchmark::RegisterBenchmark("Conversion2M", BM_Conversion)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionThreads2M", BM_ConversionThreads)
-        ->ArgNames({"faces", "threads"})
-        ->Args({2000000, 1})
-        ->Args({2000000, 0})
+        ->ArgNames({"faces", "threads", "mesh2"})
+        ->ArgsProduct({{2000000}, {1, 0}, {0, 1}})
         ->Iterations(2)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionFloor2M", BM_Floor)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);

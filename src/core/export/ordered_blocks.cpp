@@ -66,7 +66,8 @@ void OrderedBlocks::Work(unsigned worker) {
         slot.error = std::move(error);
         slot.ready = true;
         --busy_;
-        blockDone_.notify_all();
+        // Only the calling thread waits for blocks.
+        blockDone_.notify_one();
     }
 }
 
@@ -116,7 +117,9 @@ void OrderedBlocks::Run(std::size_t count, const Format& format, const Take& tak
             lock.lock();
             slot.ready = false;
             ++nextTake_;
-            workChanged_.notify_all();
+            // One more block can be begun: waking every worker for it would cost the taking thread
+            // a wake-up call per worker and block.
+            workChanged_.notify_one();
         }
     } catch (...) {
         if (!lock.owns_lock()) lock.lock();
