@@ -1,6 +1,7 @@
 // The whole conversion (load, then the four files) of a generated figure, beside a floor: the plainest
 // single-thread loop that parses the same numbers with from_chars and writes as many bytes with
-// to_chars. ConversionThreads takes the same conversion at one thread and at all cores. The
+// to_chars. ConversionThreads takes the same conversion at one thread and at all cores, in the mesh
+// form (the floor's) and in the command line's default mesh2 form. The
 // 2,000,000-face rows are registered only when the filter asks for them
 // (kestrin_bench --benchmark_filter=2M), since each writes over a gigabyte.
 #include <benchmark/benchmark.h>
