@@ -66,14 +66,23 @@ void Mesh2Writer::LocalList::Reset(std::size_t first, std::size_t last, std::siz
     entries.clear();
 }
 
-std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal) {
-    std::uint32_t& last = lastOf[vertex];
-    for (std::uint32_t place = last; place != kNoFace; place = corners[place].next) {
+std::uint32_t Mesh2Writer::CornerList::Find(std::uint32_t vertex, std::uint32_t texCoord,
+                                            std::uint32_t normal) const {
+    for (std::uint32_t place = lastOf[vertex]; place != kNoFace; place = corners[place].next) {
         const Corner& corner = corners[place];
         if (corner.texCoord == texCoord && corner.normal == normal) {
             return place;
         }
     }
+    return kNoFace;
+}
+
+std::uint32_t Mesh2Writer::CornerList::Place(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal) {
+    const std::uint32_t found = Find(vertex, texCoord, normal);
+    if (found != kNoFace) {
+        return found;
+    }
+    std::uint32_t& last = lastOf[vertex];
     corners.push_back({vertex, texCoord, normal, last});
     last = static_cast<std::uint32_t>(corners.size() - 1);
     return last;
@@ -110,7 +119,6 @@ void Mesh2Writer::Survey(std::size_t group) {
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
     EntrySpan vertex, normal, texCoord;
-    std::size_t triangleCount = 0;
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
@@ -118,7 +126,6 @@ void Mesh2Writer::Survey(std::size_t group) {
         }
         const bool textured = face.HasTexCoords != 0;
         const bool smooth = runs_.Smooth(f);
-        triangleCount += face.CornerCount - 2;
         anyTextured_ = anyTextured_ || textured;
         anyFlat_ = anyFlat_ || !smooth;
         if (!view.CornersInRange(face)) {
@@ -137,23 +144,22 @@ void Mesh2Writer::Survey(std::size_t group) {
     vertices_.Reset(vertex.first, vertex.last, vertex.uses);
     normals_.Reset(normal.first, normal.last, normal.uses);
     texCoords_.Reset(texCoord.first, texCoord.last, texCoord.uses);
-    // Grown once to the largest run, not doubled past it.
-    triangles_.clear();
-    triangles_.reserve(triangleCount);
 }
 
 // Same faces, fan and index checks as the triangle form. A mesh2 that has normal_vectors takes
 // normal_indices for its first faces only and makes the rest flat, so a run that mixes smooth and
 // flat faces lists its smooth triangles first; each face's shading stays what the triangle form
-// gives it, and no normal is invented for a flat face.
+// gives it, and no normal is invented for a flat face. Only the places are kept: the index lists
+// walk the faces again, so a run of millions of triangles holds no list of them.
 void Mesh2Writer::Gather(std::size_t group) {
     Survey(group);
+    group_ = group;
+    triangleCount_ = 0;
     smoothCount_ = 0;
+    normalsAsVertices_ = true;
+    texCoordsAsVertices_ = true;
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
-
-    std::vector<Triangle> flat;
-    std::vector<std::uint32_t> vertex, normal, texCoord;
     for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
@@ -162,34 +168,105 @@ void Mesh2Writer::Gather(std::size_t group) {
         const std::span<const Corner> corners = runs_.CornersOf(f);
         const bool smooth = runs_.Smooth(f);
         const bool textured = face.HasTexCoords != 0;
-        const std::size_t n = corners.size();
-        vertex.resize(n);
-        normal.assign(n, 0);
-        texCoord.assign(n, 0);
-        for (std::size_t c = 0; c < n; ++c) {
-            vertex[c] = vertices_.Place(runs_.VertexOf(corners[c], f, c));
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            const std::uint32_t vertex = vertices_.Place(runs_.VertexOf(corners[c], f, c));
             if (smooth) {
-                normal[c] = normals_.Place(runs_.NormalOf(corners[c], f, c));
+                normalsAsVertices_ = normals_.Place(runs_.NormalOf(corners[c], f, c)) == vertex && normalsAsVertices_;
             }
+            std::uint32_t texCoord = 0;
             if (textured) {
-                texCoord[c] = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
+                texCoord = texCoords_.Place(runs_.TexCoordOf(corners[c], f, c));
             } else if (anyTextured_) {
-                texCoord[c] = texCoords_.Place(view.TexCoords().size());
+                texCoord = texCoords_.Place(view.TexCoords().size());
             }
+            texCoordsAsVertices_ = texCoordsAsVertices_ && texCoord == vertex;
         }
-        std::vector<Triangle>& target = smooth ? triangles_ : flat;
-        for (const FanTriangle& fan : FaceFan(n)) {
-            Triangle triangle{};
-            for (std::size_t k = 0; k < 3; ++k) {
-                triangle.vertex[k] = vertex[fan.corner[k]];
-                triangle.normal[k] = normal[fan.corner[k]];
-                triangle.texCoord[k] = texCoord[fan.corner[k]];
-            }
-            target.push_back(triangle);
+        // Every corner is in some triangle of the fan.
+        triangleCount_ += corners.size() - 2;
+        if (smooth) {
+            smoothCount_ += corners.size() - 2;
         }
     }
-    smoothCount_ = triangles_.size();
-    triangles_.insert(triangles_.end(), flat.begin(), flat.end());
+}
+
+Mesh2Writer::CornerPlaces Mesh2Writer::PlacesOf(std::uint32_t face, const Corner& corner, bool smooth,
+                                                bool textured) const {
+    // The indices were checked as Gather placed them.
+    const ExportView& view = runs_.View();
+    CornerPlaces places{vertices_.placeOf.At(static_cast<std::size_t>(corner.Vertex) - 1), 0, 0};
+    if (smooth) {
+        places.normal = normals_.placeOf.At(static_cast<std::size_t>(view.NormalIndex(face, corner)) - 1);
+    }
+    if (textured) {
+        places.texCoord = texCoords_.placeOf.At(static_cast<std::size_t>(corner.TexCoord) - 1);
+    } else if (anyTextured_) {
+        places.texCoord = texCoords_.placeOf.At(view.TexCoords().size());
+    }
+    return places;
+}
+
+// The first face from `face` on that has triangles and is flat (flatFaces) or smooth.
+std::uint32_t Mesh2Writer::FaceFrom(std::uint32_t face, bool flatFaces) const {
+    const std::vector<FaceRecord>& faces = runs_.View().Faces();
+    for (; face != kNoFace; face = runs_.NextFace(face)) {
+        if (faces[face].CornerCount >= 3 && runs_.Smooth(face) != flatFaces) {
+            return face;
+        }
+    }
+    return kNoFace;
+}
+
+Mesh2Writer::TriangleCursor Mesh2Writer::FirstTriangle() const {
+    return {FaceFrom(runs_.FirstFace(group_), false), 0, false};
+}
+
+// visit(a, b, c) for `count` triangles from `from` on, in the order of the lists.
+template <typename Visit>
+void Mesh2Writer::WalkTriangles(TriangleCursor from, std::size_t count, const Visit& visit) const {
+    const ExportView& view = runs_.View();
+    std::uint32_t f = from.face;
+    bool flat = from.flatFaces;
+    std::size_t skip = from.fan;
+    while (count > 0) {
+        if (f == kNoFace) {
+            if (flat) {
+                return;
+            }
+            flat = true;
+            f = FaceFrom(runs_.FirstFace(group_), true);
+            continue;
+        }
+        const FaceRecord& face = view.Faces()[f];
+        const std::span<const Corner> corners = view.CornersOf(face);
+        const bool textured = face.HasTexCoords != 0;
+        const CornerPlaces first = PlacesOf(f, corners[0], !flat, textured);
+        CornerPlaces previous = PlacesOf(f, corners[skip + 1], !flat, textured);
+        for (std::size_t j = skip + 1; j + 1 < corners.size() && count > 0; ++j, --count) {
+            const CornerPlaces next = PlacesOf(f, corners[j + 1], !flat, textured);
+            visit(first, previous, next);
+            previous = next;
+        }
+        skip = 0;
+        f = FaceFrom(runs_.NextFace(f), flat);
+    }
+}
+
+// Where each block of kItemsPerBlock triangles begins, for the first `count` triangles.
+std::vector<Mesh2Writer::TriangleCursor> Mesh2Writer::BlockStarts(std::size_t count) const {
+    std::vector<TriangleCursor> starts;
+    std::size_t before = 0;  // triangles of the faces passed
+    for (const bool flat : {false, true}) {
+        for (std::uint32_t f = FaceFrom(runs_.FirstFace(group_), flat); f != kNoFace && before < count;
+             f = FaceFrom(runs_.NextFace(f), flat)) {
+            const std::size_t triangles = runs_.View().Faces()[f].CornerCount - 2;
+            for (std::size_t next = starts.size() * kItemsPerBlock; next < before + triangles && next < count;
+                 next = starts.size() * kItemsPerBlock) {
+                starts.push_back({f, next - before, flat});
+            }
+            before += triangles;
+        }
+    }
+    return starts;
 }
 
 // Over the run's own places, in the triangles' order. A corner holds a normal only where every face
@@ -197,12 +274,11 @@ void Mesh2Writer::Gather(std::size_t group) {
 void Mesh2Writer::GatherCorners() {
     corners_.corners.clear();
     corners_.lastOf.assign(vertices_.entries.size(), kNoFace);
-    for (Triangle& triangle : triangles_) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::uint32_t normal = anyFlat_ ? 0 : triangle.normal[k];
-            triangle.corner[k] = corners_.Place(triangle.vertex[k], triangle.texCoord[k], normal);
+    WalkTriangles(FirstTriangle(), triangleCount_, [this](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
+        for (const CornerPlaces* corner : {&a, &b, &c}) {
+            corners_.Place(corner->vertex, corner->texCoord, anyFlat_ ? 0 : corner->normal);
         }
-    }
+    });
 }
 
 void Mesh2Writer::Item(std::string_view text, bool last) {
@@ -221,31 +297,33 @@ bool Mesh2Writer::InBlocks(std::size_t itemCount) const {
     return listBlocks_ != nullptr && listBlocks_->Workers() > 0 && itemCount >= 2 * kItemsPerBlock;
 }
 
-// The same lines as Item makes, a block of them per worker.
-template <typename AppendItem>
-void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItem& append) {
+namespace {
+
+void EndItem(std::string& text, std::size_t item, std::size_t count) {
+    const bool last = item + 1 == count;
+    if (!last) {
+        text += ',';
+    }
+    if ((item + 1) % kItemsPerLine == 0 || last) {
+        text += "\r\n";
+    }
+}
+
+}  // namespace
+
+// The same lines as Item makes, a block of them per worker: appendItems(text, first, end) appends
+// items first .. end-1, each followed by EndItem.
+template <typename AppendItems>
+void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItems& appendItems) {
     listBlocks_->Run(
         (count + kItemsPerBlock - 1) / kItemsPerBlock,
         [&](unsigned, std::size_t block, std::string& text) {
-            const std::size_t end = std::min(count, (block + 1) * kItemsPerBlock);
-            for (std::size_t i = block * kItemsPerBlock; i < end; ++i) {
-                append(text, i);
-                const bool last = i + 1 == count;
-                if (!last) {
-                    text += ',';
-                }
-                if ((i + 1) % kItemsPerLine == 0 || last) {
-                    text += "\r\n";
-                }
-            }
+            appendItems(text, block * kItemsPerBlock, std::min(count, (block + 1) * kItemsPerBlock));
         },
         [&](std::size_t, std::string_view text) { out_->Block(text); });
 }
 
-// Each entry of a run's own list is written once, so its text is made right here.
-template <typename Element, typename EntryAt>
-void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, const EntryAt& entryAt,
-                               const std::vector<Element>& elements, VectorKind kind) {
+void Mesh2Writer::ListHead(std::string_view keyword, std::size_t count) {
     line_.assign(keyword);
     line_ += " { ";
     AppendInteger(line_, static_cast<std::int64_t>(count));
@@ -253,6 +331,13 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
     out_->Line(line_);
     line_.clear();
     itemsOnLine_ = 0;
+}
+
+// Each entry of a run's own list is written once, so its text is made right here.
+template <typename Element, typename EntryAt>
+void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, const EntryAt& entryAt,
+                               const std::vector<Element>& elements, VectorKind kind) {
+    ListHead(keyword, count);
     const bool compact = compact_;
     const bool vertex = kind == VectorKind::kVertex;
     const auto append = [&](std::string& text, std::size_t i) {
@@ -266,7 +351,12 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
         }
     };
     if (InBlocks(count)) {
-        WriteItemsInBlocks(count, append);
+        WriteItemsInBlocks(count, [&](std::string& text, std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i) {
+                append(text, i);
+                EndItem(text, i, count);
+            }
+        });
         out_->Line("}");
         return;
     }
@@ -278,39 +368,47 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
     out_->Line("}");
 }
 
-void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, std::uint32_t (Triangle::*member)[3]) {
-    line_.assign(keyword);
-    line_ += " { ";
-    AppendInteger(line_, static_cast<std::int64_t>(count));
-    line_ += ',';
-    out_->Line(line_);
-    line_.clear();
-    itemsOnLine_ = 0;
+std::uint32_t Mesh2Writer::IndexOf(const CornerPlaces& corner, IndexKind kind) const {
+    switch (kind) {
+        case IndexKind::kVertex:
+            return corner.vertex;
+        case IndexKind::kNormal:
+            return corner.normal;
+        case IndexKind::kTexCoord:
+            return corner.texCoord;
+        case IndexKind::kCorner:
+            break;
+    }
+    return corners_.Find(corner.vertex, corner.texCoord, anyFlat_ ? 0 : corner.normal);
+}
+
+// The first `count` triangles' indices of this kind.
+void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, IndexKind kind) {
+    ListHead(keyword, count);
+    const auto appendTriangle = [this, kind](std::string& text, const CornerPlaces& a, const CornerPlaces& b,
+                                             const CornerPlaces& c) {
+        const std::uint32_t index[3] = {IndexOf(a, kind), IndexOf(b, kind), IndexOf(c, kind)};
+        AppendIndexTriple(text, index);
+    };
     if (InBlocks(count)) {
-        WriteItemsInBlocks(count, [&](std::string& text, std::size_t i) { AppendIndexTriple(text, triangles_[i].*member); });
+        const std::vector<TriangleCursor> starts = BlockStarts(count);
+        WriteItemsInBlocks(count, [&](std::string& text, std::size_t first, std::size_t end) {
+            std::size_t i = first;
+            WalkTriangles(starts[first / kItemsPerBlock], end - first,
+                          [&](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
+                              appendTriangle(text, a, b, c);
+                              EndItem(text, i++, count);
+                          });
+        });
         out_->Line("}");
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        AppendIndexTriple(line_, triangles_[i].*member);
-        Item({}, i + 1 == count);
-    }
+    std::size_t i = 0;
+    WalkTriangles(FirstTriangle(), count, [&](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
+        appendTriangle(line_, a, b, c);
+        Item({}, ++i == count);
+    });
     out_->Line("}");
-}
-
-// True when every triangle's index list of this kind equals its vertex indices and the list is as
-// long as the vertex list: POV-Ray then takes the face indices for it, and the section can go.
-bool Mesh2Writer::SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const LocalList& list) const {
-    if (list.entries.size() != vertices_.entries.size()) {
-        return false;
-    }
-    for (const Triangle& triangle : triangles_) {
-        const std::uint32_t(&index)[3] = triangle.*member;
-        if (index[0] != triangle.vertex[0] || index[1] != triangle.vertex[1] || index[2] != triangle.vertex[2]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // By what POV-Ray spends on the numbers, which sets its parse time: a list of the run's corners
@@ -318,7 +416,7 @@ bool Mesh2Writer::SameAsFaceIndices(std::uint32_t (Triangle::*member)[3], const 
 // as much as an index's whole number.
 bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const {
     constexpr std::size_t kDecimal = 3, kIndex = 2;
-    const std::size_t faces = triangles_.size();
+    const std::size_t faces = triangleCount_;
     const std::size_t cornerCount = corners_.corners.size();
     const bool mixed = smoothCount_ > 0 && anyFlat_;
     std::size_t lists = kDecimal * 3 * vertices_.entries.size() + kIndex * 3 * faces;
@@ -342,9 +440,14 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarg
     Gather(group);
     // Exported figures mostly give a corner the same vertex, normal and texture vertex number,
     // and then two of the three index lists are copies of the first.
-    const bool allSmooth = smoothCount_ == triangles_.size();
-    const bool writeNormalIndices = smoothCount_ > 0 && !(allSmooth && SameAsFaceIndices(&Triangle::normal, normals_));
-    const bool writeUvIndices = anyTextured_ && !SameAsFaceIndices(&Triangle::texCoord, texCoords_);
+    // When every index of a kind equals the vertex index and its list is as long as the vertex
+    // list, POV-Ray takes the face indices for it, and the section can go.
+    const bool allSmooth = smoothCount_ == triangleCount_;
+    const bool writeNormalIndices =
+        smoothCount_ > 0 &&
+        !(allSmooth && normalsAsVertices_ && normals_.entries.size() == vertices_.entries.size());
+    const bool writeUvIndices =
+        anyTextured_ && !(texCoordsAsVertices_ && texCoords_.entries.size() == vertices_.entries.size());
     // Without index lists the corner list cannot be shorter: a run's corners are at least as many as
     // the entries of each kind it uses.
     bool byCorner = false;
@@ -374,9 +477,9 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarg
         if (anyTextured_) {
             WriteVectors("uv_vectors", corners.size(), texCoordOf, view.TexCoords(), VectorKind::kTexCoord);
         }
-        WriteIndices("face_indices", triangles_.size(), &Triangle::corner);
+        WriteIndices("face_indices", triangleCount_, IndexKind::kCorner);
         if (smoothCount_ > 0 && !allSmooth) {
-            WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
+            WriteIndices("normal_indices", smoothCount_, IndexKind::kNormal);
         }
     } else {
         WriteVectors("vertex_vectors", vertices_.entries.size(), listEntry(vertices_), view.Positions(),
@@ -389,12 +492,12 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarg
             WriteVectors("uv_vectors", texCoords_.entries.size(), listEntry(texCoords_), view.TexCoords(),
                          VectorKind::kTexCoord);
         }
-        WriteIndices("face_indices", triangles_.size(), &Triangle::vertex);
+        WriteIndices("face_indices", triangleCount_, IndexKind::kVertex);
         if (writeNormalIndices) {
-            WriteIndices("normal_indices", smoothCount_, &Triangle::normal);
+            WriteIndices("normal_indices", smoothCount_, IndexKind::kNormal);
         }
         if (writeUvIndices) {
-            WriteIndices("uv_indices", triangles_.size(), &Triangle::texCoord);
+            WriteIndices("uv_indices", triangleCount_, IndexKind::kTexCoord);
         }
     }
     out_->Line("uv_mapping");

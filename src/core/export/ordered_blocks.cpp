@@ -76,9 +76,11 @@ void OrderedBlocks::EndJob(std::unique_lock<std::mutex>& lock) {
     format_ = nullptr;
     count_ = 0;
     blockDone_.wait(lock, [this] { return busy_ == 0; });
+    // A job of large blocks leaves no room held for the next job of small ones.
     for (Slot& slot : slots_) {
         slot.ready = false;
         slot.error = nullptr;
+        slot.text = std::string();
     }
 }
 

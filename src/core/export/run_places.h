@@ -44,6 +44,15 @@ public:
         return places_[slot];
     }
 
+    // The place of an entry looked up before, or kNoPlace.
+    std::uint32_t At(std::size_t entry) const {
+        if (direct_) return places_[entry - first_];
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t slot = static_cast<std::size_t>((static_cast<std::uint64_t>(entry) * kGolden) >> shift_);
+        while (keys_[slot] != entry && keys_[slot] != kNoKey) slot = (slot + 1) & mask;
+        return keys_[slot] == entry ? places_[slot] : kNoPlace;
+    }
+
 private:
     static constexpr std::size_t kSmallSpan = 1024;
     static constexpr std::size_t kNoKey = std::numeric_limits<std::size_t>::max();

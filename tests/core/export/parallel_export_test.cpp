@@ -73,7 +73,8 @@ struct Model {
 // The same faces in two runs: many blocks per run, long mesh2 lists.
 // Every other face without normals, for computed normals and runs that mix smooth and flat faces.
 // Faces dealt to 60 runs in turn, so each run's entries lie spread over the model.
-// A larger figure in one run, too long for one worker to write whole.
+// A larger figure in one run, too long for one worker to write whole: as it is, with runs that mix
+// smooth and flat faces, and with texture seams.
 // The bundled figure and the corpus's polygons.
 class ParallelExport : public testing::Test {
 protected:
@@ -117,6 +118,20 @@ protected:
         oneRun.loaded.GroupList.resize(1);
         for (FaceRecord& face : oneRun.loaded.FaceList) face.Group = 0;
         models_->push_back(oneRun);
+
+        Model oneRunMixed{"larger figure in one run, every third face without normals", large, oneRun.loaded};
+        for (std::size_t f = 0; f < oneRunMixed.loaded.FaceList.size(); f += 3) {
+            oneRunMixed.loaded.FaceList[f].HasNormals = 0;
+        }
+        models_->push_back(oneRunMixed);
+
+        // A corner here and there with a texture vertex of its own: the mesh2 lists the run's corners.
+        Model oneRunSeams{"larger figure in one run, with texture seams", large, oneRun.loaded};
+        for (std::size_t f = 0; f < oneRunSeams.loaded.FaceList.size(); f += 50) {
+            Corner& corner = oneRunSeams.loaded.Corners[oneRunSeams.loaded.FaceList[f].FirstCorner];
+            corner.TexCoord = corner.TexCoord % static_cast<std::int32_t>(oneRunSeams.loaded.TexCoordList.size()) + 1;
+        }
+        models_->push_back(oneRunSeams);
 
         for (const std::string& obj : {std::string(KESTRIN_SAMPLES) + "/figure.obj",
                                       std::string(KESTRIN_TEST_DATA) + "/corpus/ngon/ngon.obj"}) {
