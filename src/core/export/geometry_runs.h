@@ -172,8 +172,8 @@ private:
     std::string* text_ = nullptr;
 };
 
-// Runs as mesh2 blocks. One is kept for all runs of a file on each thread that writes them, so its
-// tables are made once.
+// Runs as mesh2 blocks. One writes many runs of a file, one after another, so its tables grow once
+// rather than for every run.
 class Mesh2Writer {
 public:
     // With listBlocks, long vector and index lists are formatted in blocks on its workers; a writer
