@@ -56,36 +56,64 @@ GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::str
     return transform;
 }
 
+namespace {
+
+// One position's three coordinates after the transform, each rounded to float once.
+std::array<float, 3> Transformed(const Vec3f& position, const GeometryTransform& transform) {
+    return {ToFloat32(TransformedCoordinate(position.x, transform, 0)),
+            ToFloat32(TransformedCoordinate(position.y, transform, 1)),
+            ToFloat32(TransformedCoordinate(position.z, transform, 2))};
+}
+
+// The loops below run to the end without a branch out, which lets them vectorize; a refusal is rare
+// and finds its vertex again here.
+[[noreturn]] void ThrowFirstOutOfRange(std::span<const Vec3f> positions, const GeometryTransform& transform,
+                                       std::string_view sourceName) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::array<float, 3> out = Transformed(positions[i], transform);
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(out[k])) ThrowPositionOutOfRange(i, k, transform, sourceName);
+        }
+    }
+    throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0, "internal error: no vertex out of range");
+}
+
+}  // namespace
+
 TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
                                            std::string_view sourceName) {
     TransformedGeometry result;
     result.unchanged = transform.Scale == std::array<float, 3>{1, 1, 1} &&
                        transform.Translation == std::array<float, 3>{0, 0, 0};
     if (!result.unchanged) result.positions.resize(positions.size());
-    float* minCorner[3] = {&result.bounds.MinCorner.x, &result.bounds.MinCorner.y, &result.bounds.MinCorner.z};
-    float* maxCorner[3] = {&result.bounds.MaxCorner.x, &result.bounds.MaxCorner.y, &result.bounds.MaxCorner.z};
+    const Vec3f start = result.bounds.MinCorner;
+    const Vec3f end = result.bounds.MaxCorner;
+    float low[3] = {start.x, start.y, start.z};
+    float high[3] = {end.x, end.y, end.z};
+    bool inRange = true;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const float in[3] = {positions[i].x, positions[i].y, positions[i].z};
-        float out[3];
+        const std::array<float, 3> out = Transformed(positions[i], transform);
         for (int k = 0; k < 3; ++k) {
-            out[k] = ToFloat32(TransformedCoordinate(in[k], transform, k));
-            if (!std::isfinite(out[k])) ThrowPositionOutOfRange(i, k, transform, sourceName);
-            if (out[k] < *minCorner[k]) *minCorner[k] = out[k];
-            if (out[k] > *maxCorner[k]) *maxCorner[k] = out[k];
+            inRange = inRange & std::isfinite(out[k]);
+            low[k] = out[k] < low[k] ? out[k] : low[k];
+            high[k] = out[k] > high[k] ? out[k] : high[k];
         }
         if (!result.unchanged) result.positions[i] = {out[0], out[1], out[2]};
     }
+    if (!inRange) ThrowFirstOutOfRange(positions, transform, sourceName);
+    result.bounds.MinCorner = {low[0], low[1], low[2]};
+    result.bounds.MaxCorner = {high[0], high[1], high[2]};
     return result;
 }
 
 void CheckGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
                             std::string_view sourceName) {
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const float in[3] = {positions[i].x, positions[i].y, positions[i].z};
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(ToFloat32(TransformedCoordinate(in[k], transform, k)))) ThrowPositionOutOfRange(i, k, transform, sourceName);
-        }
+    bool inRange = true;
+    for (const Vec3f& position : positions) {
+        const std::array<float, 3> out = Transformed(position, transform);
+        inRange = inRange & std::isfinite(out[0]) & std::isfinite(out[1]) & std::isfinite(out[2]);
     }
+    if (!inRange) ThrowFirstOutOfRange(positions, transform, sourceName);
 }
 
 bool ScaleKeepsNormals(const GeometryTransform& transform) {
