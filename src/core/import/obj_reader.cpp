@@ -161,8 +161,11 @@ private:
                             scans[part]);
             },
             [&](std::size_t part, std::string_view) {
-                if (part <= lastPart.load(std::memory_order_relaxed)) TakeScan(file, part, scans[part]);
-                if (scans[part].endMark || failedPart_) lastPart.store(part, std::memory_order_relaxed);
+                // A part after the last one may have been read before it was known to be after.
+                if (part <= lastPart.load(std::memory_order_relaxed)) {
+                    TakeScan(file, part, scans[part]);
+                    if (scans[part].endMark || failedPart_) lastPart.store(part, std::memory_order_relaxed);
+                }
                 if (!onePart) scans[part] = ObjPartScan{};
             });
         if (onePart) {

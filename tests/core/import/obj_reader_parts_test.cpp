@@ -91,6 +91,7 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
         {"an index to a vertex further down", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", "", ""},
         {"padded face lines", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf  1   2  3\nf 1 2 3 \nf\t1\t\t2 3\nf\nfo 3 2 1\n", "", ""},
         {"a byte order mark and code 26", "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x1a" "f 1 2 9\nv 1e39 0 0\n", "", ""},
+        {"code 26 twice: the reading ends at the first", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x1a\nv 2 0 0\nf 1 2 4\n\x1a\nv 3 0 0\n", "", ""},
         {"code 26 with no line end before it", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\x1a\nf 7 7 7\n", "", ""},
         {"a vertex index beyond the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\nf 1 2 5\n", "", "line 5"},
         {"a negative index before the first vertex", "v 0 0 0\nf -1 -1 -1\nv 1 0 0\nf -1 -2 -3\n", "", "only 2 come before"},
