@@ -70,6 +70,11 @@ to_one_run() {
   awk '/^(g|usemtl) / { if (seen[$1]++) next } { print }' "$1" >"$1.one" && mv "$1.one" "$1"
 }
 
+# An expression of two numbers to two decimals (awk: bc is not on every machine).
+two_decimals() {
+  awk "BEGIN { printf \"%.2f\", $1 }"
+}
+
 # POV-Ray's own figure, "Parse Time: ... (12.345 seconds)".
 parse_seconds() {
   grep -oE 'Parse Time: .*\(([0-9.]+) seconds\)' "$1" | sed -E 's/.*\(([0-9.]+) seconds\)/\1/' | head -1
@@ -100,9 +105,9 @@ for faces in "${face_counts[@]}"; do
     size[$form]=$(stat -c %s "$out/figure.inc")
     [[ $form == classic ]] && triangles=$(grep -c 'triangle {' "$out/figure.inc")
     printf '%-9s %-10s %-8s %14s %14s %12.2f\n' "$faces" "$triangles" "$form" "${size[$form]}" "${parse[$form]}" \
-      "$(echo "$end - $start" | bc)"
+      "$(two_decimals "$end - $start")"
   done
-  echo "$faces faces: the default form parses $(echo "scale=2; ${parse[classic]} / ${parse[default]}" | bc) times faster" \
-       "than the classic one and is $(echo "scale=2; ${size[classic]} / ${size[default]}" | bc) times smaller"
+  echo "$faces faces: the default form parses $(two_decimals "${parse[classic]} / ${parse[default]}") times faster" \
+       "than the classic one and is $(two_decimals "${size[classic]} / ${size[default]}") times smaller"
   [[ $keep == 1 ]] || rm -rf "${work:?}/$faces"
 done

@@ -10,6 +10,7 @@
 
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
+#include "support/expect_error.h"
 #include "support/test_support.h"
 
 namespace kestrin::test {
@@ -61,7 +62,5 @@ protected:
     ScriptedPlatform platform_;
     std::unique_ptr<TForm1> form_;
 };
-
-inline bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace kestrin::test

@@ -42,6 +42,14 @@ struct IndexCounts {
     std::int64_t vertices = 0;
     std::int64_t texCoords = 0;
     std::int64_t normals = 0;
+
+    IndexCounts& operator+=(const IndexCounts& more) {
+        vertices += more.vertices;
+        texCoords += more.texCoords;
+        normals += more.normals;
+        return *this;
+    }
+    friend IndexCounts operator+(IndexCounts a, const IndexCounts& b) { return a += b; }
 };
 
 }  // namespace kestrin

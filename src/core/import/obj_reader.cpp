@@ -164,12 +164,12 @@ private:
                 // A part after the last one may have been read before it was known to be after.
                 if (part <= lastPart.load(std::memory_order_relaxed)) {
                     TakeScan(file, part, scans[part]);
-                    if (scans[part].endMark || failedPart_) lastPart.store(part, std::memory_order_relaxed);
+                    if (scans[part].endMark || failure_) lastPart.store(part, std::memory_order_relaxed);
                 }
                 if (!onePart) scans[part] = ObjPartScan{};
             });
         if (onePart) {
-            if (failedPart_) RethrowAfterLines(failure_, 0);
+            if (failure_) RethrowAfterLines(failure_, 0);
             model_.VertexList = std::move(scans[0].vertices);
             model_.NormalList = std::move(scans[0].normals);
             model_.TexCoordList = std::move(scans[0].texCoords);
@@ -206,12 +206,8 @@ private:
         partCounts_.push_back(counts_);
         partLinesBefore_.push_back(linesBefore_);
         if (scan.error) {
-            failedPart_ = true;
             failure_ = scan.error;
-            failureLinesBefore_ = linesBefore_;
-            counts_.vertices += scan.counts.vertices;
-            counts_.texCoords += scan.counts.texCoords;
-            counts_.normals += scan.counts.normals;
+            counts_ += scan.counts;
             return;
         }
 
@@ -224,9 +220,7 @@ private:
             polygons.begin = scan.polygonOffset;
             polygons.stop = PartStop(part);
             polygons.linesBefore = linesBefore_ + scan.polygonLinesBefore;
-            polygons.counts = {counts_.vertices + scan.polygonCounts.vertices,
-                               counts_.texCoords + scan.polygonCounts.texCoords,
-                               counts_.normals + scan.polygonCounts.normals};
+            polygons.counts = counts_ + scan.polygonCounts;
             polygons.firstFace = faceCount_;
             polygons.firstCorner = cornerBound_;
             polygonParts_.push_back(polygons);
@@ -246,9 +240,7 @@ private:
         faceCount_ += scan.faces;
         cornerBound_ += scan.cornerBound;
         linesBefore_ += scan.lines;
-        counts_.vertices += scan.counts.vertices;
-        counts_.texCoords += scan.counts.texCoords;
-        counts_.normals += scan.counts.normals;
+        counts_ += scan.counts;
     }
 
     // The numbers of the parts up to lastPart, read into lists allocated once at their size; the
@@ -258,7 +250,7 @@ private:
         SizeExactly(model_.NormalList, static_cast<std::size_t>(counts_.normals), workers);
         SizeExactly(model_.TexCoordList, static_cast<std::size_t>(counts_.texCoords), workers);
         std::uint64_t failedLine = std::numeric_limits<std::uint64_t>::max();
-        if (failedPart_) {
+        if (failure_) {
             try {
                 std::rethrow_exception(failure_);
             } catch (const KestrinError& error) {
@@ -271,7 +263,7 @@ private:
         workers.Run(
             results.size(),
             [&](unsigned, std::size_t part, std::string&) {
-                const bool last = failedPart_ && part == lastPart;
+                const bool last = failure_ && part == lastPart;
                 ReadObjVertices(file, partStarts_[part], PartStop(part), ChunkSize(),
                                 last ? failedLine : std::numeric_limits<std::uint64_t>::max(), partCounts_[part], model_,
                                 results[part]);
@@ -281,7 +273,7 @@ private:
                 const std::uint64_t before = static_cast<std::uint64_t>(partCounts_[part].vertices);
                 ReportVertices(log_, before, result.vertices);
                 if (result.error) RethrowAfterLines(result.error, PartLinesBefore(part));
-                if (failedPart_ && part == lastPart) RethrowAfterLines(failure_, failureLinesBefore_);
+                if (failure_ && part == lastPart) RethrowAfterLines(failure_, PartLinesBefore(part));
             });
     }
 
@@ -508,9 +500,7 @@ private:
     IndexCounts counts_;
     std::vector<IndexCounts> partCounts_;        // the elements before each part
     std::vector<std::uint64_t> partLinesBefore_;
-    bool failedPart_ = false;  // the first pass failed in the last part taken
-    std::exception_ptr failure_;
-    std::uint64_t failureLinesBefore_ = 0;
+    std::exception_ptr failure_;  // the first pass's, in the last part taken
     std::vector<ObjPolygonPart> polygonParts_;  // the parts that hold polygon lines
     std::vector<RunLine> runLines_;             // with line numbers in the file
     std::vector<std::size_t> runLineEnds_;      // of each polygon part's run lines

@@ -102,7 +102,7 @@ protected:
         }
         models_->push_back(someFlat);
 
-        Model dealt{"figure dealt to 60 runs", figure, Load(figure)};
+        Model dealt{"figure dealt to 60 runs", figure, models_->front().loaded};
         dealt.loaded.GroupList.resize(60);
         for (std::size_t g = 0; g < dealt.loaded.GroupList.size(); ++g) {
             dealt.loaded.GroupList[g] = {"dealt_" + std::to_string(g), dealt.loaded.MaterialList[g % dealt.loaded.MaterialList.size()].Name};
