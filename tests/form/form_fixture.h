@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,13 @@ protected:
     }
 
     TForm1& Form() { return *form_; }
+    // As the view's timer would, until the preview ends or about thirty seconds pass.
+    void PollPreviewUntilEnd() {
+        for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
+            ::usleep(10000);
+            Form().PollPreview();
+        }
+    }
     std::string ObjPath() const { return dir_.File("small.obj"); }
 
     // "Load..." on the small model; the window is then Ready.

@@ -1,6 +1,5 @@
 // Copying the textures from "Finish", and the preview rendered in the background after it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,12 +60,8 @@ protected:
         ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
     }
 
-    // As the view's timer would, until the preview ends.
     void PollUntilDone() {
-        for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
-            ::usleep(10000);
-            Form().PollPreview();
-        }
+        PollPreviewUntilEnd();
         ASSERT_FALSE(Form().PreviewRunning()) << "the preview did not end";
     }
 

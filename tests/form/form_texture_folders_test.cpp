@@ -1,7 +1,6 @@
 // The Output Files page's "Texture folders" list, and maps chosen with Browse... from another
 // folder: where "Finish" then finds, copies and the preview renders them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -132,10 +131,7 @@ TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsCopiedAndRendered) {
     // The log's last line: "Preview stored in ..." or "Preview failed: ...".
     auto preview = [&] {
         Form().BitBtn9.Click();
-        for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
-            ::usleep(10000);
-            Form().PollPreview();
-        }
+        PollPreviewUntilEnd();
         return Form().RichEdit1.Lines().back().text;
     };
     const std::string rendered = preview();
@@ -166,10 +162,7 @@ TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsPreviewedWithoutACopy) 
     EXPECT_FALSE(fs::exists(dir_.File("face.ppm")));
     EXPECT_TRUE(Contains(ReadFile(dir_.File("small_mat.inc")), "image_map{ppm \"face\""));
     Form().BitBtn9.Click();
-    for (int i = 0; i < 3000 && Form().PreviewRunning(); ++i) {
-        ::usleep(10000);
-        Form().PollPreview();
-    }
+    PollPreviewUntilEnd();
     const std::string last = Form().RichEdit1.Lines().back().text;
     EXPECT_EQ(last.rfind("Preview stored in ", 0), 0u) << last;
 }
