@@ -44,6 +44,16 @@ inline void AddFaceFlaggedByFirstCorner(SceneModel& model, std::uint32_t run, st
     face.HasNormals = !corners.empty() && corners[0].Normal != 0 ? 1 : 0;
 }
 
+// A material "m" whose texture map is on and names file, of the image type given.
+inline MaterialRecord Textured(std::string file, std::string type = "jpeg") {
+    MaterialRecord material;
+    material.Name = "m";
+    material.HasTexture = 1;
+    material.TextureFile = std::move(file);
+    material.TextureType = std::move(type);
+    return material;
+}
+
 // A model built run by run and face by face, as the reader would have made it.
 struct ModelBuilder {
     SceneModel model;

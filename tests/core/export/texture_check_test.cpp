@@ -13,6 +13,7 @@
 #include "export/writers.h"
 #include "render/povray_runner.h"
 #include "support/expect_error.h"
+#include "support/model_builder.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
@@ -22,14 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-MaterialRecord Textured(std::string file, std::string type) {
-    MaterialRecord material;
-    material.Name = "m";
-    material.HasTexture = 1;
-    material.TextureFile = std::move(file);
-    material.TextureType = std::move(type);
-    return material;
-}
+using test::Textured;
 
 // An output folder, the OBJ in another and the MTL in a third, so each search place is told apart.
 class TextureFolders {

@@ -14,6 +14,7 @@
 #include "export/folder_index.h"
 #include "export/folder_tree.h"
 #include "export/texture_check.h"
+#include "support/model_builder.h"
 #include "support/test_support.h"
 
 namespace kestrin {
@@ -21,14 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-MaterialRecord Textured(std::string file, std::string type = "jpeg") {
-    MaterialRecord material;
-    material.Name = "m";
-    material.HasTexture = 1;
-    material.TextureFile = std::move(file);
-    material.TextureType = std::move(type);
-    return material;
-}
+using test::Textured;
 
 // A Poser content folder, "Poser", holding Runtime/textures/Figures, with the OBJ two folders
 // below it (Poser/Exports/Fig/man.obj), the outputs beside Poser and a texture folder of the user's.
