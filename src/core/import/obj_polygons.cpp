@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "import/obj_line.h"
+#include "text/file_stamp.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
@@ -20,8 +21,11 @@ public:
           haveRun_(part.haveRun),
           currentRun_(part.currentRun),
           nextRun_(part.nextRun),
+          runStop_(part.runStop),
           nextFace_(part.firstFace),
-          nextCorner_(part.firstCorner) {}
+          faceStop_(part.faceStop),
+          nextCorner_(part.firstCorner),
+          cornerStop_(part.cornerStop) {}
 
     void Read(LineReader& reader, std::uint64_t& line) {
         std::string_view raw;
@@ -32,13 +36,19 @@ public:
                 case ObjKeyword::kVertex: ++counts_.vertices; break;
                 case ObjKeyword::kNormal: ++counts_.normals; break;
                 case ObjKeyword::kTexCoord: ++counts_.texCoords; break;
-                case ObjKeyword::kUseMaterial:
-                    currentRun_ = nextRun_++;
-                    haveRun_ = true;
-                    break;
+                case ObjKeyword::kUseMaterial: OpenRun(); break;
                 case ObjKeyword::kFace: ReadFace(words.rest); break;
                 default: break;
             }
+        }
+    }
+
+    // The part ended where the first pass said: every place filled, no line more or less.
+    void CheckComplete(const ObjPolygonPart& part) const {
+        const IndexCounts& stop = part.countsAtStop;
+        if (nextFace_ != faceStop_ || nextRun_ != runStop_ || counts_.vertices != stop.vertices ||
+            counts_.texCoords != stop.texCoords || counts_.normals != stop.normals) {
+            ThrowChangedWhileRead(path_);
         }
     }
 
@@ -46,12 +56,16 @@ public:
     std::size_t CornersRead(const ObjPolygonPart& part) const { return nextCorner_ - part.firstCorner; }
 
 private:
+    void OpenRun() {
+        if (nextRun_ == runStop_) ThrowChangedWhileRead(path_);
+        currentRun_ = nextRun_++;
+        haveRun_ = true;
+    }
+
     void ReadFace(std::string_view rest) {
         // Faces before the first usemtl line form a run of their own.
-        if (!haveRun_) {
-            currentRun_ = nextRun_++;
-            haveRun_ = true;
-        }
+        if (!haveRun_) OpenRun();
+        if (nextFace_ == faceStop_) ThrowChangedWhileRead(path_);
         FaceRecord face;
         face.FirstCorner = static_cast<std::uint32_t>(nextCorner_);
         face.Group = currentRun_;
@@ -63,6 +77,7 @@ private:
             const Corner corner = ReadCorner(corners);
             allTexCoords = allTexCoords && corner.TexCoord != 0;
             allNormals = allNormals && corner.Normal != 0;
+            if (nextCorner_ == cornerStop_) ThrowChangedWhileRead(path_);
             out[nextCorner_++] = corner;
         }
         face.CornerCount = static_cast<std::uint32_t>(nextCorner_ - face.FirstCorner);
@@ -103,6 +118,8 @@ private:
         }
         if (parsed.value < 0) {
             const std::int64_t resolved = parsed.outOfRange ? 0 : readBefore + parsed.value + 1;
+            // More elements before this line than in the whole list: lines came since the first pass.
+            if (resolved > size) ThrowChangedWhileRead(path_);
             if (resolved >= 1) return static_cast<std::int32_t>(resolved);
             std::string why = "only ";
             AppendInteger(why, readBefore);
@@ -133,8 +150,11 @@ private:
     bool haveRun_;
     std::uint32_t currentRun_;
     std::uint32_t nextRun_;
+    std::uint32_t runStop_;
     std::size_t nextFace_;
+    std::size_t faceStop_;
     std::size_t nextCorner_;
+    std::size_t cornerStop_;
     std::uint64_t line_ = 0;
 };
 
@@ -148,6 +168,7 @@ void ReadObjPolygons(const TextFile& file, const ObjPolygonPart& part, std::size
         reader.SeekTo(part.begin, part.linesBefore);
         PolygonReader polygons(file, part, model);
         polygons.Read(reader, line);
+        polygons.CheckComplete(part);
         result.faces = polygons.FacesRead(part);
         result.corners = polygons.CornersRead(part);
     } catch (...) {

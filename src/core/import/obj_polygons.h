@@ -19,6 +19,12 @@ struct ObjPolygonPart {
     IndexCounts counts;             // read before begin
     std::size_t firstFace = 0;      // in the model's face list
     std::size_t firstCorner = 0;    // in its corner array: the corner bounds of the parts before
+    // What the first pass found up to stop: the part's places end there. A file that changed since
+    // gives another count, and must not write beyond them.
+    std::size_t faceStop = 0;
+    std::size_t cornerStop = 0;
+    IndexCounts countsAtStop;
+    std::uint32_t runStop = 0;
     // The run open where the part starts, and the position of the next run a line opens.
     bool haveRun = false;
     std::uint32_t currentRun = 0;
@@ -34,7 +40,8 @@ struct ObjPolygonResult {
 
 // Reads the part's faces into model.FaceList and model.Corners at the part's positions, both sized
 // to hold them, with the vertex, normal and texture-vertex lists complete. Parts on other threads
-// may fill other positions of the same lists meanwhile.
+// may fill other positions of the same lists meanwhile. A part whose lines no longer hold what the
+// first pass counted fails with the file's "changed while it was read" error.
 void ReadObjPolygons(const TextFile& file, const ObjPolygonPart& part, std::size_t chunkSize, SceneModel& model,
                      ObjPolygonResult& result);
 

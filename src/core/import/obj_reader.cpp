@@ -1,7 +1,6 @@
 #include "import/obj_reader.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "import/obj_polygons.h"
 #include "import/obj_scan.h"
 #include "text/fields.h"
+#include "text/file_stamp.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 #include "text/text_file.h"
@@ -41,13 +41,6 @@ std::string UsedMaterialName(std::string_view textAfterKeyword) {
 // "figure.mtl" for figure.obj, figure.obz and figure.obj.gz.
 std::string DefaultMaterialFileName(const std::string& objFileName) {
     return std::filesystem::path(WithoutGzipSuffix(objFileName)).filename().replace_extension(".mtl").string();
-}
-
-// The bytes the readers read; 0 (one part) when the descriptor is no regular file.
-std::uint64_t SizeOf(const TextFile& file) {
-    struct stat status {};
-    if (::fstat(file.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    return static_cast<std::uint64_t>(status.st_size);
 }
 
 // A part counts its lines from its start; the file's count goes on from the parts before.
@@ -71,15 +64,35 @@ public:
         Prepare();
         const TextFile file(objFileName_, options_.text);
         RefuseForeignFile(file, ExpectedText::kObjModel);
-        const std::uint64_t size = SizeOf(file);
+        stamp_ = StampOf(file.Fd());
+        // Whatever a changed file made a pass find (a bad line, a wrong count), the change is the cause.
+        try {
+            ReadPasses(file);
+            RefuseIfChanged(file.Fd(), stamp_, objFileName_);
+        } catch (const std::exception&) {
+            RefuseIfChanged(file.Fd(), stamp_, objFileName_);
+            throw;
+        }
+        CloseReport();
+    }
+
+private:
+    void ReadPasses(const TextFile& file) {
+        const std::uint64_t size = stamp_.size;
         const unsigned threads = ThreadsFor(size);
         CutIntoParts(threads > 1 ? size : 0);
         OrderedBlocks workers(threads);
         ScanVertices(file, workers);
         ReadMaterials();
         PlaceRuns();
+        BeginPass(file, 3);
         ReadPolygons(file, workers);
-        CloseReport();
+    }
+
+    // The counts of the first pass hold only for the file it read.
+    void BeginPass(const TextFile& file, int pass) {
+        if (options_.betweenPasses) options_.betweenPasses(pass);
+        RefuseIfChanged(file.Fd(), stamp_, objFileName_);
     }
 
 private:
@@ -178,6 +191,7 @@ private:
             model_.NormalList.shrink_to_fit();
             model_.TexCoordList.shrink_to_fit();
         } else {
+            BeginPass(file, 2);
             ReadVertices(file, workers, lastPart.load());
         }
 
@@ -223,6 +237,9 @@ private:
             polygons.counts = counts_ + scan.polygonCounts;
             polygons.firstFace = faceCount_;
             polygons.firstCorner = cornerBound_;
+            polygons.faceStop = faceCount_ + scan.faces;
+            polygons.cornerStop = cornerBound_ + scan.cornerBound;
+            polygons.countsAtStop = counts_ + scan.counts;
             polygonParts_.push_back(polygons);
         }
         for (RunLine& line : scan.runLines) {
@@ -264,9 +281,10 @@ private:
             results.size(),
             [&](unsigned, std::size_t part, std::string&) {
                 const bool last = failure_ && part == lastPart;
+                const IndexCounts& stop = part + 1 < partCounts_.size() ? partCounts_[part + 1] : counts_;
                 ReadObjVertices(file, partStarts_[part], PartStop(part), ChunkSize(),
-                                last ? failedLine : std::numeric_limits<std::uint64_t>::max(), partCounts_[part], model_,
-                                results[part]);
+                                last ? failedLine : std::numeric_limits<std::uint64_t>::max(), partCounts_[part], stop,
+                                model_, results[part]);
             },
             [&](std::size_t part, std::string_view) {
                 const ObjVertexResult& result = results[part];
@@ -430,6 +448,11 @@ private:
             }
             first = runLineEnds_[part];
         }
+        for (std::size_t part = 0; part < polygonParts_.size(); ++part) {
+            polygonParts_[part].runStop = part + 1 < polygonParts_.size()
+                                              ? polygonParts_[part + 1].nextRun
+                                              : static_cast<std::uint32_t>(model_.GroupList.size());
+        }
         runLines_.clear();
         runLines_.shrink_to_fit();
     }
@@ -488,6 +511,7 @@ private:
     std::string mtlName_;
     bool libraryNamed_ = false;  // by a mtllib line, not taken from the OBJ file's name
     std::vector<std::uint64_t> partStarts_;
+    FileStamp stamp_;  // when the file was opened
 
     // Learned in pass 1 for the later passes.
     // The usemtl names: a model may use 100,000, too many to walk the list for each line.

@@ -2,8 +2,10 @@
 
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "import/obj_line.h"
+#include "text/file_stamp.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
@@ -145,28 +147,57 @@ void ReportVertices(ProgressSink& log, std::uint64_t before, std::uint64_t count
     }
 }
 
+namespace {
+
+// Where a part's elements of one kind go: never past the places the first pass counted.
+template <typename T>
+class BoundedSlots {
+public:
+    BoundedSlots(std::vector<T>& list, std::int64_t first, std::int64_t last, const std::string& path)
+        : next_(list.data() + first), end_(list.data() + last), path_(path) {}
+    void Put(const T& value) {
+        if (next_ == end_) ThrowChangedWhileRead(path_);
+        *next_++ = value;
+    }
+    bool Full() const { return next_ == end_; }
+
+private:
+    T* next_;
+    T* end_;
+    const std::string& path_;
+};
+
+}  // namespace
+
 void ReadObjVertices(const TextFile& file, std::uint64_t from, std::uint64_t stop, std::size_t chunkSize,
-                     std::uint64_t lastLine, const IndexCounts& first, SceneModel& model, ObjVertexResult& result) {
+                     std::uint64_t lastLine, const IndexCounts& first, const IndexCounts& last, SceneModel& model,
+                     ObjVertexResult& result) {
     try {
         LineReader reader(file, LineReader::NextLineStart(file, from, stop), stop, chunkSize);
         const std::string& path = file.Path();
-        Vec3f* vertex = model.VertexList.data() + first.vertices;
-        Vec3f* normal = model.NormalList.data() + first.normals;
-        TexCoord* texCoord = model.TexCoordList.data() + first.texCoords;
+        BoundedSlots<Vec3f> vertices(model.VertexList, first.vertices, last.vertices, path);
+        BoundedSlots<Vec3f> normals(model.NormalList, first.normals, last.normals, path);
+        BoundedSlots<TexCoord> texCoords(model.TexCoordList, first.texCoords, last.texCoords, path);
         std::string_view raw;
-        while (reader.LineNumber() < lastLine && reader.Next(raw)) {
+        bool ended = false;  // read to the part's end, not only to lastLine
+        while (reader.LineNumber() < lastLine) {
+            if (!reader.Next(raw)) {
+                ended = true;
+                break;
+            }
             const std::uint64_t line = reader.LineNumber();
             const KeywordLine words = SplitKeyword(TrimControls(raw));
             switch (ClassifyObjKeyword(words.keyword)) {
                 case ObjKeyword::kVertex:
-                    *vertex++ = ReadVector(words.rest, path, line);
+                    vertices.Put(ReadVector(words.rest, path, line));
                     ++result.vertices;
                     break;
-                case ObjKeyword::kNormal: *normal++ = ReadVector(words.rest, path, line); break;
-                case ObjKeyword::kTexCoord: *texCoord++ = ReadTexCoord(words.rest, path, line); break;
+                case ObjKeyword::kNormal: normals.Put(ReadVector(words.rest, path, line)); break;
+                case ObjKeyword::kTexCoord: texCoords.Put(ReadTexCoord(words.rest, path, line)); break;
                 default: break;
             }
         }
+        if (ended && !(vertices.Full() && normals.Full() && texCoords.Full())) ThrowChangedWhileRead(path);
     } catch (...) {
         result.error = std::current_exception();
     }

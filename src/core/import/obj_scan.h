@@ -64,8 +64,10 @@ struct ObjVertexResult {
 
 // Reads the vertices, normals and texture vertices of the lines of file that start in
 // [from, stop), up to line lastLine of the part, into the model's lists (sized already) from the
-// positions first.
+// positions first to the positions last, the counts of the first pass. A part read to its end that
+// finds more or fewer fails with the file's "changed while it was read" error.
 void ReadObjVertices(const TextFile& file, std::uint64_t from, std::uint64_t stop, std::size_t chunkSize,
-                     std::uint64_t lastLine, const IndexCounts& first, SceneModel& model, ObjVertexResult& result);
+                     std::uint64_t lastLine, const IndexCounts& first, const IndexCounts& last, SceneModel& model,
+                     ObjVertexResult& result);
 
 }  // namespace kestrin
