@@ -48,7 +48,9 @@ std::string DefaultMaterialFileName(const std::string& objFileName) {
     try {
         std::rethrow_exception(error);
     } catch (const KestrinError& failure) {
-        throw KestrinError(failure.Kind(), failure.File(), failure.Line() + linesBefore, failure.Message());
+        // Line 0 names none: a failure of the whole file.
+        const std::uint64_t line = failure.Line() == 0 ? 0 : failure.Line() + linesBefore;
+        throw KestrinError(failure.Kind(), failure.File(), line, failure.Message());
     }
 }
 
