@@ -181,6 +181,7 @@ bool LargeModel(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OrderedBlocks::LimitAllocatorPools();
     const ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         Print(stderr, "kestrin-cli: " + parsed.error);

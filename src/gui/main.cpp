@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "export/ordered_blocks.h"
 #include "form/tform1.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
@@ -34,6 +35,7 @@ Qt's own options, such as -platform NAME or -style NAME, are accepted as well.
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    kestrin::OrderedBlocks::LimitAllocatorPools();
     // Before the application exists, so that these work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {

@@ -1,5 +1,7 @@
 #include "export/ordered_blocks.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -32,6 +34,11 @@ OrderedBlocks::~OrderedBlocks() {
     workChanged_.notify_all();
     threads_.clear();  // joins
 }
+
+// glibc gives each allocating thread a pool of its own, up to eight per core, and each reserves
+// 64 MB of address space: the 15 threads of a large model took 1 GB, and a `ulimit -v` of four
+// times the model refused it. Four pools format the 2,000,000-face figure as fast as fifteen.
+void OrderedBlocks::LimitAllocatorPools() { ::mallopt(M_ARENA_MAX, 4); }
 
 unsigned OrderedBlocks::HardwareThreads() {
     const unsigned cores = std::thread::hardware_concurrency();

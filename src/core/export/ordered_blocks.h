@@ -45,6 +45,10 @@ public:
     // The threads a conversion uses when none are set: the hardware's cores.
     static unsigned HardwareThreads();
 
+    // Process start-up only: caps the allocator's per-thread pools for the threads of these
+    // workers, so the address space a model needs stays near what it holds.
+    static void LimitAllocatorPools();
+
 private:
     struct Slot {
         std::string text;
