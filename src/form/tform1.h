@@ -345,6 +345,8 @@ public:
 private:
     // After a load: the Materials page lists the new materials and shows the first.
     void ListLoadedMaterials();
+    // The Output Files page's model name and four output names.
+    void ShowOutputNames(const OutputFileNames& names);
     // OverwriteQuestion: a texture copy would replace a different file
     OverwriteAnswer AskOverwrite(const std::string& target, const std::string& source) override;
 

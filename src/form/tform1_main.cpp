@@ -31,15 +31,15 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
         ShowError(kMissingObjFile);
         return;
     }
-    // A new conversion begins: the last one's picture and its files are no longer the subject.
-    ForgetPreview();
+    // A model already loaded stays, with its names, pages and picture, until another has loaded
+    // whole: a file that cannot be read (or changed while it was) replaces nothing.
+    const bool hadModel = state_ == WorkflowState::Ready;
+    const OutputFileNames before = CurrentOutputFileNames();
+    const std::string beforeCaption = Label39.Caption();
+    const bool materialWasShown = MaterialShown;
     RichEdit1.Clear();
     const OutputFileNames names = DeriveOutputNames(objFileName);
-    Edit1.SetText(names.obj);
-    Edit2.SetText(names.pov);
-    Edit13.SetText(names.geometryInclude);
-    Edit12.SetText(names.materialInclude);
-    Edit11.SetText(names.udo);
+    ShowOutputNames(names);
     Label39.SetCaption("Loaded OBJ file: " + Edit1.Text());
     if (!FileExists(Edit1.Text())) {
         ShowError(kMissingObjFile);
@@ -57,25 +57,43 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     Label38.SetEnabled(false);
     Label56.SetCaption("Preprocessing...");
     platform_.ProcessPendingMessages();
-    // The material shown belongs to the model about to be replaced: nothing the user does while
-    // the load lets the window breathe may write into the new one.
+    // The material shown belongs to the model loaded before: nothing the user does while the load
+    // lets the window breathe may write into it.
     MaterialShown = false;
+    SceneModel loaded;
     try {
-        LoadObjFile(Edit1.Text(), Model, RichEdit1);
+        LoadObjFile(Edit1.Text(), loaded, RichEdit1);
     } catch (const std::exception& error) {
-        // The reader has released what it read; nothing of the failed model may stay on the pages.
-        Model.CreateModelLists();
         ShowError(error.what());
-        EnterIdle();
+        if (hadModel) {
+            ShowOutputNames(before);
+            Label39.SetCaption(beforeCaption);
+            MaterialShown = materialWasShown;
+            EnterReady();
+        } else {
+            Model.CreateModelLists();
+            EnterIdle();
+        }
         CloseIfRequested();
         return;
     }
+    // A new conversion begins: the last one's picture and its files are no longer the subject.
+    ForgetPreview();
+    Model = std::move(loaded);
     ListLoadedMaterials();
     BitBtn2.SetEnabled(true);
     platform_.Beep();
     RememberModel(Edit1.Text());
     EnterReady();
     CloseIfRequested();
+}
+
+void TForm1::ShowOutputNames(const OutputFileNames& names) {
+    Edit1.SetText(names.obj);
+    Edit2.SetText(names.pov);
+    Edit13.SetText(names.geometryInclude);
+    Edit12.SetText(names.materialInclude);
+    Edit11.SetText(names.udo);
 }
 
 void TForm1::BitBtn2Click() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "support/model_compare.h"
 #include "text/numbers.h"
 
 namespace kestrin::test {
@@ -86,6 +87,47 @@ TEST_F(BadInputFormTest, MaterialLibraryThatIsAFolderIsNamedAndTheWindowRecovers
     EXPECT_TRUE(Contains(text, "folder")) << text;
     EXPECT_EQ(Form().State(), WorkflowState::Idle);
     ExpectLoadsTheGoodFileAfter();
+}
+
+// A failed load over a loaded model replaces nothing: the model, its names, its materials and its
+// pages stay, and "Finish" writes them as before.
+TEST_F(BadInputFormTest, AFailedLoadKeepsTheModelLoadedBefore) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const struct {
+        const char* name;
+        std::string obj;
+    } cases[] = {
+        {"a bad line", triangle + "f 1 2 9\n"},
+        {"binary content", "\x7f" "ELF\x02\x01\x01"s + std::string(64, '\0')},
+        {"a compressed file cut short", Gzip(triangle + "f 1 2 3\n").substr(0, 20)},
+    };
+    Load();
+    const SceneModel model = Form().Model;
+    const auto shownNames = [&] {
+        const OutputFileNames shown = Form().CurrentOutputFileNames();
+        return std::vector<std::string>{shown.obj, shown.pov, shown.geometryInclude, shown.materialInclude, shown.udo};
+    };
+    const std::vector<std::string> names = shownNames();
+    const std::vector<std::string> materials = Form().ComboBox1.Items();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_.messages.clear();
+        const std::string path = dir_.File("other.obj");
+        WriteFile(path, c.obj);
+        platform_.openAnswers.push_back(path);
+        Form().BitBtn3.Click();
+        EXPECT_TRUE(Contains(OnlyError(), path));
+        EXPECT_EQ(Form().State(), WorkflowState::Ready);
+        EXPECT_TRUE(Form().BitBtn2.Enabled());
+        EXPECT_TRUE(Form().TabSheet2.TabVisible());
+        ExpectSameModel(Form().Model, model);
+        EXPECT_EQ(shownNames(), names);
+        EXPECT_EQ(Form().ComboBox1.Items(), materials);
+        EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + ObjPath());
+    }
+    Finish();
+    EXPECT_TRUE(fs::exists(dir_.File("small.pov")));
+    EXPECT_FALSE(fs::exists(dir_.File("other.pov")));
 }
 
 // An empty OBJ file is an empty model, not an error: it loads, and "Finish" writes the four files.
