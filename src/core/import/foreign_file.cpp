@@ -62,6 +62,21 @@ bool IsBzip2(std::string_view head) {
            head.substr(4, 6) == "1AY&SY";
 }
 
+// What an ELF file's type field (bytes 16 and 17, in the byte order byte 5 names) says it is.
+// Programs are mostly position-independent today, typed as shared objects like the libraries.
+std::string_view ElfKind(std::string_view head) {
+    if (head.size() < 18) return "an ELF file (a program or a library)";
+    const auto low = static_cast<unsigned char>(head[5] == 2 ? head[17] : head[16]);
+    const auto high = static_cast<unsigned char>(head[5] == 2 ? head[16] : head[17]);
+    switch (low | (high << 8)) {
+        case 1: return "an ELF object file";
+        case 2: return "an ELF executable";
+        case 3: return "an ELF executable or shared library";
+        case 4: return "an ELF core dump";
+        default: return "an ELF file (a program or a library)";
+    }
+}
+
 // UTF-16 text read as 8-bit text is every other byte NUL, with no line the readers know.
 bool IsUtf16(std::string_view head) {
     if (head.starts_with("\xff\xfe") || head.starts_with("\xfe\xff")) return true;
@@ -92,14 +107,20 @@ bool IsBinary(std::string_view head) {
 }
 
 template <typename Visit>
-void ForEachLine(std::string_view text, Visit visit) {
+void ForEachRawLine(std::string_view text, Visit visit) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = text.size();
-        if (visit(TrimControls(text.substr(start, end - start)))) return;
+        if (visit(text.substr(start, end - start))) return;
         start = end + 1;
     }
+}
+
+// Visits each line, without its outer blanks and control codes, until visit returns true.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+    ForEachRawLine(text, [&](std::string_view line) { return visit(TrimControls(line)); });
 }
 
 bool HasNoBinaryByte(std::string_view line) {
@@ -121,6 +142,34 @@ bool HasObjLine(std::string_view head) {
     ForEachLine(head, [&](std::string_view line) {
         found = HasNoBinaryByte(line) && IsObjKeyword(SplitKeyword(line).keyword);
         return found;
+    });
+    return found;
+}
+
+// No exporter writes a NUL byte, least of all in a file's header lines; a program or a data file
+// has them at once. Its later bytes may hold a line that reads like an OBJ line by chance.
+constexpr int kFirstLines = 16;
+constexpr int kObjLinesLookedAt = 64;
+
+bool HasNulInFirstLines(std::string_view head) {
+    bool found = false;
+    int seen = 0;
+    ForEachRawLine(head, [&](std::string_view line) {
+        found = line.find('\0') != std::string_view::npos;
+        return found || ++seen == kFirstLines;
+    });
+    return found;
+}
+
+// An OBJ line among the first lines, with no binary byte even at its ends and something after its
+// keyword: a letter between NUL bytes, or alone on a line of a font's tables, is no line of a model.
+bool HasCleanObjLine(std::string_view head) {
+    bool found = false;
+    int seen = 0;
+    ForEachRawLine(head, [&](std::string_view line) {
+        const KeywordLine words = SplitKeyword(TrimControls(line));
+        found = HasNoBinaryByte(line) && IsObjKeyword(words.keyword) && !TrimControls(words.rest).empty();
+        return found || ++seen == kObjLinesLookedAt;
     });
     return found;
 }
@@ -166,6 +215,7 @@ std::string DescribeSignature(std::string_view head, ExpectedText expected) {
         return Refusal(signature.what, expected, "unpack it first");
     }
     if (IsBzip2(head)) return Refusal("bzip2-compressed", expected, "unpack it first");
+    if (head.starts_with("\x7f" "ELF")) return Refusal(ElfKind(head), expected);
     if (IsBmp(head)) return Refusal("a BMP image", expected);
     return {};
 }
@@ -181,8 +231,10 @@ std::string DescribeForeignContent(std::string_view head, ExpectedText expected)
         if (IsPoserFile(text)) {
             return Refusal("a Poser scene file", expected, "a scene gives the camera and the lights, not the model");
         }
-        if (IsBinary(text) && !HasObjLine(text)) return Refusal("binary data with no OBJ line", expected);
-    } else if (IsBinary(text) && !HasPoserLine(text)) {
+        if ((IsBinary(text) && !HasObjLine(text)) || (HasNulInFirstLines(text) && !HasCleanObjLine(text))) {
+            return Refusal("binary data with no OBJ line", expected);
+        }
+    } else if ((IsBinary(text) || HasNulInFirstLines(text)) && !HasPoserLine(text)) {
         return Refusal("binary data with no Poser line", expected);
     }
     return {};

@@ -55,6 +55,16 @@ const std::string kPoserStart = "{\n\nversion\n\t{\n\tnumber 4.01\n\t}\n\ncamera
 const std::string kBitmap = "BM" + LittleEndian(70) + LittleEndian(0) + LittleEndian(54) + LittleEndian(40) +
                             LittleEndian(1) + LittleEndian(1) + std::string(28, '\0');
 
+// The identification of a 64-bit little-endian ELF file; the type field follows at byte 16.
+const std::string kElfStart = "\x7f" "ELF\x02\x01\x01"s + std::string(9, '\0');
+
+std::string NulTable() {
+    std::string text = "\0\x01\0\x02\0\0j\n\0f\0\nP\n"s;
+    for (int i = 0; i < 80; ++i) text += "application/x-entry-" + std::to_string(i) + " text/plain\n";
+    return text + "v 1 2 3\n";
+}
+const std::string kNulTable = NulTable();
+
 struct Foreign {
     const char* name;
     std::string bytes;
@@ -82,6 +92,14 @@ const Foreign kForeignFiles[] = {
     {"NUL-heavy binary with text in it", std::string(3000, '\0') + "name " + std::string(3000, '\0') + "\x01\x02",
      "binary data"},
     {"a single NUL", "\0"s, "binary data"},
+    {"ELF executable", kElfStart + "\x02\0"s + std::string(48, '\0'), "an ELF executable, not"},
+    {"ELF shared object with OBJ-like lines in it", kElfStart + "\x03\0\n\nf 1 2 3\nv 0 0 0\n"s + RandomBytes(300),
+     "an ELF executable or shared library"},
+    {"ELF object file, big-endian", "\x7f" "ELF\x02\x02\x01"s + std::string(9, '\0') + "\0\x01"s, "an ELF object file"},
+    {"gzip-compressed ELF", Gzip(kElfStart + "\x03\0"s + RandomBytes(5000)),
+     "gzip-compressed; unpacked, it is an ELF executable or shared library"},
+    // A table of names, as a cache file holds: mostly text, with an OBJ-like line by chance far down.
+    {"NULs in the first line, text after, a chance OBJ line far down", kNulTable, "binary data with no"},
 };
 
 void ExpectRefused(const std::string& path, std::string_view what, const std::function<void()>& read) {
@@ -128,6 +146,7 @@ TEST(NotAModel, OddTextStillLoads) {
         {"binary bytes among OBJ lines", "\x01\x02\x03\x04\x05\x06\nv 0 0 0\n\x07\x08\n", 1},
         {"NULs padding an OBJ file", "v 0 0 0\nv 1 1 1\n" + std::string(500, '\0'), 2},
         {"a mark and nothing", "\xEF\xBB\xBF", 0},
+        {"NULs in the first line, OBJ lines right after", "\0\xff\xfe\x01\n\x02\x03\nv 0 0 0\n"s, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +161,23 @@ TEST(NotAModel, OddTextStillLoads) {
     WriteFile(path, "v 0 0 0\nf 1 1 1\n");
     EXPECT_FALSE(ImportPoserCamera(path).HasBlock);
     EXPECT_TRUE(ImportPoserLights(path).empty());
+}
+
+// The programs and libraries of this very system, plain and packed.
+TEST(NotAModel, ProgramsAndLibrariesAreRefusedAsSuch) {
+    TempDir dir;
+    for (const char* program : {"/bin/ls", "/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"}) {
+        std::ifstream file(program, std::ios::binary);
+        if (!file) continue;
+        SCOPED_TRACE(program);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        SceneModel model;
+        MemoryLog log;
+        ExpectRefused(program, "an ELF executable or shared library", [&] { LoadObjFile(program, model, log); });
+        const std::string packed = dir.File("program.obz");
+        WriteFile(packed, Gzip(bytes));
+        ExpectRefused(packed, "gzip-compressed; unpacked, it is an ELF", [&] { LoadObjFile(packed, model, log); });
+    }
 }
 
 bool HasNoGeometryWarning(const MemoryLog& log) {
