@@ -14,6 +14,7 @@
 #include "render/povray_runner.h"
 #include "render/preview_render.h"
 #include "text/kestrin_error.h"
+#include "text/text_file.h"
 
 namespace kestrin::cli {
 
@@ -140,9 +141,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
     std::error_code ignored;
-    if (fs::is_directory(names.obj, ignored)) {
+    if (const std::string kind = NonFileKind(names.obj); !kind.empty()) {
         outcome.exitCode = kExitRead;
-        outcome.error = names.obj + ": is a folder, not an OBJ file";
+        outcome.error = names.obj + ": is " + kind + ", not an OBJ file";
         return outcome;
     }
     if (!fs::is_regular_file(names.obj, ignored)) {

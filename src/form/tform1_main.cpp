@@ -4,6 +4,7 @@
 
 #include "form/tform1.h"
 #include "text/numbers.h"
+#include "text/text_file.h"
 
 namespace kestrin {
 namespace {
@@ -13,6 +14,12 @@ constexpr const char* kMissingObjFile = "Input OBJ file does not exist.";
 bool FileExists(const std::string& name) {
     std::error_code error;
     return !name.empty() && std::filesystem::is_regular_file(name, error);
+}
+
+// A device, a pipe or a folder is there, only no model.
+std::string NoObjFileText(const std::string& name) {
+    const std::string kind = NonFileKind(name);
+    return kind.empty() ? kMissingObjFile : name + ": is " + kind + ", not an OBJ file";
 }
 
 }  // namespace
@@ -28,7 +35,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     if (!CanLoad()) return;
     // A file that is not there replaces nothing: the loaded model and its names stay for "Finish".
     if (state_ == WorkflowState::Ready && !FileExists(objFileName)) {
-        ShowError(kMissingObjFile);
+        ShowError(NoObjFileText(objFileName));
         return;
     }
     // A model already loaded stays, with its names, pages and picture, until another has loaded
@@ -42,7 +49,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     ShowOutputNames(names);
     Label39.SetCaption("Loaded OBJ file: " + Edit1.Text());
     if (!FileExists(Edit1.Text())) {
-        ShowError(kMissingObjFile);
+        ShowError(NoObjFileText(Edit1.Text()));
         return;
     }
 

@@ -1,5 +1,6 @@
 // Runs the kestrin-cli executable itself: exit codes, messages and the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -38,6 +39,7 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
     test::TempDir dir;
     test::WriteFile(dir.File("plain"), "not a folder");
     test::WriteFile(dir.File("bad.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    ASSERT_EQ(::mkfifo(dir.File("pipe.obj").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -50,6 +52,11 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
         {{"--scale", "1,2", Sample("figure.obj")}, 1, "--scale needs three values"},
         {{"-o", dir.File("both"), "--megapov", "--pov37", Sample("figure.obj")}, 1, "exclude each other"},
         {{dir.Path().string()}, 2, dir.Path().string() + ": is a folder, not an OBJ file"},
+        {{"/dev/zero"}, 2, "/dev/zero: is a character device, not an OBJ file"},
+        {{dir.File("pipe.obj")}, 2, dir.File("pipe.obj") + ": is a named pipe (FIFO), not an OBJ file"},
+        {{"-o", dir.File("out"), "--camera-from", dir.File("pipe.obj"), Sample("figure.obj")}, 2,
+         dir.File("pipe.obj") + ": is a named pipe (FIFO), not a file"},
+        {{"-o", dir.File("out"), "/bin/ls"}, 2, "/bin/ls: the file is an ELF executable or shared library"},
     };
     for (const auto& row : cases) {
         const CliRun run = RunCli(row.arguments);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +81,32 @@ UnnamedFile MakeUnnamedFile(const std::string& path) {
     return file;
 }
 
+std::string KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    return {};
+}
+
+// The readers read a file more than once, from offsets, and its size decides how: a device or a
+// pipe has neither (and /dev/zero has no end).
+void RefuseNonFile(int fd, const std::string& path) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) ThrowSystemError(path, "Cannot read file", errno);
+    if (const std::string kind = KindOfMode(status.st_mode); !kind.empty()) {
+        throw KestrinError(ErrorKind::Read, path, 0, "is " + kind + ", not a file");
+    }
+}
+
 }  // namespace
+
+std::string NonFileKind(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return KindOfMode(status.st_mode);
+}
 
 bool HasCompressedName(std::string_view path) {
     return EndsWithIgnoringCase(path, ".obz") || EndsWithIgnoringCase(path, ".pzz") || EndsWithIgnoringCase(path, ".gz");
@@ -91,8 +117,10 @@ std::string_view WithoutGzipSuffix(std::string_view path) {
 }
 
 TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std::move(path)) {
-    UniqueFd file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer; a regular file ignores it.
+    UniqueFd file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) ThrowSystemError(path_, "Cannot open file", errno);
+    RefuseNonFile(file.Get(), path_);
     const std::string head = ReadHead(file.Get(), 2, path_);
     if (head.empty() && HasCompressedName(path_)) {
         throw KestrinError(ErrorKind::Read, path_, 0, "the file is empty: no gzip-compressed data");

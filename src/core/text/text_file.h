@@ -17,7 +17,8 @@ struct TextFileOptions {
 // goes when the object does. Readers read Fd() as a plain file with pread, so several may share
 // it; their messages name Path(), the file as the user gave it, with the lines of the unpacked text.
 // Failures throw KestrinError (ErrorKind::Read) naming the file: one that cannot be opened or
-// read, corrupt or truncated compressed data, and a file named as compressed that is empty.
+// read, a device, pipe or folder ("is a named pipe (FIFO), not a file"), corrupt or truncated
+// compressed data, and a file named as compressed that is empty.
 class TextFile {
 public:
     explicit TextFile(std::string path, const TextFileOptions& options = {});
@@ -37,6 +38,11 @@ private:
     int fd_ = -1;
     bool unpacked_ = false;
 };
+
+// What path names when it is there but no regular file (links followed): "a folder", "a character
+// device", "a block device", "a named pipe (FIFO)", "a socket"; empty otherwise. Asked without
+// opening it: opening a named pipe waits for a writer.
+std::string NonFileKind(const std::string& path);
 
 // A name Poser or gzip gives a compressed file: ".obz", ".pzz" or ".gz", in any case.
 bool HasCompressedName(std::string_view path);

@@ -194,14 +194,13 @@ TEST(LineReaderTest, FailuresNameTheFileAndReason) {
     const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LineReader reader(missing); });
     EXPECT_EQ(error.File(), missing);
     EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
-    // A folder opens on Linux; reading it is what fails.
+    // A folder opens on Linux; it is refused before it is read.
     const KestrinError folderError = test::ExpectError(ErrorKind::Read, [&] {
         LineReader reader(dir.Path().string());
         std::string_view line;
         reader.Next(line);
     });
-    EXPECT_NE(std::string(folderError.what()).find(dir.Path().string()), std::string::npos);
-    EXPECT_NE(std::string(folderError.what()).find("directory"), std::string::npos) << folderError.what();
+    EXPECT_EQ(std::string(folderError.what()), dir.Path().string() + ": is a folder, not a file");
 }
 
 }  // namespace

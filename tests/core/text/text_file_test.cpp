@@ -3,6 +3,7 @@
 #include "text/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -231,6 +232,32 @@ TEST(TextFileTest, UnpackedTextLeavesNothingInTheTemporaryFolder) {
         ::unsetenv("TMPDIR");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+}
+
+// A device or a pipe given as a file is named as what it is, at once: opening a named pipe with
+// no writer must not wait for one, and /dev/zero must not be read without end.
+TEST(TextFileTest, DevicesAndPipesAreNamedAsSuch) {
+    test::TempDir dir;
+    const std::string pipe = dir.File("model.obj");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string kind;
+    } cases[] = {
+        {"/dev/zero", "a character device"},
+        {"/dev/null", "a character device"},
+        {pipe, "a named pipe (FIFO)"},
+        {dir.Path().string(), "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NonFileKind(c.path), c.kind);
+        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { TextFile file(c.path); });
+        EXPECT_EQ(std::string(error.what()), c.path + ": is " + c.kind + ", not a file");
+    }
+    EXPECT_EQ(NonFileKind(dir.File("missing.obj")), "");
+    test::WriteFile(dir.File("plain.obj"), "v 0 0 0\n");
+    EXPECT_EQ(NonFileKind(dir.File("plain.obj")), "");
 }
 
 TEST(TextFileTest, CompressedNames) {
