@@ -188,6 +188,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     try {
         ObjReadOptions readOptions;
         readOptions.threads = job.threads;
+        readOptions.text.stop = job.stop;
+        readOptions.text.budget = job.unpackBudget;
         LoadObjFile(names.obj, model, log, readOptions);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);

@@ -7,6 +7,7 @@
 #include "export/export_settings.h"
 #include "export/folder_index.h"
 #include "model/camera_light_model.h"
+#include "text/gzip_unpack.h"
 #include "text/progress_sink.h"
 #include "text/stale_temporaries.h"
 #include "text/stop_request.h"
@@ -23,6 +24,7 @@ struct ModelJob {
     StaleTemporarySweep* staleSweep = nullptr;  // the run's
     const StopRequest* stop = nullptr;  // asked at every progress point; once it says stop, the job unwinds
     unsigned threads = 0;                // reading and formatting one large model; 0: all cores
+    UnpackBudget* unpackBudget = nullptr;  // the run's, shared by the compressed models read at once
 };
 
 struct JobOutcome {

@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
     // The models mostly share their folders, and an output folder grows with the batch.
     FolderIndex folderIndex(FolderIndex::Mode::Watched);
     StaleTemporarySweep staleSweep;
+    UnpackBudget unpackBudget(kSharedUnpackBudget);
     // From here on a signal stops the run the orderly way.
     const SignalStop stop;
     std::vector<ModelJob> jobs;
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
         job.folderIndex = &folderIndex;
         job.staleSweep = &staleSweep;
         job.stop = &stop;
+        job.unpackBudget = &unpackBudget;
         jobs.push_back(std::move(job));
     }
     if (const std::string shared = FindSharedOutput(jobs, options.settings); !shared.empty()) {

@@ -240,6 +240,19 @@ std::string DescribeForeignContent(std::string_view head, ExpectedText expected)
     return {};
 }
 
+namespace {
+
+void RefuseForeignHead(std::string_view head, bool unpacked, const std::string& path, ExpectedText expected) {
+    std::string what = DescribeForeignContent(head, expected);
+    if (what.empty()) return;
+    // "the file is X" becomes "the file is gzip-compressed; unpacked, it is X".
+    constexpr std::string_view kStart = "the file is ";
+    if (unpacked && what.starts_with(kStart)) what.insert(kStart.size(), "gzip-compressed; unpacked, it is ");
+    throw KestrinError(ErrorKind::Read, path, 0, what);
+}
+
+}  // namespace
+
 void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
     std::string head(kForeignHeadSize, '\0');
     std::size_t used = 0;
@@ -250,12 +263,12 @@ void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
         used += static_cast<std::size_t>(count);
     }
     head.resize(used);
-    std::string what = DescribeForeignContent(head, expected);
-    if (what.empty()) return;
-    // "the file is X" becomes "the file is gzip-compressed; unpacked, it is X".
-    constexpr std::string_view kStart = "the file is ";
-    if (file.Unpacked() && what.starts_with(kStart)) what.insert(kStart.size(), "gzip-compressed; unpacked, it is ");
-    throw KestrinError(ErrorKind::Read, file.Path(), 0, what);
+    RefuseForeignHead(head, file.Unpacked(), file.Path(), expected);
+}
+
+TextFileOptions JudgingUnpackedHead(TextFileOptions options, const std::string& path, ExpectedText expected) {
+    options.checkUnpackedHead = [path, expected](std::string_view head) { RefuseForeignHead(head, true, path, expected); };
+    return options;
 }
 
 void ThrowOutOfMemory(const std::string& path) {

@@ -64,7 +64,7 @@ public:
 
     void Run() {
         Prepare();
-        const TextFile file(objFileName_, options_.text);
+        const TextFile file(objFileName_, JudgingUnpackedHead(options_.text, objFileName_, ExpectedText::kObjModel));
         RefuseForeignFile(file, ExpectedText::kObjModel);
         stamp_ = StampOf(file.Fd());
         // Whatever a changed file made a pass find (a bad line, a wrong count), the change is the cause.

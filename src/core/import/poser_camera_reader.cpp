@@ -101,7 +101,7 @@ PoserCamera ReadCamera(const TextFile& file, std::size_t chunkSize) {
 
 PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize) {
     try {
-        const TextFile file(fileName);
+        const TextFile file(fileName, JudgingUnpackedHead({}, fileName, ExpectedText::kPoserScene));
         RefuseForeignFile(file, ExpectedText::kPoserScene);
         return ReadCamera(file, chunkSize);
     } catch (const std::bad_alloc&) {

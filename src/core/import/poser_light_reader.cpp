@@ -184,7 +184,7 @@ PoserLights ReadLights(const TextFile& file, const std::string& fileName, std::s
 
 PoserLights ReadPoserLights(const std::string& fileName, std::size_t chunkSize) {
     try {
-        const TextFile file(fileName);
+        const TextFile file(fileName, JudgingUnpackedHead({}, fileName, ExpectedText::kPoserScene));
         RefuseForeignFile(file, ExpectedText::kPoserScene);
         return ReadLights(file, fileName, chunkSize);
     } catch (const std::bad_alloc&) {

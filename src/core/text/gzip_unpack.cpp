@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -26,14 +27,25 @@ std::string AtByte(std::string text, std::uint64_t offset) {
     return text;
 }
 
+std::string InMegabytes(std::uint64_t bytes) {
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    const bool whole = bytes % kMegabyte == 0;
+    std::string text;
+    AppendInteger(text, static_cast<std::int64_t>(whole ? bytes / kMegabyte : bytes));
+    return text + (whole ? " MB" : " bytes");
+}
+
 class Unpacker {
 public:
-    Unpacker(int source, int target, const std::string& path, std::uint64_t limit, std::string_view targetName)
-        : source_(source), target_(target), path_(path), limit_(limit), targetName_(targetName),
-          input_(kInputChunk), output_(kOutputChunk) {
+    Unpacker(int source, int target, const std::string& path, const UnpackOptions& options, std::string_view targetName)
+        : source_(source), target_(target), path_(path), options_(options), limit_(options.unpackLimit),
+          targetName_(targetName), input_(kInputChunk), output_(kOutputChunk) {
         if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
     }
-    ~Unpacker() { inflateEnd(&stream_); }
+    ~Unpacker() {
+        inflateEnd(&stream_);
+        if (options_.budget != nullptr && !done_) options_.budget->Give(written_);
+    }
     Unpacker(const Unpacker&) = delete;
     Unpacker& operator=(const Unpacker&) = delete;
 
@@ -41,6 +53,8 @@ public:
         do {
             UnpackMember();
         } while (AnotherMemberFollows());
+        JudgeHead();
+        done_ = true;
         return written_;
     }
 
@@ -115,16 +129,34 @@ private:
         return true;
     }
 
+    // Once, when the head is complete or the text ends before it is.
+    void JudgeHead() {
+        if (judged_) return;
+        judged_ = true;
+        if (options_.checkUnpackedHead) options_.checkUnpackedHead(head_);
+        head_ = std::string();
+    }
+
+    void KeepHead(std::size_t size) {
+        if (judged_ || !options_.checkUnpackedHead) return;
+        head_.append(reinterpret_cast<const char*>(output_.data()), std::min(size, kJudgedHeadSize - head_.size()));
+        if (head_.size() == kJudgedHeadSize) JudgeHead();
+    }
+
     void Write(std::size_t size) {
-        if (size > limit_ - written_) {
-            constexpr std::uint64_t kMegabyte = 1024 * 1024;
-            const bool inMegabytes = limit_ % kMegabyte == 0;
-            std::string text = "the file unpacks to more than ";
-            AppendInteger(text, static_cast<std::int64_t>(inMegabytes ? limit_ / kMegabyte : limit_));
-            text += inMegabytes ? " MB" : " bytes";
-            text += ", more than a compressed model or scene is read to; unpack it first if it is meant to be so large";
-            Fail(text);
+        if (options_.stop != nullptr) {
+            if (const int signalNumber = options_.stop->StopSignal(); signalNumber != 0) throw RunStopped{signalNumber};
         }
+        if (size > limit_ - written_) {
+            Fail("the file unpacks to more than " + InMegabytes(limit_) +
+                 ", more than a compressed model or scene is read to; unpack it first if it is meant to be so large");
+        }
+        if (options_.budget != nullptr && !options_.budget->Take(size)) {
+            Fail("the compressed files read at the same time unpack to more than " +
+                 InMegabytes(options_.budget->Total()) + " together; read this one alone");
+        }
+        written_ += size;
+        KeepHead(size);
         const unsigned char* bytes = output_.data();
         std::size_t left = size;
         while (left > 0) {
@@ -136,7 +168,6 @@ private:
             bytes += count;
             left -= static_cast<std::size_t>(count);
         }
-        written_ += size;
     }
 
     [[noreturn]] void Fail(const std::string& message) const {
@@ -146,6 +177,7 @@ private:
     int source_;
     int target_;
     const std::string& path_;
+    const UnpackOptions& options_;
     std::uint64_t limit_;
     std::string_view targetName_;
     z_stream stream_{};
@@ -154,16 +186,27 @@ private:
     std::size_t begin_ = 0;        // next unread byte of input_
     std::size_t end_ = 0;          // end of the bytes read into input_
     std::uint64_t consumed_ = 0;   // file offset of input_[0]
-    std::uint64_t written_ = 0;
+    std::uint64_t written_ = 0;  // and taken from the budget
+    std::string head_;
+    bool judged_ = false;
+    bool done_ = false;
 };
 
 }  // namespace
 
 bool StartsWithGzipMagic(std::string_view head) { return head.starts_with("\x1f\x8b"); }
 
-std::uint64_t UnpackGzip(int source, int target, const std::string& path, std::uint64_t limit,
+bool UnpackBudget::Take(std::uint64_t bytes) {
+    std::uint64_t used = used_.load(std::memory_order_relaxed);
+    do {
+        if (bytes > total_ - used) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+std::uint64_t UnpackGzip(int source, int target, const std::string& path, const UnpackOptions& options,
                          std::string_view targetName) {
-    return Unpacker(source, target, path, limit, targetName).Run();
+    return Unpacker(source, target, path, options, targetName).Run();
 }
 
 }  // namespace kestrin

@@ -131,24 +131,37 @@ TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std
     }
     const UnnamedFile target = MakeUnnamedFile(path_);
     UniqueFd unpacked(target.fd);
-    UnpackGzip(file.Get(), unpacked.Get(), path_, options.unpackLimit, target.description);
+    held_ = UnpackGzip(file.Get(), unpacked.Get(), path_, options, target.description);
+    budget_ = options.budget;
     fd_ = unpacked.Release();
     unpacked_ = true;
 }
 
-TextFile::~TextFile() {
+TextFile::~TextFile() { Close(); }
+
+void TextFile::Close() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (budget_ != nullptr) budget_->Give(held_);
+    budget_ = nullptr;
+    held_ = 0;
 }
 
 TextFile::TextFile(TextFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), unpacked_(other.unpacked_) {}
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      unpacked_(other.unpacked_),
+      budget_(std::exchange(other.budget_, nullptr)),
+      held_(std::exchange(other.held_, 0)) {}
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        Close();
         path_ = std::move(other.path_);
         fd_ = std::exchange(other.fd_, -1);
         unpacked_ = other.unpacked_;
+        budget_ = std::exchange(other.budget_, nullptr);
+        held_ = std::exchange(other.held_, 0);
     }
     return *this;
 }

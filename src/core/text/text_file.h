@@ -8,9 +8,8 @@
 
 namespace kestrin {
 
-struct TextFileOptions {
-    std::uint64_t unpackLimit = kDefaultUnpackLimit;
-};
+// Only a compressed file is unpacked: the options say how.
+using TextFileOptions = UnpackOptions;
 
 // An input text file opened for reading: the file itself, or, when its content is gzip-compressed
 // (Poser's .obz and .pzz, a .obj.gz), its text unpacked once into an unnamed temporary file that
@@ -34,9 +33,13 @@ public:
     bool Unpacked() const { return unpacked_; }
 
 private:
+    void Close();
+
     std::string path_;
     int fd_ = -1;
     bool unpacked_ = false;
+    UnpackBudget* budget_ = nullptr;  // holds held_ bytes of it while open
+    std::uint64_t held_ = 0;
 };
 
 // What path names when it is there but no regular file (links followed): "a folder", "a character

@@ -122,6 +122,33 @@ TEST(CompressedInput, ErrorsNameTheCompressedFile) {
     }
 }
 
+// A bomb of zeros, and a packed program, are refused for what their first bytes are, before the
+// limit is reached: as a model and as a scene.
+TEST(CompressedInput, WhatTheHeadShowsIsRefusedBeforeTheLimit) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* what;
+    } cases[] = {
+        {"zeros", std::string(std::size_t{8} << 20, '\0'), "unpacked, it is binary data with no"},
+        {"a program", "\x7f" "ELF\x02\x01\x01" + std::string(4 << 20, '\x01'), "unpacked, it is an ELF file"},
+    };
+    ObjReadOptions options;
+    options.text.unpackLimit = std::uint64_t{1} << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("bomb.obz");
+        WriteFile(path, Gzip(c.text, 9));
+        SceneModel model;
+        MemoryLog log;
+        const KestrinError error = ExpectError(ErrorKind::Read, [&] { LoadObjFile(path, model, log, options); });
+        EXPECT_NE(error.Message().find(c.what), std::string::npos) << error.Message();
+        const KestrinError sceneError = ExpectError(ErrorKind::Read, [&] { ImportPoserCamera(path); });
+        EXPECT_NE(sceneError.Message().find(c.what), std::string::npos) << sceneError.Message();
+    }
+}
+
 TEST(CompressedInput, CompressedSceneGivesThePlainCameraAndLights) {
     const std::string plainPath = SamplePath("figure.pz3");
     const PoserCamera plainCamera = ImportPoserCamera(plainPath);

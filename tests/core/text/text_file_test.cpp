@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
 #include "text/line_reader.h"
+#include "text/stop_request.h"
 
 namespace kestrin {
 namespace {
@@ -175,6 +176,90 @@ TEST(TextFileTest, UnpackingStopsAtTheLimit) {
             }
         },
         KestrinError);
+}
+
+// The first bytes decide: a text whose head is refused is not unpacked further, so a bomb of zeros
+// ends at its first chunk, long before the limit; the head judged is the first 64 KiB, or the
+// whole of a shorter text.
+TEST(TextFileTest, TheUnpackedHeadIsJudgedBeforeTheRest) {
+    test::TempDir dir;
+    const std::string path = dir.File("zeros.obz");
+    test::WriteFile(path, Gzip(std::string(std::size_t{8} << 20, '\0'), 9));
+    TextFileOptions options;
+    options.unpackLimit = std::uint64_t{1} << 20;
+    std::vector<std::size_t> heads;
+    options.checkUnpackedHead = [&](std::string_view head) {
+        heads.push_back(head.size());
+        throw KestrinError(ErrorKind::Read, path, 0, "refused at its head");
+    };
+    const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { const TextFile file(path, options); });
+    EXPECT_EQ(error.Message(), "refused at its head");
+    EXPECT_EQ(heads, std::vector<std::size_t>{kJudgedHeadSize});
+
+    heads.clear();
+    options.checkUnpackedHead = [&](std::string_view head) { heads.push_back(head.size()); };
+    test::WriteFile(path, Gzip("v 1 2 3\n") + Gzip("f 1 1 1\n"));
+    EXPECT_EQ(Content(TextFile(path, options)), "v 1 2 3\nf 1 1 1\n");
+    EXPECT_EQ(heads, std::vector<std::size_t>{16});
+}
+
+// Asks the run to stop from its second question on, as a Ctrl-C during the unpacking would.
+class StopAfterFirstQuestion : public StopRequest {
+public:
+    int StopSignal() const override { return asked_++ == 0 ? 0 : 2; }
+
+private:
+    mutable int asked_ = 0;
+};
+
+TEST(TextFileTest, AStopRequestEndsTheUnpacking) {
+    test::TempDir dir;
+    const std::string path = dir.File("figure.obz");
+    test::WriteFile(path, Gzip(VertexLines(100000, 7)));
+    StopAfterFirstQuestion stop;
+    TextFileOptions options;
+    options.stop = &stop;
+    UnpackBudget budget(std::uint64_t{1} << 30);
+    options.budget = &budget;
+    int signalNumber = 0;
+    try {
+        const TextFile file(path, options);
+    } catch (const RunStopped& stopped) {
+        signalNumber = stopped.signalNumber;
+    }
+    EXPECT_EQ(signalNumber, 2);
+    EXPECT_TRUE(budget.Take(budget.Total())) << "the stopped unpacking gave its share back";
+}
+
+// The files unpacked at the same time share one budget: what one holds, another cannot take, and
+// each share comes back when its file is closed or fails.
+TEST(TextFileTest, FilesUnpackedAtOnceShareOneBudget) {
+    test::TempDir dir;
+    const std::string path = dir.File("figure.obz");
+    const std::string text = VertexLines(20000, 3);
+    test::WriteFile(path, Gzip(text));
+    UnpackBudget budget(text.size() * 3 / 2);
+    TextFileOptions options;
+    options.budget = &budget;
+    {
+        TextFile first(path, options);
+        const auto expectRefused = [&] {
+            const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { const TextFile second(path, options); });
+            EXPECT_EQ(error.File(), path);
+            EXPECT_NE(error.Message().find("the compressed files read at the same time unpack to more than "),
+                      std::string::npos)
+                << error.Message();
+        };
+        expectRefused();
+        // The share goes with the file.
+        const TextFile moved(std::move(first));
+        expectRefused();
+        EXPECT_EQ(Content(moved), text);
+    }
+    const TextFile again(path, options);
+    const TextFile plain(path);  // without a budget: its own limit alone
+    EXPECT_FALSE(budget.Take(text.size()));
+    EXPECT_TRUE(budget.Take(text.size() / 2));
 }
 
 // Readers of one file read it independently, as a reader split across threads would.
