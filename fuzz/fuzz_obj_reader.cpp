@@ -4,60 +4,16 @@
 // threads must give the same model, log and error.
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "fuzz_files.h"
+#include "loaded_model_check.h"
 #include "import/obj_reader.h"
 #include "text/kestrin_error.h"
 
 namespace {
-
-bool Finite(const kestrin::Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// What the export relies on: indices inside their lists, runs that exist, no infinity or NaN.
-void CheckLoadedModel(const kestrin::SceneModel& model) {
-    for (const auto& v : model.VertexList) {
-        if (!Finite(v)) std::abort();
-    }
-    for (const auto& n : model.NormalList) {
-        if (!Finite(n)) std::abort();
-    }
-    for (const auto& t : model.TexCoordList) {
-        if (!std::isfinite(t.u) || !std::isfinite(t.v)) std::abort();
-    }
-    const auto inside = [](std::int32_t index, std::size_t size, bool zeroAllowed) {
-        if (index == 0) return zeroAllowed;
-        return index > 0 && static_cast<std::size_t>(index) <= size;
-    };
-    std::int64_t corners = 0;
-    for (const auto& face : model.FaceList) {
-        if (face.Group >= model.GroupList.size()) std::abort();
-        if (face.FirstCorner + face.CornerCount > model.Corners.size()) std::abort();
-        for (const auto& corner : model.CornersOf(face)) {
-            if (!inside(corner.Vertex, model.VertexList.size(), false)) std::abort();
-            if (!inside(corner.TexCoord, model.TexCoordList.size(), true)) std::abort();
-            if (!inside(corner.Normal, model.NormalList.size(), true)) std::abort();
-            if (face.HasTexCoords && corner.TexCoord == 0) std::abort();
-            if (face.HasNormals && corner.Normal == 0) std::abort();
-        }
-        corners += face.CornerCount;
-    }
-    if (corners != model.CornerTotal) std::abort();
-    for (const auto& group : model.GroupList) {
-        if (!model.MaterialExists(group.MaterialName)) std::abort();
-    }
-    for (const auto& material : model.MaterialList) {
-        for (const kestrin::Rgb* color : {&material.Ambient, &material.Diffuse, &material.Specular}) {
-            for (float c : *color) {
-                if (!std::isfinite(c)) std::abort();
-            }
-        }
-        if (!std::isfinite(material.Roughness)) std::abort();
-    }
-}
 
 bool SameModel(const kestrin::SceneModel& a, const kestrin::SceneModel& b) {
     if (a.FaceList.size() != b.FaceList.size()) return false;
@@ -135,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!model.VertexList.empty() || !model.FaceList.empty() || !model.MaterialList.empty()) std::abort();
         return 0;
     }
-    CheckLoadedModel(model);
+    kestrin::fuzz::CheckLoadedModel(model);
     return 0;
 }

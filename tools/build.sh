@@ -18,7 +18,7 @@ asan_dir=${KESTRIN_ASAN_BUILD_DIR:-"$here/build-asan"}
 fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
 package_dir=${KESTRIN_PACKAGE_BUILD_DIR:-"$here/build-package"}
 fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
-fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text)
+fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text fuzz_changing_obj)
 jobs=$(nproc)
 
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:

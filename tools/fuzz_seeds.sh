@@ -19,7 +19,7 @@ else
     echo "fuzz_seeds: no real-world files at $realworld; seeding from the fixtures only" >&2
 fi
 
-for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text; do
+for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text changing_obj; do
     mkdir -p "$out/fuzz_$fuzzer"
 done
 
@@ -59,6 +59,18 @@ done < <(find "${sources[@]}" -type f -iname '*.obj' -print0)
 while IFS= read -r -d '' seed; do
     [ "$(stat -c %s "$seed")" -le 16000 ] && cp "$seed" "$out/fuzz_export/"
 done < <(find "$out/fuzz_obj_reader" -type f -print0)
+# The changing file: the small models as they are (they grow by their first half), and a few with
+# a change of each kind (append, cut, overwrite, overwrite keeping the time) before each pass.
+n=0
+while IFS= read -r -d '' seed; do
+    [ "$(stat -c %s "$seed")" -le 16000 ] || continue
+    cp "$seed" "$out/fuzz_changing_obj/"
+    for control in '\001\040' '\006\020' '\011\100' '\017\060'; do
+        { head -c 8000 "$seed"; printf '\n=====CHANGE=====\n'"$control"'\0\0\0f 1 2 3\nv 1 2 3\nusemtl x\n'; } \
+            > "$out/fuzz_changing_obj/change_${n}"
+        n=$((n + 1))
+    done
+done < <(find "$out/fuzz_obj_reader" -type f -print0 | head -z -n 12)
 hostile_obj=$'v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 2/2 3/3\n'
 n=0
 for image in 'function 1,1{1}}} #fopen F concat(chr(80),chr(87),chr(78)) write #fclose F //.#debug "' \
