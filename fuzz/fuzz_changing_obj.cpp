@@ -16,7 +16,6 @@
 #include "fuzz_files.h"
 #include "import/obj_reader.h"
 #include "loaded_model_check.h"
-#include "text/kestrin_error.h"
 
 namespace {
 
@@ -117,14 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         resized = Apply(path, change);
     };
     kestrin::SceneModel model;
-    kestrin::MemoryLog log;
-    try {
-        kestrin::LoadObjFile(path, model, log, options);
-    } catch (const kestrin::KestrinError& error) {
-        if (error.File().empty()) std::abort();
-        if (!model.VertexList.empty() || !model.FaceList.empty() || !model.MaterialList.empty()) std::abort();
-        return 0;
-    }
+    if (!kestrin::fuzz::LoadsOrRefusesCleanly(path, options, model)) return 0;
     if (resized) std::abort();
     kestrin::fuzz::CheckLoadedModel(model);
     return 0;

@@ -82,15 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     kestrin::SceneModel model;
-    kestrin::MemoryLog log;
-    try {
-        kestrin::LoadObjFile(objPath, model, log, options);
-    } catch (const kestrin::KestrinError& error) {
-        // A refused load names a file and leaves no half-built model behind.
-        if (error.File().empty()) std::abort();
-        if (!model.VertexList.empty() || !model.FaceList.empty() || !model.MaterialList.empty()) std::abort();
-        return 0;
-    }
-    kestrin::fuzz::CheckLoadedModel(model);
+    if (kestrin::fuzz::LoadsOrRefusesCleanly(objPath, options, model)) kestrin::fuzz::CheckLoadedModel(model);
     return 0;
 }

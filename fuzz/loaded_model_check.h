@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <string>
+
+#include "import/obj_reader.h"
 #include "model/scene_model.h"
+#include "text/kestrin_error.h"
 
 namespace kestrin::fuzz {
 
@@ -50,6 +54,21 @@ inline void CheckLoadedModel(const kestrin::SceneModel& model) {
         }
         if (!std::isfinite(material.Roughness)) std::abort();
     }
+}
+
+// Loads path into model; true when it loaded. A refused load must name a file and leave no
+// half-built model behind.
+inline bool LoadsOrRefusesCleanly(const std::string& path, const kestrin::ObjReadOptions& options,
+                                  kestrin::SceneModel& model) {
+    kestrin::MemoryLog log;
+    try {
+        kestrin::LoadObjFile(path, model, log, options);
+    } catch (const kestrin::KestrinError& error) {
+        if (error.File().empty()) std::abort();
+        if (!model.VertexList.empty() || !model.FaceList.empty() || !model.MaterialList.empty()) std::abort();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kestrin::fuzz

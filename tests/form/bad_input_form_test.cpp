@@ -26,6 +26,15 @@ protected:
         return platform_.messages[0].text;
     }
 
+    // "Load..." of a file written with bytes; the one error box it shows.
+    std::string LoadFailing(const std::string& path, const std::string& bytes) {
+        platform_.messages.clear();
+        WriteFile(path, bytes);
+        platform_.openAnswers.push_back(path);
+        Form().BitBtn3.Click();
+        return OnlyError();
+    }
+
     void ExpectLoadsTheGoodFileAfter() {
         platform_.messages.clear();
         Load();
@@ -57,12 +66,8 @@ TEST_F(BadInputFormTest, FailedLoadsNameFileAndLineAndReturnToIdle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform_.messages.clear();
         const std::string path = dir_.File("bad.obj");
-        WriteFile(path, c.obj);
-        platform_.openAnswers.push_back(path);
-        Form().BitBtn3.Click();
-        const std::string text = OnlyError();
+        const std::string text = LoadFailing(path, c.obj);
         EXPECT_TRUE(Contains(text, path)) << text;
         EXPECT_TRUE(Contains(text, c.line)) << text;
         EXPECT_TRUE(Contains(text, c.phrase)) << text;
@@ -111,12 +116,8 @@ TEST_F(BadInputFormTest, AFailedLoadKeepsTheModelLoadedBefore) {
     const std::vector<std::string> materials = Form().ComboBox1.Items();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform_.messages.clear();
         const std::string path = dir_.File("other.obj");
-        WriteFile(path, c.obj);
-        platform_.openAnswers.push_back(path);
-        Form().BitBtn3.Click();
-        EXPECT_TRUE(Contains(OnlyError(), path));
+        EXPECT_TRUE(Contains(LoadFailing(path, c.obj), path));
         EXPECT_EQ(Form().State(), WorkflowState::Ready);
         EXPECT_TRUE(Form().BitBtn2.Enabled());
         EXPECT_TRUE(Form().TabSheet2.TabVisible());
