@@ -97,7 +97,6 @@ private:
         RefuseIfChanged(file.Fd(), stamp_, objFileName_);
     }
 
-private:
     // ---- preparation and reports
 
     void Prepare() {
