@@ -166,20 +166,6 @@ TEST(OutputFileTest, CommitWithoutReplacingKeepsAFileThatAppearedAndWithdrawTake
     EXPECT_EQ(test::ReadFile(target), "theirs");
 }
 
-// Every file below folder with its bytes, and every link with its text, no link followed.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        if (entry.is_symlink()) {
-            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            entries[name] = test::ReadFile(entry.path().string());
-        }
-    }
-    return entries;
-}
-
 // An output name that is a symbolic link: never written through. One that leads into its own
 // folder is replaced itself; one that leads out is refused, naming where it leads.
 TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
@@ -211,7 +197,7 @@ TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         if (text.front() == '@') text = dir.Path().string() + text.substr(1);
         const std::string target = dir.File("out/figure.pov");
         fs::create_symlink(text, target);
-        const std::map<std::string, std::string> before = Snapshot(dir.Path());
+        const std::map<std::string, std::string> before = test::FolderEntries(dir.Path());
         const OutputLink link = InspectOutputLink(target);
         EXPECT_TRUE(link.isLink);
         EXPECT_EQ(link.inside, !c.refused);
@@ -224,7 +210,7 @@ TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
             EXPECT_NE(error.Message().find("is a symbolic link to " + link.leadsTo + ", out of its folder"),
                       std::string::npos)
                 << error.what();
-            EXPECT_EQ(Snapshot(dir.Path()), before);
+            EXPECT_EQ(test::FolderEntries(dir.Path()), before);
             continue;
         }
         OutputFile out(target);
@@ -232,7 +218,7 @@ TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         out.Commit();
         std::map<std::string, std::string> expected = before;
         expected["out/figure.pov"] = "new\r\n";
-        EXPECT_EQ(Snapshot(dir.Path()), expected);
+        EXPECT_EQ(test::FolderEntries(dir.Path()), expected);
     }
 }
 
