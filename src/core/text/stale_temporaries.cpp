@@ -12,6 +12,7 @@
 #include <random>
 #include <system_error>
 
+#include "text/no_replace_rename.h"
 #include "text/open_folder.h"
 
 namespace kestrin {
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // What POV-Ray writes beside the name it is given for a picture.
 constexpr std::array<std::string_view, 2> kPovrayCompanions = {".png", ".pov-state"};
+// A temporary's name while it is made: not of the form a sweep takes.
+constexpr char kPendingMark = '~';
 
 bool RandomLetter(char c) { return kRandomLetters.find(c) != std::string_view::npos; }
 
@@ -42,7 +45,7 @@ std::string RandomTemporaryName(std::string_view targetName, std::random_device&
     return name;
 }
 
-// True when fd still is the file at path: a sweep may have removed it before the lock was taken.
+// True when fd still is the file at path: another sweep may have removed it meanwhile.
 bool StillAt(int fd, const std::string& path) {
     struct stat opened {};
     struct stat there {};
@@ -107,24 +110,25 @@ OwnTemporary CreateOwnTemporary(const std::string& targetPath) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary.path = prefix + RandomTemporaryName(name, random);
-        // open() with O_EXCL rather than mkstemp: the file gets the user's umask, as any output should.
-        temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Made under a name no sweep takes, locked, then moved to its own: a sweep never sees it
+        // unlocked. open() with O_EXCL rather than mkstemp: the file gets the user's umask, as any
+        // output should.
+        const std::string pending = temporary.path + kPendingMark;
+        temporary.fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (temporary.fd < 0) {
             temporary.error = errno;
             if (temporary.error == EEXIST) continue;
             break;
         }
-        // A sweep that came between the open and the lock took the name away: another one then.
-        // A file system without locks leaves the temporary unlocked, and the sweep never takes it.
+        // A file system without locks leaves it unlocked, and then no sweep takes it either.
         while (::flock(temporary.fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (StillAt(temporary.fd, temporary.path)) {
-            temporary.error = 0;
-            return temporary;
-        }
+        temporary.error = RenameNoReplace(pending, temporary.path);
+        if (temporary.error == 0) return temporary;
+        ::unlink(pending.c_str());
         ::close(temporary.fd);
         temporary.fd = -1;
-        temporary.error = EEXIST;
+        if (temporary.error != EEXIST) break;
     }
     temporary.path.clear();
     return temporary;
