@@ -6,17 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/expect_error.h"
 #include "support/model_compare.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
+#include "text/output_lock.h"
 
 namespace kestrin {
 namespace {
@@ -800,6 +803,47 @@ TEST(ExportDriverTest, ARunSweepsEachFolderOfStaleTemporariesOnce) {
     MemoryLog third = LogAfterLoad();
     WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, third, options);
     EXPECT_FALSE(fs::exists(stale));
+}
+
+// A log that lets the test see, from another thread, that the export waits for the lock.
+class WaitWatchingLog : public MemoryLog {
+public:
+    void AppendLine(std::string_view line) override {
+        if (line.rfind("Waiting for another run", 0) == 0) waiting = true;
+        MemoryLog::AppendLine(line);
+    }
+    std::atomic<bool> waiting{false};
+};
+
+// Another run holding the scene's lock keeps this one from putting anything in place; a caller's
+// own lock stays held after the export, for the picture it puts in place after.
+TEST(ExportDriverTest, TheCommitWaitsForTheScenesLockAndACallersLockOutlivesTheExport) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    const SceneModel model = SmallModel();
+    OutputLock otherRun;
+    otherRun.Acquire(out.names.pov, [] {});
+    WaitWatchingLog log;
+    std::thread exporter([&] { WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log); });
+    while (!log.waiting) std::this_thread::yield();
+    for (const std::string& target : out.Targets()) EXPECT_FALSE(fs::exists(target)) << target;
+    otherRun.Release();
+    exporter.join();
+    for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
+    const std::vector<std::string> lines = TextsOf(log.Lines());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Waiting for another run that is putting " + out.names.pov + " in place..."),
+              lines.end());
+
+    OutputLock callers;
+    ExportOptions options;
+    options.commitLock = &callers;
+    MemoryLog again = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, again, options);
+    EXPECT_TRUE(callers.Held());
+    EXPECT_TRUE(fs::exists(OutputLockPath(out.names.pov)));
+    callers.Release();
+    EXPECT_FALSE(fs::exists(OutputLockPath(out.names.pov)));
 }
 
 // The window exports one loaded model again and again: it comes back as it was, whatever the

@@ -33,6 +33,7 @@ TEST(StaleTemporariesTest, OnlyTheExactFormNamesATarget) {
         {".figure.pov.kestrin-Ab12Cde", ""},     // too long
         {".figure.pov.kestrin-Ab12C-", ""},      // not a letter or digit
         {".figure.pov.kestrin-Ab12Cd.png", ""},  // what POV-Ray writes beside one: not one itself
+        {".figure.pov.kestrin-Ab12Cd~", ""},     // one still being made, not yet locked
         {".figure.pov.Kestrin-Ab12Cd", ""},
         {"..kestrin-Ab12Cd", ""},                // no name
         {".kestrin-Ab12Cd", ""},
