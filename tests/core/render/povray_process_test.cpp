@@ -166,14 +166,19 @@ constexpr const char* kSlowScene =
     "  #declare I = I + 1;\n"
     "#end\n";
 
+// A render that takes seconds, in dir.
+RenderRequest SlowRender(const test::TempDir& dir) {
+    test::WriteFile(dir.File("slow.pov"), kSlowScene);
+    return {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true};
+}
+
 // While POV-Ray renders, the picture's temporary name is ours and locked: a sweep of another run
 // writing the same picture leaves it.
 TEST(PovrayProcess, ARendersTemporaryIsOfOurFormAndNoSweepTakesIt) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
-    test::WriteFile(dir.File("slow.pov"), kSlowScene);
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true}));
+    ASSERT_TRUE(process.Start(povray, SlowRender(dir)));
     // POV-Ray's own files beside it may be there already.
     std::vector<std::string> temporaries;
     for (const std::string& name : FolderNames(dir.Path())) {
@@ -191,9 +196,8 @@ TEST(PovrayProcess, ARendersTemporaryIsOfOurFormAndNoSweepTakesIt) {
 TEST(PovrayProcess, CancelStopsASlowRender) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
-    test::WriteFile(dir.File("slow.pov"), kSlowScene);
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true}));
+    ASSERT_TRUE(process.Start(povray, SlowRender(dir)));
     const pid_t pid = process.ProcessId();
     // Cancel once the rendering has begun, so the test stops a render and not a start-up.
     while (process.Running() && process.Progress().renderedPixels == 0) {
