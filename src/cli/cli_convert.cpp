@@ -15,6 +15,8 @@
 #include "render/preview_render.h"
 #include "text/kestrin_error.h"
 #include "text/text_file.h"
+#include "text/output_file.h"
+#include "text/output_lock.h"
 
 namespace kestrin::cli {
 
@@ -110,6 +112,26 @@ std::string TextureAt(const std::string& picture, const SceneModel& model, const
     return {};
 }
 
+// Why an output refuses the model before it is read: a symbolic link out of its folder (even with
+// --force), or without --force any existing name (a link named with where it leads); empty if none.
+std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force) {
+    for (const std::string* output : outputs) {
+        try {
+            CheckOutputLink(*output);
+        } catch (const KestrinError& error) {
+            return error.what();
+        }
+        if (force) continue;
+        std::error_code ignored;
+        if (!fs::exists(fs::symlink_status(*output, ignored))) continue;
+        const OutputLink link = InspectOutputLink(*output);
+        return *output + (link.isLink ? ": already exists as a symbolic link to " + link.leadsTo +
+                                            "; use --force to replace the link (that file stays as it is)"
+                                      : ": already exists; use --force to overwrite it");
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
@@ -163,16 +185,12 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
     const std::string picture = render.folder + "/" + render.imageFile;
-    if (!options.force) {
-        std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
-        if (options.render) outputs.push_back(&picture);
-        for (const std::string* output : outputs) {
-            if (fs::exists(*output, ignored)) {
-                outcome.exitCode = kExitWrite;
-                outcome.error = *output + ": already exists; use --force to overwrite it";
-                return outcome;
-            }
-        }
+    std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
+    if (options.render) outputs.push_back(&picture);
+    if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
+        outcome.exitCode = kExitWrite;
+        outcome.error = refused;
+        return outcome;
     }
     CliLog log(job.showProgress, job.stop);
     SceneModel model;
@@ -184,6 +202,13 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     exportOptions.staleSweep = job.staleSweep;
     exportOptions.replaceExisting = options.force;
     exportOptions.threads = job.threads;
+    // The picture belongs to the files it was rendered from: the lock that puts them in place is
+    // held until the picture is in place too.
+    OutputLock setLock;
+    if (options.render) {
+        exportOptions.laterOutputs.push_back(picture);
+        exportOptions.commitLock = &setLock;
+    }
     std::vector<std::string> fitted;
     try {
         ObjReadOptions readOptions;

@@ -5,6 +5,7 @@
 #include "form/tform1.h"
 #include "text/numbers.h"
 #include "text/text_file.h"
+#include "text/output_file.h"
 
 namespace kestrin {
 namespace {
@@ -20,6 +21,17 @@ bool FileExists(const std::string& name) {
 std::string NoObjFileText(const std::string& name) {
     const std::string kind = NonFileKind(name);
     return kind.empty() ? kMissingObjFile : name + ": is " + kind + ", not an OBJ file";
+}
+
+// The question before an output is replaced; empty when nothing has its name. A link is replaced
+// itself, so the question says where it leads and that the file there stays.
+std::string ReplaceQuestion(const std::string& name) {
+    const OutputLink link = InspectOutputLink(name);
+    if (link.isLink) {
+        return "File " + name + " is a symbolic link to " + link.leadsTo + ". Replace the link with the new file? (" +
+               link.leadsTo + " stays as it is)";
+    }
+    return FileExists(name) ? "File " + name + " already exists. Overwrite?" : std::string();
 }
 
 }  // namespace
@@ -128,10 +140,11 @@ void TForm1::BitBtn2Click() {
         if (answer == MessageResult::No) stop = true;
     }
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
-        if (stop || overwriteAll || !FileExists(edit->Text())) continue;
+        if (stop || overwriteAll) continue;
+        const std::string question = ReplaceQuestion(edit->Text());
+        if (question.empty()) continue;
         if (edit == &Edit11 && SkipUdoCheckBox.Checked()) continue;
         platform_.Beep();
-        const std::string question = "File " + edit->Text() + " already exists. Overwrite?";
         const MessageResult answer =
             platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll);
         if (answer == MessageResult::No) stop = true;

@@ -16,14 +16,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "figure_generator.h"
 #include "support/cli_test_support.h"
+#include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
+#include "text/output_file.h"
 
 extern char** environ;
 
@@ -201,13 +204,13 @@ TEST_F(CliInterruptTest, ASignalAtAnyPointOfAnExportLeavesTheFolderAsItWas) {
     } cases[] = {
         {"while the model loads", SIGINT, [](const fs::path&, pid_t cli) { return HasOpen(cli, BigFigure()); }},
         {"as the first temporary appears", SIGTERM,
-         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".tmp-") >= 0; }},
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".big.pov.kestrin-") >= 0; }},
         {"midway through the geometry include", SIGINT,
-         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.inc.tmp-") > (40 << 20); }},
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".big.inc.kestrin-") > (40 << 20); }},
         {"midway through the geometry include", SIGHUP,
-         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.inc.tmp-") > (40 << 20); }},
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".big.inc.kestrin-") > (40 << 20); }},
         {"as the UDO file is written", SIGTERM,
-         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, "big.udo.tmp-") >= 0; }},
+         [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".big.udo.kestrin-") >= 0; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.point) + ", signal " + std::to_string(c.signalNumber));
@@ -229,26 +232,36 @@ TEST_F(CliInterruptTest, ASignalAtAnyPointOfAnExportLeavesTheFolderAsItWas) {
     }
 }
 
-TEST_F(CliInterruptTest, TemporariesOfAKilledRunGoWithTheNextExportIntoTheFolder) {
+TEST_F(CliInterruptTest, TemporariesOfAKilledRunGoWithTheNextExportOfTheirNames) {
     test::TempDir dir;
     const fs::path out = dir.Path() / "out";
     fs::create_directories(out);
     const Child child = SpawnCli({"-q", "-o", out.string(), BigFigure()});
-    ASSERT_TRUE(WaitFor([&] { return SizeOfFileWith(out, "big.inc.tmp-") > (20 << 20); }));
+    ASSERT_TRUE(WaitFor([&] { return SizeOfFileWith(out, ".big.inc.kestrin-") > (20 << 20); }));
     ::kill(child.pid, SIGKILL);
     EXPECT_EQ(Finish(child).exitCode, -1);
-    const std::vector<std::string> killed = NamesWith(out, ".tmp-" + std::to_string(child.pid) + "-");
+    const std::vector<std::string> killed = NamesWith(out, ".kestrin-");
     ASSERT_FALSE(killed.empty()) << "kill -9 leaves its temporaries";
-    // Names like ours that are not ours, and a temporary of a process that still runs.
-    const std::vector<std::string> foreign = {"big.inc.tmp-" + std::to_string(child.pid),
-                                              "big.inc.tmp-" + std::to_string(child.pid) + "-1.bak",
-                                              "big.inc.tmp-" + std::to_string(::getpid()) + "-12"};
+    // Names like ours that are not ours, another output's, and a temporary of a live writer.
+    const std::vector<std::string> foreign = {"big.inc.tmp-" + std::to_string(child.pid) + "-1",
+                                              "big.png.part-2023-7.png", ".big.inc.kestrin-abc",
+                                              ".figure.inc.kestrin-Ab12Cd"};
     for (const std::string& name : foreign) test::WriteFile((out / name).string(), "someone else's");
+    OutputFile live((out / "big.udo").string());
+    live.Line("a run still writing");
 
-    const CliRun next = RunCli({"-q", "-o", out.string(), Sample("figure.obj")});
+    // Another model of the same name: its outputs are the killed run's names.
+    fs::create_directories(dir.Path() / "small");
+    test::WriteFile(dir.File("small/big.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const CliRun next = RunCli({"-v", "-o", out.string(), dir.File("small/big.obj")});
     ASSERT_EQ(next.exitCode, 0) << next.output;
-    for (const std::string& name : killed) EXPECT_FALSE(fs::exists(out / name)) << name;
+    for (const std::string& name : killed) {
+        EXPECT_FALSE(fs::exists(out / name)) << name;
+        EXPECT_NE(next.output.find("Removed a stale temporary file: " + (out / name).string()), std::string::npos)
+            << next.output;
+    }
     for (const std::string& name : foreign) EXPECT_EQ(test::ReadFile((out / name).string()), "someone else's");
+    EXPECT_TRUE(fs::exists(live.TemporaryPath()));
 }
 
 TEST_F(CliInterruptTest, OfTwoRunsIntoOneFolderOneFailsAndTheFilesAreTheOthers) {
@@ -280,6 +293,77 @@ TEST_F(CliInterruptTest, OfTwoRunsIntoOneFolderOneFailsAndTheFilesAreTheOthers) 
         const Files left = test::FolderFiles(dir.File(shared));
         EXPECT_TRUE(left == (failed == 1 ? plainFiles : scaledFiles)) << Describe(left);
     }
+}
+
+// Four runs forcing one model's files into one folder at once, round after round: each run has its
+// own scale and colour, so every file tells which run wrote it, and the folder must hold all the
+// files of one run (with --render, its picture too) and nothing else.
+// A picture by its pixels: POV-Ray writes the time of the render into the file.
+Files ComparableFiles(const fs::path& folder) {
+    Files files = test::FolderFiles(folder);
+    for (auto& [name, bytes] : files) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".png") continue;
+        const std::optional<test::PngPicture> picture = test::ReadPng(bytes);
+        if (picture) bytes.assign(picture->rgb.begin(), picture->rgb.end());
+    }
+    return files;
+}
+
+void ExpectOneRunsSetAfterEachRace(const test::TempDir& dir, bool render, int rounds) {
+    constexpr int kRuns = 4;
+    const auto arguments = [&](int run, const std::string& folder) {
+        const std::string scale = std::to_string(run + 1);
+        std::vector<std::string> list = {"-q", "--force", "-o", dir.File(folder), "--scale",
+                                         scale + "," + scale + "," + scale, "--material",
+                                         "*,diffuse=0." + scale + "/0.5/0.5"};
+        if (render) list.insert(list.end(), {"--render", "32x24"});
+        list.push_back(Sample("figure.obj"));
+        return list;
+    };
+    std::vector<Files> alone;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string folder = "alone" + std::to_string(run);
+        const CliRun single = RunCli(arguments(run, folder));
+        ASSERT_EQ(single.exitCode, 0) << single.output;
+        alone.push_back(ComparableFiles(dir.File(folder)));
+        for (int other = 0; other < run; ++other) {
+            for (const auto& [name, bytes] : alone[run]) ASSERT_NE(alone[other].at(name), bytes) << name;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string shared = "shared" + std::to_string(round % 2);
+        std::vector<Child> children;
+        for (int run = 0; run < kRuns; ++run) children.push_back(SpawnCli(arguments(run, shared)));
+        for (const Child& child : children) {
+            const CliRun done = Finish(child);
+            EXPECT_EQ(done.exitCode, 0) << done.output;
+        }
+        const Files left = ComparableFiles(dir.File(shared));
+        std::string owners;
+        for (const auto& [name, bytes] : left) {
+            int owner = -1;
+            for (int run = 0; run < kRuns; ++run) {
+                if (alone[run].count(name) != 0 && alone[run].at(name) == bytes) owner = run;
+            }
+            owners += name + ":" + std::to_string(owner) + " ";
+        }
+        const auto owner = std::find_if(alone.begin(), alone.end(), [&](const Files& files) { return files == left; });
+        ASSERT_NE(owner, alone.end()) << "a mixed set: " << owners;
+    }
+}
+
+TEST_F(CliInterruptTest, ConcurrentForcedRunsIntoOneFolderLeaveOneRunsCompleteSet) {
+    test::TempDir dir;
+    ExpectOneRunsSetAfterEachRace(dir, false, 40);
+}
+
+// The picture is put in place under the lock that put the files in place, and the render between
+// reads them: picture and scene are of one run.
+TEST_F(CliInterruptTest, ConcurrentForcedRendersLeaveOneRunsFilesAndItsPicture) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    ExpectOneRunsSetAfterEachRace(dir, true, 3);
 }
 
 // A 1x1 PNG.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,62 @@ TEST(CliRunTest, ExistingOutputsNeedForce) {
     const CliRun forced = RunCli({"-o", dir.Path().string(), "--force", Sample("figure.obj")});
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_NE(test::ReadFile(dir.File("figure.udo")), "earlier");
+}
+
+// An output name that is a symbolic link is never written through: one that leads out of the output
+// folder refuses the model even with --force, before anything is written; one inside it (or to no
+// file) is an existing output, replaced itself with --force. Each message says where it leads.
+TEST(CliRunTest, AnOutputThatIsALinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* linkText;
+        std::vector<std::string> options;
+        int exitCode;
+        const char* message;   // after the output's path
+        const char* leadsTo;   // relative to the test folder
+    } cases[] = {
+        {"out of the folder, forced", "figure.pov", "../../home/.bashrc", {"--force"}, 3,
+         ": is a symbolic link to ", "home/.bashrc"},
+        {"the picture out of the folder, forced", "figure.png", "../../home/.bashrc", {"--force", "--render", "32x24"},
+         3, ": is a symbolic link to ", "home/.bashrc"},
+        {"inside", "figure.inc", "old/figure.inc", {}, 3, ": already exists as a symbolic link to ",
+         "work/out/old/figure.inc"},
+        {"inside, to no file", "figure.udo", "gone.udo", {}, 3, ": already exists as a symbolic link to ",
+         "work/out/gone.udo"},
+        {"inside, forced", "figure.inc", "old/figure.inc", {"--force"}, 0, "", ""},
+        {"inside, to no file, forced", "figure.udo", "gone.udo", {"--force"}, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path out = dir.Path() / "work" / "out";
+        fs::create_directories(out / "old");
+        fs::create_directories(dir.Path() / "home");
+        test::WriteFile(dir.File("home/.bashrc"), "the user's own");
+        test::WriteFile((out / "old" / "figure.inc").string(), "an earlier version");
+        const std::string link = (out / c.name).string();
+        fs::create_symlink(c.linkText, link);
+        const std::map<std::string, std::string> before = test::FolderEntries(dir.Path());
+        std::vector<std::string> arguments = {"-q", "-o", out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(Sample("figure.obj"));
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        const std::map<std::string, std::string> after = test::FolderEntries(dir.Path());
+        if (c.exitCode != 0) {
+            const std::string leadsTo = fs::weakly_canonical(dir.Path() / c.leadsTo).string();
+            EXPECT_NE(run.output.find(link + c.message + leadsTo), std::string::npos) << run.output;
+            EXPECT_EQ(after, before) << "a refused model wrote something";
+            continue;
+        }
+        EXPECT_FALSE(fs::is_symlink(link));
+        for (const auto& [name, bytes] : before) {
+            if (name == (fs::path("work/out") / c.name).string()) continue;
+            EXPECT_EQ(after.at(name), bytes) << name;
+        }
+        EXPECT_FALSE(fs::exists(out / "gone.udo"));
+    }
 }
 
 void ExpectParallelJobsWriteWhatSingleJobsWrite(const std::vector<std::string>& models) {

@@ -358,6 +358,42 @@ TEST_F(MainPageTest, OnlyExistingOutputsAreAskedAbout) {
     EXPECT_EQ(Form().State(), WorkflowState::Ready);
 }
 
+// A link is replaced itself, never written through: the question says where it leads and that the
+// file there stays; one that leads out of its folder is refused before any question.
+TEST_F(MainPageTest, AnOutputThatIsALinkIsAskedAboutWithWhereItLeadsOrRefused) {
+    Load();
+    Form().BitBtn8.Click();
+    std::filesystem::create_directories(dir_.Path() / "old");
+    WriteFile(dir_.File("old/small_mat.inc"), "an earlier version");
+    const std::string link = Form().Edit12.Text();
+    std::filesystem::create_symlink("old/small_mat.inc", link);
+    platform_.messageAnswers = {MessageResult::Yes};
+    Form().BitBtn2.Click();
+    const std::string leadsTo = std::filesystem::weakly_canonical(dir_.File("old/small_mat.inc")).string();
+    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"File " + link + " is a symbolic link to " + leadsTo +
+                                                                 ". Replace the link with the new file? (" + leadsTo +
+                                                                 " stays as it is)"});
+    EXPECT_EQ(ReadFile(dir_.File("old/small_mat.inc")), "an earlier version");
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+
+    TempDir elsewhere;
+    WriteFile(elsewhere.File("private"), "the user's own");
+    std::filesystem::remove(Form().Edit13.Text());
+    std::filesystem::create_symlink(elsewhere.File("private"), Form().Edit13.Text());
+    platform_.messages.clear();
+    platform_.messageAnswers = {MessageResult::All};
+    Form().BitBtn2.Click();
+    ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(platform_.messages[0].text.find(Form().Edit13.Text() + ": is a symbolic link to " +
+                                              std::filesystem::weakly_canonical(elsewhere.File("private")).string() +
+                                              ", out of its folder"),
+              std::string::npos)
+        << platform_.messages[0].text;
+    EXPECT_EQ(ReadFile(elsewhere.File("private")), "the user's own");
+    ExpectReady(Form());
+}
+
 TEST_F(MainPageTest, FinishStaysReadyWithTheModelAndTheLogEndsWithTheThanks) {
     Load();
     Finish();

@@ -62,6 +62,19 @@ std::map<std::string, std::string> FolderFiles(const std::filesystem::path& fold
     return files;
 }
 
+std::map<std::string, std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        if (entry.is_symlink()) {
+            entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            entries[name] = ReadFile(entry.path().string());
+        }
+    }
+    return entries;
+}
+
 std::string Crlf(std::string_view text) {
     std::string result;
     for (char c : text) {

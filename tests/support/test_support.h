@@ -35,6 +35,10 @@ std::string Gzip(std::string_view text, int level = 6);
 // folder is as it was.
 std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder);
 
+// The same, with every symbolic link as "-> " and its text, no link followed: to see that nothing a
+// link leads to was written through it.
+std::map<std::string, std::string> FolderEntries(const std::filesystem::path& folder);
+
 // Expected output written with "\n" line ends, turned into the files' CR LF.
 std::string Crlf(std::string_view text);
 

@@ -25,6 +25,7 @@
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 #include "text/output_file.h"
+#include "text/output_lock.h"
 #include "text/stale_temporaries.h"
 
 namespace kestrin {
@@ -114,29 +115,24 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     return CheckTextures(request);
 }
 
-void RemoveStaleTemporariesBeside(const OutputFileNames& names, StaleTemporarySweep* sweep) {
-    std::vector<fs::path> folders;
-    for (const std::string* name : OutputNames(names, true)) {
-        const fs::path folder = ComparablePath(*name).parent_path();
-        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-        folders.push_back(folder);
-        if (sweep != nullptr) {
-            sweep->Sweep(folder.string());
-        } else {
-            RemoveStaleTemporaries(folder.string());
-        }
-    }
+// The names whose stale temporaries a run may remove: its own outputs and the caller's picture.
+std::vector<std::string> SweptNames(const OutputFileNames& names, const ExportOptions& options) {
+    std::vector<std::string> swept;
+    for (const std::string* name : OutputNames(names, true)) swept.push_back(*name);
+    swept.insert(swept.end(), options.laterOutputs.begin(), options.laterOutputs.end());
+    return swept;
 }
 
 // The sweep reads whole folders, which in a large one costs as much as converting a small model:
-// it runs beside the conversion and is done before the export returns. It only removes files of
-// processes that are gone, so it cannot meet this export's own temporaries.
+// it runs beside the conversion, and what it removed is logged once the files are written. It
+// only takes temporaries that no live process holds locked, so it cannot meet this export's own.
 class BackgroundSweep {
 public:
-    BackgroundSweep(const OutputFileNames& names, StaleTemporarySweep* sweep) {
-        const auto work = [&names, sweep] {
+    BackgroundSweep(std::vector<std::string> targets, StaleTemporarySweep* sweep, ProgressSink& log) : log_(log) {
+        const auto work = [this, targets = std::move(targets), sweep] {
             try {
-                RemoveStaleTemporariesBeside(names, sweep);
+                StaleTemporarySweep own;
+                removed_ = (sweep != nullptr ? *sweep : own).Sweep(targets);
             } catch (...) {
                 // Best effort: a leftover is no reason to fail the export.
             }
@@ -148,9 +144,39 @@ public:
         }
     }
 
+    // A failed export tells them too; the sink may throw here (a stop), which changes nothing then.
+    ~BackgroundSweep() {
+        try {
+            Log();
+        } catch (...) {
+        }
+    }
+    BackgroundSweep(const BackgroundSweep&) = delete;
+    BackgroundSweep& operator=(const BackgroundSweep&) = delete;
+
+    // Waits for the sweep and logs each file it removed; once only.
+    void Log() {
+        if (worker_.joinable()) worker_.join();
+        const std::vector<std::string> removed = std::move(removed_);
+        removed_.clear();
+        for (const std::string& path : removed) log_.AppendLine("Removed a stale temporary file: " + path);
+    }
+
 private:
-    std::jthread worker_;
+    ProgressSink& log_;
+    std::vector<std::string> removed_;
+    std::jthread worker_;  // last: it ends before the members it writes
 };
+
+// Another run putting the same scene in place holds the lock: this one waits, and says so once.
+void LockForCommit(OutputLock& lock, const std::string& scene, ProgressSink& log) {
+    bool told = false;
+    lock.Acquire(scene, [&] {
+        if (!told) log.AppendLine("Waiting for another run that is putting " + scene + " in place...");
+        told = true;
+        log.ProcessPendingMessages();
+    });
+}
 
 // Without replacing, a refused name takes back the ones already in place, so either all four are
 // this export's or none.
@@ -257,12 +283,13 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
                         const LightTable& lights) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
     CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
+    for (const std::string* name : OutputNames(names, !plan.SkipUdo)) CheckOutputLink(*name);
 }
 
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
-    const BackgroundSweep sweep(names, options.staleSweep);
+    BackgroundSweep sweep(SweptNames(names, options), options.staleSweep, log);
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
 
@@ -315,9 +342,14 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
 
     // Only now, with all complete, do they replace their targets; a run asked to stop stops here at
     // the latest, before any is in place.
+    sweep.Log();
     log.ProcessPendingMessages();
     std::vector<OutputFile*> written{&scene, &materialInclude, &geometryInclude};
     if (udo) written.push_back(&*udo);
+    // Held until the copied images are in place too, or by the caller's lock for longer.
+    OutputLock ownLock;
+    OutputLock& lock = options.commitLock != nullptr ? *options.commitLock : ownLock;
+    LockForCommit(lock, names.pov, log);
     CommitAll(written, options.replaceExisting);
 
     LogSummary(names, plan.SkipUdo, log);

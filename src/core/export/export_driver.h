@@ -10,6 +10,7 @@
 #include "export/texture_check.h"
 #include "model/camera_light_model.h"
 #include "model/scene_model.h"
+#include "text/output_lock.h"
 #include "text/progress_sink.h"
 #include "text/stale_temporaries.h"
 
@@ -28,8 +29,15 @@ struct ExportOptions {
     OverwriteQuestion* overwriteQuestion = nullptr;
     // The texture check's folder listings, shared by the exports of a batch.
     FolderIndex* folderIndex = nullptr;
-    // The run's record of folders swept of stale temporaries; without one every export sweeps.
+    // The run's record of folders swept of stale temporaries; without one every export reads the
+    // folders anew.
     StaleTemporarySweep* staleSweep = nullptr;
+    // Files the caller puts in place after the export (the command line's picture): their stale
+    // temporaries are swept with those of the four.
+    std::vector<std::string> laterOutputs;
+    // The lock the commit takes, when the caller holds it on after the export (over its render and
+    // the picture's commit) and releases it; without one the export takes its own and lets it go.
+    OutputLock* commitLock = nullptr;
     // False: a file that appears under one of the four names while they are written is kept, and
     // the export fails naming it (the command line without --force). The window has asked already.
     bool replaceExisting = true;
@@ -43,15 +51,16 @@ struct ExportOptions {
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
 // POV-Ray 3.7 header together; output names that are empty, folders, the same file twice or an
-// input; values the files cannot hold (the Geometry and Camera boxes, the lights, the materials and
+// input, symbolic links out of their folder; values the files cannot hold (the Geometry and Camera boxes, the lights, the materials and
 // the positions after the transform). Throws the KestrinError WriteOutputFiles would throw. The
 // window asks this before its overwrite questions.
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                         const LightTable& lights);
 
-// Writes the four files of one conversion, all or nothing (temporaries of ours that a process which
-// no longer exists left in their folders go first): each goes to a temporary file beside its
-// target, and the four replace their targets only once all are complete. Names that collide with
+// Writes the four files of one conversion, all or nothing (the stale temporaries of these names,
+// and of options.laterOutputs, go meanwhile, each named in the log): each goes to a temporary file
+// beside its target, and the four replace their targets only once all are complete, under the
+// scene's OutputLock. Names that collide with
 // each other or with the inputs, and values that would write infinity or NaN, are refused before
 // anything is written. Any failure throws KestrinError naming the file and the reason and leaves
 // earlier files of those names as they were. The model is read only, whether the export succeeds or

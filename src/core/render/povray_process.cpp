@@ -9,11 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <random>
+#include <filesystem>
 
 #include "text/kestrin_error.h"
 #include "text/no_replace_rename.h"
 #include "text/numbers.h"
+#include "text/stale_temporaries.h"
 
 namespace kestrin {
 namespace {
@@ -27,16 +28,6 @@ bool TakeCount(std::string_view& text, std::uint64_t& value) {
     value = static_cast<std::uint64_t>(parsed.value);
     text.remove_prefix(parsed.length);
     return true;
-}
-
-std::string TemporaryImageName(const std::string& imageFile) {
-    std::random_device random;
-    std::string name = imageFile + ".part-";
-    AppendInteger(name, ::getpid());
-    name += '-';
-    AppendInteger(name, random());
-    // POV-Ray adds ".png" to an output name that lacks it, so the name carries it already.
-    return name + ".png";
 }
 
 }  // namespace
@@ -112,9 +103,19 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     imagePath_ = imageFolder.empty() ? request.imageFile : imageFolder + "/" + request.imageFile;
     replaceImage_ = request.replaceImage;
 
+    // Beside the picture, so that the last step is a rename within one folder. The name is a
+    // temporary of ours, locked while this process lives; POV-Ray, given it, writes "<it>.png"
+    // (it adds the extension) and keeps its state in "<it>.pov-state".
+    const OwnTemporary reservation = CreateOwnTemporary(imagePath_);
+    if (reservation.fd < 0) {
+        progress_.phase = RenderProgress::Phase::Finished;
+        error_.message = "Cannot create a temporary file beside " + imagePath_ + ": " + SystemReason(reservation.error);
+        return false;
+    }
+    reservationFd_ = reservation.fd;
+    reservationPath_ = reservation.path;
     RenderRequest temporary = request;
-    // Beside the picture, so that the last step is a rename within one folder.
-    temporary.imageFile = TemporaryImageName(request.imageFile);
+    temporary.imageFile = std::filesystem::path(reservation.path).filename().string();
     if (!request.imageFolder.empty()) temporary.imageFile = request.imageFolder + "/" + temporary.imageFile;
     std::vector<std::string> options;
     try {
@@ -122,6 +123,7 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     } catch (const KestrinError& error) {
         progress_.phase = RenderProgress::Phase::Finished;
         error_.message = error.what();
+        RemoveTemporary();
         return false;
     }
     options.push_back("+V");  // the "Rendered N of M pixels" lines
@@ -129,10 +131,10 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     if (spawned.pid < 0) {
         progress_.phase = RenderProgress::Phase::Finished;
         error_.message = spawned.error;
+        RemoveTemporary();
         return false;
     }
-    temporaryPath_ = request.imageFolder.empty() && !request.folder.empty() ? request.folder + "/" + temporary.imageFile
-                                                                           : temporary.imageFile;
+    temporaryPath_ = reservationPath_ + ".png";
     pid_ = spawned.pid;
     outputFd_ = spawned.output;
     const int flags = ::fcntl(outputFd_, F_GETFL);
@@ -283,12 +285,21 @@ void PovrayProcess::CloseOutput() {
 }
 
 void PovrayProcess::RemoveTemporary() {
-    if (!temporaryPath_.empty() && pid_ <= 0) {
+    if (pid_ > 0) return;
+    if (!temporaryPath_.empty()) {
         ::unlink(temporaryPath_.c_str());
-        // A stopped render leaves the state file POV-Ray keeps for continuing it; nobody will.
-        const std::string stem = temporaryPath_.substr(0, temporaryPath_.size() - 4);
-        ::unlink((stem + ".pov-state").c_str());
         temporaryPath_.clear();
+    }
+    if (!reservationPath_.empty()) {
+        // A stopped render leaves the state file POV-Ray keeps for continuing it; nobody will.
+        ::unlink((reservationPath_ + ".pov-state").c_str());
+        // Removed while still locked, so that no sweep can take a name of a live render.
+        ::unlink(reservationPath_.c_str());
+        reservationPath_.clear();
+    }
+    if (reservationFd_ >= 0) {
+        ::close(reservationFd_);
+        reservationFd_ = -1;
     }
 }
 

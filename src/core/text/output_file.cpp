@@ -6,47 +6,88 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "text/kestrin_error.h"
 #include "text/no_replace_rename.h"
+#include "text/stale_temporaries.h"
 
 namespace kestrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Within(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// /dev/stdout and /dev/fd/N lead to the stream the user gave the command: written in place, as a
+// device named directly is. A link elsewhere to a device is a stranger's.
+bool SystemDeviceLink(const std::string& target) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(target, error).parent_path(), error);
+    if (error || !(Within(folder, "/dev") || Within(folder, "/proc"))) return false;
+    struct stat file {};
+    return ::stat(target.c_str(), &file) == 0 && !S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode);
+}
+
+}  // namespace
+
+OutputLink InspectOutputLink(const std::string& target) {
+    OutputLink link;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return link;
+    link.isLink = true;
+    const fs::path absolute = fs::absolute(target, error).lexically_normal();
+    fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
+    if (error) folder = absolute.parent_path();
+    // An absolute link text replaces the folder here.
+    const fs::path named = absolute.parent_path() / fs::read_symlink(absolute, error);
+    fs::path resolved = fs::weakly_canonical(named, error);
+    if (error) {
+        // A loop leads to no file at all.
+        link.leadsTo = named.lexically_normal().string();
+        link.inside = true;
+        return link;
+    }
+    link.leadsTo = resolved.string();
+    link.inside = Within(resolved, folder);
+    return link;
+}
+
+void CheckOutputLink(const std::string& target) {
+    const OutputLink link = InspectOutputLink(target);
+    if (!link.isLink || link.inside || SystemDeviceLink(target)) return;
+    throw KestrinError(ErrorKind::Write, target, 0,
+                       "is a symbolic link to " + link.leadsTo +
+                           ", out of its folder: neither that file nor the link is replaced (remove the link to "
+                           "write the file here)");
+}
 
 OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
     : target_(std::move(targetPath)), capacity_(bufferSize < 4096 ? 4096 : bufferSize) {
     // A device or pipe named as output is written in place: renaming a temporary over it would
     // replace the device node itself.
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    const bool link = exists && S_ISLNK(existing.st_mode);
+    if (link ? SystemDeviceLink(target_) : exists && !S_ISREG(existing.st_mode)) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd_ < 0) ThrowSystemError("Cannot create file", errno);
         direct_ = true;
         buffer_ = new char[capacity_];
         return;
     }
-    // Through a symbolic link, the file it names is the one replaced, not the link.
-    std::string finalPath = target_;
-    if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
-        finalPath = resolved;
-        std::free(resolved);
-    }
-    renameTarget_ = finalPath;
-    // open() with O_EXCL rather than mkstemp: the file gets the user's umask, as any output should.
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = finalPath + ".tmp-" + IntegerText(::getpid()) + "-" + IntegerText(random());
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-        const int error = errno;
-        temporary_.clear();
-        ThrowSystemError("Cannot create file", error);
-    }
+    // Any other link is replaced itself by the rename, never written through.
+    if (link) CheckOutputLink(target_);
+    OwnTemporary temporary = CreateOwnTemporary(target_);
+    if (temporary.fd < 0) ThrowSystemError("Cannot create file", temporary.error);
+    fd_ = temporary.fd;
+    temporary_ = std::move(temporary.path);
     buffer_ = new char[capacity_];
 }
 
@@ -157,6 +198,8 @@ void OutputFile::Finish() {
         device_ = written.st_dev;
         inode_ = written.st_ino;
     }
+    // The lock belongs to the open file, so a duplicate keeps it after the close checks the writing.
+    if (!direct_) lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) ThrowSystemError("Cannot write file", errno);
@@ -165,16 +208,17 @@ void OutputFile::Finish() {
 
 void OutputFile::Commit() {
     Finish();
-    if (!direct_ && ::rename(temporary_.c_str(), renameTarget_.c_str()) != 0) {
+    if (!direct_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         ThrowSystemError("Cannot replace file", errno);
     }
     committed_ = true;
+    ReleaseLock();
 }
 
 void OutputFile::CommitNoReplace() {
     Finish();
     if (!direct_) {
-        const int error = RenameNoReplace(temporary_, renameTarget_);
+        const int error = RenameNoReplace(temporary_, target_);
         if (error == EEXIST) {
             throw KestrinError(ErrorKind::Write, target_, 0,
                                "another program created this file while it was written; it is kept (use --force "
@@ -184,13 +228,14 @@ void OutputFile::CommitNoReplace() {
         placedNew_ = true;
     }
     committed_ = true;
+    ReleaseLock();
 }
 
 void OutputFile::Withdraw() noexcept {
     if (!placedNew_) return;
     struct stat there {};
-    if (::lstat(renameTarget_.c_str(), &there) == 0 && there.st_dev == device_ && there.st_ino == inode_) {
-        ::unlink(renameTarget_.c_str());
+    if (::lstat(target_.c_str(), &there) == 0 && there.st_dev == device_ && there.st_ino == inode_) {
+        ::unlink(target_.c_str());
     }
     placedNew_ = false;
 }
@@ -205,6 +250,13 @@ void OutputFile::Discard() noexcept {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    ReleaseLock();
+}
+
+void OutputFile::ReleaseLock() noexcept {
+    if (lockFd_ < 0) return;
+    ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 }  // namespace kestrin

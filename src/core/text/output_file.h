@@ -11,11 +11,27 @@
 
 namespace kestrin {
 
+// Where an output name that is a symbolic link leads. A link is never written through: the new
+// file takes the link's own place, so nothing outside the folder that holds the link changes.
+struct OutputLink {
+    bool isLink = false;
+    bool inside = false;  // it leads into the link's own folder or below it (or nowhere: a loop)
+    std::string leadsTo;  // the absolute path it leads to, links in it resolved as far as they exist
+};
+OutputLink InspectOutputLink(const std::string& target);
+
+// Throws KestrinError (ErrorKind::Write, naming target and where it leads) for an output name that
+// is a symbolic link leading out of its folder: the user may have meant that file, and it is not
+// replaced by a link's removal without a word either. A system link to a device (/dev/stdout) passes.
+void CheckOutputLink(const std::string& target);
+
 // A text output built in a large buffer and written to a temporary file beside its target, with
 // CR LF line ends. Every write's count and the close are checked (KestrinError, ErrorKind::Write,
 // naming the target file and the reason). Nothing replaces the target until Commit(); a file
 // dropped without Commit() removes its temporary, so a failed export leaves earlier files intact.
-// A target that exists and is no regular file (a device, a pipe) is written in place.
+// The temporary is ".NAME.kestrin-XXXXXX", locked until it is committed or removed (see
+// stale_temporaries.h). A target that exists and is no regular file (a device, a pipe) is written
+// in place; a symbolic link is replaced itself, or refused as CheckOutputLink says.
 class OutputFile {
 public:
     static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
@@ -60,11 +76,12 @@ private:
     void Flush();
     void WriteOut(const char* data, std::size_t size);
     [[noreturn]] void ThrowSystemError(const char* what, int errorNumber);
+    void ReleaseLock() noexcept;
 
     std::string target_;
     std::string temporary_;
-    std::string renameTarget_;
     int fd_ = -1;
+    int lockFd_ = -1;  // holds the temporary's lock after the writing end is closed
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;

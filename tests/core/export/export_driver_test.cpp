@@ -6,17 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/expect_error.h"
 #include "support/model_compare.h"
 #include "support/test_support.h"
 #include "text/kestrin_error.h"
+#include "text/output_lock.h"
 
 namespace kestrin {
 namespace {
@@ -716,14 +719,6 @@ namespace kestrin {
 namespace {
 
 // The id of a process that has ended and been reaped.
-pid_t DeadProcessId() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 // As when another run creates the file between the check and the last step: each of the four in
 // the order they are put in place, so a refused one takes back those before it.
 TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlaced) {
@@ -757,32 +752,33 @@ TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlac
     for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
 }
 
-TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) {
+// The sweep itself is tested with its table of look-alikes; here, that an export sweeps its own
+// names and the caller's picture, says so in the log, and leaves other names alone.
+TEST(ExportDriverTest, StaleTemporariesOfTheOutputsAndThePictureGoAndEachIsLogged) {
     test::TempDir dir;
     const Outputs out(dir);
-    const std::string dead = std::to_string(DeadProcessId());
-    const std::string alive = std::to_string(::getpid());
-    const std::vector<std::string> stale = {"man.pov.tmp-" + dead + "-2846171", "other.jpg.tmp-" + dead + "-0",
-                                            "man.png.part-" + dead + "-77.png", "man.png.part-" + dead + "-77.pov-state"};
-    const std::vector<std::string> kept = {
-        "man.inc.tmp-" + alive + "-5",           // a run still writing
-        "man.pov.tmp-" + dead + "-12x",           // not our pattern from here on
-        "man.pov.tmp-" + dead,
-        "man.pov.tmp-0" + dead + "-1",
-        "man.pov.tmp-" + dead + "-1-2",
-        ".tmp-" + dead + "-1",
-        "man.png.part-" + dead + "-77.jpg",
-        "notes.txt",
-    };
+    const std::vector<std::string> stale = {".man.pov.kestrin-Ab12Cd", ".man.udo.kestrin-000000",
+                                            ".man.png.kestrin-Xy34Zw", ".man.png.kestrin-Xy34Zw.png"};
+    const std::vector<std::string> kept = {".other.pov.kestrin-Ab12Cd", "man.pov.tmp-4000-1", ".man.pov.kestrin-abc",
+                                           "man.png.part-4000-1.png"};
     for (const std::string& name : stale) test::WriteFile(dir.File(name), "left by a killed run");
     for (const std::string& name : kept) test::WriteFile(dir.File(name), "not ours to remove");
-    fs::create_directory(dir.Path() / ("folder.tmp-" + dead + "-3"));
     SceneModel model = SmallModel();
     MemoryLog log = LogAfterLoad();
-    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+    ExportOptions options;
+    options.laterOutputs = {dir.File("man.png")};
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log, options);
+    const std::vector<std::string> lines = TextsOf(log.Lines());
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+        const std::string told = "Removed a stale temporary file: " + dir.File(name);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << told;
+    }
     for (const std::string& name : kept) EXPECT_EQ(test::ReadFile(dir.File(name)), "not ours to remove") << name;
-    EXPECT_TRUE(fs::is_directory(dir.Path() / ("folder.tmp-" + dead + "-3")));
+    // Nothing of the export's own is left: no temporary, no lock file.
+    std::set<std::string> expected = {"man.obj", "man.pov", "man.inc", "man_mat.inc", "man.udo"};
+    expected.insert(kept.begin(), kept.end());
+    EXPECT_EQ(FolderListing(dir.Path()), expected);
 }
 
 // A batch reads its output folder for stale temporaries once, not once a model: one left meanwhile
@@ -790,7 +786,7 @@ TEST(ExportDriverTest, TemporariesOfAProcessThatIsGoneAreRemovedAndNothingElse) 
 TEST(ExportDriverTest, ARunSweepsEachFolderOfStaleTemporariesOnce) {
     test::TempDir dir;
     const Outputs out(dir);
-    const std::string stale = dir.File("man.pov.tmp-" + std::to_string(DeadProcessId()) + "-9");
+    const std::string stale = dir.File(".man.pov.kestrin-Ab12Cd");
     SceneModel model = SmallModel();
     StaleTemporarySweep run;
     ExportOptions options;
@@ -807,6 +803,47 @@ TEST(ExportDriverTest, ARunSweepsEachFolderOfStaleTemporariesOnce) {
     MemoryLog third = LogAfterLoad();
     WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, third, options);
     EXPECT_FALSE(fs::exists(stale));
+}
+
+// A log that lets the test see, from another thread, that the export waits for the lock.
+class WaitWatchingLog : public MemoryLog {
+public:
+    void AppendLine(std::string_view line) override {
+        if (line.rfind("Waiting for another run", 0) == 0) waiting = true;
+        MemoryLog::AppendLine(line);
+    }
+    std::atomic<bool> waiting{false};
+};
+
+// Another run holding the scene's lock keeps this one from putting anything in place; a caller's
+// own lock stays held after the export, for the picture it puts in place after.
+TEST(ExportDriverTest, TheCommitWaitsForTheScenesLockAndACallersLockOutlivesTheExport) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    const SceneModel model = SmallModel();
+    OutputLock otherRun;
+    otherRun.Acquire(out.names.pov, [] {});
+    WaitWatchingLog log;
+    std::thread exporter([&] { WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log); });
+    while (!log.waiting) std::this_thread::yield();
+    for (const std::string& target : out.Targets()) EXPECT_FALSE(fs::exists(target)) << target;
+    otherRun.Release();
+    exporter.join();
+    for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
+    const std::vector<std::string> lines = TextsOf(log.Lines());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Waiting for another run that is putting " + out.names.pov + " in place..."),
+              lines.end());
+
+    OutputLock callers;
+    ExportOptions options;
+    options.commitLock = &callers;
+    MemoryLog again = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, again, options);
+    EXPECT_TRUE(callers.Held());
+    EXPECT_TRUE(fs::exists(OutputLockPath(out.names.pov)));
+    callers.Release();
+    EXPECT_FALSE(fs::exists(OutputLockPath(out.names.pov)));
 }
 
 // The window exports one loaded model again and again: it comes back as it was, whatever the

@@ -17,6 +17,7 @@
 #include "render/povray_runner.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
+#include "text/stale_temporaries.h"
 
 namespace kestrin {
 namespace {
@@ -156,19 +157,47 @@ TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
     EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"bad.png", "bad.pov"}));
 }
 
+constexpr const char* kSlowScene =
+    "camera { location <0,0,-3> look_at 0 }\n"
+    "light_source { <0,5,-5> rgb 1 }\n"
+    "#declare I = 0;\n"
+    "#while (I < 40)\n"
+    "  sphere { <mod(I,8)-4, div(I,8)-2, 2>, 0.6 pigment { rgb 1 } finish { reflection 0.9 } }\n"
+    "  #declare I = I + 1;\n"
+    "#end\n";
+
+// A render that takes seconds, in dir.
+RenderRequest SlowRender(const test::TempDir& dir) {
+    test::WriteFile(dir.File("slow.pov"), kSlowScene);
+    return {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true};
+}
+
+// While POV-Ray renders, the picture's temporary name is ours and locked: a sweep of another run
+// writing the same picture leaves it.
+TEST(PovrayProcess, ARendersTemporaryIsOfOurFormAndNoSweepTakesIt) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    PovrayProcess process;
+    ASSERT_TRUE(process.Start(povray, SlowRender(dir)));
+    // POV-Ray's own files beside it may be there already.
+    std::vector<std::string> temporaries;
+    for (const std::string& name : FolderNames(dir.Path())) {
+        if (!TemporaryTarget(name).empty()) temporaries.push_back(name);
+    }
+    ASSERT_EQ(temporaries.size(), 1u) << FolderNames(dir.Path()).size() << " files";
+    EXPECT_EQ(TemporaryTarget(temporaries[0]), "slow.png");
+    StaleTemporarySweep otherRun;
+    EXPECT_TRUE(otherRun.Sweep({dir.File("slow.png")}).empty());
+    EXPECT_TRUE(fs::exists(dir.Path() / temporaries[0]));
+    process.Cancel();
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"slow.pov"});
+}
+
 TEST(PovrayProcess, CancelStopsASlowRender) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
-    test::WriteFile(dir.File("slow.pov"),
-                    "camera { location <0,0,-3> look_at 0 }\n"
-                    "light_source { <0,5,-5> rgb 1 }\n"
-                    "#declare I = 0;\n"
-                    "#while (I < 40)\n"
-                    "  sphere { <mod(I,8)-4, div(I,8)-2, 2>, 0.6 pigment { rgb 1 } finish { reflection 0.9 } }\n"
-                    "  #declare I = I + 1;\n"
-                    "#end\n");
     PovrayProcess process;
-    ASSERT_TRUE(process.Start(povray, {dir.Path().string(), "slow.pov", "slow.png", 4000, 3000, {}, true}));
+    ASSERT_TRUE(process.Start(povray, SlowRender(dir)));
     const pid_t pid = process.ProcessId();
     // Cancel once the rendering has begun, so the test stops a render and not a start-up.
     while (process.Running() && process.Progress().renderedPixels == 0) {

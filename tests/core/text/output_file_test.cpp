@@ -166,5 +166,70 @@ TEST(OutputFileTest, CommitWithoutReplacingKeepsAFileThatAppearedAndWithdrawTake
     EXPECT_EQ(test::ReadFile(target), "theirs");
 }
 
+// An output name that is a symbolic link: never written through. One that leads into its own
+// folder is replaced itself; one that leads out is refused, naming where it leads.
+TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
+    const struct {
+        const char* what;
+        std::string linkText;  // relative to out/; "@" stands for the test folder
+        const char* leadsTo;   // relative to the test folder
+        bool refused;
+    } cases[] = {
+        {"out of the folder", "../outside/.bashrc", "outside/.bashrc", true},
+        {"out of the folder, absolute", "@/outside/.bashrc", "outside/.bashrc", true},
+        {"out, to no file yet", "../outside/new.txt", "outside/new.txt", true},
+        {"through a folder link that leads out", "away/.bashrc", "outside/.bashrc", true},
+        {"inside", "figure_v2.pov", "out/figure_v2.pov", false},
+        {"inside, a folder below", "sub/deeper.pov", "out/sub/deeper.pov", false},
+        {"inside, to no file", "missing.pov", "out/missing.pov", false},
+        {"to itself", "figure.pov", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "out" / "sub");
+        fs::create_directories(dir.Path() / "outside");
+        fs::create_directory_symlink("../outside", dir.Path() / "out" / "away");
+        test::WriteFile(dir.File("outside/.bashrc"), "the user's own");
+        test::WriteFile(dir.File("out/figure_v2.pov"), "an earlier version");
+        test::WriteFile(dir.File("out/sub/deeper.pov"), "an earlier version");
+        std::string text = c.linkText;
+        if (text.front() == '@') text = dir.Path().string() + text.substr(1);
+        const std::string target = dir.File("out/figure.pov");
+        fs::create_symlink(text, target);
+        const std::map<std::string, std::string> before = test::FolderEntries(dir.Path());
+        const OutputLink link = InspectOutputLink(target);
+        EXPECT_TRUE(link.isLink);
+        EXPECT_EQ(link.inside, !c.refused);
+        if (*c.leadsTo != '\0') {
+            EXPECT_EQ(link.leadsTo, fs::weakly_canonical(dir.Path() / c.leadsTo).string());
+        }
+        if (c.refused) {
+            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { OutputFile out(target); });
+            EXPECT_EQ(error.File(), target);
+            EXPECT_NE(error.Message().find("is a symbolic link to " + link.leadsTo + ", out of its folder"),
+                      std::string::npos)
+                << error.what();
+            EXPECT_EQ(test::FolderEntries(dir.Path()), before);
+            continue;
+        }
+        OutputFile out(target);
+        out.Line("new");
+        out.Commit();
+        std::map<std::string, std::string> expected = before;
+        expected["out/figure.pov"] = "new\r\n";
+        EXPECT_EQ(test::FolderEntries(dir.Path()), expected);
+    }
+}
+
+// The streams a user names on the command line are links of the system's.
+TEST(OutputFileTest, ASystemLinkToADeviceIsWrittenInPlace) {
+    if (!fs::exists("/dev/full") || !fs::is_symlink("/dev/stdout")) GTEST_SKIP() << "no /dev/full or /dev/stdout";
+    CheckOutputLink("/dev/stdout");
+    test::TempDir dir;
+    fs::create_symlink("/dev/full", dir.File("full"));
+    test::ExpectError(ErrorKind::Write, [&] { CheckOutputLink(dir.File("full")); });
+}
+
 }  // namespace
 }  // namespace kestrin
