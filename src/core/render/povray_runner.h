@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -46,16 +45,11 @@ PovrayError ParsePovrayError(const std::string& output);
 // command line cannot hold throws KestrinError (ErrorKind::Usage) naming it.
 std::vector<std::string> PovrayOptions(const RenderRequest& request);
 
-// A POV-Ray started in folder with its standard output and error on one pipe, its input on
-// /dev/null. pid is -1 and error says why when it could not be started.
-struct SpawnedPovray {
-    pid_t pid = -1;
-    int output = -1;  // the pipe's reading end, close-on-exec; the caller closes it
-    std::string error;
-};
-// With ownProcessGroup the child leads a process group of its own, so a wrapper script and the
-// program it runs can be stopped together.
-SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,
-                          const std::string& folder, bool ownProcessGroup);
+// Whether POV-Ray's command line takes name as it stands, after "+I" or "+O": a spelling holds it
+// (PovrayOptionName), POV-Ray can open it (no byte above 127), it does not begin with a blank
+// (POV-Ray drops the option, quoted or not: "Failed to parse command-line option") and, for a
+// scene, its last part holds no "\" (POV-Ray 3.7 reads the scene's name as a string with escapes:
+// "Illegal escape sequence in string"; one in a folder part is taken). Found by running it.
+bool PovrayCommandLineTakes(std::string_view name);
 
 }  // namespace kestrin
