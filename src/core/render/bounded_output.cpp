@@ -14,12 +14,14 @@ void BoundedOutput::Append(std::string_view bytes) {
     const std::size_t toHead = std::min(bytes.size(), headBytes_ - head_.size());
     head_.append(bytes.substr(0, toHead));
     bytes.remove_prefix(toHead);
-    if (bytes.size() >= tailBytes_) {
-        tail_.assign(bytes.substr(bytes.size() - tailBytes_));
+    // One byte more than the tail, to tell whether the tail begins a line.
+    const std::size_t keep = tailBytes_ + 1;
+    if (bytes.size() >= keep) {
+        tail_.assign(bytes.substr(bytes.size() - keep));
         return;
     }
     tail_.append(bytes);
-    if (tail_.size() > 2 * tailBytes_) tail_.erase(0, tail_.size() - tailBytes_);
+    if (tail_.size() > 2 * keep) tail_.erase(0, tail_.size() - keep);
 }
 
 void BoundedOutput::Clear() {
@@ -29,9 +31,8 @@ void BoundedOutput::Clear() {
 }
 
 std::string BoundedOutput::Text() const {
-    const std::uint64_t kept = head_.size() + std::min(tail_.size(), tailBytes_);
-    if (kept == total_) return head_ + tail_;
-    std::string_view tail = std::string_view(tail_).substr(tail_.size() - std::min(tail_.size(), tailBytes_));
+    if (total_ <= head_.size() + tailBytes_) return head_ + tail_;
+    std::string_view tail = std::string_view(tail_).substr(tail_.size() - std::min(tail_.size(), tailBytes_ + 1));
     // A line cut at its start could pass for another one.
     const std::size_t lineEnd = tail.find_first_of("\r\n");
     tail.remove_prefix(lineEnd == std::string_view::npos ? tail.size() : lineEnd + 1);

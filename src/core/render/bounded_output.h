@@ -27,7 +27,7 @@ private:
     std::size_t headBytes_;
     std::size_t tailBytes_;
     std::string head_;
-    std::string tail_;  // up to twice tailBytes_, so that trimming it costs nothing per byte
+    std::string tail_;  // up to twice tailBytes_ + 1, so that trimming it costs nothing per byte
     std::uint64_t total_ = 0;
 };
 

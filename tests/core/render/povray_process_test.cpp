@@ -198,14 +198,23 @@ TEST(PovrayProcess, CancelStopsASlowRender) {
         process.Poll();
     }
     ASSERT_TRUE(process.Running()) << process.Output();
+    // POV-Ray keeps the picture in a buffer named after itself (240 MB at this size), in the run's
+    // own folder.
+    std::vector<fs::path> buffers;
+    const std::string runFolder = "kestrin-render-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(TemporaryFolder())) {
+        if (entry.path().filename().string().rfind(runFolder, 0) != 0) continue;
+        if (fs::exists(entry.path() / ("pov" + std::to_string(pid)))) buffers.push_back(entry.path());
+    }
+    ASSERT_EQ(buffers.size(), 1u) << "no buffer in a folder " << runFolder << "XXXXXX";
+    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid)));
     process.Cancel();
     EXPECT_TRUE(process.Finished());
     EXPECT_TRUE(process.Cancelled());
     EXPECT_FALSE(process.Succeeded());
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"slow.pov"});
-    // POV-Ray keeps the picture in a buffer named after itself (240 MB at this size).
-    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid))) << "the buffer was left";
+    EXPECT_FALSE(fs::exists(buffers.front())) << "the buffer was left";
 }
 
 TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
