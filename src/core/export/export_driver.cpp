@@ -319,6 +319,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     std::vector<OutputFile*> written{&scene, &materialInclude, &geometryInclude};
     if (udo) written.push_back(&*udo);
     CommitAll(written, options.replaceExisting);
+    if (options.filesInPlace != nullptr) *options.filesInPlace = true;
 
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model, log);
