@@ -183,6 +183,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     }
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
+    render.sceneIncludes = {names.geometryInclude, names.materialInclude};
     const std::string picture = render.folder + "/" + render.imageFile;
     if (!options.force) {
         std::vector<const std::string*> outputs = WrittenOutputs(names, settings);

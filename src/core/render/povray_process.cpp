@@ -144,6 +144,12 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
 // The run's folder, its INI file and environment, and the options; false, with error_ set, when
 // POV-Ray cannot be given the render.
 bool PovrayProcess::Prepare(const std::string& povrayExecutable, const RenderRequest& request, PovraySpawn& spawn) {
+    if (const std::string stranger = StrangerInclude(request); !stranger.empty()) {
+        error_.message = stranger + ": POV-Ray would read this file in place of its own " +
+                         std::filesystem::path(stranger).filename().string() +
+                         ", since it looks beside the scene first; move it away to render " + request.sceneFile;
+        return false;
+    }
     RenderRequest temporary = request;
     try {
         runFolder_ = std::make_unique<PrivateFolder>("kestrin-render", "POV-Ray");

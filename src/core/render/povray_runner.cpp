@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +77,18 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
         if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
     }
     return options;
+}
+
+std::string StrangerInclude(const RenderRequest& request) {
+    for (const std::string_view name : kPovrayOwnIncludes) {
+        const std::filesystem::path path = std::filesystem::path(request.folder) / name;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) continue;
+        const bool ours = std::any_of(request.sceneIncludes.begin(), request.sceneIncludes.end(),
+                                      [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
+        if (!ours) return path.string();
+    }
+    return {};
 }
 
 bool PovrayCommandLineTakes(std::string_view name) {

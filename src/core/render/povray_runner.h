@@ -19,7 +19,20 @@ struct RenderRequest {
     // Where POV-Ray also looks for the files the scene opens (+L), after the scene's folder: the
     // folders the texture check found images in. One PovrayTakesLibraryPath refuses is left out.
     std::vector<std::string> libraryPaths = {};
+    // The geometry and material includes the scene names, which may carry the name of one of
+    // POV-Ray's own includes (a model named textures.obj).
+    std::vector<std::string> sceneIncludes = {};
 };
+
+// POV-Ray's own includes that the scene opens (the scene writer's three and finish.inc, which
+// textures.inc opens). POV-Ray looks for each in the folder it runs in before its library, so a
+// file of such a name beside the scene would be read in its place, and POV-Ray 3.7 here enforces no
+// I/O restriction: such a file could write anywhere the user may.
+inline constexpr std::string_view kPovrayOwnIncludes[] = {"colors.inc", "skies.inc", "textures.inc", "finish.inc"};
+
+// The first file beside the scene under one of those names that is none of the scene's includes;
+// empty when there is none.
+std::string StrangerInclude(const RenderRequest& request);
 
 
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.

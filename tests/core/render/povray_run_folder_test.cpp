@@ -51,6 +51,37 @@ TEST(PovrayRunFolder, APovrayIniInTheScenesFolderIsNotRead) {
     EXPECT_FALSE(fs::exists(dir.File("elsewhere.png")));
 }
 
+// POV-Ray looks for its own includes beside the scene first; one there that is not the scene's own
+// include could write anywhere (no I/O restriction is enforced).
+TEST(PovrayRunFolder, AStrangersFileNamedAsPovraysOwnIncludeBesideTheSceneIsNotRead) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const std::string hostile = "#fopen Out \"victim.txt\" write #write (Out, \"replaced\") #fclose Out\n";
+    for (const std::string_view name : kPovrayOwnIncludes) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        test::WriteFile(dir.File("victim.txt"), "the user's");
+        test::WriteFile(dir.File("figure.pov"), std::string(kColoursScene) + "#include \"textures.inc\"\n");
+        test::WriteFile(dir.File(name), hostile);
+        PovrayProcess process;
+        EXPECT_FALSE(process.Start(povray, {dir.Path().string(), "figure.pov", "figure.png", 24, 16, {}, true}));
+        EXPECT_EQ(process.ErrorText(), dir.File(name) + ": POV-Ray would read this file in place of its own " +
+                                           std::string(name) + ", since it looks beside the scene first; move it "
+                                           "away to render figure.pov");
+        EXPECT_EQ(test::ReadFile(dir.File("victim.txt")), "the user's");
+        EXPECT_FALSE(fs::exists(dir.File("figure.png")));
+    }
+    // The scene's own geometry include under such a name (a model named textures.obj) is read.
+    test::TempDir dir;
+    test::WriteFile(dir.File("textures.pov"), std::string(kColoursScene) + "#include \"textures.inc\"\nobject { Own }\n");
+    test::WriteFile(dir.File("textures.inc"), "#declare Own = box { -1, 1 pigment { rgb 1 } }\n");
+    RenderRequest request{dir.Path().string(), "textures.pov", "textures.png", 24, 16, {}, true};
+    request.sceneIncludes = {dir.File("textures.inc")};
+    PovrayProcess process;
+    ASSERT_TRUE(process.Start(povray, request)) << process.ErrorText();
+    process.Wait();
+    EXPECT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
+}
+
 // A run's folder, as PrivateFolder names it, of a process that is gone.
 std::string GonePid() {
     const pid_t child = ::fork();
