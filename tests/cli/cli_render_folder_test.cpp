@@ -20,11 +20,12 @@ namespace fs = std::filesystem;
 using test::CliRun;
 using test::RunCli;
 
-std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/" + name; }
-
+// The bundled figure with its library and image, as a download would bring it.
 void CopySample(const fs::path& folder) {
     fs::create_directories(folder);
-    for (const char* name : {"figure.obj", "figure.mtl", "face.ppm"}) fs::copy_file(Sample(name), folder / name);
+    for (const char* name : {"figure.obj", "figure.mtl", "face.ppm"}) {
+        fs::copy_file(fs::path(KESTRIN_SAMPLES) / name, folder / name);
+    }
 }
 
 // A downloaded figure's folder, and the output folder, each with a povray.ini that would write
@@ -113,7 +114,7 @@ TEST(CliRenderFolder, AWritePastTheFileSizeLimitIsAWriteErrorNamingTheFileAndThe
     {
         // The sample's geometry include is larger than this; its scene is not.
         const FileSizeLimit limit(100000);
-        run = RunCli({"-q", "-o", dir.File("out"), Sample("figure.obj")});
+        run = RunCli({"-q", "-o", dir.File("out"), (fs::path(KESTRIN_SAMPLES) / "figure.obj").string()});
     }
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(run.output.find(dir.File("out/figure.inc") +

@@ -59,8 +59,10 @@ struct ChildSetup {
     // The parent died before the line above: nobody would stop this render.
     if (::getppid() != setup.parent) ::_exit(127);
     ::signal(SIGXFSZ, SIG_DFL);
-    ::dup2(setup.output, STDOUT_FILENO);
-    ::dup2(setup.output, STDERR_FILENO);
+    // dup2 onto itself would keep close-on-exec, where this program started without standard output.
+    const int output = setup.output > STDERR_FILENO ? setup.output : ::fcntl(setup.output, F_DUPFD_CLOEXEC, 3);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0 && null != STDIN_FILENO) ::dup2(null, STDIN_FILENO);
     if (*setup.folder == '\0' || ::chdir(setup.folder) == 0) ::execve(setup.executable, setup.argv, setup.envp);
