@@ -297,9 +297,9 @@ int main(int argc, char** argv) {
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
     if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
         const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
-        const bool stoppedAny =
-            std::find(finished.begin(), finished.end(), false) != finished.end() ||
-            std::any_of(outcomes.begin(), outcomes.end(), [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
+        const bool stoppedAny = std::find(finished.begin(), finished.end(), false) != finished.end() ||
+                                std::any_of(outcomes.begin(), outcomes.end(),
+                                            [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
         // What was finished before the signal stays; nothing begun after it is left.
         report.CloseLog();
         if (stoppedAny) {
@@ -307,7 +307,8 @@ int main(int argc, char** argv) {
             return 128 + signalNumber;
         }
         // Too late to stop anything: the exit code tells of the work, which is complete.
-        Print(stderr, std::string("kestrin-cli: ") + name + " came after the last model was finished; nothing was stopped");
+        Print(stderr,
+              std::string("kestrin-cli: ") + name + " came after the last model was finished; nothing was stopped");
     }
 
     report.CloseLog();

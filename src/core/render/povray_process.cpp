@@ -153,23 +153,16 @@ bool PovrayProcess::Prepare(const std::string& povrayExecutable, const RenderReq
     RenderRequest temporary = request;
     try {
         runFolder_ = std::make_unique<PrivateFolder>("kestrin-render", "POV-Ray");
-        std::string ini = PovrayIniFile(povrayExecutable);
-        if (ini.empty()) {
-            // Without one POV-Ray would look in the folder it runs in.
-            ini = runFolder_->Path() + "/povray.ini";
-            const int file = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (file < 0) throw KestrinError(ErrorKind::Write, ini, 0, "Cannot create: " + SystemReason(errno));
-            ::close(file);
-        }
-        spawn.environment = {"POVINI=" + ini, "POV_TEMP_DIR=" + runFolder_->Path()};
+        spawn.environment = {"POVINI=" + IniFile(povrayExecutable), "POV_TEMP_DIR=" + runFolder_->Path()};
         const std::string folderPart = request.folder.empty() ? std::string() : request.folder + "/";
         temporary.sceneFile = SafeName(request.sceneFile, folderPart + request.sceneFile, "scene.pov");
         if (temporary.sceneFile != request.sceneFile) sceneLink_ = temporary.sceneFile;
         // Beside the picture, so that the last step is a rename within one folder.
         temporary.imageFile = TemporaryImageName(request.imageFile);
         if (!request.imageFolder.empty()) temporary.imageFile = request.imageFolder + "/" + temporary.imageFile;
-        temporaryPath_ = request.imageFolder.empty() && !request.folder.empty() ? request.folder + "/" + temporary.imageFile
-                                                                               : temporary.imageFile;
+        temporaryPath_ = request.imageFolder.empty() && !request.folder.empty()
+                             ? request.folder + "/" + temporary.imageFile
+                             : temporary.imageFile;
         temporary.imageFile = SafeName(temporary.imageFile, temporaryPath_, "picture.png");
         spawn.options = PovrayOptions(temporary);
     } catch (const KestrinError& error) {
@@ -181,6 +174,18 @@ bool PovrayProcess::Prepare(const std::string& povrayExecutable, const RenderReq
     spawn.executable = povrayExecutable;
     spawn.folder = request.folder;
     return true;
+}
+
+// PovrayIniFile, else an empty one in the run's folder: without one POV-Ray would look in the folder
+// it runs in, and it does so too for a POVINI it cannot open.
+std::string PovrayProcess::IniFile(const std::string& povrayExecutable) {
+    std::string ini = PovrayIniFile(povrayExecutable);
+    if (!ini.empty()) return ini;
+    ini = runFolder_->Path() + "/povray.ini";
+    const int file = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) throw KestrinError(ErrorKind::Write, ini, 0, "Cannot create: " + SystemReason(errno));
+    ::close(file);
+    return ini;
 }
 
 // name as POV-Ray gets it: itself where its command line takes it, else a link of a plain name in

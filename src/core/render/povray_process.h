@@ -87,6 +87,7 @@ private:
     void ReadAvailable();
     void ScanProgress(std::string_view bytes);
     bool Prepare(const std::string& povrayExecutable, const RenderRequest& request, PovraySpawn& spawn);
+    std::string IniFile(const std::string& povrayExecutable);
     std::string SafeName(const std::string& name, const std::string& target, const char* linkName);
     void Reaped(int status);
     void CloseOutput();

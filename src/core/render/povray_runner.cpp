@@ -84,8 +84,9 @@ std::string StrangerInclude(const RenderRequest& request) {
         const std::filesystem::path path = std::filesystem::path(request.folder) / name;
         std::error_code error;
         if (!std::filesystem::exists(path, error)) continue;
-        const bool ours = std::any_of(request.sceneIncludes.begin(), request.sceneIncludes.end(),
-                                      [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
+        const bool ours = std::any_of(
+            request.sceneIncludes.begin(), request.sceneIncludes.end(),
+            [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
         if (!ours) return path.string();
     }
     return {};
