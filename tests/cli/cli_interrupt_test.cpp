@@ -429,6 +429,10 @@ TEST_F(CliInterruptTest, AKilledRunTakesItsPovrayWithItAndTheNextRenderRemovesIt
     }
     EXPECT_TRUE(ProcessEnded(renders.front())) << "POV-Ray renders on as an orphan";
     EXPECT_TRUE(fs::exists(buffer));
+    // POV-Ray's state file, as large as the buffer, lies beside the buffer too, not among the outputs.
+    std::vector<std::string> outputs;
+    for (const auto& [name, bytes] : test::FolderFiles(dir.File("out"))) outputs.push_back(name);
+    EXPECT_EQ(outputs, (std::vector<std::string>{"plain.inc", "plain.pov", "plain.udo", "plain_mat.inc"}));
 
     const Child next = SpawnCli({"-q", "-o", dir.File("next"), "--render", "32x24", Sample("figure.obj")}, environment);
     const CliRun run = Finish(next);

@@ -163,7 +163,9 @@ bool PovrayProcess::Prepare(const std::string& povrayExecutable, const RenderReq
         temporaryPath_ = request.imageFolder.empty() && !request.folder.empty()
                              ? request.folder + "/" + temporary.imageFile
                              : temporary.imageFile;
-        temporary.imageFile = SafeName(temporary.imageFile, temporaryPath_, "picture.png");
+        // Always through a link: POV-Ray names its state file after the picture it is given, and
+        // that file, as large as its buffer (188 MB at 4000x3000), is left when POV-Ray is killed.
+        temporary.imageFile = Link(temporaryPath_, "picture.png");
         spawn.options = PovrayOptions(temporary);
     } catch (const KestrinError& error) {
         error_.message = error.what();
@@ -191,7 +193,11 @@ std::string PovrayProcess::IniFile(const std::string& povrayExecutable) {
 // name as POV-Ray gets it: itself where its command line takes it, else a link of a plain name in
 // the run's folder to target, which POV-Ray opens (and creates, for the picture) through it.
 std::string PovrayProcess::SafeName(const std::string& name, const std::string& target, const char* linkName) {
-    if (PovrayCommandLineTakes(name)) return name;
+    return PovrayCommandLineTakes(name) ? name : Link(target, linkName);
+}
+
+// A link of a plain name in the run's folder to target.
+std::string PovrayProcess::Link(const std::string& target, const char* linkName) {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(target, error).string();
     const std::string link = runFolder_->Path() + "/" + linkName;

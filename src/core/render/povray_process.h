@@ -39,8 +39,9 @@ bool ReadProgressLine(std::string_view line, RenderProgress& progress);
 // Each render has a folder of its own in the temporary folder (kestrin-render-PID-XXXXXX): POV-Ray
 // keeps its picture buffer there (POV_TEMP_DIR; hundreds of MB for a large picture, left behind
 // when POV-Ray is killed), reads the INI file named there when it has none other (POVINI: never the
-// povray.ini of the folder it runs in) and gets a scene or picture whose name its command line
-// cannot take through a link of a plain name there. The folder goes when the render ends.
+// povray.ini of the folder it runs in), writes the picture, and so its state file, through a link of
+// a plain name there, and gets a scene whose name its command line cannot take the same way. The
+// folder goes when the render ends.
 class PovrayProcess {
 public:
     PovrayProcess() = default;
@@ -89,6 +90,7 @@ private:
     bool Prepare(const std::string& povrayExecutable, const RenderRequest& request, PovraySpawn& spawn);
     std::string IniFile(const std::string& povrayExecutable);
     std::string SafeName(const std::string& name, const std::string& target, const char* linkName);
+    std::string Link(const std::string& target, const char* linkName);
     void Reaped(int status);
     void CloseOutput();
     void RemoveTemporary();
