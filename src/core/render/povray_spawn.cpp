@@ -131,12 +131,9 @@ SpawnedPovray SpawnPovray(const PovraySpawn& spawn) {
     return spawned;
 }
 
-std::string PovrayIniFile(const std::string& povrayExecutable) {
+std::string PovrayIniFile(const std::string& povrayExecutable, const char* home) {
     std::vector<std::string> candidates;
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        candidates.push_back(std::string(home) + "/.povray/3.7/povray.ini");
-    }
-    // A POV-Ray built into a prefix keeps its settings in PREFIX/etc; Debian's, in /usr, in /etc.
+    if (home != nullptr && *home != '\0') candidates.push_back(std::string(home) + "/.povray/3.7/povray.ini");
     std::error_code ignored;
     const std::filesystem::path prefix =
         std::filesystem::weakly_canonical(povrayExecutable, ignored).parent_path().parent_path();

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ SpawnedPovray SpawnPovray(const PovraySpawn& spawn);
 // The INI file POV-Ray is told to read (POVINI) instead of looking for one itself: it would take
 // ./povray.ini first, from the folder it runs in, which is the model's or the output's and may come
 // from a stranger (Create_Ini=figure.obj there writes over the model). The rest of its own order
-// stays: the user's ~/.povray/3.7/povray.ini, else the system's. Empty when neither exists.
-std::string PovrayIniFile(const std::string& povrayExecutable);
+// stays: the user's ~/.povray/3.7/povray.ini (below home), else the system's, in PREFIX/etc for a
+// POV-Ray in PREFIX/bin and in /etc for Debian's. Empty when none can be read.
+std::string PovrayIniFile(const std::string& povrayExecutable, const char* home = std::getenv("HOME"));
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 
 #include "render/bounded_output.h"
 #include "render/povray_process.h"
+#include "render/povray_spawn.h"
 #include "render/private_folder.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -80,6 +81,27 @@ TEST(PovrayRunFolder, AStrangersFileNamedAsPovraysOwnIncludeBesideTheSceneIsNotR
     ASSERT_TRUE(process.Start(povray, request)) << process.ErrorText();
     process.Wait();
     EXPECT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
+}
+
+TEST(PovrayRunFolder, TheIniFileIsTheUsersElseTheOneOfPovraysPrefix) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "home/.povray/3.7");
+    fs::create_directories(dir.Path() / "prefix/bin");
+    fs::create_directories(dir.Path() / "prefix/etc/povray/3.7");
+    test::WriteFile(dir.File("prefix/bin/povray"), "");
+    const std::string povray = dir.File("prefix/bin/povray");
+    const std::string home = dir.File("home");
+    // The system's, or none.
+    EXPECT_EQ(PovrayIniFile(povray, home.c_str()).rfind(dir.Path().string(), 0), std::string::npos);
+    test::WriteFile(dir.File("prefix/etc/povray/3.7/povray.ini"), "Library_Path=/somewhere\n");
+    EXPECT_EQ(PovrayIniFile(povray, home.c_str()), dir.File("prefix/etc/povray/3.7/povray.ini"));
+    // A folder of that name is no INI file.
+    fs::create_directories(dir.Path() / "home/.povray/3.7/povray.ini");
+    EXPECT_EQ(PovrayIniFile(povray, home.c_str()), dir.File("prefix/etc/povray/3.7/povray.ini"));
+    fs::remove(dir.Path() / "home/.povray/3.7/povray.ini");
+    test::WriteFile(dir.File("home/.povray/3.7/povray.ini"), "Width=64\n");
+    EXPECT_EQ(PovrayIniFile(povray, home.c_str()), dir.File("home/.povray/3.7/povray.ini"));
+    EXPECT_EQ(PovrayIniFile(povray, nullptr), dir.File("prefix/etc/povray/3.7/povray.ini"));
 }
 
 // A run's folder, as PrivateFolder names it, of a process that is gone.
