@@ -9,6 +9,7 @@
 #include "cli_scene_fit.h"
 #include "export/export_driver.h"
 #include "export/output_names.h"
+#include "export/povray_text.h"
 #include "export/texture_check.h"
 #include "import/obj_reader.h"
 #include "render/povray_runner.h"
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 // Keeps the log, and on a terminal shows the latest progress line of a large model.
 class CliLog : public MemoryLog {
 public:
-    CliLog(bool statusLine, const StopRequest* stop) : statusLine_(statusLine), stop_(stop) {}
+    CliLog(bool statusLine, const StopRequest* stop, const bool& filesInPlace)
+        : statusLine_(statusLine), stop_(stop), filesInPlace_(filesInPlace) {}
     ~CliLog() override {
         if (shown_) Write("\r\x1b[K");
     }
@@ -48,9 +50,10 @@ public:
     }
 
 private:
-    // The progress points are where a stop asked by a signal takes effect.
+    // The progress points are where a stop asked by a signal takes effect, until the files are in
+    // place: the model is finished then, and its log and texture copies are completed.
     void StopHere() const {
-        if (stop_ == nullptr) return;
+        if (stop_ == nullptr || filesInPlace_) return;
         if (const int signalNumber = stop_->StopSignal(); signalNumber != 0) throw RunStopped{signalNumber};
     }
     static void Write(const std::string& text) {
@@ -58,6 +61,7 @@ private:
     }
     bool statusLine_;
     const StopRequest* stop_;
+    const bool& filesInPlace_;
     bool shown_ = false;
 };
 
@@ -132,6 +136,19 @@ std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool f
     return {};
 }
 
+// Why POV-Ray could not render the scene of names, told before the model is converted; empty when
+// it can. The scene and the picture reach POV-Ray under any name, but the include lines hold the
+// includes' own names.
+std::string RenderNameProblem(const OutputFileNames& names) {
+    for (const std::string* include : {&names.geometryInclude, &names.materialInclude}) {
+        if (!PovrayCanOpenName(IncludeFileName(names.pov, *include))) {
+            return *include + ": POV-Ray 3.7 cannot open a file name with characters above code 127, so --render "
+                              "cannot render " + names.pov + "; give the includes other names (--inc, --mat)";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
@@ -182,8 +199,14 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.error = error.what();
         return outcome;
     }
+    if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
+        outcome.exitCode = kExitUsage;
+        outcome.error = problem;
+        return outcome;
+    }
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
+    render.sceneIncludes = {names.geometryInclude, names.materialInclude};
     const std::string picture = render.folder + "/" + render.imageFile;
     std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
     if (options.render) outputs.push_back(&picture);
@@ -192,7 +215,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         outcome.error = refused;
         return outcome;
     }
-    CliLog log(job.showProgress, job.stop);
+    bool filesInPlace = false;
+    CliLog log(job.showProgress, job.stop, filesInPlace);
     SceneModel model;
     // --force answers the texture copy's question; what it keeps is a warning, told without -v.
     FixedOverwriteAnswer question(options.force);
@@ -209,6 +233,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         exportOptions.laterOutputs.push_back(picture);
         exportOptions.commitLock = &setLock;
     }
+    exportOptions.filesInPlace = &filesInPlace;
     std::vector<std::string> fitted;
     try {
         ObjReadOptions readOptions;
@@ -285,10 +310,15 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
             outcome.error = names.pov + ": not rendered, POV-Ray is not installed";
             return outcome;
         }
-        const PreviewOutcome rendered = RenderPreview(*povray, render, job.stop);
+        // A stop asked while the files were finished leaves the render out.
+        PreviewOutcome rendered;
+        rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
+        if (!rendered.cancelled) rendered = RenderPreview(*povray, render, job.stop);
         if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
             outcome.exitCode = 128 + job.stop->StopSignal();
             outcome.stoppedBy = job.stop->StopSignal();
+            outcome.filesWritten = true;
+            outcome.notice += "\n" + names.pov + ": not rendered, the render was stopped";
         } else if (rendered.succeeded) {
             outcome.notice += "\n" + names.pov + ": rendered " + rendered.imagePath;
         } else if (rendered.pictureInTheWay) {

@@ -32,7 +32,8 @@ struct JobOutcome {
     std::vector<LoggedLine> log;
     std::string error;    // what went wrong, naming the file (and the line for input)
     std::string notice;   // one line for the user when all went well
-    int stoppedBy = 0;    // the signal that stopped the job; it then left nothing of its own behind
+    int stoppedBy = 0;    // the signal that stopped the job; it then left nothing of its own behind,
+    bool filesWritten = false;  // unless its files were in place before: then only its render was stopped
     // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
     std::vector<std::string> warnings;
 };

@@ -51,10 +51,15 @@ SignalStop::SignalStop() {
         ::sigaction(kStopSignals[i], nullptr, &previous_[i]);
         if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kStopSignals[i], &action, nullptr);
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
 }
 
 SignalStop::~SignalStop() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
     gWakeWrite.store(-1);
     if (wakeRead_ >= 0) ::close(wakeRead_);
     if (wakeWrite_ >= 0) ::close(wakeWrite_);

@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
     auto work = [&] {
         for (std::size_t index = next++; index < jobs.size() && stop.StopSignal() == 0; index = next++) {
             JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
-            // A stopped model says nothing: the run ends with one line for the signal.
-            if (outcome.stoppedBy != 0) continue;
+            // A stopped model says nothing: the run ends with one line for the signal. One whose
+            // files were in place is told as finished.
+            if (outcome.stoppedBy != 0 && !outcome.filesWritten) continue;
             std::lock_guard lock(printing);
             if (options.verbose) {
                 for (const LoggedLine& line : outcome.log) report.Out(line.text);
@@ -295,17 +296,23 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread& thread : threads) thread.join();
-    if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
-        // What was finished before the signal stays; nothing begun after it is left.
-        report.CloseLog();
-        Print(stderr, std::string("kestrin-cli: stopped by ") + (signalNumber == SIGINT    ? "SIGINT"
-                                                                 : signalNumber == SIGTERM ? "SIGTERM"
-                                                                                           : "SIGHUP"));
-        return 128 + signalNumber;
-    }
-
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
+    if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
+        const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+        const bool stoppedAny = std::find(finished.begin(), finished.end(), false) != finished.end() ||
+                                std::any_of(outcomes.begin(), outcomes.end(),
+                                            [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
+        // What was finished before the signal stays; nothing begun after it is left.
+        report.CloseLog();
+        if (stoppedAny) {
+            Print(stderr, std::string("kestrin-cli: stopped by ") + name);
+            return 128 + signalNumber;
+        }
+        // Too late to stop anything: the exit code tells of the work, which is complete.
+        Print(stderr,
+              std::string("kestrin-cli: ") + name + " came after the last model was finished; nothing was stopped");
+    }
 
     report.CloseLog();
     if (report.Failed()) status = std::max(status, static_cast<int>(kExitWrite));

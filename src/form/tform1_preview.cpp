@@ -86,6 +86,7 @@ void TForm1::BitBtn9Click() {
     request.imageFolder = previewFolder_->Path();
     // The images the texture check found beside the model rather than the scene.
     request.libraryPaths = exportedImageFolders_;
+    request.sceneIncludes = {exported_->geometryInclude, exported_->materialInclude};
     if (!StartPreview(preview_, *povray, request)) {
         PreviewEnded();
         return;

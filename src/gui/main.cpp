@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <signal.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,6 +50,9 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is told as the write error
+    // of its file, instead of killing the window and the loaded model with it.
+    ::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     // The settings go to ~/.config/Kestrin/Kestrin.conf.

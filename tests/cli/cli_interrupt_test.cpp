@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,15 +44,31 @@ struct Child {
 };
 
 // The command runs with the default action for the signals it handles, as from a terminal, even
-// when the tests themselves run with some of them ignored.
-Child SpawnCli(const std::vector<std::string>& arguments) {
+// when the tests themselves run with some of them ignored; with the environment entries given in
+// place of the test's, and its output pipe made as small as the system allows when asked.
+Child SpawnCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+               bool smallPipe = false) {
     std::vector<std::string> all = {KESTRIN_CLI_EXECUTABLE};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> entries = environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& e) { return e.starts_with(name); })) {
+            entries.push_back(text);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
+    if (smallPipe) {
+        EXPECT_GT(::fcntl(ends[0], F_SETPIPE_SZ, 4096), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
@@ -67,7 +85,7 @@ Child SpawnCli(const std::vector<std::string>& arguments) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     Child child;
-    EXPECT_EQ(::posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    EXPECT_EQ(::posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
@@ -423,7 +441,7 @@ TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) 
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
     const fs::path out = dir.Path() / "out";
-    const Child child = SpawnCli({"-q", "-o", out.string(), "--render", "4000x3000", PlainFigure()});
+    const Child child = SpawnCli({"-o", out.string(), "--render", "4000x3000", PlainFigure()});
     std::vector<pid_t> renders;
     ASSERT_TRUE(WaitFor([&] { return !(renders = ChildrenOf(child.pid)).empty(); }));
     // Well into the render: POV-Ray has its picture buffer by then.
@@ -431,6 +449,11 @@ TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) 
     ::kill(child.pid, SIGTERM);
     const CliRun run = Finish(child);
     EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.output;
+    // The model was finished before the render began, and is told so.
+    EXPECT_NE(run.output.find(PlainFigure() + " -> " + (out / "plain.pov").string()), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find((out / "plain.pov").string() + ": not rendered, the render was stopped"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("kestrin-cli: stopped by SIGTERM"), std::string::npos) << run.output;
     for (const pid_t render : renders) {
         EXPECT_TRUE(ProcessGone(render));
         EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(render))) << "POV-Ray's buffer was left";
@@ -439,6 +462,105 @@ TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) 
     std::vector<std::string> names;
     for (const auto& [name, bytes] : test::FolderFiles(out)) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"plain.inc", "plain.pov", "plain.udo", "plain_mat.inc"}));
+}
+
+// Ended, or a zombie that nobody has reaped yet (an orphan's new parent may be slow to).
+bool ProcessEnded(pid_t pid) {
+    if (ProcessGone(pid)) return true;
+    std::string stat;
+    try {
+        stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const std::exception&) {
+        return true;
+    }
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.compare(close, 4, ") Z ") == 0;
+}
+
+// POV-Ray's picture buffer in a render folder of process owner below temporary; empty when none.
+fs::path BufferOf(const fs::path& temporary, pid_t owner, pid_t povray) {
+    const std::string prefix = "kestrin-render-" + std::to_string(owner) + "-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(temporary, error)) {
+        const fs::path buffer = entry.path() / ("pov" + std::to_string(povray));
+        if (entry.path().filename().string().rfind(prefix, 0) == 0 && fs::exists(buffer, error)) return buffer;
+    }
+    return {};
+}
+
+// Killed without a chance to stop it, the command takes POV-Ray with it; the buffer POV-Ray then
+// leaves in the render's own folder goes with the next render.
+TEST_F(CliInterruptTest, AKilledRunTakesItsPovrayWithItAndTheNextRenderRemovesItsBuffer) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    const fs::path temporary = dir.Path() / "tmp";
+    fs::create_directories(temporary);
+    const std::vector<std::string> environment = {"TMPDIR=" + temporary.string()};
+    const Child child = SpawnCli({"-q", "-o", dir.File("out"), "--render", "4000x3000", PlainFigure()}, environment);
+    std::vector<pid_t> renders;
+    fs::path buffer;
+    ASSERT_TRUE(WaitFor([&] {
+        renders = ChildrenOf(child.pid);
+        buffer = renders.size() == 1 ? BufferOf(temporary, child.pid, renders.front()) : fs::path();
+        return !buffer.empty();
+    }));
+    ::kill(child.pid, SIGKILL);
+    EXPECT_EQ(Finish(child).exitCode, -1);
+    const auto killed = std::chrono::steady_clock::now();
+    // The render itself would take minutes.
+    while (!ProcessEnded(renders.front()) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ProcessEnded(renders.front())) << "POV-Ray renders on as an orphan";
+    EXPECT_TRUE(fs::exists(buffer));
+    // POV-Ray's state file, as large as the buffer, lies beside the buffer too, not among the outputs;
+    // what the killed run leaves there is its hidden, empty reservation and lock, for the next run.
+    std::vector<std::string> outputs;
+    for (const auto& [name, bytes] : test::FolderFiles(dir.File("out"))) {
+        if (name.front() == '.') {
+            EXPECT_TRUE(bytes.empty()) << name;
+            EXPECT_TRUE(name.starts_with(".plain.png.kestrin-") || name == ".plain.pov.kestrin-lock") << name;
+        } else {
+            outputs.push_back(name);
+        }
+    }
+    EXPECT_EQ(outputs, (std::vector<std::string>{"plain.inc", "plain.pov", "plain.udo", "plain_mat.inc"}));
+
+    const Child next = SpawnCli({"-q", "-o", dir.File("next"), "--render", "32x24", Sample("figure.obj")}, environment);
+    const CliRun run = Finish(next);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(buffer.parent_path()));
+    EXPECT_TRUE(fs::is_empty(temporary)) << "the next render left its own folder";
+}
+
+// True while the process waits to write into a full pipe.
+bool WaitsOnAPipe(pid_t pid) {
+    try {
+        return test::ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A signal that comes when every model is finished, as the command prints the last one's log, stops
+// nothing and says so; the exit code is that of the work.
+TEST_F(CliInterruptTest, ASignalAfterTheLastModelIsFinishedStopsNothing) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("small.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // With -v each model's log is printed once it is finished; the sample's does not fit in what
+    // the pipe has left after the small model's.
+    const Child child = SpawnCli({"-v", "-j", "1", "-o", dir.File("out"), dir.File("small.obj"), Sample("figure.obj")},
+                                 {}, true);
+    const bool waiting = WaitFor([&] { return WaitsOnAPipe(child.pid); });
+    ::kill(child.pid, SIGTERM);
+    const CliRun run = Finish(child);
+    ASSERT_TRUE(waiting) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("kestrin-cli: SIGTERM came after the last model was finished; nothing was stopped"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("stopped by"), std::string::npos) << run.output;
+    EXPECT_EQ(test::FolderFiles(dir.File("out")).size(), 8u);
 }
 
 }  // namespace

@@ -351,6 +351,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     OutputLock& lock = options.commitLock != nullptr ? *options.commitLock : ownLock;
     LockForCommit(lock, names.pov, log);
     CommitAll(written, options.replaceExisting);
+    if (options.filesInPlace != nullptr) *options.filesInPlace = true;
 
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model, log);

@@ -47,6 +47,9 @@ struct ExportOptions {
     // Models with fewer faces are written on the calling thread alone: starting the threads would
     // cost more than they save.
     std::size_t threadsFromFaces = 4096;
+    // Set once the files have replaced their targets: a stop asked after that undoes nothing, so
+    // the command line lets the export finish its log.
+    bool* filesInPlace = nullptr;
 };
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the

@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 
+#include "render/povray_spawn.h"
 #include "text/kestrin_error.h"
 #include "text/no_replace_rename.h"
 #include "text/numbers.h"
@@ -89,52 +93,38 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     Cancel();
     CloseOutput();
     RemoveTemporary();
+    runFolder_.reset();
     started_ = true;
     succeeded_ = false;
     cancelled_ = false;
     pictureInTheWay_ = false;
     exitCode_ = -1;
-    output_.clear();
-    scanned_ = 0;
+    output_.Clear();
+    pendingLine_.clear();
     progress_ = {};
     progress_.phase = RenderProgress::Phase::Starting;
     error_ = {};
     const std::string& imageFolder = request.imageFolder.empty() ? request.folder : request.imageFolder;
     imagePath_ = imageFolder.empty() ? request.imageFile : imageFolder + "/" + request.imageFile;
     replaceImage_ = request.replaceImage;
+    sceneFile_ = request.sceneFile;
+    sceneLink_.clear();
 
-    // Beside the picture, so that the last step is a rename within one folder. The name is a
-    // temporary of ours, locked while this process lives; POV-Ray, given it, writes "<it>.png"
-    // (it adds the extension) and keeps its state in "<it>.pov-state".
-    const OwnTemporary reservation = CreateOwnTemporary(imagePath_);
-    if (reservation.fd < 0) {
+    PovraySpawn spawn;
+    if (!Prepare(povrayExecutable, request, spawn)) {
         progress_.phase = RenderProgress::Phase::Finished;
-        error_.message = "Cannot create a temporary file beside " + imagePath_ + ": " + SystemReason(reservation.error);
-        return false;
-    }
-    reservationFd_ = reservation.fd;
-    reservationPath_ = reservation.path;
-    RenderRequest temporary = request;
-    temporary.imageFile = std::filesystem::path(reservation.path).filename().string();
-    if (!request.imageFolder.empty()) temporary.imageFile = request.imageFolder + "/" + temporary.imageFile;
-    std::vector<std::string> options;
-    try {
-        options = PovrayOptions(temporary);
-    } catch (const KestrinError& error) {
-        progress_.phase = RenderProgress::Phase::Finished;
-        error_.message = error.what();
         RemoveTemporary();
+        runFolder_.reset();
         return false;
     }
-    options.push_back("+V");  // the "Rendered N of M pixels" lines
-    SpawnedPovray spawned = SpawnPovray(povrayExecutable, options, request.folder, true);
+    SpawnedPovray spawned = SpawnPovray(spawn);
     if (spawned.pid < 0) {
         progress_.phase = RenderProgress::Phase::Finished;
         error_.message = spawned.error;
         RemoveTemporary();
+        runFolder_.reset();
         return false;
     }
-    temporaryPath_ = reservationPath_ + ".png";
     pid_ = spawned.pid;
     outputFd_ = spawned.output;
     const int flags = ::fcntl(outputFd_, F_GETFL);
@@ -142,12 +132,85 @@ bool PovrayProcess::Start(const std::string& povrayExecutable, const RenderReque
     return true;
 }
 
+// The run's folder, its INI file and environment, and the options; false, with error_ set, when
+// POV-Ray cannot be given the render.
+bool PovrayProcess::Prepare(const std::string& povrayExecutable, const RenderRequest& request, PovraySpawn& spawn) {
+    if (const std::string stranger = StrangerInclude(request); !stranger.empty()) {
+        error_.message = stranger + ": POV-Ray would read this file in place of its own " +
+                         std::filesystem::path(stranger).filename().string() +
+                         ", since it looks beside the scene first; move it away to render " + request.sceneFile;
+        return false;
+    }
+    RenderRequest temporary = request;
+    try {
+        runFolder_ = std::make_unique<PrivateFolder>("kestrin-render", "POV-Ray");
+        spawn.environment = {"POVINI=" + IniFile(povrayExecutable), "POV_TEMP_DIR=" + runFolder_->Path()};
+        const std::string folderPart = request.folder.empty() ? std::string() : request.folder + "/";
+        temporary.sceneFile = SafeName(request.sceneFile, folderPart + request.sceneFile, "scene.pov");
+        if (temporary.sceneFile != request.sceneFile) sceneLink_ = temporary.sceneFile;
+        // Beside the picture, so that the last step is a rename within one folder. The name is a
+        // temporary of ours, locked while this process lives; POV-Ray writes "<it>.png" through the link.
+        const OwnTemporary reservation = CreateOwnTemporary(imagePath_);
+        if (reservation.fd < 0) {
+            error_.message =
+                "Cannot create a temporary file beside " + imagePath_ + ": " + SystemReason(reservation.error);
+            return false;
+        }
+        reservationFd_ = reservation.fd;
+        reservationPath_ = reservation.path;
+        temporaryPath_ = reservationPath_ + ".png";
+        // Always through a link: POV-Ray names its state file after the picture it is given, and
+        // that file, as large as its buffer (188 MB at 4000x3000), is left when POV-Ray is killed.
+        temporary.imageFile = Link(temporaryPath_, "picture.png");
+        spawn.options = PovrayOptions(temporary);
+    } catch (const KestrinError& error) {
+        error_.message = error.what();
+        temporaryPath_.clear();
+        return false;
+    }
+    spawn.options.push_back("+V");  // the "Rendered N of M pixels" lines
+    spawn.executable = povrayExecutable;
+    spawn.folder = request.folder;
+    return true;
+}
+
+// PovrayIniFile, else an empty one in the run's folder: without one POV-Ray would look in the folder
+// it runs in, and it does so too for a POVINI it cannot open.
+std::string PovrayProcess::IniFile(const std::string& povrayExecutable) {
+    std::string ini = PovrayIniFile(povrayExecutable);
+    if (!ini.empty()) return ini;
+    ini = runFolder_->Path() + "/povray.ini";
+    const int file = ::open(ini.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) throw KestrinError(ErrorKind::Write, ini, 0, "Cannot create: " + SystemReason(errno));
+    ::close(file);
+    return ini;
+}
+
+// name as POV-Ray gets it: itself where its command line takes it, else a link of a plain name in
+// the run's folder to target, which POV-Ray opens (and creates, for the picture) through it.
+std::string PovrayProcess::SafeName(const std::string& name, const std::string& target, const char* linkName) {
+    return PovrayCommandLineTakes(name) ? name : Link(target, linkName);
+}
+
+// A link of a plain name in the run's folder to target.
+std::string PovrayProcess::Link(const std::string& target, const char* linkName) {
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(target, error).string();
+    const std::string link = runFolder_->Path() + "/" + linkName;
+    if (error || ::symlink(absolute.c_str(), link.c_str()) != 0) {
+        throw KestrinError(ErrorKind::Write, link, 0, "Cannot make a link for POV-Ray: " + SystemReason(errno));
+    }
+    return link;
+}
+
 void PovrayProcess::ReadAvailable() {
     char buffer[8192];
     while (outputFd_ >= 0) {
         const ssize_t count = ::read(outputFd_, buffer, sizeof buffer);
         if (count > 0) {
-            output_.append(buffer, static_cast<std::size_t>(count));
+            const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+            output_.Append(bytes);
+            ScanProgress(bytes);
         } else if (count == 0) {
             CloseOutput();
         } else if (errno == EINTR) {
@@ -158,22 +221,26 @@ void PovrayProcess::ReadAvailable() {
             break;
         }
     }
-    ScanProgress();
 }
 
-void PovrayProcess::ScanProgress() {
-    // Progress lines end in CR, so POV-Ray can overwrite them on a terminal.
-    for (;;) {
-        const std::size_t end = output_.find_first_of("\r\n", scanned_);
-        if (end == std::string::npos) break;
-        ReadProgressLine(std::string_view(output_).substr(scanned_, end - scanned_), progress_);
-        scanned_ = end + 1;
+void PovrayProcess::ScanProgress(std::string_view bytes) {
+    // Progress lines end in CR, so POV-Ray can overwrite them on a terminal. They are short: of a
+    // longer line only its start is kept.
+    constexpr std::size_t kLongestProgressLine = 256;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find_first_of("\r\n");
+        const std::string_view part = bytes.substr(0, end);
+        pendingLine_.append(part.substr(0, kLongestProgressLine - std::min(pendingLine_.size(), kLongestProgressLine)));
+        if (end == std::string_view::npos) break;
+        ReadProgressLine(pendingLine_, progress_);
+        pendingLine_.clear();
+        bytes.remove_prefix(end + 1);
     }
 }
 
 bool PovrayProcess::Poll() {
     if (pid_ <= 0) return false;
-    const std::size_t before = output_.size();
+    const std::uint64_t before = output_.TotalBytes();
     const RenderProgress::Phase phaseBefore = progress_.phase;
     ReadAvailable();
     int status = 0;
@@ -184,13 +251,15 @@ bool PovrayProcess::Poll() {
         Reaped(reaped == pid_ ? status : -1);
         return true;
     }
-    return output_.size() != before || progress_.phase != phaseBefore;
+    return output_.TotalBytes() != before || progress_.phase != phaseBefore;
 }
 
 void PovrayProcess::Wait(const StopRequest* stop) {
     const int wake = stop != nullptr ? stop->WakeDescriptor() : -1;
     while (pid_ > 0) {
         if (stop != nullptr && stop->StopSignal() != 0) {
+            // A render that has just ended counts as done.
+            Poll();
             Cancel();
             return;
         }
@@ -228,8 +297,9 @@ void PovrayProcess::Cancel() {
         siginfo_t info{};
         while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
-        // Killed, POV-Ray leaves its buffer, named after its process id. Until it is reaped below no
-        // other process can have that id, so the name is surely this render's.
+        // Killed, POV-Ray leaves its buffer, named after its process id: in the run's folder, or
+        // in /tmp for a POV-Ray that knows no POV_TEMP_DIR. Until it is reaped below no other
+        // process can have that id, so the name is surely this render's.
         const std::string buffer = "/tmp/pov" + IntegerText(pid_);
         struct stat file {};
         if (::lstat(buffer.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()) {
@@ -267,14 +337,22 @@ void PovrayProcess::Reaped(int status) {
             error_.message = "Cannot replace " + imagePath_ + ": " + SystemReason(error);
         }
     } else {
-        error_ = ParsePovrayError(output_);
+        error_ = ParsePovrayError(output_.Text());
+        if (error_.file == sceneLink_ && !sceneLink_.empty()) error_.file = sceneFile_;
         if (!error_.Found()) {
             std::string text = "POV-Ray wrote no picture (exit code ";
             AppendInteger(text, exitCode_);
             error_.message = text + ")";
+            // Such as SIGXFSZ, past the file size limit (ulimit -f).
+            if (status != -1 && WIFSIGNALED(status)) {
+                const char* description = ::sigdescr_np(WTERMSIG(status));
+                if (description != nullptr) error_.message += std::string(": ") + description;
+            }
         }
     }
     RemoveTemporary();
+    // With POV-Ray gone, its buffer and the links go too.
+    runFolder_.reset();
 }
 
 void PovrayProcess::CloseOutput() {

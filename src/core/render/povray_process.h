@@ -3,10 +3,14 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "render/bounded_output.h"
 #include "render/povray_runner.h"
+#include "render/povray_spawn.h"
+#include "render/private_folder.h"
 #include "text/stop_request.h"
 
 namespace kestrin {
@@ -29,7 +33,15 @@ bool ReadProgressLine(std::string_view line, RenderProgress& progress);
 // One POV-Ray render in the background, for the window's preview: Start, then Poll from a timer
 // until Finished. POV-Ray writes the picture to a temporary file beside the requested one, which
 // replaces it only when the render succeeded, so a cancelled or failed render leaves an earlier
-// picture as it was. Destroying the object while POV-Ray runs stops it.
+// picture as it was. Destroying the object while POV-Ray runs stops it, and so does the end of the
+// thread that started it, or of the program (killed included).
+//
+// Each render has a folder of its own in the temporary folder (kestrin-render-PID-XXXXXX): POV-Ray
+// keeps its picture buffer there (POV_TEMP_DIR; hundreds of MB for a large picture, left behind
+// when POV-Ray is killed), reads the INI file named there when it has none other (POVINI: never the
+// povray.ini of the folder it runs in), writes the picture, and so its state file, through a link of
+// a plain name there, and gets a scene whose name its command line cannot take the same way. The
+// folder goes when the render ends.
 class PovrayProcess {
 public:
     PovrayProcess() = default;
@@ -64,7 +76,8 @@ public:
     bool PictureInTheWay() const { return pictureInTheWay_; }
     int ExitCode() const { return exitCode_; }
     const RenderProgress& Progress() const { return progress_; }
-    const std::string& Output() const { return output_; }  // standard output and error together
+    // Standard output and error together, its head and tail when it was long (BoundedOutput).
+    std::string Output() const { return output_.Text(); }
     // POV-Ray's error with the file and line it names; empty when the render succeeded.
     const PovrayError& Error() const { return error_; }
     std::string ErrorText() const { return error_.Summary(); }
@@ -73,7 +86,11 @@ public:
 
 private:
     void ReadAvailable();
-    void ScanProgress();
+    void ScanProgress(std::string_view bytes);
+    bool Prepare(const std::string& povrayExecutable, const RenderRequest& request, PovraySpawn& spawn);
+    std::string IniFile(const std::string& povrayExecutable);
+    std::string SafeName(const std::string& name, const std::string& target, const char* linkName);
+    std::string Link(const std::string& target, const char* linkName);
     void Reaped(int status);
     void CloseOutput();
     void RemoveTemporary();
@@ -85,8 +102,8 @@ private:
     bool succeeded_ = false;
     bool cancelled_ = false;
     int exitCode_ = -1;
-    std::string output_;
-    std::size_t scanned_ = 0;  // output_ up to here is folded into progress_
+    BoundedOutput output_;
+    std::string pendingLine_;  // the start of a line not yet ended, for the progress
     RenderProgress progress_;
     PovrayError error_;
     std::string imagePath_;
@@ -95,6 +112,9 @@ private:
     int reservationFd_ = -1;
     bool replaceImage_ = true;
     bool pictureInTheWay_ = false;
+    std::unique_ptr<PrivateFolder> runFolder_;
+    std::string sceneLink_;  // given to POV-Ray in place of the scene, which its messages then name
+    std::string sceneFile_;
 };
 
 }  // namespace kestrin

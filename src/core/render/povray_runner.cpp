@@ -1,21 +1,18 @@
 #include "render/povray_runner.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
 #include "export/povray_text.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
-
-extern char** environ;
 
 namespace kestrin {
 
@@ -82,48 +79,24 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
     return options;
 }
 
-SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,
-                          const std::string& folder, bool ownProcessGroup) {
-    SpawnedPovray spawned;
-    std::vector<std::string> arguments;
-    arguments.reserve(options.size() + 1);
-    arguments.push_back(povrayExecutable);
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+std::string StrangerInclude(const RenderRequest& request) {
+    for (const std::string_view name : kPovrayOwnIncludes) {
+        const std::filesystem::path path = std::filesystem::path(request.folder) / name;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) continue;
+        const bool ours = std::any_of(
+            request.sceneIncludes.begin(), request.sceneIncludes.end(),
+            [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
+        if (!ours) return path.string();
+    }
+    return {};
+}
 
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        spawned.error = "Cannot run POV-Ray: no pipe";
-        return spawned;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (ownProcessGroup) {
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    }
-    pid_t child = 0;
-    const int spawnError =
-        ::posix_spawn(&child, povrayExecutable.c_str(), &actions, &attributes, argv.data(), ::environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawnError != 0) {
-        ::close(pipeEnds[0]);
-        spawned.error = "Cannot run POV-Ray (" + povrayExecutable + "): " + SystemReason(spawnError);
-        return spawned;
-    }
-    spawned.pid = child;
-    spawned.output = pipeEnds[0];
-    return spawned;
+bool PovrayCommandLineTakes(std::string_view name) {
+    const std::size_t lastPart = name.rfind('/');
+    const std::string_view fileName = lastPart == std::string_view::npos ? name : name.substr(lastPart + 1);
+    return !name.empty() && name.front() != ' ' && name.front() != '\t' && PovrayCanOpenName(name) &&
+           fileName.find('\\') == std::string_view::npos && PovrayOptionName(name).has_value();
 }
 
 std::string PovrayErrorSummary(const std::string& output) {

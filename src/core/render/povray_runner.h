@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -20,7 +19,20 @@ struct RenderRequest {
     // Where POV-Ray also looks for the files the scene opens (+L), after the scene's folder: the
     // folders the texture check found images in. One PovrayTakesLibraryPath refuses is left out.
     std::vector<std::string> libraryPaths = {};
+    // The geometry and material includes the scene names, which may carry the name of one of
+    // POV-Ray's own includes (a model named textures.obj).
+    std::vector<std::string> sceneIncludes = {};
 };
+
+// POV-Ray's own includes that the scene opens (the scene writer's three and finish.inc, which
+// textures.inc opens). POV-Ray looks for each in the folder it runs in before its library, so a
+// file of such a name beside the scene would be read in its place, and POV-Ray 3.7 here enforces no
+// I/O restriction: such a file could write anywhere the user may.
+inline constexpr std::string_view kPovrayOwnIncludes[] = {"colors.inc", "skies.inc", "textures.inc", "finish.inc"};
+
+// The first file beside the scene under one of those names that is none of the scene's includes;
+// empty when there is none.
+std::string StrangerInclude(const RenderRequest& request);
 
 
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
@@ -46,16 +58,11 @@ PovrayError ParsePovrayError(const std::string& output);
 // command line cannot hold throws KestrinError (ErrorKind::Usage) naming it.
 std::vector<std::string> PovrayOptions(const RenderRequest& request);
 
-// A POV-Ray started in folder with its standard output and error on one pipe, its input on
-// /dev/null. pid is -1 and error says why when it could not be started.
-struct SpawnedPovray {
-    pid_t pid = -1;
-    int output = -1;  // the pipe's reading end, close-on-exec; the caller closes it
-    std::string error;
-};
-// With ownProcessGroup the child leads a process group of its own, so a wrapper script and the
-// program it runs can be stopped together.
-SpawnedPovray SpawnPovray(const std::string& povrayExecutable, const std::vector<std::string>& options,
-                          const std::string& folder, bool ownProcessGroup);
+// Whether POV-Ray's command line takes name as it stands, after "+I" or "+O": a spelling holds it
+// (PovrayOptionName), POV-Ray can open it (no byte above 127), it does not begin with a blank
+// (POV-Ray drops the option, quoted or not: "Failed to parse command-line option") and, for a
+// scene, its last part holds no "\" (POV-Ray 3.7 reads the scene's name as a string with escapes:
+// "Illegal escape sequence in string"; one in a folder part is taken). Found by running it.
+bool PovrayCommandLineTakes(std::string_view name);
 
 }  // namespace kestrin

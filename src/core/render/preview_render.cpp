@@ -1,11 +1,7 @@
 #include "render/preview_render.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include "text/kestrin_error.h"
 
 namespace kestrin {
 
@@ -56,22 +52,6 @@ PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRe
     PovrayProcess process;
     if (process.Start(povrayExecutable, request)) process.Wait(stop);
     return PreviewOutcomeOf(process);
-}
-
-PrivateFolder::PrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
-    pattern += "/kestrin-preview-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw KestrinError(ErrorKind::Write, pattern, 0,
-                           "Cannot create a temporary folder for the preview: " + SystemReason(errno));
-    }
-    path_ = pattern;
-}
-
-PrivateFolder::~PrivateFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
 }
 
 }  // namespace kestrin

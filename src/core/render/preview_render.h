@@ -4,6 +4,7 @@
 
 #include "render/povray_process.h"
 #include "render/povray_runner.h"
+#include "render/private_folder.h"
 
 namespace kestrin {
 
@@ -42,20 +43,5 @@ PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::str
 // The same for a request of the caller's; once stop asks, POV-Ray is stopped and the outcome is cancelled.
 PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request,
                              const StopRequest* stop = nullptr);
-
-// A folder of its own in the temporary folder ($TMPDIR, else /tmp), made with mkdtemp and removed
-// with all it holds when the object goes: where the window's preview puts its pictures, so it
-// touches nothing beside the scene.
-class PrivateFolder {
-public:
-    PrivateFolder();  // throws KestrinError (ErrorKind::Write) when none can be made
-    ~PrivateFolder();
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 }  // namespace kestrin

@@ -1,6 +1,9 @@
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace kestrin {
@@ -26,7 +29,14 @@ KestrinError::KestrinError(ErrorKind kind, std::string file, std::uint64_t line,
 std::string SystemReason(int errorNumber) {
     char buffer[256];
     // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+    std::string text = strerror_r(errorNumber, buffer, sizeof buffer);
+    // Past the file size limit of the shell (ulimit -f), not the disk's.
+    rlimit limit{};
+    if (errorNumber == EFBIG && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        text += " (the file size limit, ulimit -f, is ";
+        AppendInteger(text, static_cast<std::int64_t>(limit.rlim_cur));
+        text += " bytes)";
+    }
     return text;
 }
 

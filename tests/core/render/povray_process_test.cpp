@@ -122,14 +122,36 @@ TEST(PovrayProcess, LibraryPathsAndSceneNamesReachPovrayWhole) {
             EXPECT_EQ(process.Output().find("+W64"), std::string::npos) << process.Output();
         }
     }
-    // A scene name that no spelling holds is refused before POV-Ray starts.
-    test::TempDir dir;
-    test::WriteFile(dir.File("a\"b'.pov"), kSmallScene);
-    PovrayProcess process;
-    EXPECT_FALSE(process.Start(povray, {dir.Path().string(), "a\"b'.pov", "s.png", 16, 12, {}, true}));
-    EXPECT_NE(process.ErrorText().find("a\"b'.pov"), std::string::npos) << process.ErrorText();
-    EXPECT_NE(process.ErrorText().find("cannot hold a name with both quote marks"), std::string::npos)
-        << process.ErrorText();
+}
+
+// Names POV-Ray's command line drops or misreads reach it through links of plain names in the
+// run's own folder: the picture lands under its own name, POV-Ray's error names the scene as
+// given, and nothing of the links is left.
+TEST(PovrayProcess, NamesThatPovraysCommandLineCannotTakeRenderThroughLinks) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const char* const stems[] = {"a\"b'", " lead", "back\\slash", "caf\xc3\xa9", "\tx"};
+    for (const char* stem : stems) {
+        SCOPED_TRACE(stem);
+        test::TempDir dir;
+        const std::string scene = std::string(stem) + ".pov";
+        const std::string picture = std::string(stem) + ".png";
+        test::WriteFile(dir.File(scene), kSmallScene);
+        PovrayProcess process;
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, picture, 16, 12, {}, true})) << process.ErrorText();
+        process.Wait();
+        ASSERT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
+        EXPECT_EQ(PngSize(test::ReadFile(dir.File(picture))), std::make_pair(16u, 12u));
+        std::vector<std::string> expected{scene, picture};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FolderNames(dir.Path()), expected);
+
+        test::WriteFile(dir.File(scene), std::string(kSmallScene) + "bogus_keyword 3\n");
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, picture, 16, 12, {}, true}));
+        process.Wait();
+        EXPECT_FALSE(process.Succeeded());
+        EXPECT_EQ(process.Error().file, scene) << process.Output();
+        EXPECT_EQ(process.Error().line, 6u) << process.Output();
+    }
 }
 
 TEST(PovrayProcess, SceneWithAnErrorFailsWithPovraysMessageAndLine) {
@@ -205,14 +227,23 @@ TEST(PovrayProcess, CancelStopsASlowRender) {
         process.Poll();
     }
     ASSERT_TRUE(process.Running()) << process.Output();
+    // POV-Ray keeps the picture in a buffer named after itself (240 MB at this size), in the run's
+    // own folder.
+    std::vector<fs::path> buffers;
+    const std::string runFolder = "kestrin-render-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(TemporaryFolder())) {
+        if (entry.path().filename().string().rfind(runFolder, 0) != 0) continue;
+        if (fs::exists(entry.path() / ("pov" + std::to_string(pid)))) buffers.push_back(entry.path());
+    }
+    ASSERT_EQ(buffers.size(), 1u) << "no buffer in a folder " << runFolder << "XXXXXX";
+    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid)));
     process.Cancel();
     EXPECT_TRUE(process.Finished());
     EXPECT_TRUE(process.Cancelled());
     EXPECT_FALSE(process.Succeeded());
     EXPECT_TRUE(ProcessGone(pid));
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"slow.pov"});
-    // POV-Ray keeps the picture in a buffer named after itself (240 MB at this size).
-    EXPECT_FALSE(fs::exists("/tmp/pov" + std::to_string(pid))) << "the buffer was left";
+    EXPECT_FALSE(fs::exists(buffers.front())) << "the buffer was left";
 }
 
 TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
