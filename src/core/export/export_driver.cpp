@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "export/povray_text.h"
 #include "export/scene_writer.h"
 #include "export/writers.h"
+#include "text/fields.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 #include "text/output_file.h"
@@ -59,10 +61,11 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
     log.AppendLine(kBlankLine);
 }
 
-// True when it was shown: when some material names an image.
-bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
+}  // namespace
+
+bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
-    for (const MaterialRecord& material : model.MaterialList) {
+    for (const MaterialRecord& material : materials) {
         if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
             anyImage = true;
             break;
@@ -72,19 +75,20 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
 
     log.SetColor(kInstructionRed);
     log.AppendLine("Textures needed (PNG format required only if alpha transp. is used):");
-    // A sink need not remember its lines, so the names listed here are remembered too.
-    std::vector<std::string_view> listed;
-    auto listOnce = [&](const std::string& file) {
-        if (file.empty() || log.HasLineIgnoringCase(file)) return;
-        for (std::string_view earlier : listed) {
-            if (EqualsIgnoringAsciiCase(earlier, file)) return;
+    // Each name once, ignoring letter case, and none that is a line of the log already. The log is
+    // asked once for all names, and a sink need not remember its lines, so the names listed here
+    // are remembered too.
+    std::vector<std::string_view> names;
+    for (const MaterialRecord& material : materials) {
+        for (const std::string* file : {&material.TextureFile, &material.BumpFile}) {
+            if (!file->empty()) names.push_back(*file);
         }
-        listed.push_back(file);
-        log.AppendLine(file);
-    };
-    for (const MaterialRecord& material : model.MaterialList) {
-        listOnce(material.TextureFile);
-        listOnce(material.BumpFile);
+    }
+    const std::vector<bool> inLog = log.HasLinesIgnoringCase(names);
+    std::unordered_set<std::string> listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (inLog[i] || !listed.insert(ToLowerAscii(names[i])).second) continue;
+        log.AppendLine(names[i]);
     }
     log.SetColor(kProgressBlue);
     log.AppendLine(kBlankLine);
@@ -94,6 +98,8 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
     log.AppendLine(kSeparatorLine);
     return true;
 }
+
+namespace {
 
 TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model,
                                    const ExportSettings& settings, const ExportOptions& options) {
@@ -321,7 +327,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     CommitAll(written, options.replaceExisting);
 
     LogSummary(names, plan.SkipUdo, log);
-    const bool reminded = LogTextureReminder(model, log);
+    const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,10 @@ struct ExportOutcome {
 };
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
+
+// The texture reminder the log shows after the summary: each image the materials name, once
+// (ignoring letter case), and none that is a line of the log already. Linear in the names and the
+// log's lines. True when shown: when some material names an image.
+bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log);
 
 }  // namespace kestrin

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "export/output_names.h"
 #include "text/fields.h"
@@ -29,14 +31,6 @@ bool IsFolderSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 bool HasHighBytes(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
-}
-
-std::string ToLower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 // The parts of a stored name between folder separators, a leading Windows drive dropped.
@@ -364,7 +358,7 @@ std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::s
     if (extensions.empty() && !typeKeyword.empty() && typeKeyword != "sys") extensions.push_back(typeKeyword);
     std::vector<std::string> candidates;
     for (std::string_view extension : extensions) {
-        const std::string lower = ToLower(extension);
+        const std::string lower = ToLowerAscii(extension);
         candidates.push_back(std::string(baseName) + "." + lower);
         candidates.push_back(std::string(baseName) + "." + ToUpperAscii(lower));
     }
@@ -382,18 +376,18 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     const fs::path& outputFolder = plan.outputFolder;
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
+    // Each image by its lower-case name: a model may name a hundred thousand.
+    std::unordered_map<std::string, std::size_t> imageAt;
     for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
-        auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
-            return EqualsIgnoringAsciiCase(image.storedName, use.storedName);
-        });
-        if (same == result.images.end()) {
+        const auto [at, added] = imageAt.emplace(ToLowerAscii(use.storedName), result.images.size());
+        if (added) {
             TextureCheckImage image;
             image.storedName = std::string(use.storedName);
             image.typeKeyword = std::string(use.typeKeyword);
             image.foundPath = FindImage(use.storedName, use.chosenPath, plan, index, notes);
             result.images.push_back(std::move(image));
-            same = result.images.end() - 1;
         }
+        const auto same = result.images.begin() + static_cast<std::ptrdiff_t>(at->second);
         if (LeftOut(use.problem)) {
             const std::string warning = LeftOutWarning(use, imageFolders);
             if (std::find(same->warnings.begin(), same->warnings.end(), warning) == same->warnings.end()) {
@@ -545,12 +539,14 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
 }
 
 void MarkCopied(TextureCheckResult& result, const std::vector<TextureCopy>& copies) {
+    std::unordered_set<std::string_view> placed;
     for (const TextureCopy& copy : copies) {
-        if (copy.action == CopyAction::Kept || copy.action == CopyAction::NotCopied) continue;
-        for (TextureCheckImage& image : result.images) {
-            for (PovrayImageName& name : image.povrayNames) {
-                if (name.path == copy.target) name.present = true;
-            }
+        if (copy.action != CopyAction::Kept && copy.action != CopyAction::NotCopied) placed.insert(copy.target);
+    }
+    if (placed.empty()) return;
+    for (TextureCheckImage& image : result.images) {
+        for (PovrayImageName& name : image.povrayNames) {
+            if (placed.contains(name.path)) name.present = true;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,10 @@ public:
     virtual void AppendLine(std::string_view line) = 0;
     // True when some line already in the log equals text, ignoring ASCII letter case.
     virtual bool HasLineIgnoringCase(std::string_view text) const = 0;
+    // For each of texts, whether some line already in the log equals it, ignoring ASCII letter case.
+    // The default asks HasLineIgnoringCase for each; a sink that keeps its lines answers in one pass
+    // over them, so a hundred thousand image names cost no more than the log's length.
+    virtual std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const;
     // The long operations let the window breathe here; a batch run does nothing.
     virtual void ProcessPendingMessages() = 0;
 
@@ -82,6 +87,7 @@ public:
     void SetColor(LogColor color) override { color_ = color; }
     void AppendLine(std::string_view line) override;
     bool HasLineIgnoringCase(std::string_view text) const override;
+    std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override;
     void ProcessPendingMessages() override { ++pendingMessageCalls_; }
 
     const std::vector<LoggedLine>& Lines() const { return lines_; }
@@ -96,5 +102,8 @@ private:
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// HasLinesIgnoringCase over a sink's kept lines: one pass over texts, one over lines.
+std::vector<bool> LinesAmong(std::span<const LoggedLine> lines, std::span<const std::string_view> texts);
 
 }  // namespace kestrin

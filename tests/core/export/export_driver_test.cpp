@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,9 @@ TEST(ExportDriverTest, TextureReminderListsEachFileOnceIgnoringCase) {
 class ForgetfulLog : public MemoryLog {
 public:
     bool HasLineIgnoringCase(std::string_view) const override { return false; }
+    std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override {
+        return std::vector<bool>(texts.size(), false);
+    }
 };
 
 TEST(ExportDriverTest, TextureReminderDedupesItsOwnLinesWhenTheSinkForgets) {
