@@ -83,15 +83,9 @@ std::string NotEnoughMemory(const std::string& model) {
     return "not enough memory to read " + model + " (" + std::to_string(megabytes) + " MB)";
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    return fs::weakly_canonical(a, ignored) == fs::weakly_canonical(b, ignored);
-}
-
-// The image name, as the material holds it, under which POV-Ray would read picture as a texture;
-// empty when no material names it.
-std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names,
-                      const ExportSettings& settings, FolderIndex* folderIndex) {
+// The texture check of a model just read, for what must be refused before its files are written.
+TextureCheckResult CheckModelTextures(const SceneModel& model, const OutputFileNames& names,
+                                      const ExportSettings& settings, FolderIndex* folderIndex) {
     TextureCheckRequest request;
     request.folderIndex = folderIndex;
     request.copyTextures = settings.CopyTextures;
@@ -100,16 +94,46 @@ std::string TextureAt(const std::string& picture, const SceneModel& model, const
     request.materialLibraryFile = model.MaterialLibraryFile;
     request.textureFolders = settings.TextureFolders;
     request.outputFolder = fs::path(names.pov).parent_path().string();
-    for (const TextureCheckImage& image : CheckTextures(request).images) {
-        if (image.Found() && SamePath(image.foundPath, picture)) return image.storedName;
+    return CheckTextures(request);
+}
+
+// The image name, as the material holds it, under which POV-Ray would read picture as a texture;
+// empty when no material names it.
+std::string TextureAt(const std::string& picture, const TextureCheckResult& check) {
+    const FileIdentity target(picture);
+    for (const TextureCheckImage& image : check.images) {
+        if (image.Found() && target.SameAs(FileIdentity(image.foundPath))) return image.storedName;
         for (const PovrayImageName& name : image.povrayNames) {
-            if (SamePath(name.path, picture)) return image.storedName;
+            if (target.SameAs(FileIdentity(name.path))) return image.storedName;
         }
     }
     return {};
 }
 
+// The --log file as the model's MTL file or one of its images; empty when it is neither.
+std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, const TextureCheckResult& check,
+                           const std::string& objFile) {
+    const FileIdentity log(logFile);
+    if (!model.MaterialLibraryFile.empty() && log.SameAs(FileIdentity(model.MaterialLibraryFile))) {
+        return LogClashMessage(logFile, model.MaterialLibraryFile, "the MTL file of " + objFile);
+    }
+    for (const std::string& image : ImagesRead(check)) {
+        if (log.SameAs(FileIdentity(image))) return LogClashMessage(logFile, image, "an image the materials of " + objFile + " name");
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
+    return "--log " + logFile + " is also " + file + ", " + what + ": the log would replace it, so it is not "
+           "written; give the log another name";
+}
+
+std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
+    const RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
+    return render.folder + "/" + render.imageFile;
+}
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
     if (warnings.empty()) return {};
@@ -161,7 +185,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     }
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
-    const std::string picture = render.folder + "/" + render.imageFile;
+    const std::string picture = PictureOf(names, options);
     if (!options.force) {
         std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
         if (options.render) outputs.push_back(&picture);
@@ -191,13 +215,19 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }
-        if (options.render) {
-            // Like an output named as an input: a refused setting.
-            if (const std::string texture = TextureAt(picture, model, names, settings, job.folderIndex); !texture.empty()) {
-                outcome.exitCode = kExitUsage;
+        // Like an output named as an input: refused settings, before any file is written.
+        if (options.render || !options.logFile.empty()) {
+            const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
+            if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
+            outcome.logIsInput = !outcome.error.empty();
+            const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
+            if (!texture.empty()) {
                 outcome.error = picture + ": a material names this file as its image (" + texture +
                                 "), so --render does not replace it, not even with --force; give the scene "
                                 "another name with --pov";
+            }
+            if (!outcome.error.empty()) {
+                outcome.exitCode = kExitUsage;
                 outcome.log = log.Lines();
                 return outcome;
             }

@@ -20,10 +20,12 @@
 #include "cli_options.h"
 #include "cli_signals.h"
 #include "export/ordered_blocks.h"
+#include "export/output_names.h"
 
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
 #include "text/kestrin_error.h"
+#include "text/output_file.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"
@@ -40,22 +42,24 @@ void Print(std::FILE* stream, const std::string& text) {
 }
 
 // Standard output and the --log file: the first write that fails is told at once, with its reason,
-// and the run then ends with the exit code of an output that could not be written.
+// and the run then ends with the exit code of an output that could not be written. The log is
+// written beside its name and put in place when the run ends, so a file of that name is never
+// emptied before every model has shown it is none of its inputs.
 class Report {
 public:
     explicit Report(std::string logName) : logName_(std::move(logName)) {}
-    ~Report() {
-        if (log_ != nullptr) std::fclose(log_);
-    }
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
     // False, told, when the log cannot be created.
     bool OpenLog() {
         if (logName_.empty()) return true;
-        log_ = std::fopen(logName_.c_str(), "wb");
-        if (log_ == nullptr) LogFailed(errno);
-        return log_ != nullptr;
+        try {
+            log_.emplace(logName_);
+        } catch (const KestrinError& error) {
+            LogFailed(error);
+        }
+        return log_.has_value();
     }
     // A line on standard output; Flush ends each model's lines.
     void Out(const std::string& text) {
@@ -71,21 +75,26 @@ public:
         if (std::fflush(stdout) != 0) OutFailed(errno);
     }
     void Log(const std::vector<LoggedLine>& lines) {
-        if (log_ == nullptr || logFailed_) return;
-        errno = 0;
-        bool ok = true;
-        for (const LoggedLine& line : lines) {
-            ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), log_) == line.text.size() &&
-                 std::fputc('\n', log_) != EOF;
+        if (!log_ || logFailed_) return;
+        try {
+            for (const LoggedLine& line : lines) {
+                log_->Text(line.text);
+                log_->Char('\n');
+            }
+        } catch (const KestrinError& error) {
+            LogFailed(error);
         }
-        if (!ok || std::fflush(log_) != 0) LogFailed(errno);
     }
+    // A model found the log to be one of its inputs: nothing replaces that file.
+    void DropLog() { log_.reset(); }
     void CloseLog() {
-        if (log_ == nullptr) return;
-        errno = 0;
-        const bool ok = std::fclose(log_) == 0;
-        log_ = nullptr;
-        if (!ok && !logFailed_) LogFailed(errno);
+        if (!log_) return;
+        try {
+            if (!logFailed_) log_->Commit();
+        } catch (const KestrinError& error) {
+            LogFailed(error);
+        }
+        log_.reset();
     }
     bool Failed() const { return outFailed_ || logFailed_; }
 
@@ -94,12 +103,16 @@ private:
         outFailed_ = true;
         Print(stderr, "kestrin-cli: standard output: Cannot write: " + SystemReason(error));
     }
-    void LogFailed(int error) {
+    void LogFailed(const KestrinError& error) {
         logFailed_ = true;
-        Print(stderr, logName_ + ": Cannot write the log file: " + SystemReason(error));
+        // "Cannot write file: No space left on device": the reason after the action.
+        const std::string& message = error.Message();
+        const std::size_t reason = message.find(": ");
+        Print(stderr, logName_ + ": Cannot write the log file: " +
+                          (reason == std::string::npos ? message : message.substr(reason + 2)));
     }
     std::string logName_;
-    std::FILE* log_ = nullptr;
+    std::optional<OutputFile> log_;
     bool outFailed_ = false;
     bool logFailed_ = false;
 };
@@ -152,25 +165,26 @@ std::string FindSharedOutput(const std::vector<ModelJob>& jobs, const ExportSett
     return {};
 }
 
-std::filesystem::path Comparable(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error).lexically_normal();
-    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
-    return error ? absolute : path;
-}
-
-// The log is created before the first model: it must be none of the run's inputs or outputs.
-std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs, const ExportSettings& settings) {
+// The log is put in place when the run ends: it must be none of the files the run reads or writes.
+// Those known before any model is read are checked here; a model's MTL file and images are checked
+// once it is read (ConvertModel).
+std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs, const CliOptions& options) {
     if (logFile.empty()) return {};
-    const std::filesystem::path log = Comparable(logFile);
+    const FileIdentity log(logFile);
+    std::string clash;
+    auto check = [&](const std::string& file, const std::string& what) {
+        if (clash.empty() && !file.empty() && log.SameAs(FileIdentity(file))) clash = LogClashMessage(logFile, file, what);
+    };
+    check(options.cameraFrom, "the scene of --camera-from");
+    check(options.lightsFrom, "the scene of --lights-from");
     for (const ModelJob& job : jobs) {
-        std::vector<const std::string*> names = WrittenOutputs(job.names, settings);
-        names.insert(names.begin(), &job.names.obj);
-        for (const std::string* name : names) {
-            if (Comparable(*name) == log) return "--log " + logFile + " is also " + *name + " of this run";
+        check(job.names.obj, "a model of this run");
+        for (const std::string* name : WrittenOutputs(job.names, options.settings)) {
+            check(*name, "an output of " + job.names.obj);
         }
+        if (options.render) check(PictureOf(job.names, options), "the picture --render makes of " + job.names.obj);
     }
-    return {};
+    return clash;
 }
 
 bool LargeModel(const std::string& path) {
@@ -198,6 +212,9 @@ int main(int argc, char** argv) {
     }
 
     ExportSettings settings = options.settings;
+    for (const std::string* scene : {&options.cameraFrom, &options.lightsFrom}) {
+        if (!scene->empty()) settings.SceneFiles.push_back(*scene);
+    }
     LightTable lights;
     if (const int status = PrepareScene(options, settings, lights); status != kExitDone) return status;
 
@@ -222,7 +239,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    if (const std::string clash = LogClash(options.logFile, jobs, options.settings); !clash.empty()) {
+    if (const std::string clash = LogClash(options.logFile, jobs, options); !clash.empty()) {
         Print(stderr, "kestrin-cli: " + clash);
         return kExitUsage;
     }
@@ -280,6 +297,7 @@ int main(int argc, char** argv) {
                 report.Out(outcome.notice);
             }
             report.Flush();
+            if (outcome.logIsInput) report.DropLog();
             outcomes[index] = std::move(outcome);
             finished[index] = true;
             for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {

@@ -197,10 +197,8 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
 // After the reminder: found images in green, the rest in its red; the log then goes back to the
 // colour the reminder left (or the summary's green), which the last line takes. Returns the folders
 // of the images POV-Ray will not find from the scene's folder.
-std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const SceneModel& model,
-                                         const ExportSettings& settings, const ExportOptions& options, bool reminded,
-                                         ProgressSink& log) {
-    TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
+std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const ExportSettings& settings,
+                                         const ExportOptions& options, bool reminded, ProgressSink& log) {
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
@@ -260,14 +258,20 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
 }  // namespace
 
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights) {
+                        const LightTable& lights, FolderIndex* folderIndex) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
+    ExportOptions options;
+    options.folderIndex = folderIndex;
+    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(CheckTexturesOf(names, model, settings, options)));
     CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
 }
 
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
+    // Before anything is written: no output may replace an image the materials name.
+    TextureCheckResult textureCheck = CheckTexturesOf(names, model, settings, options);
+    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(textureCheck));
     const BackgroundSweep sweep(names, options.staleSweep);
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
@@ -329,7 +333,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
-    outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);
+    outcome.imageFolders = LogTextureCheck(textureCheck, settings, options, reminded, log);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

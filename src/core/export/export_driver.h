@@ -45,10 +45,11 @@ struct ExportOptions {
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
 // POV-Ray 3.7 header together; output names that are empty, folders, the same file twice or an
 // input; values the files cannot hold (the Geometry and Camera boxes, the lights, the materials and
-// the positions after the transform). Throws the KestrinError WriteOutputFiles would throw. The
+// the positions after the transform); an output that is an image the texture check finds (looked
+// up through folderIndex when given). Throws the KestrinError WriteOutputFiles would throw. The
 // window asks this before its overwrite questions.
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights);
+                        const LightTable& lights, FolderIndex* folderIndex = nullptr);
 
 // Writes the four files of one conversion, all or nothing (temporaries of ours that a process which
 // no longer exists left in their folders go first): each goes to a temporary file beside its

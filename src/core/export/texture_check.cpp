@@ -432,6 +432,21 @@ std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result) {
     return folders;
 }
 
+std::vector<std::string> ImagesRead(const TextureCheckResult& result) {
+    std::vector<std::string> files;
+    std::unordered_set<std::string> listed;
+    auto add = [&](const std::string& file) {
+        if (listed.insert(file).second) files.push_back(file);
+    };
+    for (const TextureCheckImage& image : result.images) {
+        if (image.Found()) add(image.foundPath);
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (name.present) add(name.path);
+        }
+    }
+    return files;
+}
+
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
     std::vector<std::string> lines;
     const char* const stops = result.guardedMaps ? " (POV-Ray renders the material's colour and warns)"

@@ -78,6 +78,10 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request);
 // POV-Ray cannot be given left out (PovrayTakesLibraryPath).
 std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result);
 
+// The files the check found that POV-Ray or a copy reads: each found image and each name POV-Ray
+// opens that is there, once each. No output may replace one.
+std::vector<std::string> ImagesRead(const TextureCheckResult& result);
+
 // The lines the log shows after the texture reminder.
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);
 // The colour of one of those lines: green for an image found where POV-Ray reads it (or not used),
