@@ -164,6 +164,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
     std::error_code ignored;
+    // No file, no inputs to be replaced by the log.
+    outcome.logChecked = !fs::exists(names.obj, ignored);
     if (fs::is_directory(names.obj, ignored)) {
         outcome.exitCode = kExitRead;
         outcome.error = names.obj + ": is a folder, not an OBJ file";
@@ -220,6 +222,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
             const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
             if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
             outcome.logIsInput = !outcome.error.empty();
+            outcome.logChecked = true;
             const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
             if (!texture.empty()) {
                 outcome.error = picture + ": a material names this file as its image (" + texture +

@@ -35,6 +35,8 @@ struct JobOutcome {
     std::vector<std::string> warnings;
     // The --log file is one of the model's inputs (its MTL file or an image): it must not be replaced.
     bool logIsInput = false;
+    // The model's inputs were all compared with the --log file (it was read, or it is no file).
+    bool logChecked = false;
 };
 
 // The refusal of a --log that names file, one of the run's inputs or outputs; what says which.

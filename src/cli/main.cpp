@@ -1,6 +1,7 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
 #include <malloc.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,20 @@ using namespace kestrin::cli;
 void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fputc('\n', stream);
+}
+
+// A log may replace nothing, an empty file, a device or an earlier log (which begins with the
+// separator line every model's log begins with).
+bool LogMayReplace(const std::string& name) {
+    struct stat status{};
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return true;
+    const std::string head = std::string(kSeparatorLine) + "\n";
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string start(head.size(), '\0');
+    const std::size_t count = std::fread(start.data(), 1, start.size(), file);
+    std::fclose(file);
+    return count == head.size() && start == head;
 }
 
 // Standard output and the --log file: the first write that fails is told at once, with its reason,
@@ -87,8 +102,16 @@ public:
     }
     // A model found the log to be one of its inputs: nothing replaces that file.
     void DropLog() { log_.reset(); }
-    void CloseLog() {
+    // unchecked: a model whose MTL file and images are not known (not read, or its read failed):
+    // the log then replaces only what is no one's data (see LogMayReplace).
+    void CloseLog(const std::string& unchecked = {}) {
         if (!log_) return;
+        if (!logFailed_ && !unchecked.empty() && !LogMayReplace(logName_)) {
+            logFailed_ = true;
+            Print(stderr, "kestrin-cli: --log " + logName_ + " is not written: the file there is no log of "
+                          "kestrin-cli, and " + unchecked + " was not read, so whether it is one of its inputs "
+                          "is not known; give the log another name or remove the file");
+        }
         try {
             if (!logFailed_) log_->Commit();
         } catch (const KestrinError& error) {
@@ -310,9 +333,13 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread& thread : threads) thread.join();
+    std::string unchecked;  // the first model whose inputs were not compared with the log
+    for (std::size_t i = 0; i < jobs.size() && unchecked.empty() && !options.logFile.empty(); ++i) {
+        if (!outcomes[i].logChecked) unchecked = jobs[i].names.obj;
+    }
     if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
         // What was finished before the signal stays; nothing begun after it is left.
-        report.CloseLog();
+        report.CloseLog(unchecked);
         Print(stderr, std::string("kestrin-cli: stopped by ") + (signalNumber == SIGINT    ? "SIGINT"
                                                                  : signalNumber == SIGTERM ? "SIGTERM"
                                                                                            : "SIGHUP"));
@@ -322,7 +349,7 @@ int main(int argc, char** argv) {
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
 
-    report.CloseLog();
+    report.CloseLog(unchecked);
     if (report.Failed()) status = std::max(status, static_cast<int>(kExitWrite));
     return status;
 }
