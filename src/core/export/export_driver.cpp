@@ -187,7 +187,7 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
     try {
         const std::vector<TextureCopy> copies = CopyTextures(check, question);
         MarkCopied(check, copies);
-        for (std::string& warning : KeptImageWarnings(copies)) log.Warn(WarningKind::KeptImage, std::move(warning));
+        for (Warning& warning : CopyWarnings(copies)) log.Warn(warning.kind, std::move(warning.text));
         return TextureCopyLines(copies);
     } catch (const std::exception& error) {
         return {std::string("Cannot copy the textures: ") + error.what()};

@@ -33,6 +33,8 @@ enum class WarningKind {
     MissingImage,    // a texture or bump map POV-Ray will not find
     MapLeftOut,      // an image POV-Ray cannot read or open; the material goes without it
     KeptImage,       // a different image beside the scene was kept, not replaced by the one found
+    ImageNotCopied,  // a copy refused (a link out, no image) or failed (a full disk)
+    LibraryCut,      // a texture library searched only in part, and an image is still missing
     UnopenableName,  // an output name POV-Ray cannot open
     DroppedFaces,    // faces with fewer than three corners or without area
     LightsLeftOut,   // lights beyond the 100 a scene holds

@@ -39,7 +39,7 @@ public:
     std::string Path(std::string_view relative) const { return (dir_.Path() / relative).string(); }
     void Put(std::string_view relative, std::string_view bytes = "image") const {
         fs::create_directories(fs::path(Path(relative)).parent_path());
-        test::WriteFile(Path(relative), bytes);
+        test::WriteFile(Path(relative), test::ImageBytes(bytes));
     }
 
     TextureCheckResult Check(const std::vector<MaterialRecord>& materials, std::string outputFolder = {},
@@ -306,10 +306,10 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     EXPECT_EQ(copies[1].action, CopyAction::Copied);
     EXPECT_EQ(copies[2].action, CopyAction::Copied);
     EXPECT_EQ(copies[3].action, CopyAction::NotCopied);
-    EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), "skin bytes");
-    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), "bump bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), test::ImageBytes("skin bytes"));
+    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), test::ImageBytes("bump bytes"));
     // Under its own name: the folder part is not made beside the outputs.
-    EXPECT_EQ(test::ReadFile(folders.Path("out/tile.png")), "tile bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/tile.png")), test::ImageBytes("tile bytes"));
     // No temporary left behind.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folders.Path("out"))) names.push_back(entry.path().filename());
@@ -373,8 +373,8 @@ TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {
         ASSERT_EQ(copies.size(), 2u);
         EXPECT_EQ(copies[0].action, row.action);
         EXPECT_EQ(copies[1].action, row.action);
-        EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), row.skinAfter);
-        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), row.bumpAfter);
+        EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), test::ImageBytes(row.skinAfter));
+        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), test::ImageBytes(row.bumpAfter));
     }
 }
 
@@ -388,16 +388,20 @@ TEST(TextureCopy, LeavesAnImageFoundUnderItsOwnNameAlone) {
     EXPECT_TRUE(TextureCopyLines(copies).empty());
 }
 
-TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsNamingTheFile) {
+TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsAsAWarningNamingTheFile) {
     TextureFolders folders;
     folders.Put("model/skin.jpg", "skin");
     folders.Put("plain", "a file, not a folder");
     const std::string outputFolder = folders.Path("plain/out");
     const TextureCheckResult result = folders.Check({Textured("skin.jpg", "jpeg")}, outputFolder);
     ScriptedQuestion question({});
-    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { CopyTextures(result, question); });
-    EXPECT_EQ(error.File(), outputFolder + "/skin.jpg");
-    EXPECT_NE(error.Message().find("Not a directory"), std::string::npos) << error.Message();
+    const std::vector<TextureCopy> copies = CopyTextures(result, question);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].action, CopyAction::Failed);
+    EXPECT_NE(copies[0].problem.find(outputFolder + "/skin.jpg: Cannot create file: Not a directory"),
+              std::string::npos)
+        << copies[0].problem;
+    EXPECT_EQ(CopyWarnings(copies), (std::vector<Warning>{{WarningKind::ImageNotCopied, copies[0].problem}}));
 }
 
 // The proof that the check names the file POV-Ray opens: copied under that name, POV-Ray renders.

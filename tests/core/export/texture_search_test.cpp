@@ -207,7 +207,7 @@ TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
     for (const Row& row : {Row{false, "old skin", CopyAction::Kept}, Row{true, "new skin", CopyAction::Replaced}}) {
         SCOPED_TRACE(row.overwrite);
         ContentTree tree;
-        tree.Put("Poser/runtime/Textures/Figures/skin.jpg", "new skin");
+        tree.Put("Poser/runtime/Textures/Figures/skin.jpg", test::ImageBytes("new skin"));
         tree.Put("out/skin.jpg", "old skin");
         const std::vector<MaterialRecord> materials{Textured("C:\\Poser\\Runtime\\Textures\\Figures\\skin.jpg")};
         TextureCheckRequest request = tree.Request(materials);
@@ -217,7 +217,7 @@ TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
         const std::vector<TextureCopy> copies = CopyTextures(result, answer);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(copies[0].action, row.action);
-        EXPECT_EQ(test::ReadFile(tree.Path("out/skin.jpg")), row.after);
+        EXPECT_EQ(test::ReadFile(tree.Path("out/skin.jpg")), row.overwrite ? test::ImageBytes(row.after) : row.after);
         const std::vector<std::string> warnings = KeptImageWarnings(copies);
         if (row.overwrite) {
             EXPECT_TRUE(warnings.empty());
