@@ -193,7 +193,9 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
     for (const fs::path& root : cut) {
         const std::string note = "Only part of " + root.string() + " was searched for textures (at most " +
                                  IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
-                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) + " deep)";
+                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) +
+                                 " deep): a missing image may lie beyond; give its folder with --texture-path "
+                                 "(Texture folders on the Output Files page)";
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
     return {};
