@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -42,11 +43,6 @@ bool WriteModel(const BenchFolder& folder, std::int64_t images) {
     return static_cast<bool>(objFile) && static_cast<bool>(mtlFile);
 }
 
-OutputFileNames NamesIn(const BenchFolder& folder) {
-    OutputFileNames names = DeriveOutputNames(folder.File("m.obj"));
-    return names;
-}
-
 // The model loaded from the folder, or false (the benchmark skipped).
 bool Prepare(benchmark::State& state, const BenchFolder& folder, SceneModel& model) {
     if (!folder.Ok() || !WriteModel(folder, state.range(0))) {
@@ -79,7 +75,7 @@ void TextureCheckOfMissingImages(benchmark::State& state) {
     request.materials = model.MaterialList;
     request.objFile = folder.File("m.obj");
     request.materialLibraryFile = model.MaterialLibraryFile;
-    request.outputFolder = folder.File("");
+    request.outputFolder = std::filesystem::path(folder.File("m.obj")).parent_path().string();
     request.guardedMaps = true;
     for (auto _ : state) benchmark::DoNotOptimize(CheckTextures(request).images.size());
     state.counters["images"] = static_cast<double>(state.range(0));
@@ -91,7 +87,7 @@ void ConversionOfMissingImages(benchmark::State& state) {
     BenchFolder folder;
     SceneModel model;
     if (!Prepare(state, folder, model)) return;
-    const OutputFileNames names = NamesIn(folder);
+    const OutputFileNames names = DeriveOutputNames(folder.File("m.obj"));
     ExportSettings settings;
     settings.GuardedImageMaps = true;
     settings.Mesh2 = true;

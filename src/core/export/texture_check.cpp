@@ -189,7 +189,11 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
         if (tree->Cut()) cut.push_back(root);
         if (auto found = tree->Find(parts); found && IsRegularFile(*found)) return found->string();
     }
-    if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+    // Beside the model is where the outputs go by default: that folder has been searched already.
+    const bool searched = std::find(plan.folders.begin(), plan.folders.end(), plan.outputFolder) != plan.folders.end();
+    if (!searched) {
+        if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+    }
     for (const fs::path& root : cut) {
         const std::string note = "Only part of " + root.string() + " was searched for textures (at most " +
                                  IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
