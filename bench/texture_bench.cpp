@@ -45,6 +45,7 @@ bool WriteModel(const BenchFolder& folder, std::int64_t images) {
 
 // The model loaded from the folder, or false (the benchmark skipped).
 bool Prepare(benchmark::State& state, const BenchFolder& folder, SceneModel& model) {
+    state.counters["images"] = static_cast<double>(state.range(0));
     if (!folder.Ok() || !WriteModel(folder, state.range(0))) {
         state.SkipWithError("cannot write the generated model");
         return false;
@@ -55,7 +56,7 @@ bool Prepare(benchmark::State& state, const BenchFolder& folder, SceneModel& mod
 }
 
 void TextureReminder(benchmark::State& state) {
-    BenchFolder folder;
+    const BenchFolder folder;
     SceneModel model;
     if (!Prepare(state, folder, model)) return;
     for (auto _ : state) {
@@ -63,7 +64,6 @@ void TextureReminder(benchmark::State& state) {
         for (int i = 0; i < 40; ++i) log.AppendLine("a line of the export before the reminder");
         benchmark::DoNotOptimize(LogTextureReminder(model.MaterialList, log));
     }
-    state.counters["images"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(TextureReminder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -78,7 +78,6 @@ void TextureCheckOfMissingImages(benchmark::State& state) {
     request.outputFolder = std::filesystem::path(folder.File("m.obj")).parent_path().string();
     request.guardedMaps = true;
     for (auto _ : state) benchmark::DoNotOptimize(CheckTextures(request).images.size());
-    state.counters["images"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(TextureCheckOfMissingImages)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +100,6 @@ void ConversionOfMissingImages(benchmark::State& state) {
         WriteOutputFiles(names, loaded, settings, lights, log);
         benchmark::DoNotOptimize(log.Warnings().size());
     }
-    state.counters["images"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(ConversionOfMissingImages)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

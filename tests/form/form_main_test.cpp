@@ -229,25 +229,23 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         std::function<void(TForm1&)> change;
         std::string message;
     };
+    // "Import..." of the scene with one button, then the scene's name in one output box.
+    const auto importScene = [&](auto button, auto box) {
+        return [this, button, box](TForm1& f) {
+            platform_.openAnswers.push_back(dir_.File("studio.pz3"));
+            (f.*button).Click();
+            (f.*box).SetText(dir_.File("studio.pz3"));
+        };
+    };
     const std::vector<Case> cases = {
         {"output = input", [&](TForm1& f) { f.Edit2.SetText(ObjPath()); }, "would overwrite the OBJ file"},
         {"output = the MTL file", [&](TForm1& f) { f.Edit11.SetText(dir_.File("small.mtl")); },
          "would overwrite the MTL file"},
         {"output = an image a material names", [&](TForm1& f) { f.Edit12.SetText(dir_.File("maps/./cloth.png")); },
          "the material include file would overwrite the image " + dir_.File("maps/cloth.png")},
-        {"output = the scene the camera came from",
-         [&](TForm1& f) {
-             platform_.openAnswers.push_back(dir_.File("studio.pz3"));
-             f.BitBtn4.Click();
-             f.Edit13.SetText(dir_.File("studio.pz3"));
-         },
+        {"output = the scene the camera came from", importScene(&TForm1::BitBtn4, &TForm1::Edit13),
          "the geometry include file would overwrite the Poser scene " + dir_.File("studio.pz3")},
-        {"output = the scene the lights came from",
-         [&](TForm1& f) {
-             platform_.openAnswers.push_back(dir_.File("studio.pz3"));
-             f.BitBtn7.Click();
-             f.Edit2.SetText(dir_.File("studio.pz3"));
-         },
+        {"output = the scene the lights came from", importScene(&TForm1::BitBtn7, &TForm1::Edit2),
          "the scene file would overwrite the Poser scene " + dir_.File("studio.pz3")},
         {"two outputs of one name", [](TForm1& f) { f.Edit11.SetText(f.Edit2.Text()); }, "are the same file"},
         {"an empty name", [](TForm1& f) { f.Edit13.SetText(""); }, "no name given for the geometry include file"},
