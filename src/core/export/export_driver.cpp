@@ -178,8 +178,8 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
 }
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
-// fails is told in the log, and the export still succeeds. The names the copies put in place are
-// there for POV-Ray, so they warn of nothing.
+// fails or is refused is a warning, and the export still succeeds. The names the copies put in
+// place are there for POV-Ray, so they warn of nothing.
 std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const ExportOptions& options,
                                            ProgressSink& log) {
     FixedOverwriteAnswer keep(false);
@@ -190,7 +190,9 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
         for (Warning& warning : CopyWarnings(copies)) log.Warn(warning.kind, std::move(warning.text));
         return TextureCopyLines(copies);
     } catch (const std::exception& error) {
-        return {std::string("Cannot copy the textures: ") + error.what()};
+        std::string text = std::string("Cannot copy the textures: ") + error.what();
+        log.Warn(WarningKind::ImageNotCopied, text);
+        return {std::move(text)};
     }
 }
 

@@ -59,8 +59,8 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 // earlier files of those names as they were. The model is read only, whether the export succeeds or
 // fails: the caller decides whether it stays loaded.
 // After the four files are in place the log tells where the images the materials name were found,
-// and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
-// thrown: the four files are complete and stay.
+// and with CopyTextures they are copied next to the scene file. A copy that fails or is refused is
+// a warning (ProgressSink::Warn), not thrown: the four files are complete and stay.
 // Returns what a render of the files needs beyond them.
 struct ExportOutcome {
     // The folders the texture check found images in that POV-Ray will not find from the scene's
