@@ -123,6 +123,27 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
     return {};
 }
 
+// Once the model is read, its MTL file and images are known: the --log file may be none of them,
+// and the --render picture none of its images. True, with the outcome's error, when one is.
+bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
+                          const ExportSettings& settings, const SceneModel& model, const std::string& picture) {
+    if (!options.render && options.logFile.empty()) return false;
+    const OutputFileNames& names = job.names;
+    const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
+    if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
+    outcome.logIsInput = !outcome.error.empty();
+    outcome.logChecked = true;
+    const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
+    if (!texture.empty()) {
+        outcome.error = picture + ": a material names this file as its image (" + texture +
+                        "), so --render does not replace it, not even with --force; give the scene "
+                        "another name with --pov";
+    }
+    if (outcome.error.empty()) return false;
+    outcome.exitCode = kExitUsage;
+    return true;
+}
+
 }  // namespace
 
 std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
@@ -218,22 +239,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
             outcome.warnings.push_back(names.obj + ": " + line);
         }
         // Like an output named as an input: refused settings, before any file is written.
-        if (options.render || !options.logFile.empty()) {
-            const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
-            if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
-            outcome.logIsInput = !outcome.error.empty();
-            outcome.logChecked = true;
-            const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
-            if (!texture.empty()) {
-                outcome.error = picture + ": a material names this file as its image (" + texture +
-                                "), so --render does not replace it, not even with --force; give the scene "
-                                "another name with --pov";
-            }
-            if (!outcome.error.empty()) {
-                outcome.exitCode = kExitUsage;
-                outcome.log = log.Lines();
-                return outcome;
-            }
+        if (RefuseInputsInTheWay(outcome, job, options, settings, model, picture)) {
+            outcome.log = log.Lines();
+            return outcome;
         }
         // Framed and lit from this model: each model of the run gets its own copy.
         ExportSettings modelSettings = settings;
