@@ -90,15 +90,9 @@ std::string NotEnoughMemory(const std::string& model) {
     return "not enough memory to read " + model + " (" + std::to_string(megabytes) + " MB)";
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    return fs::weakly_canonical(a, ignored) == fs::weakly_canonical(b, ignored);
-}
-
-// The image name, as the material holds it, under which POV-Ray would read picture as a texture;
-// empty when no material names it.
-std::string TextureAt(const std::string& picture, const SceneModel& model, const OutputFileNames& names,
-                      const ExportSettings& settings, FolderIndex* folderIndex) {
+// The texture check of a model just read, for what must be refused before its files are written.
+TextureCheckResult CheckModelTextures(const SceneModel& model, const OutputFileNames& names,
+                                      const ExportSettings& settings, FolderIndex* folderIndex) {
     TextureCheckRequest request;
     request.folderIndex = folderIndex;
     request.copyTextures = settings.CopyTextures;
@@ -107,10 +101,17 @@ std::string TextureAt(const std::string& picture, const SceneModel& model, const
     request.materialLibraryFile = model.MaterialLibraryFile;
     request.textureFolders = settings.TextureFolders;
     request.outputFolder = fs::path(names.pov).parent_path().string();
-    for (const TextureCheckImage& image : CheckTextures(request).images) {
-        if (image.Found() && SamePath(image.foundPath, picture)) return image.storedName;
+    return CheckTextures(request);
+}
+
+// The image name, as the material holds it, under which POV-Ray would read picture as a texture;
+// empty when no material names it.
+std::string TextureAt(const std::string& picture, const TextureCheckResult& check) {
+    const FileIdentity target(picture);
+    for (const TextureCheckImage& image : check.images) {
+        if (image.Found() && target.SameAs(FileIdentity(image.foundPath))) return image.storedName;
         for (const PovrayImageName& name : image.povrayNames) {
-            if (SamePath(name.path, picture)) return image.storedName;
+            if (target.SameAs(FileIdentity(name.path))) return image.storedName;
         }
     }
     return {};
@@ -136,6 +137,19 @@ std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool f
     return {};
 }
 
+// The --log file as the model's MTL file or one of its images; empty when it is neither.
+std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, const TextureCheckResult& check,
+                           const std::string& objFile) {
+    const FileIdentity log(logFile);
+    if (!model.MaterialLibraryFile.empty() && log.SameAs(FileIdentity(model.MaterialLibraryFile))) {
+        return LogClashMessage(logFile, model.MaterialLibraryFile, "the MTL file of " + objFile);
+    }
+    for (const std::string& image : ImagesRead(check)) {
+        if (log.SameAs(FileIdentity(image))) return LogClashMessage(logFile, image, "an image the materials of " + objFile + " name");
+    }
+    return {};
+}
+
 // Why POV-Ray could not render the scene of names, told before the model is converted; empty when
 // it can. The scene and the picture reach POV-Ray under any name, but the include lines hold the
 // includes' own names.
@@ -149,7 +163,38 @@ std::string RenderNameProblem(const OutputFileNames& names) {
     return {};
 }
 
+// Once the model is read, its MTL file and images are known: the --log file may be none of them,
+// and the --render picture none of its images. True, with the outcome's error, when one is.
+bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
+                          const ExportSettings& settings, const SceneModel& model, const std::string& picture) {
+    if (!options.render && options.logFile.empty()) return false;
+    const OutputFileNames& names = job.names;
+    const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
+    if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
+    outcome.logIsInput = !outcome.error.empty();
+    outcome.logChecked = true;
+    const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
+    if (!texture.empty()) {
+        outcome.error = picture + ": a material names this file as its image (" + texture +
+                        "), so --render does not replace it, not even with --force; give the scene "
+                        "another name with --pov";
+    }
+    if (outcome.error.empty()) return false;
+    outcome.exitCode = kExitUsage;
+    return true;
+}
+
 }  // namespace
+
+std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
+    return "--log " + logFile + " is also " + file + ", " + what + ": the log would replace it, so it is not "
+           "written; give the log another name";
+}
+
+std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
+    const RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
+    return render.folder + "/" + render.imageFile;
+}
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
     if (warnings.empty()) return {};
@@ -180,6 +225,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
     std::error_code ignored;
+    // No file, no inputs to be replaced by the log.
+    outcome.logChecked = !fs::exists(names.obj, ignored);
     if (const std::string kind = NonFileKind(names.obj); !kind.empty()) {
         outcome.exitCode = kExitRead;
         outcome.error = names.obj + ": is " + kind + ", not an OBJ file";
@@ -207,7 +254,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
     render.sceneIncludes = {names.geometryInclude, names.materialInclude};
-    const std::string picture = render.folder + "/" + render.imageFile;
+    const std::string picture = PictureOf(names, options);
     std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
     if (options.render) outputs.push_back(&picture);
     if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
@@ -244,16 +291,10 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }
-        if (options.render) {
-            // Like an output named as an input: a refused setting.
-            if (const std::string texture = TextureAt(picture, model, names, settings, job.folderIndex); !texture.empty()) {
-                outcome.exitCode = kExitUsage;
-                outcome.error = picture + ": a material names this file as its image (" + texture +
-                                "), so --render does not replace it, not even with --force; give the scene "
-                                "another name with --pov";
-                outcome.log = log.Lines();
-                return outcome;
-            }
+        // Like an output named as an input: refused settings, before any file is written.
+        if (RefuseInputsInTheWay(outcome, job, options, settings, model, picture)) {
+            outcome.log = log.Lines();
+            return outcome;
         }
         // Framed and lit from this model: each model of the run gets its own copy.
         ExportSettings modelSettings = settings;

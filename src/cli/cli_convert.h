@@ -36,7 +36,17 @@ struct JobOutcome {
     bool filesWritten = false;  // unless its files were in place before: then only its render was stopped
     // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
     std::vector<std::string> warnings;
+    // The --log file is one of the model's inputs (its MTL file or an image): it must not be replaced.
+    bool logIsInput = false;
+    // The model's inputs were all compared with the --log file (it was read, or it is no file).
+    bool logChecked = false;
 };
+
+// The refusal of a --log that names file, one of the run's inputs or outputs; what says which.
+std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what);
+
+// The picture --render makes of a model: MODEL.png beside its scene file.
+std::string PictureOf(const OutputFileNames& names, const CliOptions& options);
 
 // "MODEL.obj: 2 warnings:" and a line per warning; nothing when there is none.
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings);

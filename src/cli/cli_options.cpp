@@ -371,7 +371,8 @@ Output
   --force                  overwrite existing output files (and, with --copy-textures, images)
   --copy-textures          copy the images the materials name, where they are found, next to the
                            scene file under the names POV-Ray opens; a different file of the same
-                           name is kept, and named in a warning, unless --force
+                           name is kept, and named in a warning, unless --force; only images, and
+                           none through a link out of the model's, MTL's and texture folders
   --texture-path DIR       also look for the images in DIR and every folder below it (for a Poser
                            content folder, its Runtime/textures); repeatable, searched in order
 Geometry
@@ -420,7 +421,8 @@ Running
                            it is not rendered)
   -q, --quiet              print errors only
   -v, --verbose            print the whole progress log
-  --log FILE               write the whole progress log to FILE
+  --log FILE               write the whole progress log to FILE (put in place when the run
+                           ends; never one of the run's inputs or outputs)
   --render[=WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
                            window's preview does (default 320x240); "--render 640x480" also
                            gives the size

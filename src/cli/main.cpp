@@ -1,6 +1,7 @@
 // kestrin-cli: converts OBJ models in batches with the same reader and writers as the window.
 #include <malloc.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +21,12 @@
 #include "cli_options.h"
 #include "cli_signals.h"
 #include "export/ordered_blocks.h"
+#include "export/output_names.h"
 
 #include "import/poser_camera_reader.h"
 #include "import/poser_light_reader.h"
 #include "text/kestrin_error.h"
+#include "text/output_file.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"
@@ -39,23 +42,39 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fputc('\n', stream);
 }
 
+// A log may replace nothing, an empty file, a device or an earlier log (which begins with the
+// separator line every model's log begins with).
+bool LogMayReplace(const std::string& name) {
+    struct stat status{};
+    if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return true;
+    const std::string head = std::string(kSeparatorLine) + "\n";
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string start(head.size(), '\0');
+    const std::size_t count = std::fread(start.data(), 1, start.size(), file);
+    std::fclose(file);
+    return count == head.size() && start == head;
+}
+
 // Standard output and the --log file: the first write that fails is told at once, with its reason,
-// and the run then ends with the exit code of an output that could not be written.
+// and the run then ends with the exit code of an output that could not be written. The log is
+// written beside its name and put in place when the run ends, so a file of that name is never
+// emptied before every model has shown it is none of its inputs.
 class Report {
 public:
     explicit Report(std::string logName) : logName_(std::move(logName)) {}
-    ~Report() {
-        if (log_ != nullptr) std::fclose(log_);
-    }
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
     // False, told, when the log cannot be created.
     bool OpenLog() {
         if (logName_.empty()) return true;
-        log_ = std::fopen(logName_.c_str(), "wb");
-        if (log_ == nullptr) LogFailed(errno);
-        return log_ != nullptr;
+        try {
+            log_.emplace(logName_);
+        } catch (const KestrinError& error) {
+            LogFailed(error);
+        }
+        return log_.has_value();
     }
     // A line on standard output; Flush ends each model's lines.
     void Out(const std::string& text) {
@@ -71,21 +90,34 @@ public:
         if (std::fflush(stdout) != 0) OutFailed(errno);
     }
     void Log(const std::vector<LoggedLine>& lines) {
-        if (log_ == nullptr || logFailed_) return;
-        errno = 0;
-        bool ok = true;
-        for (const LoggedLine& line : lines) {
-            ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), log_) == line.text.size() &&
-                 std::fputc('\n', log_) != EOF;
+        if (!log_ || logFailed_) return;
+        try {
+            for (const LoggedLine& line : lines) {
+                log_->Text(line.text);
+                log_->Char('\n');
+            }
+        } catch (const KestrinError& error) {
+            LogFailed(error);
         }
-        if (!ok || std::fflush(log_) != 0) LogFailed(errno);
     }
-    void CloseLog() {
-        if (log_ == nullptr) return;
-        errno = 0;
-        const bool ok = std::fclose(log_) == 0;
-        log_ = nullptr;
-        if (!ok && !logFailed_) LogFailed(errno);
+    // A model found the log to be one of its inputs: nothing replaces that file.
+    void DropLog() { log_.reset(); }
+    // unchecked: a model whose MTL file and images are not known (not read, or its read failed):
+    // the log then replaces only what is no one's data (see LogMayReplace).
+    void CloseLog(const std::string& unchecked = {}) {
+        if (!log_) return;
+        if (!logFailed_ && !unchecked.empty() && !LogMayReplace(logName_)) {
+            logFailed_ = true;
+            Print(stderr, "kestrin-cli: --log " + logName_ + " is not written: the file there is no log of "
+                          "kestrin-cli, and " + unchecked + " was not read, so whether it is one of its inputs "
+                          "is not known; give the log another name or remove the file");
+        }
+        try {
+            if (!logFailed_) log_->Commit();
+        } catch (const KestrinError& error) {
+            LogFailed(error);
+        }
+        log_.reset();
     }
     bool Failed() const { return outFailed_ || logFailed_; }
 
@@ -94,12 +126,16 @@ private:
         outFailed_ = true;
         Print(stderr, "kestrin-cli: standard output: Cannot write: " + SystemReason(error));
     }
-    void LogFailed(int error) {
+    void LogFailed(const KestrinError& error) {
         logFailed_ = true;
-        Print(stderr, logName_ + ": Cannot write the log file: " + SystemReason(error));
+        // "Cannot write file: No space left on device": the reason after the action.
+        const std::string& message = error.Message();
+        const std::size_t reason = message.find(": ");
+        Print(stderr, logName_ + ": Cannot write the log file: " +
+                          (reason == std::string::npos ? message : message.substr(reason + 2)));
     }
     std::string logName_;
-    std::FILE* log_ = nullptr;
+    std::optional<OutputFile> log_;
     bool outFailed_ = false;
     bool logFailed_ = false;
 };
@@ -152,25 +188,26 @@ std::string FindSharedOutput(const std::vector<ModelJob>& jobs, const ExportSett
     return {};
 }
 
-std::filesystem::path Comparable(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error).lexically_normal();
-    std::filesystem::path path = std::filesystem::weakly_canonical(absolute, error);
-    return error ? absolute : path;
-}
-
-// The log is created before the first model: it must be none of the run's inputs or outputs.
-std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs, const ExportSettings& settings) {
+// The log is put in place when the run ends: it must be none of the files the run reads or writes.
+// Those known before any model is read are checked here; a model's MTL file and images are checked
+// once it is read (ConvertModel).
+std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jobs, const CliOptions& options) {
     if (logFile.empty()) return {};
-    const std::filesystem::path log = Comparable(logFile);
+    const FileIdentity log(logFile);
+    std::string clash;
+    auto check = [&](const std::string& file, const std::string& what) {
+        if (clash.empty() && !file.empty() && log.SameAs(FileIdentity(file))) clash = LogClashMessage(logFile, file, what);
+    };
+    check(options.cameraFrom, "the scene of --camera-from");
+    check(options.lightsFrom, "the scene of --lights-from");
     for (const ModelJob& job : jobs) {
-        std::vector<const std::string*> names = WrittenOutputs(job.names, settings);
-        names.insert(names.begin(), &job.names.obj);
-        for (const std::string* name : names) {
-            if (Comparable(*name) == log) return "--log " + logFile + " is also " + *name + " of this run";
+        check(job.names.obj, "a model of this run");
+        for (const std::string* name : WrittenOutputs(job.names, options.settings)) {
+            check(*name, "an output of " + job.names.obj);
         }
+        if (options.render) check(PictureOf(job.names, options), "the picture --render makes of " + job.names.obj);
     }
-    return {};
+    return clash;
 }
 
 bool LargeModel(const std::string& path) {
@@ -199,6 +236,9 @@ int main(int argc, char** argv) {
     }
 
     ExportSettings settings = options.settings;
+    for (const std::string* scene : {&options.cameraFrom, &options.lightsFrom}) {
+        if (!scene->empty()) settings.SceneFiles.push_back(*scene);
+    }
     LightTable lights;
     if (const int status = PrepareScene(options, settings, lights); status != kExitDone) return status;
 
@@ -225,7 +265,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    if (const std::string clash = LogClash(options.logFile, jobs, options.settings); !clash.empty()) {
+    if (const std::string clash = LogClash(options.logFile, jobs, options); !clash.empty()) {
         Print(stderr, "kestrin-cli: " + clash);
         return kExitUsage;
     }
@@ -284,6 +324,7 @@ int main(int argc, char** argv) {
                 report.Out(outcome.notice);
             }
             report.Flush();
+            if (outcome.logIsInput) report.DropLog();
             outcomes[index] = std::move(outcome);
             finished[index] = true;
             for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {
@@ -296,6 +337,10 @@ int main(int argc, char** argv) {
     for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread& thread : threads) thread.join();
+    std::string unchecked;  // the first model whose inputs were not compared with the log
+    for (std::size_t i = 0; i < jobs.size() && unchecked.empty() && !options.logFile.empty(); ++i) {
+        if (!outcomes[i].logChecked) unchecked = jobs[i].names.obj;
+    }
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
     if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
@@ -304,7 +349,7 @@ int main(int argc, char** argv) {
                                 std::any_of(outcomes.begin(), outcomes.end(),
                                             [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
         // What was finished before the signal stays; nothing begun after it is left.
-        report.CloseLog();
+        report.CloseLog(unchecked);
         if (stoppedAny) {
             Print(stderr, std::string("kestrin-cli: stopped by ") + name);
             return 128 + signalNumber;
@@ -314,7 +359,7 @@ int main(int argc, char** argv) {
               std::string("kestrin-cli: ") + name + " came after the last model was finished; nothing was stopped");
     }
 
-    report.CloseLog();
+    report.CloseLog(unchecked);
     if (report.Failed()) status = std::max(status, static_cast<int>(kExitWrite));
     return status;
 }

@@ -224,6 +224,9 @@ public:
     void SetColor(LogColor color) override { color_ = color; }
     void AppendLine(std::string_view line) override;
     bool HasLineIgnoringCase(std::string_view text) const override;
+    std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override {
+        return LinesAmong(lines_, texts);
+    }
     void ProcessPendingMessages() override { platform_.ProcessPendingMessages(); }
 
     const std::vector<LoggedLine>& Lines() const { return lines_; }

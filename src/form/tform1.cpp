@@ -209,6 +209,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.CopyTextures = CheckBox14.Checked();
     settings.SkipUdo = SkipUdoCheckBox.Checked();
     settings.TextureFolders = textureFolders_;
+    settings.SceneFiles = importedScenes_;
     // With both unticked the files are the older default output, byte for byte.
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
@@ -217,6 +218,14 @@ ExportSettings TForm1::CurrentExportSettings() const {
     camera.OrthographicCamera = OrthographicCamera;
     camera.CameraName = CameraName;
     return settings;
+}
+
+void TForm1::RememberImportedScene(const std::string& scene) {
+    std::error_code ignored;
+    const std::string path = std::filesystem::absolute(scene, ignored).lexically_normal().string();
+    if (std::find(importedScenes_.begin(), importedScenes_.end(), path) == importedScenes_.end()) {
+        importedScenes_.push_back(path);
+    }
 }
 
 OutputFileNames TForm1::CurrentOutputFileNames() const {

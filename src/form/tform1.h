@@ -375,6 +375,10 @@ private:
     void ShowTextureFolders(int selected);
 
     std::vector<std::string> textureFolders_;
+    // The Poser scenes the camera and the lights were imported from, as full paths: Finish
+    // refuses an output that would replace one.
+    std::vector<std::string> importedScenes_;
+    void RememberImportedScene(const std::string& scene);
     std::string shownTexturePath_;
     std::string shownBumpPath_;
     WorkflowState state_ = WorkflowState::Idle;

@@ -20,6 +20,7 @@ void TForm1::BitBtn4Click() {
             CameraSettings settings = CurrentExportSettings().Camera;
             applied = ApplyPoserCamera(settings, camera);
             if (applied) {
+                RememberImportedScene(*chosen);
                 for (const SettingField& field : kCameraFields) SettingBox(field).SetText(settings.*field.camera);
                 CameraName = settings.CameraName;
                 Label48.SetCaption(CameraName);

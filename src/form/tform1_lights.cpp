@@ -138,6 +138,7 @@ void TForm1::BitBtn7Click() {
             if (found || imported.lightsOnLeftOut > 0) Lights.SetLightsLeftOut(*chosen, imported.lightsOnLeftOut);
             // A file without lights is no reason to lose the lights the user has.
             if (found) {
+                RememberImportedScene(*chosen);
                 ComboBox2.ClearItems();
                 for (const LightRecord& light : lightsOn) ComboBox2.AddItem(light.Name);
                 Lights.ReplaceAll(lightsOn);

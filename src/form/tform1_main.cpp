@@ -127,7 +127,8 @@ void TForm1::BitBtn2Click() {
     // be followed by a refusal.
     if (!stop) {
         try {
-            CheckExportRequest(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights);
+            if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
+            CheckExportRequest(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights, folderIndex_.get());
         } catch (const std::exception& error) {
             ShowError(error.what());
             stop = true;

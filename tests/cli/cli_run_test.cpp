@@ -359,7 +359,7 @@ TEST(CliRunTest, CopyTexturesKeepsADifferentImageUnlessForced) {
     test::WriteFile(dir.File("m.obj"), "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Face\nf 1 2 3\n");
     test::WriteFile(dir.File("m.mtl"), "newmtl Face\nKd 1 1 1\nmap_Kd maps\\face.ppm\n");
     fs::create_directories(dir.File("out/maps"));
-    test::WriteFile(dir.File("out/maps/face.ppm"), "new face");
+    test::WriteFile(dir.File("out/maps/face.ppm"), test::ImageBytes("new face"));
     test::WriteFile(dir.File("out/face.ppm"), "older face");
 
     const CliRun kept = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("m.obj")});
@@ -373,7 +373,7 @@ TEST(CliRunTest, CopyTexturesKeepsADifferentImageUnlessForced) {
 
     const CliRun forced = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", dir.File("m.obj")});
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
-    EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), "new face");
+    EXPECT_EQ(test::ReadFile(dir.File("out/face.ppm")), test::ImageBytes("new face"));
     EXPECT_EQ(forced.output.find("is kept"), std::string::npos) << forced.output;
 }
 

@@ -145,5 +145,55 @@ TEST(CliTexturesTest, AnOlderCopyBesideTheOutputsIsNamedOrReplacedWithForce) {
     EXPECT_EQ(names, (std::vector<std::string>{"fig.inc", "fig.pov", "fig.udo", "fig_mat.inc", "skin.ppm"}));
 }
 
+// A downloaded figure whose image is a link to a private file: not copied, told without -v with
+// how to allow it, and --strict fails the model; the link's target given as a texture folder lets
+// it through, and then only the image is copied.
+TEST(CliTexturesTest, ACopyThroughALinkOutOfTheModelsFolderIsRefusedAndTold) {
+    test::TempDir dir;
+    WriteModel(dir, "download/fig.obj", "skin.ppm");
+    fs::create_directories(dir.File("home"));
+    test::WriteFile(dir.File("home/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    fs::create_symlink("../home/id_rsa", dir.File("download/skin.ppm"));
+    const std::string model = dir.File("download/fig.obj");
+
+    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", model});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(fs::exists(dir.File("out/skin.ppm")));
+    EXPECT_NE(run.output.find(model + ": 1 warning:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("warning: image " + dir.File("download/skin.ppm") + " is a link to " +
+                              dir.File("home/id_rsa") + ", outside the folders of the model"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("--texture-path"), std::string::npos) << run.output;
+
+    const CliRun strict = RunCli({"-o", dir.File("strict"), "--copy-textures", "--strict", model});
+    EXPECT_EQ(strict.exitCode, 5) << strict.output;
+
+    // Allowed, the link leads to no image: still not copied, for its content.
+    const CliRun allowed = RunCli({"-o", dir.File("allowed"), "--copy-textures", "--texture-path", dir.File("home"), model});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.output;
+    EXPECT_FALSE(fs::exists(dir.File("allowed/skin.ppm")));
+    EXPECT_NE(allowed.output.find("is no picture"), std::string::npos) << allowed.output;
+
+    test::WriteFile(dir.File("home/id_rsa"), Ppm('\x10'));
+    const CliRun image = RunCli({"-o", dir.File("image"), "--copy-textures", "--texture-path", dir.File("home"), model});
+    EXPECT_EQ(image.exitCode, 0) << image.output;
+    EXPECT_EQ(test::ReadFile(dir.File("image/skin.ppm")), Ppm('\x10'));
+}
+
+// A copy that cannot be made (here a folder in its place) is a warning without -v, and --strict
+// fails the model; the four files are written.
+TEST(CliTexturesTest, AFailedCopyIsAWarning) {
+    test::TempDir dir;
+    WriteModel(dir, "fig.obj", "skin.ppm");
+    test::WriteFile(dir.File("skin.ppm"), Ppm('\x20'));
+    fs::create_directories(dir.File("out/skin.ppm/inside"));
+    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("fig.obj")});
+    EXPECT_EQ(run.exitCode, 5) << run.output;
+    EXPECT_NE(run.output.find("warning: image " + dir.File("skin.ppm") + " not copied: "), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(fs::exists(dir.File("out/fig.pov")));
+}
+
 }  // namespace
 }  // namespace kestrin

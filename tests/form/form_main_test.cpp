@@ -229,10 +229,24 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         std::function<void(TForm1&)> change;
         std::string message;
     };
+    // "Import..." of the scene with one button, then the scene's name in one output box.
+    const auto importScene = [&](auto button, auto box) {
+        return [this, button, box](TForm1& f) {
+            platform_.openAnswers.push_back(dir_.File("studio.pz3"));
+            (f.*button).Click();
+            (f.*box).SetText(dir_.File("studio.pz3"));
+        };
+    };
     const std::vector<Case> cases = {
         {"output = input", [&](TForm1& f) { f.Edit2.SetText(ObjPath()); }, "would overwrite the OBJ file"},
         {"output = the MTL file", [&](TForm1& f) { f.Edit11.SetText(dir_.File("small.mtl")); },
          "would overwrite the MTL file"},
+        {"output = an image a material names", [&](TForm1& f) { f.Edit12.SetText(dir_.File("maps/./cloth.png")); },
+         "the material include file would overwrite the image " + dir_.File("maps/cloth.png")},
+        {"output = the scene the camera came from", importScene(&TForm1::BitBtn4, &TForm1::Edit13),
+         "the geometry include file would overwrite the Poser scene " + dir_.File("studio.pz3")},
+        {"output = the scene the lights came from", importScene(&TForm1::BitBtn7, &TForm1::Edit2),
+         "the scene file would overwrite the Poser scene " + dir_.File("studio.pz3")},
         {"two outputs of one name", [](TForm1& f) { f.Edit11.SetText(f.Edit2.Text()); }, "are the same file"},
         {"an empty name", [](TForm1& f) { f.Edit13.SetText(""); }, "no name given for the geometry include file"},
         {"both headers", [](TForm1& f) { f.CheckBox8.Click(); f.CheckBox12.Click(); }, "exclude each other"},
@@ -252,6 +266,8 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         {"a camera box of two commas", [](TForm1& f) { f.Edit17.SetText("1,5,2"); },
          "Camera Z Position \"1,5,2\" is not a number"},
     };
+    const std::string scene = ReadFile(TestDataPath("poser/studio_scene.pz3"));
+    WriteFile(dir_.File("studio.pz3"), scene);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form_ = std::make_unique<TForm1>(platform_);
@@ -272,6 +288,8 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         EXPECT_EQ(last.color, kInstructionRed);
         for (const std::string& output : outputs) EXPECT_EQ(ReadFile(output), "old") << output;
         EXPECT_EQ(ReadFile(ObjPath()), ReadFile(TestDataPath("form/small.obj")));
+        EXPECT_EQ(ReadFile(dir_.File("maps/cloth.png")), "not read: the export only looks for it");
+        EXPECT_EQ(ReadFile(dir_.File("studio.pz3")), scene);
         ExpectReady(Form());
     }
 }

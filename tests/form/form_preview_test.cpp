@@ -114,7 +114,7 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         fs::create_directories(dir_.Path() / "maps");
-        WriteFile(dir_.File("maps/cloth.png"), "new cloth");
+        WriteFile(dir_.File("maps/cloth.png"), ImageBytes("new cloth"));
         WriteFile(dir_.File("cloth.png"), "older cloth");
         RemoveOutputs();
         Load();
@@ -136,7 +136,7 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
                                               dir_.File("maps/cloth.png")))
                 << warning;
         }
-        EXPECT_EQ(ReadFile(dir_.File("cloth.png")), c.after);
+        EXPECT_EQ(ReadFile(dir_.File("cloth.png")), kept ? std::string(c.after) : ImageBytes(c.after));
         EXPECT_EQ(platform_.unansweredBoxes, 0);
     }
 }

@@ -50,6 +50,29 @@ TEST_F(WarningsTest, OneBoxAfterFinishListsEachProblemAndTheLogHasThemInRed) {
     EXPECT_EQ(platform_.messages[2].text, "There are no lights. Continue?");
 }
 
+// "Copy the textures" takes no file through a link out of the model's folder: the box after
+// "Finish" says so, as the log does in red.
+TEST_F(WarningsTest, ACopyRefusedIsInTheBoxAfterFinishAndRedInTheLog) {
+    std::filesystem::remove(dir_.File("maps/cloth.png"));
+    const test::TempDir elsewhere;
+    test::WriteFile(elsewhere.File("key"), "-----BEGIN PRIVATE KEY-----\n");
+    std::filesystem::create_symlink(elsewhere.File("key"), dir_.File("maps/cloth.png"));
+    Load();
+    Form().CheckBox14.SetChecked(true);
+    Finish();
+    ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
+    const std::string box = platform_.messages[1].text;
+    const std::string warning = "image " + dir_.File("maps/cloth.png") + " is a link to " + elsewhere.File("key") +
+                                ", outside the folders of the model";
+    EXPECT_TRUE(Contains(box, "\n" + warning)) << box;
+    bool red = false;
+    for (const LoggedLine& logged : Form().RichEdit1.Lines()) {
+        red = red || (logged.text.rfind(warning, 0) == 0 && logged.color == kInstructionRed);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("cloth.png")));
+}
+
 // Lights 101 to 103 are on, 104 is off: three are lost to the scene.
 TEST_F(WarningsTest, LightsBeyondTheHundredthAreWarnedOfAtFinish) {
     std::string scene;

@@ -39,6 +39,9 @@ std::map<std::string, std::string> FolderFiles(const std::filesystem::path& fold
 // link leads to was written through it.
 std::map<std::string, std::string> FolderEntries(const std::filesystem::path& folder);
 
+// A PNG file's signature and then text: bytes the texture copy takes for an image.
+inline std::string ImageBytes(std::string_view text) { return std::string("\x89PNG\r\n\x1a\n") + std::string(text); }
+
 // Expected output written with "\n" line ends, turned into the files' CR LF.
 std::string Crlf(std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "export/povray_text.h"
 #include "export/scene_writer.h"
 #include "export/writers.h"
+#include "text/fields.h"
 #include "text/kestrin_error.h"
 #include "text/numbers.h"
 #include "text/output_file.h"
@@ -60,10 +62,11 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
     log.AppendLine(kBlankLine);
 }
 
-// True when it was shown: when some material names an image.
-bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
+}  // namespace
+
+bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
-    for (const MaterialRecord& material : model.MaterialList) {
+    for (const MaterialRecord& material : materials) {
         if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
             anyImage = true;
             break;
@@ -73,19 +76,20 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
 
     log.SetColor(kInstructionRed);
     log.AppendLine("Textures needed (PNG format required only if alpha transp. is used):");
-    // A sink need not remember its lines, so the names listed here are remembered too.
-    std::vector<std::string_view> listed;
-    auto listOnce = [&](const std::string& file) {
-        if (file.empty() || log.HasLineIgnoringCase(file)) return;
-        for (std::string_view earlier : listed) {
-            if (EqualsIgnoringAsciiCase(earlier, file)) return;
+    // Each name once, ignoring letter case, and none that is a line of the log already. The log is
+    // asked once for all names, and a sink need not remember its lines, so the names listed here
+    // are remembered too.
+    std::vector<std::string_view> names;
+    for (const MaterialRecord& material : materials) {
+        for (const std::string* file : {&material.TextureFile, &material.BumpFile}) {
+            if (!file->empty()) names.push_back(*file);
         }
-        listed.push_back(file);
-        log.AppendLine(file);
-    };
-    for (const MaterialRecord& material : model.MaterialList) {
-        listOnce(material.TextureFile);
-        listOnce(material.BumpFile);
+    }
+    const std::vector<bool> inLog = log.HasLinesIgnoringCase(names);
+    std::unordered_set<std::string> listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (inLog[i] || !listed.insert(ToLowerAscii(names[i])).second) continue;
+        log.AppendLine(names[i]);
     }
     log.SetColor(kProgressBlue);
     log.AppendLine(kBlankLine);
@@ -95,6 +99,8 @@ bool LogTextureReminder(const SceneModel& model, ProgressSink& log) {
     log.AppendLine(kSeparatorLine);
     return true;
 }
+
+namespace {
 
 TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model,
                                    const ExportSettings& settings, const ExportOptions& options) {
@@ -198,8 +204,8 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
 }
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
-// fails is told in the log, and the export still succeeds. The names the copies put in place are
-// there for POV-Ray, so they warn of nothing.
+// fails or is refused is a warning, and the export still succeeds. The names the copies put in
+// place are there for POV-Ray, so they warn of nothing.
 std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const ExportOptions& options,
                                            ProgressSink& log) {
     FixedOverwriteAnswer keep(false);
@@ -207,20 +213,20 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
     try {
         const std::vector<TextureCopy> copies = CopyTextures(check, question);
         MarkCopied(check, copies);
-        for (std::string& warning : KeptImageWarnings(copies)) log.Warn(WarningKind::KeptImage, std::move(warning));
+        for (Warning& warning : CopyWarnings(copies)) log.Warn(warning.kind, std::move(warning.text));
         return TextureCopyLines(copies);
     } catch (const std::exception& error) {
-        return {std::string("Cannot copy the textures: ") + error.what()};
+        std::string text = std::string("Cannot copy the textures: ") + error.what();
+        log.Warn(WarningKind::ImageNotCopied, text);
+        return {std::move(text)};
     }
 }
 
 // After the reminder: found images in green, the rest in its red; the log then goes back to the
 // colour the reminder left (or the summary's green), which the last line takes. Returns the folders
 // of the images POV-Ray will not find from the scene's folder.
-std::vector<std::string> LogTextureCheck(const OutputFileNames& names, const SceneModel& model,
-                                         const ExportSettings& settings, const ExportOptions& options, bool reminded,
-                                         ProgressSink& log) {
-    TextureCheckResult check = CheckTexturesOf(names, model, settings, options);
+std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const ExportSettings& settings,
+                                         const ExportOptions& options, bool reminded, ProgressSink& log) {
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
@@ -280,8 +286,11 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
 }  // namespace
 
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights) {
+                        const LightTable& lights, FolderIndex* folderIndex) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
+    ExportOptions options;
+    options.folderIndex = folderIndex;
+    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(CheckTexturesOf(names, model, settings, options)));
     CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
     for (const std::string* name : OutputNames(names, !plan.SkipUdo)) CheckOutputLink(*name);
 }
@@ -289,6 +298,9 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
     const ExportPlan plan = PlanExport(names, model, settings, lights);
+    // Before anything is written: no output may replace an image the materials name.
+    TextureCheckResult textureCheck = CheckTexturesOf(names, model, settings, options);
+    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(textureCheck));
     BackgroundSweep sweep(SweptNames(names, options), options.staleSweep, log);
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
@@ -354,9 +366,9 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     if (options.filesInPlace != nullptr) *options.filesInPlace = true;
 
     LogSummary(names, plan.SkipUdo, log);
-    const bool reminded = LogTextureReminder(model, log);
+    const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
-    outcome.imageFolders = LogTextureCheck(names, model, settings, options, reminded, log);
+    outcome.imageFolders = LogTextureCheck(textureCheck, settings, options, reminded, log);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,13 @@ struct ExportOptions {
 
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
 // POV-Ray 3.7 header together; output names that are empty, folders, the same file twice or an
-// input, symbolic links out of their folder; values the files cannot hold (the Geometry and Camera boxes, the lights, the materials and
-// the positions after the transform). Throws the KestrinError WriteOutputFiles would throw. The
+// input, symbolic links out of their folder; values the files cannot hold (the Geometry and Camera
+// boxes, the lights, the materials and the positions after the transform); an output that is an image
+// the texture check finds (looked up through folderIndex when given). Throws the KestrinError
+// WriteOutputFiles would throw. The
 // window asks this before its overwrite questions.
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights);
+                        const LightTable& lights, FolderIndex* folderIndex = nullptr);
 
 // Writes the four files of one conversion, all or nothing (the stale temporaries of these names,
 // and of options.laterOutputs, go meanwhile, each named in the log): each goes to a temporary file
@@ -69,8 +72,8 @@ void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, c
 // earlier files of those names as they were. The model is read only, whether the export succeeds or
 // fails: the caller decides whether it stays loaded.
 // After the four files are in place the log tells where the images the materials name were found,
-// and with CopyTextures they are copied next to the scene file. A copy that fails is logged, not
-// thrown: the four files are complete and stay.
+// and with CopyTextures they are copied next to the scene file. A copy that fails or is refused is
+// a warning (ProgressSink::Warn), not thrown: the four files are complete and stay.
 // Returns what a render of the files needs beyond them.
 struct ExportOutcome {
     // The folders the texture check found images in that POV-Ray will not find from the scene's
@@ -79,5 +82,10 @@ struct ExportOutcome {
 };
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
+
+// The texture reminder the log shows after the summary: each image the materials name, once
+// (ignoring letter case), and none that is a line of the log already. Linear in the names and the
+// log's lines. True when shown: when some material names an image.
+bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log);
 
 }  // namespace kestrin

@@ -1,6 +1,7 @@
 #include "export/export_plan.h"
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,7 +19,28 @@ namespace fs = std::filesystem;
 struct NamedPath {
     std::string role;
     const std::string* path;
+    const char* readBy = " that is being converted";  // why the run needs it as it is
 };
+
+// An output that is one of inputs would be replaced by what is made from it.
+void CheckOutputIsNoInput(const NamedPath& output, std::span<const NamedPath> inputs) {
+    const FileIdentity identity(*output.path);
+    for (const NamedPath& input : inputs) {
+        if (!input.path->empty() && identity.SameAs(FileIdentity(*input.path))) {
+            throw KestrinError(ErrorKind::Usage, *output.path, 0,
+                               std::string("the ") + output.role + " would overwrite the " + input.role + " " +
+                                   *input.path + input.readBy);
+        }
+    }
+}
+
+std::vector<NamedPath> Outputs(const OutputFileNames& names, bool skipUdo) {
+    std::vector<NamedPath> outputs;
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (!skipUdo || output.readByPovray) outputs.push_back({std::string(output.role), &(names.*output.name)});
+    }
+    return outputs;
+}
 
 // A folder of that name would only fail at the final rename, after other outputs had replaced
 // their targets. (A device is written in place by OutputFile.)
@@ -30,13 +52,13 @@ void CheckTargetKind(const NamedPath& output) {
     }
 }
 
-void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, bool skipUdo) {
-    std::vector<NamedPath> outputs;
-    for (const OutputFileRole& output : kOutputFiles) {
-        if (!skipUdo || output.readByPovray) outputs.push_back({std::string(output.role), &(names.*output.name)});
-    }
+void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings) {
+    const std::vector<NamedPath> outputs = Outputs(names, settings.SkipUdo);
     std::vector<NamedPath> inputs{{"OBJ file", &names.obj}};
     if (!model.MaterialLibraryFile.empty()) inputs.push_back({"MTL file", &model.MaterialLibraryFile});
+    for (const std::string& scene : settings.SceneFiles) {
+        inputs.push_back({"Poser scene", &scene, " that the camera or the lights are taken from"});
+    }
 
     for (const NamedPath& output : outputs) {
         if (output.path->empty()) {
@@ -51,13 +73,7 @@ void CheckOutputNames(const OutputFileNames& names, const SceneModel& model, boo
                                        *outputs[j].path + " are the same file; each output needs its own name");
             }
         }
-        for (const NamedPath& input : inputs) {
-            if (!input.path->empty() && SameFile(*outputs[i].path, *input.path)) {
-                throw KestrinError(ErrorKind::Usage, *outputs[i].path, 0,
-                                   std::string("the ") + outputs[i].role + " would overwrite the " + input.role +
-                                       " " + *input.path + " that is being converted");
-            }
-        }
+        CheckOutputIsNoInput(outputs[i], inputs);
         CheckTargetKind(outputs[i]);
     }
 }
@@ -79,7 +95,7 @@ ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, con
                            "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
                            "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
     }
-    CheckOutputNames(names, model, settings.SkipUdo);
+    CheckOutputNames(names, model, settings);
     ExportPlan plan;
     static_cast<ExportFlags&>(plan) = settings;
     plan.Transform = ReadGeometryTransform(settings, names.obj);
@@ -87,6 +103,12 @@ ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, con
     CheckLightValues(lights, names.pov);
     CheckMaterialValues(model, names.materialInclude);
     return plan;
+}
+
+void CheckOutputsAreNoImages(const OutputFileNames& names, bool skipUdo, std::span<const std::string> images) {
+    std::vector<NamedPath> inputs;
+    for (const std::string& image : images) inputs.push_back({"image", &image, " that a material names"});
+    for (const NamedPath& output : Outputs(names, skipUdo)) CheckOutputIsNoInput(output, inputs);
 }
 
 }  // namespace kestrin

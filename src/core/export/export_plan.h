@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,11 +46,16 @@ ExportPlan ReadExportPlan(const ExportSettings& settings, std::string_view objFi
 
 // The one step from the settings to the plan, before any file is opened. Refused, in this order
 // and with the first refusal thrown: the MegaPOV and the POV-Ray 3.7 header together; output names
-// that are empty, the same file twice, an input or a folder; a Geometry box that is no number or
+// that are empty, the same file twice, an input (the OBJ, the MTL, a Poser scene of
+// settings.SceneFiles) or a folder; a Geometry box that is no number or
 // beyond the 32-bit range; a camera box or light value the scene file cannot hold; a material value
 // the material include cannot hold. The positions after the transform are checked where they are
 // made (CheckExportRequest checks them without making them).
 ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                       const LightTable& lights);
+
+// Refuses an output that is one of images, the files the texture check found (which POV-Ray and a
+// copy read): KestrinError (ErrorKind::Usage) naming the output and the image.
+void CheckOutputsAreNoImages(const OutputFileNames& names, bool skipUdo, std::span<const std::string> images);
 
 }  // namespace kestrin

@@ -51,6 +51,9 @@ struct ExportSettings : ExportFlags {
     std::string TranslateZ = "0.0";
     // Camera page
     CameraSettings Camera;
+    // The Poser scenes the camera and the lights were taken from (Import..., --camera-from,
+    // --lights-from): inputs no output may replace.
+    std::vector<std::string> SceneFiles{};
 };
 
 // The outputs an export writes: the UDO file only when it is not skipped.

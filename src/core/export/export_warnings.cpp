@@ -108,6 +108,8 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
         }
     }
     for (const std::string& text : result.warnings) warnings.push_back({WarningKind::UnopenableName, text});
+    // Made only where an image was not found: the library may hold it beyond the walk's bounds.
+    for (const std::string& text : result.notes) warnings.push_back({WarningKind::LibraryCut, text});
     return warnings;
 }
 

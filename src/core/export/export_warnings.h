@@ -22,7 +22,7 @@ DroppedFaces CountDroppedFaces(const ExportView& view, OrderedBlocks& blocks);
 DroppedFaces CountDroppedFaces(const ExportView& view);
 
 // The texture check's findings that stop or spoil the render: a missing image, a map left out,
-// an output name POV-Ray cannot open.
+// an output name POV-Ray cannot open, a library searched only in part while an image is missing.
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result);
 
 }  // namespace kestrin

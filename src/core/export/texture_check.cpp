@@ -1,6 +1,7 @@
 #include "export/texture_check.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,11 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "export/image_content.h"
 #include "export/output_names.h"
 #include "text/fields.h"
 #include "text/numbers.h"
@@ -29,14 +34,6 @@ bool IsFolderSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 bool HasHighBytes(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
-}
-
-std::string ToLower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 // The parts of a stored name between folder separators, a leading Windows drive dropped.
@@ -139,6 +136,26 @@ public:
         return *trees_;
     }
 
+    // Where a copy may read from: the OBJ's and the MTL's folders, the folders the user gave and
+    // the libraries searched, each with its links resolved.
+    std::vector<std::string> CopyFolders() const {
+        std::vector<fs::path> trusted = folders;
+        AddOnce(trusted, outputFolder);
+        for (const std::string& given : request_.textureFolders) {
+            if (!given.empty()) AddOnce(trusted, Normal(fs::path(given)));
+        }
+        if (trees_) {
+            for (const fs::path& tree : *trees_) AddOnce(trusted, tree);
+        }
+        std::vector<std::string> resolved;
+        for (const fs::path& folder : trusted) {
+            std::error_code error;
+            const fs::path real = fs::canonical(folder, error);
+            if (!error) resolved.push_back(real.string());
+        }
+        return resolved;
+    }
+
 private:
     const TextureCheckRequest& request_;
     FolderIndex& index_;
@@ -172,11 +189,17 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
         if (tree->Cut()) cut.push_back(root);
         if (auto found = tree->Find(parts); found && IsRegularFile(*found)) return found->string();
     }
-    if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+    // Beside the model is where the outputs go by default: that folder has been searched already.
+    const bool searched = std::find(plan.folders.begin(), plan.folders.end(), plan.outputFolder) != plan.folders.end();
+    if (!searched) {
+        if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+    }
     for (const fs::path& root : cut) {
         const std::string note = "Only part of " + root.string() + " was searched for textures (at most " +
                                  IntegerText(static_cast<std::int64_t>(FolderTree::kMostFolders)) + " folders, " +
-                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) + " deep)";
+                                 IntegerText(static_cast<std::int64_t>(FolderTree::kMostDepth)) +
+                                 " deep): a missing image may lie beyond; give its folder with --texture-path "
+                                 "(Texture folders on the Output Files page)";
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     }
     return {};
@@ -280,6 +303,7 @@ public:
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
@@ -327,13 +351,84 @@ bool SameBytes(const std::string& first, const std::string& second) {
     }
 }
 
-// replace false: a file that appears under target meanwhile is kept (KestrinError naming it).
-void CopyFile(const std::string& source, const std::string& target, bool replace) {
-    FileDescriptor in(OpenForReading(source));
+bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
+    const auto [mismatch, ignored] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return mismatch == folder.end();
+}
+
+const char* kHowToAllow =
+    " (to copy it, add the folder it is in to the texture folders: --texture-path, or Texture folders on the "
+    "Output Files page)";
+
+// The found image, opened for the copy once it is known to be one: its real path (links resolved)
+// lies in a folder the copy may read, and its content is an image. Refused, problem tells why.
+struct CopySource {
+    std::optional<FileDescriptor> file;
+    mode_t mode = 0;
+    std::string problem;
+};
+
+CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResult& result) {
+    CopySource source;
+    const std::string& found = image.foundPath;
+    std::error_code error;
+    const fs::path real = fs::canonical(found, error);
+    if (error) {
+        source.problem = "image " + found + " cannot be read: " + error.message() + "; not copied";
+        return source;
+    }
+    const bool trusted = image.chosen || std::any_of(result.copyFolders.begin(), result.copyFolders.end(),
+                                                     [&](const std::string& folder) { return IsInsideFolder(real, folder); });
+    if (!trusted) {
+        const fs::path plain = fs::absolute(found, error).lexically_normal();
+        source.problem = plain == real ? "image " + found + " lies outside the folders of the model, its MTL file and "
+                                                             "the texture folders; not copied"
+                                       : "image " + found + " is a link to " + real.string() +
+                                             ", outside the folders of the model, its MTL file and the texture "
+                                             "folders; not copied, the link not followed";
+        source.problem += kHowToAllow;
+        return source;
+    }
+    // The real path, not the link: what was judged is what is read.
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status{};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int reason = fd < 0 ? errno : EINVAL;
+        if (fd >= 0) ::close(fd);
+        source.problem = "image " + found + " cannot be read: " + SystemReason(reason) + "; not copied";
+        return source;
+    }
+    source.file.emplace(fd);
+    char head[kImageHeadBytes];
+    const ssize_t count = ::pread(fd, head, sizeof head, 0);
+    const std::string_view content(head, count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (ImageFormatOf(content, static_cast<std::uint64_t>(status.st_size)).empty()) {
+        source.problem = "image " + found + " is no picture: its content is none of the formats POV-Ray reads "
+                         "(PNG, JPEG, TGA, GIF, BMP, PPM/PGM, TIFF, IFF, HDR, EXR); not copied";
+        source.file.reset();
+        return source;
+    }
+    source.mode = status.st_mode;
+    return source;
+}
+
+// replace false: a file that appears under target meanwhile is kept (KestrinError naming it). The
+// copy is readable by no one the source is not.
+void CopyFile(CopySource& source, const std::string& sourcePath, const std::string& target, bool replace) {
+    const int in = source.file->Get();
+    if (::lseek(in, 0, SEEK_SET) != 0) {
+        throw KestrinError(ErrorKind::Read, sourcePath, 0, "Cannot read file: " + SystemReason(errno));
+    }
     OutputFile out(target, kCopyBlock);
+    struct stat created{};
+    const std::string& temporary = out.TemporaryPath();
+    if (!temporary.empty() && ::stat(temporary.c_str(), &created) == 0 &&
+        ::chmod(temporary.c_str(), created.st_mode & source.mode & 0666) != 0) {
+        throw KestrinError(ErrorKind::Write, target, 0, "Cannot set the file's permissions: " + SystemReason(errno));
+    }
     const auto buffer = std::make_unique<char[]>(kCopyBlock);
     for (;;) {
-        const std::size_t count = ReadBlock(in.Get(), buffer.get(), kCopyBlock, source);
+        const std::size_t count = ReadBlock(in, buffer.get(), kCopyBlock, sourcePath);
         out.Text(std::string_view(buffer.get(), count));
         if (count < kCopyBlock) break;
     }
@@ -342,6 +437,41 @@ void CopyFile(const std::string& source, const std::string& target, bool replace
     } else {
         out.CommitNoReplace();
     }
+}
+
+// One copy of a found image to the name POV-Ray opens.
+void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, TextureCopy& copy,
+             OverwriteQuestion& question, bool& overwriteAll) {
+    std::error_code error;
+    const bool exists = fs::exists(copy.target, error);
+    if (exists && SameFile(image.foundPath, copy.target)) {
+        copy.action = CopyAction::SameFile;
+        return;
+    }
+    if (exists && SameBytes(image.foundPath, copy.target)) {
+        copy.action = CopyAction::Identical;
+        return;
+    }
+    CopySource source = OpenCopySource(image, result);
+    if (!source.problem.empty()) {
+        copy.action = CopyAction::Refused;
+        copy.problem = std::move(source.problem);
+        return;
+    }
+    if (exists) {
+        bool overwrite = overwriteAll;
+        if (!overwrite) {
+            const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
+            overwriteAll = answer == OverwriteAnswer::All;
+            overwrite = answer != OverwriteAnswer::No;
+        }
+        if (!overwrite) {
+            copy.action = CopyAction::Kept;
+            return;
+        }
+    }
+    CopyFile(source, image.foundPath, copy.target, exists);
+    copy.action = exists ? CopyAction::Replaced : CopyAction::Copied;
 }
 
 }  // namespace
@@ -364,7 +494,7 @@ std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::s
     if (extensions.empty() && !typeKeyword.empty() && typeKeyword != "sys") extensions.push_back(typeKeyword);
     std::vector<std::string> candidates;
     for (std::string_view extension : extensions) {
-        const std::string lower = ToLower(extension);
+        const std::string lower = ToLowerAscii(extension);
         candidates.push_back(std::string(baseName) + "." + lower);
         candidates.push_back(std::string(baseName) + "." + ToUpperAscii(lower));
     }
@@ -382,18 +512,19 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     const fs::path& outputFolder = plan.outputFolder;
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
+    // Each image by its lower-case name: a model may name a hundred thousand.
+    std::unordered_map<std::string, std::size_t> imageAt;
     for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
-        auto same = std::find_if(result.images.begin(), result.images.end(), [&](const TextureCheckImage& image) {
-            return EqualsIgnoringAsciiCase(image.storedName, use.storedName);
-        });
-        if (same == result.images.end()) {
+        const auto [at, added] = imageAt.emplace(ToLowerAscii(use.storedName), result.images.size());
+        if (added) {
             TextureCheckImage image;
             image.storedName = std::string(use.storedName);
             image.typeKeyword = std::string(use.typeKeyword);
             image.foundPath = FindImage(use.storedName, use.chosenPath, plan, index, notes);
+            image.chosen = image.Found() && image.foundPath == use.chosenPath;
             result.images.push_back(std::move(image));
-            same = result.images.end() - 1;
         }
+        const auto same = result.images.begin() + static_cast<std::ptrdiff_t>(at->second);
         if (LeftOut(use.problem)) {
             const std::string warning = LeftOutWarning(use, imageFolders);
             if (std::find(same->warnings.begin(), same->warnings.end(), warning) == same->warnings.end()) {
@@ -422,6 +553,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
         if (HasHighBytes(name)) result.warnings.push_back(kHighBytesNote + name);
     }
     result.notes = std::move(notes);
+    result.copyFolders = plan.CopyFolders();
     return result;
 }
 
@@ -436,6 +568,21 @@ std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result) {
         }
     }
     return folders;
+}
+
+std::vector<std::string> ImagesRead(const TextureCheckResult& result) {
+    std::vector<std::string> files;
+    std::unordered_set<std::string> listed;
+    auto add = [&](const std::string& file) {
+        if (listed.insert(file).second) files.push_back(file);
+    };
+    for (const TextureCheckImage& image : result.images) {
+        if (image.Found()) add(image.foundPath);
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (name.present) add(name.path);
+        }
+    }
+    return files;
 }
 
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
@@ -492,28 +639,11 @@ std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, Overwrit
             // A name with a folder part is read where it is: a copy would land outside the output
             // folder. (Copying drops those parts from the names the check is asked about.)
             if (image.Found() && name.name.find('/') == std::string::npos) {
-                std::error_code error;
-                const bool exists = fs::exists(name.path, error);
-                if (exists && SameFile(image.foundPath, name.path)) {
-                    copy.action = CopyAction::SameFile;
-                } else if (exists && SameBytes(image.foundPath, name.path)) {
-                    copy.action = CopyAction::Identical;
-                } else if (exists) {
-                    bool overwrite = overwriteAll;
-                    if (!overwrite) {
-                        const OverwriteAnswer answer = question.AskOverwrite(name.path, image.foundPath);
-                        overwriteAll = answer == OverwriteAnswer::All;
-                        overwrite = answer != OverwriteAnswer::No;
-                    }
-                    if (overwrite) {
-                        CopyFile(image.foundPath, name.path, true);
-                        copy.action = CopyAction::Replaced;
-                    } else {
-                        copy.action = CopyAction::Kept;
-                    }
-                } else {
-                    CopyFile(image.foundPath, name.path, false);
-                    copy.action = CopyAction::Copied;
+                try {
+                    CopyOne(image, result, copy, question, overwriteAll);
+                } catch (const std::exception& error) {
+                    copy.action = CopyAction::Failed;
+                    copy.problem = "image " + image.foundPath + " not copied: " + error.what();
                 }
             }
             copies.push_back(std::move(copy));
@@ -536,6 +666,10 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
             case CopyAction::Kept:
                 lines.push_back("Not copied: a different " + copy.target + " is kept");
                 break;
+            case CopyAction::Refused:
+            case CopyAction::Failed:
+                lines.push_back(copy.problem);
+                break;
             case CopyAction::SameFile:
             case CopyAction::NotCopied:
                 break;
@@ -545,12 +679,14 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
 }
 
 void MarkCopied(TextureCheckResult& result, const std::vector<TextureCopy>& copies) {
+    std::unordered_set<std::string_view> placed;
     for (const TextureCopy& copy : copies) {
-        if (copy.action == CopyAction::Kept || copy.action == CopyAction::NotCopied) continue;
-        for (TextureCheckImage& image : result.images) {
-            for (PovrayImageName& name : image.povrayNames) {
-                if (name.path == copy.target) name.present = true;
-            }
+        if (copy.action != CopyAction::Kept && copy.action != CopyAction::NotCopied) placed.insert(copy.target);
+    }
+    if (placed.empty()) return;
+    for (TextureCheckImage& image : result.images) {
+        for (PovrayImageName& name : image.povrayNames) {
+            if (placed.contains(name.path)) name.present = true;
         }
     }
 }
@@ -562,6 +698,17 @@ std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copie
         warnings.push_back("image " + copy.target + " differs from " + copy.source +
                            ", the one found, and is kept: POV-Ray renders the one beside the scene (replace it "
                            "with --force, or Yes in the window)");
+    }
+    return warnings;
+}
+
+std::vector<Warning> CopyWarnings(const std::vector<TextureCopy>& copies) {
+    std::vector<Warning> warnings;
+    for (std::string& text : KeptImageWarnings(copies)) warnings.push_back({WarningKind::KeptImage, std::move(text)});
+    for (const TextureCopy& copy : copies) {
+        if (copy.action == CopyAction::Refused || copy.action == CopyAction::Failed) {
+            warnings.push_back({WarningKind::ImageNotCopied, copy.problem});
+        }
     }
     return warnings;
 }

@@ -54,6 +54,7 @@ struct TextureCheckImage {
     std::string typeKeyword;  // the image type keyword the material include writes before it
     bool used = false;        // some material writes its map, so POV-Ray opens it
     std::string foundPath;    // where the file was found; empty when it is missing
+    bool chosen = false;      // found where Browse... took it: the user's own choice
     // Usually one; two when materials spell the name in different letter case, since POV-Ray's
     // file system tells them apart while the texture reminder does not.
     std::vector<PovrayImageName> povrayNames;
@@ -70,6 +71,10 @@ struct TextureCheckResult {
     // Lines for the log: a library cut at its bounds where an image was not found.
     std::vector<std::string> notes;
     bool guardedMaps = false;               // the request's: a missing image renders the colour
+    // Where a copy may take an image from, links resolved: the folders of the OBJ and the MTL, the
+    // texture folders the user gave, the libraries searched and the output folder. A file found there that is a link
+    // to elsewhere is not copied: a stranger's folder must not publish a private file.
+    std::vector<std::string> copyFolders;
 };
 
 TextureCheckResult CheckTextures(const TextureCheckRequest& request);
@@ -77,6 +82,10 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request);
 // The library folders of the names not present, each once, in the check's order, those that
 // POV-Ray cannot be given left out (PovrayTakesLibraryPath).
 std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result);
+
+// The files the check found that POV-Ray or a copy reads: each found image and each name POV-Ray
+// opens that is there, once each. No output may replace one.
+std::vector<std::string> ImagesRead(const TextureCheckResult& result);
 
 // The lines the log shows after the texture reminder.
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);
@@ -117,12 +126,15 @@ enum class CopyAction {
     Kept,         // a different file was there and the answer was no
     SameFile,     // the image was found under the very name POV-Ray opens
     NotCopied,    // missing, or POV-Ray reads it from an absolute path of its own
+    Refused,      // a link out of the folders a copy may read, or no image: problem says which
+    Failed,       // the copy could not be made (a full disk, a folder that cannot be written)
 };
 
 struct TextureCopy {
     std::string source;  // empty when the image is missing
     std::string target;
     CopyAction action = CopyAction::NotCopied;
+    std::string problem = {};  // Refused and Failed: the warning, naming the files and the reason
 };
 
 // The names the copies put in place (or found there already) are present now.
@@ -131,11 +143,15 @@ void MarkCopied(TextureCheckResult& result, const std::vector<TextureCopy>& copi
 // A warning for each different image left in the copy's way, naming both files: POV-Ray renders
 // the one beside the scene, not the one found.
 std::vector<std::string> KeptImageWarnings(const std::vector<TextureCopy>& copies);
+// Those, and a warning for each copy refused or failed.
+std::vector<Warning> CopyWarnings(const std::vector<TextureCopy>& copies);
 
 // Copies every found image to each name POV-Ray will open in the output folder, through a
 // temporary file renamed over the target; a name with a folder part is not copied, and no folder is
-// made. Throws KestrinError naming the file on the first failure;
-// copies made before it stay.
+// made. Copied only: a file whose content is an image POV-Ray reads (ImageFormatOf), reached
+// without a link out of the result's copyFolders (unless Browse... chose it). The copy is readable
+// by no one the source is not (its mode is the source's, within the umask). A copy refused or
+// failed is told in its TextureCopy, and the others go on.
 std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question);
 
 std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies);

@@ -26,6 +26,7 @@ std::string SanitizeIdentifier(std::string_view text);
 std::string ImageTypeKeyword(std::string_view fileName);
 
 std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
 
 // A bounded text field: a longer text is cut to its first capacity characters.
 std::string Bounded(std::string_view text, std::size_t capacity);

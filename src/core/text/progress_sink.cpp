@@ -1,5 +1,11 @@
 #include "text/progress_sink.h"
 
+#include "text/fields.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace kestrin {
 
 namespace {
@@ -14,6 +20,28 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::vector<bool> ProgressSink::HasLinesIgnoringCase(std::span<const std::string_view> texts) const {
+    std::vector<bool> found;
+    found.reserve(texts.size());
+    for (const std::string_view text : texts) found.push_back(HasLineIgnoringCase(text));
+    return found;
+}
+
+std::vector<bool> LinesAmong(std::span<const LoggedLine> lines, std::span<const std::string_view> texts) {
+    const auto lower = ToLowerAscii;
+    // Each text once, lower-cased, marked when a line equals it.
+    std::unordered_map<std::string, bool> wanted;
+    wanted.reserve(texts.size());
+    for (const std::string_view text : texts) wanted.emplace(lower(text), false);
+    for (const LoggedLine& line : lines) {
+        if (const auto at = wanted.find(lower(line.text)); at != wanted.end()) at->second = true;
+    }
+    std::vector<bool> found;
+    found.reserve(texts.size());
+    for (const std::string_view text : texts) found.push_back(wanted.find(lower(text))->second);
+    return found;
+}
+
 void MemoryLog::Clear() { lines_.clear(); }
 
 void MemoryLog::AppendLine(std::string_view line) { lines_.push_back({std::string(line), color_}); }
@@ -23,6 +51,10 @@ bool MemoryLog::HasLineIgnoringCase(std::string_view text) const {
         if (EqualsIgnoringAsciiCase(line.text, text)) return true;
     }
     return false;
+}
+
+std::vector<bool> MemoryLog::HasLinesIgnoringCase(std::span<const std::string_view> texts) const {
+    return LinesAmong(lines_, texts);
 }
 
 std::vector<std::string> MemoryLog::Texts() const {

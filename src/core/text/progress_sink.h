@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,8 @@ enum class WarningKind {
     MissingImage,    // a texture or bump map POV-Ray will not find
     MapLeftOut,      // an image POV-Ray cannot read or open; the material goes without it
     KeptImage,       // a different image beside the scene was kept, not replaced by the one found
+    ImageNotCopied,  // a copy refused (a link out, no image) or failed (a full disk)
+    LibraryCut,      // a texture library searched only in part, and an image is still missing
     UnopenableName,  // an output name POV-Ray cannot open
     DroppedFaces,    // faces with fewer than three corners or without area
     LightsLeftOut,   // lights beyond the 100 a scene holds
@@ -53,6 +56,10 @@ public:
     virtual void AppendLine(std::string_view line) = 0;
     // True when some line already in the log equals text, ignoring ASCII letter case.
     virtual bool HasLineIgnoringCase(std::string_view text) const = 0;
+    // For each of texts, whether some line already in the log equals it, ignoring ASCII letter case.
+    // The default asks HasLineIgnoringCase for each; a sink that keeps its lines answers in one pass
+    // over them, so a hundred thousand image names cost no more than the log's length.
+    virtual std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const;
     // The long operations let the window breathe here; a batch run does nothing.
     virtual void ProcessPendingMessages() = 0;
 
@@ -82,6 +89,7 @@ public:
     void SetColor(LogColor color) override { color_ = color; }
     void AppendLine(std::string_view line) override;
     bool HasLineIgnoringCase(std::string_view text) const override;
+    std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override;
     void ProcessPendingMessages() override { ++pendingMessageCalls_; }
 
     const std::vector<LoggedLine>& Lines() const { return lines_; }
@@ -96,5 +104,8 @@ private:
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// HasLinesIgnoringCase over a sink's kept lines: one pass over texts, one over lines.
+std::vector<bool> LinesAmong(std::span<const LoggedLine> lines, std::span<const std::string_view> texts);
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,9 @@ TEST(ExportDriverTest, TextureReminderListsEachFileOnceIgnoringCase) {
 class ForgetfulLog : public MemoryLog {
 public:
     bool HasLineIgnoringCase(std::string_view) const override { return false; }
+    std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override {
+        return std::vector<bool>(texts.size(), false);
+    }
 };
 
 TEST(ExportDriverTest, TextureReminderDedupesItsOwnLinesWhenTheSinkForgets) {
@@ -614,7 +618,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
         bool copy;
         std::vector<Answer> answers;
         bool skinCopied;
-        const char* bumpAfter;
+        std::string bumpAfter;
         std::vector<std::string> copyLines;  // "@" stands for the temporary folder
     } cases[] = {
         {"copying off", false, {}, false, "older bump", {}},
@@ -628,7 +632,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
          true,
          {Answer::Yes},
          true,
-         "bump",
+         test::ImageBytes("bump"),
          {"Copied @/model/skin.ppm to @/out/skin.ppm", "Copied @/out/maps/bump.png to @/out/bump.png"}},
     };
     for (const auto& c : cases) {
@@ -637,8 +641,8 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
         const SplitFolders folders(dir);
         // The bump map keeps the folder of the machine it was made on, and is found below the
         // output folder; POV-Ray opens only its bare name there, where an older one lies.
-        folders.Put("model/skin.ppm", "skin");
-        folders.Put("out/maps/bump.png", "bump");
+        folders.Put("model/skin.ppm", test::ImageBytes("skin"));
+        folders.Put("out/maps/bump.png", test::ImageBytes("bump"));
         folders.Put("out/bump.png", "older bump");
         SceneModel model = TexturedModel("skin.ppm", "maps\\bump.png");
         ExportSettings settings;
@@ -672,7 +676,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
 TEST(ExportDriverTest, CopyWithoutAQuestionNeverReplacesADifferentFile) {
     test::TempDir dir;
     const SplitFolders folders(dir);
-    folders.Put("out/maps/bump.png", "bump");
+    folders.Put("out/maps/bump.png", test::ImageBytes("bump"));
     folders.Put("out/bump.png", "older bump");
     SceneModel model = TexturedModel("", "maps\\bump.png");
     ExportSettings settings;
@@ -683,10 +687,12 @@ TEST(ExportDriverTest, CopyWithoutAQuestionNeverReplacesADifferentFile) {
     EXPECT_TRUE(log.HasLineIgnoringCase("Not copied: a different " + folders.Path("out/bump.png") + " is kept"));
 }
 
-TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
+// A copy that fails is a warning (told without -v, failed by --strict, in the window's box) and
+// the four files stay.
+TEST(ExportDriverTest, FailedCopyIsAWarningAndTheFourFilesStay) {
     test::TempDir dir;
     const SplitFolders folders(dir);
-    folders.Put("model/maps/skin.ppm", "skin");
+    folders.Put("model/maps/skin.ppm", test::ImageBytes("skin"));
     folders.Put("out/skin.ppm/inside", "a folder where the copy goes");
     SceneModel model = TexturedModel("maps/skin.ppm", "");
     ExportSettings settings;
@@ -699,13 +705,17 @@ TEST(ExportDriverTest, FailedCopyIsLoggedAndTheFourFilesStay) {
     const SceneModel loaded = model;
     ASSERT_NO_THROW(WriteOutputFiles(folders.names, model, settings, LightTable{}, log, options));
 
+    const std::string start = "image " + folders.Path("model/maps/skin.ppm") + " not copied: ";
     const std::vector<LoggedLine> after = LinesAfterReminder(log);
-    const auto failure = std::find_if(after.begin(), after.end(), [](const LoggedLine& line) {
-        return line.text.rfind("Cannot copy the textures: ", 0) == 0;
-    });
+    const auto failure = std::find_if(after.begin(), after.end(),
+                                      [&](const LoggedLine& line) { return line.text.rfind(start, 0) == 0; });
     ASSERT_NE(failure, after.end()) << Describe(TextsOf(after));
     EXPECT_EQ(failure->color, kInstructionRed);
     EXPECT_NE(failure->text.find(folders.Path("out/skin.ppm")), std::string::npos) << failure->text;
+    const auto warned = std::find_if(log.Warnings().begin(), log.Warnings().end(), [&](const Warning& warning) {
+        return warning.kind == WarningKind::ImageNotCopied && warning.text == failure->text;
+    });
+    EXPECT_NE(warned, log.Warnings().end());
     EXPECT_EQ(log.Lines().back(), (LoggedLine{"Done. Thanks for using Kestrin.", kProgressBlue}));
     EXPECT_EQ(FolderListing(dir.Path() / "out"),
               (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "skin.ppm"}));

@@ -192,11 +192,12 @@ struct HostileExport {
         names.udo = (out / (modelName + ".udo")).string();
     }
 
-    void Export(bool copyTextures) {
+    void Export(bool copyTextures, std::vector<std::string> textureFolders = {}) {
         SceneModel loaded;
         LoadObjFile(names.obj, loaded, log);
         ExportSettings settings;
         settings.CopyTextures = copyTextures;
+        settings.TextureFolders = std::move(textureFolders);
         LightTable lights;
         lights.AddLight();
         lights.Light(1).Name = "x\r#fopen";  // a name that would end its comment line
@@ -295,7 +296,8 @@ TEST(HostileNames, CopiedTexturesLandInTheOutputFolderUnderTheirBaseNames) {
     const std::set<std::string> outside = Listing(conversion.dir.Path());
     const std::set<std::string> outsideElsewhere = Listing(elsewhere.Path());
 
-    ASSERT_NO_THROW(conversion.Export(true));
+    // An absolute name leads out of the model's folder: copied only from a folder the user gave.
+    ASSERT_NO_THROW(conversion.Export(true, {(elsewhere.Path() / "abs").string()}));
 
     EXPECT_EQ(Listing(conversion.out),
               (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "evil.ppm", "shade.ppm", "win.ppm",

@@ -1,9 +1,12 @@
 // Where the texture check finds the images the materials name, what it tells, and how it copies them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +42,7 @@ public:
     std::string Path(std::string_view relative) const { return (dir_.Path() / relative).string(); }
     void Put(std::string_view relative, std::string_view bytes = "image") const {
         fs::create_directories(fs::path(Path(relative)).parent_path());
-        test::WriteFile(Path(relative), bytes);
+        test::WriteFile(Path(relative), test::ImageBytes(bytes));
     }
 
     TextureCheckResult Check(const std::vector<MaterialRecord>& materials, std::string outputFolder = {},
@@ -306,10 +309,10 @@ TEST(TextureCopy, CopiesFoundImagesUnderTheNamePovrayOpens) {
     EXPECT_EQ(copies[1].action, CopyAction::Copied);
     EXPECT_EQ(copies[2].action, CopyAction::Copied);
     EXPECT_EQ(copies[3].action, CopyAction::NotCopied);
-    EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), "skin bytes");
-    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), "bump bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), test::ImageBytes("skin bytes"));
+    EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), test::ImageBytes("bump bytes"));
     // Under its own name: the folder part is not made beside the outputs.
-    EXPECT_EQ(test::ReadFile(folders.Path("out/tile.png")), "tile bytes");
+    EXPECT_EQ(test::ReadFile(folders.Path("out/tile.png")), test::ImageBytes("tile bytes"));
     // No temporary left behind.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folders.Path("out"))) names.push_back(entry.path().filename());
@@ -373,8 +376,8 @@ TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {
         ASSERT_EQ(copies.size(), 2u);
         EXPECT_EQ(copies[0].action, row.action);
         EXPECT_EQ(copies[1].action, row.action);
-        EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), row.skinAfter);
-        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), row.bumpAfter);
+        EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), test::ImageBytes(row.skinAfter));
+        EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), test::ImageBytes(row.bumpAfter));
     }
 }
 
@@ -388,16 +391,20 @@ TEST(TextureCopy, LeavesAnImageFoundUnderItsOwnNameAlone) {
     EXPECT_TRUE(TextureCopyLines(copies).empty());
 }
 
-TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsNamingTheFile) {
+TEST(TextureCopy, IntoAFolderBelowAPlainFileFailsAsAWarningNamingTheFile) {
     TextureFolders folders;
     folders.Put("model/skin.jpg", "skin");
     folders.Put("plain", "a file, not a folder");
     const std::string outputFolder = folders.Path("plain/out");
     const TextureCheckResult result = folders.Check({Textured("skin.jpg", "jpeg")}, outputFolder);
     ScriptedQuestion question({});
-    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] { CopyTextures(result, question); });
-    EXPECT_EQ(error.File(), outputFolder + "/skin.jpg");
-    EXPECT_NE(error.Message().find("Not a directory"), std::string::npos) << error.Message();
+    const std::vector<TextureCopy> copies = CopyTextures(result, question);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].action, CopyAction::Failed);
+    EXPECT_NE(copies[0].problem.find(outputFolder + "/skin.jpg: Cannot create file: Not a directory"),
+              std::string::npos)
+        << copies[0].problem;
+    EXPECT_EQ(CopyWarnings(copies), (std::vector<Warning>{{WarningKind::ImageNotCopied, copies[0].problem}}));
 }
 
 // The proof that the check names the file POV-Ray opens: copied under that name, POV-Ray renders.
@@ -423,6 +430,109 @@ TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
     const test::PovrayRun render = test::RunPovrayIn(folders.Path("out"), {"+Iscene.pov", "+Oscene.png", "+FN", "+W8", "+H6", "-D"});
     EXPECT_EQ(render.exitCode, 0) << PovrayErrorSummary(render.output);
     EXPECT_TRUE(CheckTextures({std::span(&material, 1), "", "", folders.Path("out"), {}}).images[0].Ready());
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// What a copy may read: an image, reached without a link out of the folders of the model, its
+// MTL file, the texture folders given and the output folder. Everything else stays where it is,
+// named in a warning that says how to allow it.
+TEST(TextureCopy, CopiesOnlyImagesReachedWithoutALinkOut) {
+    struct Row {
+        const char* what;
+        std::function<void(const TextureFolders&)> setup;
+        const char* stored;
+        bool trustElsewhere;  // "elsewhere" given as a texture folder
+        bool copied;
+        std::string says;     // in the warning; "@" stands for the test folder
+    };
+    const std::string key = "-----BEGIN PRIVATE KEY-----\n";
+    const Row rows[] = {
+        {"a link to a private file", [&](const TextureFolders& f) {
+             test::WriteFile(f.Path("elsewhere/id_rsa"), key);
+             fs::create_symlink("../elsewhere/id_rsa", f.Path("model/skin.jpg"));
+         }, "skin.jpg", false, false, "image @/model/skin.jpg is a link to @/elsewhere/id_rsa, outside the folders"},
+        {"a link to an image out of the folders", [](const TextureFolders& f) {
+             f.Put("elsewhere/real.png");
+             fs::create_symlink(f.Path("elsewhere/real.png"), f.Path("model/skin.jpg"));
+         }, "skin.jpg", false, false, "add the folder it is in to the texture folders: --texture-path"},
+        {"the same, its folder given", [](const TextureFolders& f) {
+             f.Put("elsewhere/real.png");
+             fs::create_symlink(f.Path("elsewhere/real.png"), f.Path("model/skin.jpg"));
+         }, "skin.jpg", true, true, ""},
+        {"a folder link out", [](const TextureFolders& f) {
+             f.Put("elsewhere/skin.jpg");
+             fs::create_symlink("../elsewhere", f.Path("model/maps"));
+         }, "maps/skin.jpg", false, false, "image @/model/maps/skin.jpg is a link to @/elsewhere/skin.jpg"},
+        {"a link inside the folder", [](const TextureFolders& f) {
+             f.Put("model/maps/real.png");
+             fs::create_symlink("maps/real.png", f.Path("model/skin.jpg"));
+         }, "skin.jpg", false, true, ""},
+        {"no image, named as one", [&](const TextureFolders& f) { test::WriteFile(f.Path("model/skin.jpg"), key); },
+         "skin.jpg", false, false, "image @/model/skin.jpg is no picture: its content is none of the formats"},
+        {"an empty file", [](const TextureFolders& f) { test::WriteFile(f.Path("model/skin.jpg"), ""); },
+         "skin.jpg", false, false, "is no picture"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TextureFolders folders;
+        fs::create_directories(folders.Path("elsewhere"));
+        row.setup(folders);
+        const std::vector<MaterialRecord> materials{Textured(row.stored, "jpeg")};
+        TextureCheckRequest request;
+        request.copyTextures = true;
+        request.materials = materials;
+        request.objFile = folders.Path("model/man.obj");
+        request.materialLibraryFile = folders.Path("lib/man.mtl");
+        request.outputFolder = folders.Path("out");
+        if (row.trustElsewhere) request.textureFolders = {folders.Path("elsewhere")};
+        const TextureCheckResult result = CheckTextures(request);
+        ASSERT_TRUE(result.images[0].Found()) << "the check reports it as POV-Ray would read it";
+        ScriptedQuestion question({});
+        const std::vector<TextureCopy> copies = CopyTextures(result, question);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].action, row.copied ? CopyAction::Copied : CopyAction::Refused) << copies[0].problem;
+        EXPECT_EQ(fs::exists(folders.Path("out/skin.jpg")), row.copied);
+        if (row.copied) {
+            EXPECT_FALSE(fs::is_symlink(folders.Path("out/skin.jpg")));
+            EXPECT_EQ(test::ReadFile(folders.Path("out/skin.jpg")), test::ImageBytes("image"));
+            EXPECT_TRUE(CopyWarnings(copies).empty());
+            continue;
+        }
+        std::string says = row.says;
+        for (std::size_t at; (at = says.find('@')) != std::string::npos;) says.replace(at, 1, folders.Path(""));
+        for (std::size_t at; (at = says.find("//")) != std::string::npos;) says.replace(at, 2, "/");
+        const std::vector<Warning> warnings = CopyWarnings(copies);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].kind, WarningKind::ImageNotCopied);
+        EXPECT_NE(warnings[0].text.find(says), std::string::npos) << warnings[0].text;
+        EXPECT_EQ(TextureCopyLines(copies), std::vector<std::string>{warnings[0].text});
+        EXPECT_TRUE(fs::is_empty(folders.Path("out")));
+    }
+}
+
+// A private image stays private in its copy: the copy's mode is the source's, within the umask.
+// (Modes are kept and read alike for root, so this holds in CI too.)
+TEST(TextureCopy, TheCopyIsReadableByNoOneTheSourceIsNot) {
+    const mode_t umaskNow = ::umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        TextureFolders folders;
+        folders.Put("model/skin.jpg");
+        ASSERT_EQ(::chmod(folders.Path("model/skin.jpg").c_str(), mode), 0);
+        ScriptedQuestion question({});
+        const std::vector<TextureCopy> copies =
+            CopyTextures(folders.Check({Textured("skin.jpg", "jpeg")}, {}, true), question);
+        ASSERT_EQ(copies[0].action, CopyAction::Copied) << copies[0].problem;
+        struct stat copied{};
+        ASSERT_EQ(::stat(folders.Path("out/skin.jpg").c_str(), &copied), 0);
+        EXPECT_EQ(copied.st_mode & 0777, mode & 0666 & ~mode_t{022});
+    }
+    ::umask(umaskNow);
 }
 
 }  // namespace

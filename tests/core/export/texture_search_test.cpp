@@ -13,6 +13,7 @@
 #include "export/export_driver.h"
 #include "export/folder_index.h"
 #include "export/folder_tree.h"
+#include "export/export_warnings.h"
 #include "export/texture_check.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
@@ -144,9 +145,14 @@ TEST(TextureSearch, TheWalkStopsAtLoopsLinksOutOfTheLibraryAndItsDepth) {
     EXPECT_EQ(tree.Found({Textured("deep.jpg")}), "");
     // The cut is told in the log, naming the library, where an image was not found.
     const TextureCheckResult result = CheckTextures(tree.Request({Textured("deep.jpg")}));
-    const std::string note = "Only part of " + textures.string() + " was searched for textures (at most 4096 folders, 12 deep)";
+    const std::string note = "Only part of " + textures.string() +
+                             " was searched for textures (at most 4096 folders, 12 deep): a missing image may lie "
+                             "beyond; give its folder with --texture-path (Texture folders on the Output Files page)";
     EXPECT_EQ(result.notes, std::vector<std::string>{note});
     EXPECT_EQ(TextureCheckLines(result).back(), note);
+    // A warning too, told without -v and failed by --strict.
+    const std::vector<Warning> warnings = TextureCheckWarnings(result);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), Warning{WarningKind::LibraryCut, note}), warnings.end());
     EXPECT_TRUE(CheckTextures(tree.Request({Textured("inside.jpg")})).notes.empty());
 }
 
@@ -207,7 +213,7 @@ TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
     for (const Row& row : {Row{false, "old skin", CopyAction::Kept}, Row{true, "new skin", CopyAction::Replaced}}) {
         SCOPED_TRACE(row.overwrite);
         ContentTree tree;
-        tree.Put("Poser/runtime/Textures/Figures/skin.jpg", "new skin");
+        tree.Put("Poser/runtime/Textures/Figures/skin.jpg", test::ImageBytes("new skin"));
         tree.Put("out/skin.jpg", "old skin");
         const std::vector<MaterialRecord> materials{Textured("C:\\Poser\\Runtime\\Textures\\Figures\\skin.jpg")};
         TextureCheckRequest request = tree.Request(materials);
@@ -217,7 +223,7 @@ TEST(TextureSearch, AnOlderCopyBesideTheOutputsIsReplacedOnlyWhenAsked) {
         const std::vector<TextureCopy> copies = CopyTextures(result, answer);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(copies[0].action, row.action);
-        EXPECT_EQ(test::ReadFile(tree.Path("out/skin.jpg")), row.after);
+        EXPECT_EQ(test::ReadFile(tree.Path("out/skin.jpg")), row.overwrite ? test::ImageBytes(row.after) : row.after);
         const std::vector<std::string> warnings = KeptImageWarnings(copies);
         if (row.overwrite) {
             EXPECT_TRUE(warnings.empty());
