@@ -281,7 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Snapshot(tree.root) != before) std::abort();
     // Each folder is read once: the tree's folders, the folders above the model, and those a name
     // reaches through a link or "..".
-    const std::size_t bound = 64 + 4 * tree.entries + 4 * textureFolders.size() + 2 * nameBytes;
+    const auto depth = static_cast<std::size_t>(std::distance(tree.root.begin(), tree.root.end()));
+    const std::size_t bound = 64 + 2 * depth + 4 * tree.entries + 4 * textureFolders.size() + 2 * nameBytes;
     if (index.FolderReads() > bound) std::abort();
     return 0;
 }
