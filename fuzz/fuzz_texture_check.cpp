@@ -185,7 +185,7 @@ void CheckNoLinkOut(const fs::path& found, const fs::path& folder) {
     const fs::path below = found.lexically_normal().lexically_relative(folder.lexically_normal());
     auto part = below.begin();
     if (part != below.end() && SameIgnoringCase(*part, "runtime") && std::next(part) != below.end() &&
-        SameIgnoringCase(*std::next(part), "textures")) {
+        SameIgnoringCase(*std::next(part), "textures") && fs::is_directory(walked / *part / *std::next(part), error)) {
         walked = walked / *part / *std::next(part);
     }
     const fs::path walkedReal = fs::canonical(walked, error);
