@@ -54,6 +54,7 @@ void CheckList(const std::vector<std::string>& list, std::size_t capacity) {
 }
 
 // The window's start: the pages restored from the file.
+// With save, the folder list is written back too, as the window does when the list changes.
 Pages Restore(const std::string& path, bool save) {
     QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
     kestrin::ScriptedPlatform platform;
@@ -77,11 +78,7 @@ Pages Restore(const std::string& path, bool save) {
             if (std::string(error.what()).empty()) std::abort();
         }
         if (save) kestrin::RememberTextureFolders(form, settings);
-        // Going, the kept settings save the pages.
-    }
-    if (save) {
-        settings.sync();
-        if (settings.status() != QSettings::NoError) return pages;
+        // Going, the kept settings save the pages (and write the file).
     }
     return pages;
 }

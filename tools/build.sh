@@ -101,6 +101,10 @@ build_fuzzers() {
             echo "$name: not built in this configuration; left out" >&2
         fi
     done
+    if [ ${#fuzz_names[@]} -eq 0 ]; then
+        echo "no fuzzer to build" >&2
+        return 1
+    fi
     cmake --build "$fuzz_dir" -j "$jobs" --target "${fuzz_names[@]}"
     rm -rf "$fuzz_dir/seeds"
     bash "$here/tools/fuzz_seeds.sh" "$fuzz_dir/seeds"
