@@ -7,6 +7,9 @@
 // leading "@" stands for the tree's folder. The check must not crash, must find only files that lie
 // in the folders it searches (or that the name itself leads to, by ".." or as an absolute path),
 // follow no link out of a texture folder, write nothing, and read a bounded number of folders.
+// A line "++" among the entries parts them: those after it, with "r PATH" (remove) and
+// "m PATH<TAB>PATH" (move) besides, change the tree after the first check; a second check with the
+// same index, when it is one that follows the folders, must then find what a fresh index finds.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +96,7 @@ void MakeEntry(Tree& tree, std::string_view line) {
     const char kind = line[0];
     std::string_view rest = line.substr(2);
     std::string target;
-    if (kind == 'l') {
+    if (kind == 'l' || kind == 'm') {
         const std::size_t tab = rest.find('\t');
         if (tab == std::string_view::npos) return;
         target = std::string(rest.substr(tab + 1));
@@ -111,7 +114,14 @@ void MakeEntry(Tree& tree, std::string_view line) {
     if (!MakeParents(tree.root, parts, parent)) return;
     const fs::path path = parent / parts.back();
     ++tree.entries;
-    if (kind == 'f') {
+    if (kind == 'r') {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);  // a link goes, not what it names
+    } else if (kind == 'm') {
+        const std::vector<std::string> to = PartsToMake(target);
+        fs::path toParent;
+        if (!to.empty() && MakeParents(tree.root, to, toParent)) ::rename(path.c_str(), (toParent / to.back()).c_str());
+    } else if (kind == 'f') {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             if (::write(fd, "image", 5) != 5) std::abort();
@@ -216,6 +226,44 @@ void CheckFound(const Tree& tree, const std::vector<std::string>& textureFolders
     std::abort();
 }
 
+// One check of the tree as it is now, with what every check must keep to.
+struct Check {
+    kestrin::TextureCheckResult result;
+
+    Check(const Tree& tree, const std::vector<kestrin::MaterialRecord>& materials, unsigned options,
+          kestrin::FolderIndex& index, std::size_t nameBytes) {
+        std::vector<std::string> textureFolders{(tree.root / "lib").string()};
+        textureFolders.insert(textureFolders.end(), tree.textureFolders.begin(), tree.textureFolders.end());
+        const std::map<std::string, std::string> before = Snapshot(tree.root);
+        const std::size_t readsBefore = index.FolderReads();
+        kestrin::TextureCheckRequest request;
+        request.materials = materials;
+        request.objFile = (tree.root / "model" / "model.obj").string();
+        request.materialLibraryFile = (options & 2) != 0 ? (tree.root / "model" / "model.mtl").string() : std::string();
+        request.outputFolder = (tree.root / "out").string();
+        request.povrayFileNames = {"model.pov", "model.inc", "model_mat.inc"};
+        request.folderIndex = &index;
+        request.copyTextures = (options & 4) != 0;
+        request.guardedMaps = (options & 8) != 0;
+        request.textureFolders = textureFolders;
+        result = kestrin::CheckTextures(request);
+
+        if (result.images.size() > materials.size() * 2) std::abort();
+        for (const kestrin::TextureCheckImage& image : result.images) CheckFound(tree, textureFolders, image);
+        for (const std::string& folder : kestrin::ImageLibraryFolders(result)) {
+            if (folder.empty() || folder.front() != '/') std::abort();
+        }
+        kestrin::MemoryLog log;
+        kestrin::AppendTextureCheck(log, result);
+        if (Snapshot(tree.root) != before) std::abort();
+        // Each folder is read once: the tree's folders, the folders above the model, and those a
+        // name reaches through a link or "..".
+        const auto depth = static_cast<std::size_t>(std::distance(tree.root.begin(), tree.root.end()));
+        const std::size_t bound = 64 + 2 * depth + 4 * tree.entries + 4 * textureFolders.size() + 2 * nameBytes;
+        if (index.FolderReads() - readsBefore > bound) std::abort();
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -229,8 +277,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::string_view> lines = Lines(input);
     std::size_t at = 0;
-    for (; at < lines.size() && lines[at] != "=="; ++at) {
+    for (; at < lines.size() && lines[at] != "==" && lines[at] != "++"; ++at) {
         if (tree.entries < kMostEntries) MakeEntry(tree, lines[at]);
+    }
+    std::vector<std::string_view> changes;
+    if (at < lines.size() && lines[at] == "++") {
+        for (++at; at < lines.size() && lines[at] != "=="; ++at) changes.push_back(lines[at]);
     }
     std::vector<kestrin::MaterialRecord> materials;
     std::size_t nameBytes = 0;
@@ -253,36 +305,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         materials.push_back(std::move(material));
     }
     const unsigned options = size > 0 ? static_cast<unsigned char>(input.back()) : 0;
-    std::vector<std::string> textureFolders{(tree.root / "lib").string()};
-    textureFolders.insert(textureFolders.end(), tree.textureFolders.begin(), tree.textureFolders.end());
-
-    const std::map<std::string, std::string> before = Snapshot(tree.root);
-    kestrin::FolderIndex index((options & 1) != 0 ? kestrin::FolderIndex::Mode::Watched
-                                                  : kestrin::FolderIndex::Mode::Snapshot);
-    kestrin::TextureCheckRequest request;
-    request.materials = materials;
-    request.objFile = (tree.root / "model" / "model.obj").string();
-    request.materialLibraryFile = (options & 2) != 0 ? (tree.root / "model" / "model.mtl").string() : std::string();
-    request.outputFolder = (tree.root / "out").string();
-    request.povrayFileNames = {"model.pov", "model.inc", "model_mat.inc"};
-    request.folderIndex = &index;
-    request.copyTextures = (options & 4) != 0;
-    request.guardedMaps = (options & 8) != 0;
-    request.textureFolders = textureFolders;
-    const kestrin::TextureCheckResult result = kestrin::CheckTextures(request);
-
-    if (result.images.size() > materials.size() * 2) std::abort();
-    for (const kestrin::TextureCheckImage& image : result.images) CheckFound(tree, textureFolders, image);
-    for (const std::string& folder : kestrin::ImageLibraryFolders(result)) {
-        if (folder.empty() || folder.front() != '/') std::abort();
+    const bool watched = (options & 1) != 0;
+    kestrin::FolderIndex index(watched ? kestrin::FolderIndex::Mode::Watched : kestrin::FolderIndex::Mode::Snapshot);
+    const Check first(tree, materials, options, index, nameBytes);
+    // A snapshot serves one check only; a watched index serves a run, whatever changes meanwhile.
+    if (changes.empty() || !watched) return 0;
+    for (const std::string_view line : changes) {
+        if (tree.entries < 2 * kMostEntries) MakeEntry(tree, line);
     }
-    kestrin::MemoryLog log;
-    kestrin::AppendTextureCheck(log, result);
-    if (Snapshot(tree.root) != before) std::abort();
-    // Each folder is read once: the tree's folders, the folders above the model, and those a name
-    // reaches through a link or "..".
-    const auto depth = static_cast<std::size_t>(std::distance(tree.root.begin(), tree.root.end()));
-    const std::size_t bound = 64 + 2 * depth + 4 * tree.entries + 4 * textureFolders.size() + 2 * nameBytes;
-    if (index.FolderReads() > bound) std::abort();
+    const Check again(tree, materials, options, index, nameBytes);
+    if (!index.StaysCurrent()) return 0;
+    kestrin::FolderIndex fresh;
+    const Check fromScratch(tree, materials, options, fresh, nameBytes);
+    if (again.result.images.size() != fromScratch.result.images.size()) std::abort();
+    for (std::size_t i = 0; i < again.result.images.size(); ++i) {
+        if (again.result.images[i].foundPath != fromScratch.result.images[i].foundPath) std::abort();
+    }
+    if (again.result.notes != fromScratch.result.notes) std::abort();
     return 0;
 }

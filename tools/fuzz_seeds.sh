@@ -126,3 +126,6 @@ printf '[General]\nrecentModels=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x3)\ntextureFo
 # every kind.
 printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/Face.JPG\nl lib/out\t../../outside\nf outside/secret.png\nl lib/loop\t.\nl model/up\t..\nl model/etc\t/etc\nf out/copy.png\nt model\n==\nskin.png\nC:\\Poser\\Runtime\\textures\\face.jpg\n../outside/secret.png\nout/secret.png\n@/outside/secret.png\n:Runtime:textures:face.jpg\netc/hostname\nup/outside/secret.png\nSKIN.PNG\ncopy.png\n\x01' \
     > "$out/fuzz_texture_check/tree"
+# The same index before and after the tree changes: files removed, renamed in letter case, moved.
+printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/face.jpg\nd lib/a/b\nf lib/a/b/deep.png\n++\nr model/skin.png\nf model/SKIN.png\nm lib/a\tlib/c\nf out/late.png\nr lib/Runtime\nl model/late\t../out\n==\nskin.png\nface.jpg\ndeep.png\nlate.png\nlate/late.png\n\x01' \
+    > "$out/fuzz_texture_check/changes"
