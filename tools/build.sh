@@ -7,6 +7,8 @@
 #   tools/build.sh quick             build, then run every test suite (no sanitizers, no fuzzers)
 #   tools/build.sh sanitize          the test suites under the sanitizers only (build-asan)
 #   tools/build.sh fuzz [NAME...]    the fuzzers only (build-fuzz), KESTRIN_FUZZ_SECONDS each (60)
+#   tools/build.sh fuzz-keep [NAME...]
+#                                    merge what the fuzz runs found into fuzz/corpus, minimised
 #   tools/build.sh bench [FILTER]    build, then run the benchmarks
 #   tools/build.sh package           a release build (build-package), stripped and hardened, made
 #                                    into build-package/kestrin_VERSION_amd64.deb, checked by lintian
@@ -18,7 +20,8 @@ asan_dir=${KESTRIN_ASAN_BUILD_DIR:-"$here/build-asan"}
 fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
 package_dir=${KESTRIN_PACKAGE_BUILD_DIR:-"$here/build-package"}
 fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
-fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text fuzz_changing_obj)
+fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text
+         fuzz_changing_obj fuzz_cli_options fuzz_settings fuzz_texture_check)
 jobs=$(nproc)
 
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
@@ -79,23 +82,59 @@ sanitizer_tests() {
     report_skipped_tests "$asan_dir"
 }
 
-# Each fuzzer for a bounded time from a corpus seeded by tools/fuzz_seeds.sh; as many at once as
-# there are cores. Any crash, leak, sanitizer report, timeout or memory blow-up fails the step; the
-# input that did it is left in build-fuzz/artifacts.
-run_fuzzers() {
-    local names=("$@")
+# The fuzz build, with the named fuzzers (all of them without a name), into fuzz_names: a fuzzer
+# the configuration has no target for (the settings fuzzer without Qt) is left out, and said so.
+fuzz_names=()
+build_fuzzers() {
+    local names=("$@") name
     [ ${#names[@]} -eq 0 ] && names=("${fuzzers[@]}")
     CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKESTRIN_BUILD_FUZZERS=ON -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=OFF \
         -DKESTRIN_BUILD_GUI=OFF
-    cmake --build "$fuzz_dir" -j "$jobs" --target "${names[@]}"
-    bash "$here/tools/fuzz_seeds.sh" "$fuzz_dir/corpus"
-    mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
-    local failed=() running=() name pid index
+    local targets
+    targets=$(ninja -C "$fuzz_dir" -t targets all)
+    fuzz_names=()
     for name in "${names[@]}"; do
+        if grep -q "^fuzz/$name:" <<< "$targets"; then
+            fuzz_names+=("$name")
+        else
+            echo "$name: not built in this configuration; left out" >&2
+        fi
+    done
+    if [ ${#fuzz_names[@]} -eq 0 ]; then
+        echo "no fuzzer to build" >&2
+        return 1
+    fi
+    cmake --build "$fuzz_dir" -j "$jobs" --target "${fuzz_names[@]}"
+    rm -rf "$fuzz_dir/seeds"
+    bash "$here/tools/fuzz_seeds.sh" "$fuzz_dir/seeds"
+}
+
+# The folders a fuzzer reads: its working corpus in build-fuzz first (the one libFuzzer adds to),
+# then the corpus kept in the checkout, its crash inputs and the seeds of tools/fuzz_seeds.sh.
+fuzz_inputs() {
+    local name=$1 folder
+    mkdir -p "$fuzz_dir/corpus/$name"
+    printf '%s\n' "$fuzz_dir/corpus/$name"
+    for folder in "$here/fuzz/corpus/$name" "$here/fuzz/regressions/$name" "$fuzz_dir/seeds/$name"; do
+        [ -d "$folder" ] && printf '%s\n' "$folder"
+    done
+    return 0
+}
+
+# Each fuzzer for a bounded time, as many at once as there are cores. What it finds stays in
+# build-fuzz/corpus/NAME (the checkout is not written; fuzz-keep takes it in). Any crash, leak,
+# sanitizer report, timeout or memory blow-up fails the step; the input that did it is left in
+# build-fuzz/artifacts.
+run_fuzzers() {
+    build_fuzzers "$@"
+    mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
+    local failed=() running=() name pid index inputs
+    for name in "${fuzz_names[@]}"; do
+        mapfile -t inputs < <(fuzz_inputs "$name")
         "$fuzz_dir/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
             -max_len=65536 -print_final_stats=1 -artifact_prefix="$fuzz_dir/artifacts/$name-" \
-            "$fuzz_dir/corpus/$name" > "$fuzz_dir/logs/$name.log" 2>&1 &
+            "${inputs[@]}" > "$fuzz_dir/logs/$name.log" 2>&1 &
         running+=("$!:$name")
         if [ ${#running[@]} -ge "$jobs" ]; then
             pid=${running[0]%%:*}
@@ -106,7 +145,7 @@ run_fuzzers() {
     for index in "${!running[@]}"; do
         wait "${running[$index]%%:*}" || failed+=("${running[$index]#*:}")
     done
-    for name in "${names[@]}"; do
+    for name in "${fuzz_names[@]}"; do
         echo "$name: $(grep -E '^Done [0-9]+ runs' "$fuzz_dir/logs/$name.log" || echo 'did not finish')"
     done
     if [ ${#failed[@]} -gt 0 ]; then
@@ -116,6 +155,41 @@ run_fuzzers() {
         done
         return 1
     fi
+}
+
+# Merges what the runs found into fuzz/corpus/NAME, minimised: the fewest inputs, smallest first,
+# that reach every edge the kept corpus, the working corpus, the seeds and the crash inputs reach.
+# The seeds and the crash inputs themselves are left out, since every run reads them anyway. Kept by
+# edges alone and cut to 8 KB, the whole corpus stays near a megabyte: the hit counts (which would
+# keep ten times the inputs) and the rest of a large input come back within seconds of a run.
+keep_corpus() {
+    build_fuzzers "$@"
+    mkdir -p "$fuzz_dir/logs"
+    local name merged inputs known
+    for name in "${fuzz_names[@]}"; do
+        mapfile -t inputs < <(fuzz_inputs "$name")
+        merged="$fuzz_dir/merge/$name"
+        rm -rf "$merged"
+        mkdir -p "$merged"
+        "$fuzz_dir/fuzz/$name" -merge=1 -use_counters=0 -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
+            "$merged" "${inputs[@]}" > "$fuzz_dir/logs/$name-merge.log" 2>&1 || {
+            echo "---- $name: the merge failed; its log ($fuzz_dir/logs/$name-merge.log) ends:" >&2
+            tail -n 30 "$fuzz_dir/logs/$name-merge.log" >&2
+            return 1
+        }
+        # libFuzzer names each merged input by the SHA-1 of its bytes.
+        for known in "$here/fuzz/regressions/$name" "$fuzz_dir/seeds/$name"; do
+            [ -d "$known" ] || continue
+            find "$known" -type f -exec sha1sum {} + | while read -r sum _; do rm -f "$merged/$sum"; done
+        done
+        rm -rf "$here/fuzz/corpus/$name"
+        if [ -n "$(ls -A "$merged")" ]; then
+            mkdir -p "$here/fuzz/corpus"
+            mv "$merged" "$here/fuzz/corpus/$name"
+        fi
+        echo "$name: $(find "$here/fuzz/corpus/$name" -type f 2>/dev/null | wc -l) inputs kept," \
+            "$(du -sk --apparent-size "$here/fuzz/corpus/$name" 2>/dev/null | cut -f1 || echo 0) KB"
+    done
 }
 
 # A release build with Debian's hardening flags, made into the package and checked.
@@ -141,7 +215,7 @@ command=${1:-run}
 shift || true
 install_missing_packages
 case "$command" in
-    sanitize | fuzz | package) ;;
+    sanitize | fuzz | fuzz-keep | package) ;;
     *) configure_and_build ;;
 esac
 
@@ -174,6 +248,9 @@ case "$command" in
     fuzz)
         run_fuzzers "$@"
         ;;
+    fuzz-keep)
+        keep_corpus "$@"
+        ;;
     bench)
         "$build_dir/bench/kestrin_bench" ${1:+--benchmark_filter="$1"}
         ;;
@@ -181,7 +258,7 @@ case "$command" in
         build_package
         ;;
     *)
-        echo "usage: tools/build.sh run [CLI ARGS] | test | check | quick | sanitize | fuzz [NAME...] | bench [FILTER] | package" >&2
+        echo "usage: tools/build.sh run [CLI ARGS] | test | check | quick | sanitize | fuzz [NAME...] | fuzz-keep [NAME...] | bench [FILTER] | package" >&2
         exit 1
         ;;
 esac

@@ -19,7 +19,8 @@ else
     echo "fuzz_seeds: no real-world files at $realworld; seeding from the fixtures only" >&2
 fi
 
-for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text changing_obj; do
+for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text changing_obj cli_options \
+    settings texture_check; do
     mkdir -p "$out/fuzz_$fuzzer"
 done
 
@@ -114,3 +115,29 @@ for number in 0 -0 1.5x .5 5. abc 1e39 -1e400 1e-50 nan inf 0x10 -0.004999 0.004
     printf '%s' "$number" > "$out/fuzz_numbers/number_$n"
     n=$((n + 1))
 done
+
+# The command line: one argument a line, as the README's examples and its refusals give them.
+n=0
+for line in $'-o\nout\n--camera-from\nscene.pz3\n--lights-from\nscene.pz3\n--ground\n--render\n640x480\nman.obj' \
+    $'-j\n8\n--light\nspot,x=3,y=4,z=-2\n--light\nparallel,rotation=30\n--force\na.obj\nb.obj' \
+    $'--material\n*,diffuse=0.8/0.6/0.5,blend=no\n--material\nskin,texture=\n--scale\n1,1,1\nm.obj' \
+    $'--render=0x0\n--flat=1\n--log\n--force\n--\n-m.obj' $'--megapov\n--pov37\n--aperture\n50mm\nm.obj' \
+    $'--pov\na.pov\n--inc\na.inc\n--mat\na_mat.inc\n--udo\na.udo\n--no-udo\n-j4\n./10' \
+    $'--classic\n--texture-path\nmaps\n--translate=1e39,0,0\n--light\nspot,shadow=maybe\nm.obj'; do
+    printf '%s' "$line" > "$out/fuzz_cli_options/line_$n"
+    n=$((n + 1))
+done
+
+# The window's settings file as Qt writes it, and with values no window wrote.
+printf '[General]\nrecentModels=/home/u/a.obj, /home/u/b.obj, /home/u/a.obj, \ntextureFolders=/tmp, \n\n[geometry]\nscaleX=2,5\ntranslateY=1e39\nmesh2=true\nsmoothTriangles=false\n\n[moray]\nallPolygons=false\n\n[output]\nmegaPovHeader=true\npov37Header=true\n' \
+    > "$out/fuzz_settings/kept"
+printf '[General]\nrecentModels=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x3)\ntextureFolders=@ByteArray(\\xff\\xfe)\n[geometry]\nscaleZ=@Rect(1 2 3 4)\n' \
+    > "$out/fuzz_settings/variants"
+
+# The texture check: a tree with a content folder, links out and in loops, and stored names of
+# every kind.
+printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/Face.JPG\nl lib/out\t../../outside\nf outside/secret.png\nl lib/loop\t.\nl model/up\t..\nl model/etc\t/etc\nf out/copy.png\nt model\n==\nskin.png\nC:\\Poser\\Runtime\\textures\\face.jpg\n../outside/secret.png\nout/secret.png\n@/outside/secret.png\n:Runtime:textures:face.jpg\netc/hostname\nup/outside/secret.png\nSKIN.PNG\ncopy.png\n\x01' \
+    > "$out/fuzz_texture_check/tree"
+# The same index before and after the tree changes: files removed, renamed in letter case, moved.
+printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/face.jpg\nd lib/a/b\nf lib/a/b/deep.png\n++\nr model/skin.png\nf model/SKIN.png\nm lib/a\tlib/c\nf out/late.png\nr lib/Runtime\nl model/late\t../out\n==\nskin.png\nface.jpg\ndeep.png\nlate.png\nlate/late.png\n\x01' \
+    > "$out/fuzz_texture_check/changes"
