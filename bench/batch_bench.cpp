@@ -13,9 +13,9 @@
 #include <system_error>
 
 #include "bench_support.h"
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 #include "figure_generator.h"
-#include "import/obj_reader.h"
+#include "core/import/obj_reader.h"
 
 namespace kestrin {
 namespace {

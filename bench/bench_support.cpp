@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::bench {
 

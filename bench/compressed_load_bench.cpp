@@ -11,9 +11,9 @@
 
 #include "bench_support.h"
 #include "figure_generator.h"
-#include "import/obj_reader.h"
-#include "text/progress_sink.h"
-#include "text/text_file.h"
+#include "core/import/obj_reader.h"
+#include "core/text/progress_sink.h"
+#include "core/text/text_file.h"
 
 namespace {
 

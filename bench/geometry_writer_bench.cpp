@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "export/povray_identifiers.h"
-#include "export/writers.h"
-#include "text/output_file.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/writers.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

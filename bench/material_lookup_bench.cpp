@@ -10,10 +10,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "import/obj_reader.h"
-#include "model/scene_model.h"
-#include "text/numbers.h"
-#include "text/progress_sink.h"
+#include "core/import/obj_reader.h"
+#include "core/model/scene_model.h"
+#include "core/text/numbers.h"
+#include "core/text/progress_sink.h"
 
 namespace {
 

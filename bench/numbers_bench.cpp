@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_files.h"
-#include "import/obj_reader.h"
+#include "core/import/obj_reader.h"
 #include "loaded_model_check.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_convert.h"
-#include "cli_materials.h"
-#include "cli_options.h"
-#include "export/export_plan.h"
+#include "cli/cli_convert.h"
+#include "cli/cli_materials.h"
+#include "cli/cli_options.h"
+#include "core/export/export_plan.h"
 #include "fuzz_files.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 #include "fuzz_files.h"
-#include "import/obj_reader.h"
-#include "text/fields.h"
-#include "text/kestrin_error.h"
+#include "core/import/obj_reader.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
 
 namespace {
 

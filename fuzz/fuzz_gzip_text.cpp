@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "text/kestrin_error.h"
-#include "text/text_file.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/text_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "text/kestrin_error.h"
-#include "text/line_reader.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/line_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_files.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "fuzz_files.h"
 #include "loaded_model_check.h"
-#include "import/obj_reader.h"
-#include "text/kestrin_error.h"
+#include "core/import/obj_reader.h"
+#include "core/text/kestrin_error.h"
 
 namespace {
 

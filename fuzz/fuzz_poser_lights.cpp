@@ -2,10 +2,10 @@
 #include <cstdlib>
 
 #include "fuzz_files.h"
-#include "import/foreign_file.h"
-#include "import/poser_light_reader.h"
-#include "text/gzip_unpack.h"
-#include "text/kestrin_error.h"
+#include "core/import/foreign_file.h"
+#include "core/import/poser_light_reader.h"
+#include "core/text/gzip_unpack.h"
+#include "core/text/kestrin_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = kestrin::fuzz::AsText(data, size);

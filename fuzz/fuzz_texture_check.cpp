@@ -22,12 +22,12 @@
 #include <system_error>
 #include <vector>
 
-#include "export/folder_index.h"
-#include "export/texture_check.h"
+#include "core/export/folder_index.h"
+#include "core/export/texture_check.h"
 #include "fuzz_files.h"
-#include "text/fields.h"
-#include "text/numbers.h"
-#include "text/progress_sink.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
+#include "core/text/progress_sink.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "import/obj_reader.h"
-#include "model/scene_model.h"
-#include "text/kestrin_error.h"
+#include "core/import/obj_reader.h"
+#include "core/model/scene_model.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin::fuzz {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 // Called once before the first input when a target defines it, as libFuzzer does.

@@ -1,4 +1,4 @@
-#include "cli_convert.h"
+#include "cli/cli_convert.h"
 
 #include <unistd.h>
 
@@ -6,18 +6,18 @@
 #include <new>
 #include <string>
 
-#include "cli_scene_fit.h"
-#include "export/export_driver.h"
-#include "export/output_names.h"
-#include "export/povray_text.h"
-#include "export/texture_check.h"
-#include "import/obj_reader.h"
-#include "render/povray_runner.h"
-#include "render/preview_render.h"
-#include "text/kestrin_error.h"
-#include "text/text_file.h"
-#include "text/output_file.h"
-#include "text/output_lock.h"
+#include "cli/cli_scene_fit.h"
+#include "core/export/export_driver.h"
+#include "core/export/output_names.h"
+#include "core/export/povray_text.h"
+#include "core/export/texture_check.h"
+#include "core/import/obj_reader.h"
+#include "core/render/povray_runner.h"
+#include "core/render/preview_render.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/text_file.h"
+#include "core/text/output_file.h"
+#include "core/text/output_lock.h"
 
 namespace kestrin::cli {
 

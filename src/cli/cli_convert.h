@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "export/export_settings.h"
-#include "export/folder_index.h"
-#include "model/camera_light_model.h"
-#include "text/gzip_unpack.h"
-#include "text/progress_sink.h"
-#include "text/stale_temporaries.h"
-#include "text/stop_request.h"
+#include "cli/cli_options.h"
+#include "core/export/export_settings.h"
+#include "core/export/folder_index.h"
+#include "core/model/camera_light_model.h"
+#include "core/text/gzip_unpack.h"
+#include "core/text/progress_sink.h"
+#include "core/text/stale_temporaries.h"
+#include "core/text/stop_request.h"
 
 namespace kestrin::cli {
 

@@ -1,12 +1,12 @@
-#include "cli_materials.h"
+#include "cli/cli_materials.h"
 
 #include <map>
 #include <optional>
 #include <set>
 
-#include "cli_options.h"
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "cli/cli_options.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::cli {
 

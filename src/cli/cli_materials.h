@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/scene_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin::cli {
 

@@ -1,4 +1,4 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <set>
 #include <string_view>
 
-#include "export/setting_fields.h"
-#include "text/numbers.h"
+#include "core/export/setting_fields.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::cli {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_materials.h"
-#include "export/export_settings.h"
+#include "cli/cli_materials.h"
+#include "core/export/export_settings.h"
 
 namespace kestrin::cli {
 

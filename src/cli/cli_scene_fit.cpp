@@ -1,10 +1,10 @@
-#include "cli_scene_fit.h"
+#include "cli/cli_scene_fit.h"
 
 #include <array>
 #include <optional>
 
-#include "export/framing.h"
-#include "export/studio_lights.h"
+#include "core/export/framing.h"
+#include "core/export/studio_lights.h"
 
 namespace kestrin::cli {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "export/export_settings.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
+#include "cli/cli_options.h"
+#include "core/export/export_settings.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin::cli {
 

@@ -1,4 +1,4 @@
-#include "cli_signals.h"
+#include "cli/cli_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "text/stop_request.h"
+#include "core/text/stop_request.h"
 
 namespace kestrin::cli {
 

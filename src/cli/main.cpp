@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "cli_convert.h"
-#include "cli_options.h"
-#include "cli_signals.h"
-#include "export/ordered_blocks.h"
-#include "export/output_names.h"
+#include "cli/cli_convert.h"
+#include "cli/cli_options.h"
+#include "cli/cli_signals.h"
+#include "core/export/ordered_blocks.h"
+#include "core/export/output_names.h"
 
-#include "import/poser_camera_reader.h"
-#include "import/poser_light_reader.h"
-#include "text/kestrin_error.h"
-#include "text/output_file.h"
+#include "core/import/poser_camera_reader.h"
+#include "core/import/poser_light_reader.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/output_file.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "form/platform.h"
-#include "text/progress_sink.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

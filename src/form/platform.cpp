@@ -1,6 +1,6 @@
 #include "form/platform.h"
 
-#include "render/povray_runner.h"
+#include "core/render/povray_runner.h"
 
 namespace kestrin {
 

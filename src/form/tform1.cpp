@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "export/output_names.h"
+#include "core/export/output_names.h"
 #include "form/shell_open.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

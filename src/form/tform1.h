@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/export_settings.h"
-#include "export/setting_fields.h"
+#include "core/export/export_driver.h"
+#include "core/export/export_settings.h"
+#include "core/export/setting_fields.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
-#include "import/obj_reader.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
-#include "render/povray_process.h"
-#include "render/preview_render.h"
+#include "core/import/obj_reader.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
+#include "core/render/povray_process.h"
+#include "core/render/preview_render.h"
 
 namespace kestrin {
 

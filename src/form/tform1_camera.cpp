@@ -1,8 +1,8 @@
 #include <exception>
 
-#include "export/framing.h"
+#include "core/export/framing.h"
 #include "form/tform1.h"
-#include "import/poser_camera_reader.h"
+#include "core/import/poser_camera_reader.h"
 
 namespace kestrin {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "export/framing.h"
-#include "export/studio_lights.h"
+#include "core/export/framing.h"
+#include "core/export/studio_lights.h"
 #include "form/tform1.h"
-#include "import/poser_light_reader.h"
-#include "text/numbers.h"
+#include "core/import/poser_light_reader.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "form/tform1.h"
-#include "text/numbers.h"
-#include "text/text_file.h"
-#include "text/output_file.h"
+#include "core/text/numbers.h"
+#include "core/text/text_file.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

@@ -1,6 +1,6 @@
 #include "form/tform1.h"
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

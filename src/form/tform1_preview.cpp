@@ -2,8 +2,8 @@
 #include <system_error>
 
 #include "form/tform1.h"
-#include "render/preview_render.h"
-#include "text/kestrin_error.h"
+#include "core/render/preview_render.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

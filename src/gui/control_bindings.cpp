@@ -22,7 +22,7 @@
 
 #include "gui/model_text.h"
 #include "gui/widgets.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/setting_fields.h"
+#include "core/export/setting_fields.h"
 #include "gui/model_text.h"
 
 namespace kestrin {

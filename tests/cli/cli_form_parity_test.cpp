@@ -3,13 +3,13 @@
 
 #include <filesystem>
 
-#include "cli_convert.h"
-#include "cli_options.h"
-#include "export/setting_fields.h"
+#include "cli/cli_convert.h"
+#include "cli/cli_options.h"
+#include "core/export/setting_fields.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "support/test_support.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -28,7 +28,7 @@
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cli_convert.h"
-#include "cli_options.h"
+#include "cli/cli_convert.h"
+#include "cli/cli_options.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "form_fixture.h"
 #include "support/model_compare.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/test_support.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/povray_test_support.h"
-#include "render/povray_runner.h"
+#include "core/render/povray_runner.h"
 
 namespace kestrin::test {
 namespace {

@@ -32,7 +32,7 @@
 #include "gui/qt_platform.h"
 #include "gui/texture_folder_settings.h"
 #include "gui/widgets.h"
-#include "render/povray_runner.h"
+#include "core/render/povray_runner.h"
 
 namespace kestrin {
 namespace {

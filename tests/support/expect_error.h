@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 

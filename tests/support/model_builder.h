@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/scene_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin::test {
 

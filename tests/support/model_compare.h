@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "model/scene_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin::test {
 

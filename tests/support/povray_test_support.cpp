@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "render/povray_runner.h"
+#include "core/render/povray_runner.h"
 #include "support/test_support.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 
 #include <algorithm>
 #include <array>
@@ -12,23 +12,23 @@
 #include <utility>
 #include <vector>
 
-#include "export/export_plan.h"
-#include "export/export_view.h"
-#include "export/export_warnings.h"
-#include "export/geometry_transform.h"
-#include "export/normals.h"
-#include "export/output_names.h"
-#include "export/ordered_blocks.h"
-#include "export/povray_identifiers.h"
-#include "export/povray_text.h"
-#include "export/scene_writer.h"
-#include "export/writers.h"
-#include "text/fields.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/output_file.h"
-#include "text/output_lock.h"
-#include "text/stale_temporaries.h"
+#include "core/export/export_plan.h"
+#include "core/export/export_view.h"
+#include "core/export/export_warnings.h"
+#include "core/export/geometry_transform.h"
+#include "core/export/normals.h"
+#include "core/export/output_names.h"
+#include "core/export/ordered_blocks.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/povray_text.h"
+#include "core/export/scene_writer.h"
+#include "core/export/writers.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/output_file.h"
+#include "core/text/output_lock.h"
+#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 

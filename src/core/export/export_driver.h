@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "export/export_settings.h"
-#include "export/texture_check.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
-#include "text/output_lock.h"
-#include "text/progress_sink.h"
-#include "text/stale_temporaries.h"
+#include "core/export/export_settings.h"
+#include "core/export/texture_check.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
+#include "core/text/output_lock.h"
+#include "core/text/progress_sink.h"
+#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "export/povray_identifiers.h"
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "core/export/povray_identifiers.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

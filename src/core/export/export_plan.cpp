@@ -1,4 +1,4 @@
-#include "export/export_plan.h"
+#include "core/export/export_plan.h"
 
 #include <filesystem>
 #include <span>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "export/scene_writer.h"
-#include "export/writers.h"
-#include "text/kestrin_error.h"
+#include "core/export/scene_writer.h"
+#include "core/export/writers.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 

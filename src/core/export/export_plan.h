@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_settings.h"
-#include "export/geometry_transform.h"
-#include "export/output_names.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
+#include "core/export/export_settings.h"
+#include "core/export/geometry_transform.h"
+#include "core/export/output_names.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "export/output_names.h"
-#include "model/camera_light_model.h"
+#include "core/export/output_names.h"
+#include "core/model/camera_light_model.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "export/export_view.h"
+#include "core/export/export_view.h"
 
 #include <utility>
 

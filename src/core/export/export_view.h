@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "export/geometry_transform.h"
-#include "export/normals.h"
-#include "model/scene_model.h"
+#include "core/export/geometry_transform.h"
+#include "core/export/normals.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

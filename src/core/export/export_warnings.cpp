@@ -1,4 +1,4 @@
-#include "export/export_warnings.h"
+#include "core/export/export_warnings.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "export/face_fan.h"
-#include "export/ordered_blocks.h"
-#include "export/povray_text.h"
-#include "text/numbers.h"
+#include "core/export/face_fan.h"
+#include "core/export/ordered_blocks.h"
+#include "core/export/povray_text.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

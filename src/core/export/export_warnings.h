@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/export_view.h"
-#include "export/texture_check.h"
-#include "text/progress_sink.h"
+#include "core/export/export_view.h"
+#include "core/export/texture_check.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "model/scene_model.h"
-#include "text/numbers.h"
+#include "core/model/scene_model.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "export/folder_index.h"
+#include "core/export/folder_index.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text/open_folder.h"
+#include "core/text/open_folder.h"
 
 namespace kestrin {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/folder_tree.h"
+#include "core/export/folder_tree.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "export/folder_tree.h"
+#include "core/export/folder_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "text/open_folder.h"
-#include "text/progress_sink.h"
+#include "core/text/open_folder.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -1,13 +1,13 @@
-#include "export/framing.h"
+#include "core/export/framing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "export/export_plan.h"
-#include "export/geometry_transform.h"
-#include "text/numbers.h"
+#include "core/export/export_plan.h"
+#include "core/export/geometry_transform.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

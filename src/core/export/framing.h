@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "export/export_settings.h"
-#include "model/scene_model.h"
+#include "core/export/export_settings.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

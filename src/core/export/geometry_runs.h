@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_settings.h"
-#include "export/export_view.h"
-#include "export/ordered_blocks.h"
-#include "export/run_places.h"
-#include "export/writers.h"
-#include "model/scene_model.h"
-#include "text/output_file.h"
+#include "core/export/export_settings.h"
+#include "core/export/export_view.h"
+#include "core/export/ordered_blocks.h"
+#include "core/export/run_places.h"
+#include "core/export/writers.h"
+#include "core/model/scene_model.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 

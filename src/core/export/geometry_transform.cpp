@@ -1,12 +1,12 @@
-#include "export/geometry_transform.h"
+#include "core/export/geometry_transform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "export/setting_fields.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/export/setting_fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_settings.h"
-#include "model/scene_model.h"
+#include "core/export/export_settings.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "export/face_fan.h"
-#include "export/geometry_runs.h"
-#include "export/ordered_blocks.h"
-#include "export/povray_identifiers.h"
-#include "export/povray_text.h"
-#include "export/writers.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/vector_text.h"
+#include "core/export/face_fan.h"
+#include "core/export/geometry_runs.h"
+#include "core/export/ordered_blocks.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/povray_text.h"
+#include "core/export/writers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/vector_text.h"
 
 namespace kestrin {
 namespace {

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "export/povray_text.h"
-#include "export/texture_check.h"
-#include "export/writers.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/vector_text.h"
+#include "core/export/povray_text.h"
+#include "core/export/texture_check.h"
+#include "core/export/writers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/vector_text.h"
 
 namespace kestrin {
 namespace {

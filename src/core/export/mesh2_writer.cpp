@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/face_fan.h"
-#include "export/geometry_runs.h"
-#include "text/numbers.h"
-#include "text/vector_text.h"
+#include "core/export/face_fan.h"
+#include "core/export/geometry_runs.h"
+#include "core/text/numbers.h"
+#include "core/text/vector_text.h"
 
 namespace kestrin {
 namespace {

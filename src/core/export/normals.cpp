@@ -1,4 +1,4 @@
-#include "export/normals.h"
+#include "core/export/normals.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "export/face_fan.h"
+#include "core/export/face_fan.h"
 
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_settings.h"
-#include "export/geometry_transform.h"
-#include "model/scene_model.h"
+#include "core/export/export_settings.h"
+#include "core/export/geometry_transform.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "export/ordered_blocks.h"
+#include "core/export/ordered_blocks.h"
 
 #include <malloc.h>
 

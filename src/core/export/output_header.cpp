@@ -1,6 +1,6 @@
 #include <string>
 
-#include "export/writers.h"
+#include "core/export/writers.h"
 
 namespace kestrin {
 

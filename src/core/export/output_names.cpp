@@ -1,11 +1,11 @@
-#include "export/output_names.h"
+#include "core/export/output_names.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 namespace kestrin {
 

@@ -1,20 +1,20 @@
-#include "export/povray_identifiers.h"
+#include "core/export/povray_identifiers.h"
 
 #include <algorithm>
 
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 namespace kestrin {
 namespace {
 
 // Measured with POV-Ray 3.7: each of these refuses a #declare of that name.
 constexpr std::string_view kReservedWords[] = {
-#include "export/povray_reserved_words.inc"
+#include "core/export/povray_reserved_words.inc"
 };
 
 // Declared or defined as macros by colors.inc, skies.inc, textures.inc and finish.inc.
 constexpr std::string_view kIncludeIdentifiers[] = {
-#include "export/povray_include_identifiers.inc"
+#include "core/export/povray_include_identifiers.inc"
 };
 
 static_assert(std::ranges::is_sorted(kReservedWords));

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/writers.h"
-#include "model/scene_model.h"
+#include "core/export/writers.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

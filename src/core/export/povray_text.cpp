@@ -1,4 +1,4 @@
-#include "export/povray_text.h"
+#include "core/export/povray_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,16 +1,16 @@
-#include "export/scene_writer.h"
+#include "core/export/scene_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "export/povray_text.h"
-#include "export/setting_fields.h"
-#include "export/writers.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/vector_text.h"
+#include "core/export/povray_text.h"
+#include "core/export/setting_fields.h"
+#include "core/export/writers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/vector_text.h"
 
 namespace kestrin {
 

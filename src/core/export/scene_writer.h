@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "export/export_plan.h"
-#include "export/export_settings.h"
-#include "model/camera_light_model.h"
+#include "core/export/export_plan.h"
+#include "core/export/export_settings.h"
+#include "core/model/camera_light_model.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_settings.h"
+#include "core/export/export_settings.h"
 
 namespace kestrin {
 

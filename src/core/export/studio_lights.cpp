@@ -1,4 +1,4 @@
-#include "export/studio_lights.h"
+#include "core/export/studio_lights.h"
 
 #include <algorithm>
 #include <cmath>

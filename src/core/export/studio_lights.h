@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "export/framing.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
+#include "core/export/framing.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "export/texture_check.h"
+#include "core/export/texture_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "export/image_content.h"
-#include "export/output_names.h"
-#include "text/fields.h"
-#include "text/numbers.h"
-#include "text/kestrin_error.h"
-#include "text/output_file.h"
+#include "core/export/image_content.h"
+#include "core/export/output_names.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace fs = std::filesystem;

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/folder_index.h"
-#include "export/povray_text.h"
-#include "model/scene_model.h"
-#include "text/progress_sink.h"
+#include "core/export/folder_index.h"
+#include "core/export/povray_text.h"
+#include "core/model/scene_model.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/writers.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/export/writers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_plan.h"
-#include "export/export_settings.h"
-#include "export/export_view.h"
-#include "export/ordered_blocks.h"
-#include "model/camera_light_model.h"
-#include "model/scene_model.h"
-#include "text/output_file.h"
-#include "text/progress_sink.h"
+#include "core/export/export_plan.h"
+#include "core/export/export_settings.h"
+#include "core/export/export_view.h"
+#include "core/export/ordered_blocks.h"
+#include "core/model/camera_light_model.h"
+#include "core/model/scene_model.h"
+#include "core/text/output_file.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "import/foreign_file.h"
+#include "core/import/foreign_file.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <system_error>
 
-#include "import/obj_line.h"
-#include "text/fields.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/import/obj_line.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

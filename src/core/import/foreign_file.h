@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 namespace kestrin {
 

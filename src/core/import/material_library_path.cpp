@@ -1,11 +1,11 @@
-#include "import/material_library_path.h"
+#include "core/import/material_library_path.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "import/mtl_reader.h"
-#include "text/fields.h"
+#include "core/import/mtl_reader.h"
+#include "core/text/fields.h"
 
 namespace kestrin {
 

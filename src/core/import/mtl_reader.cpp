@@ -1,4 +1,4 @@
-#include "import/mtl_reader.h"
+#include "core/import/mtl_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <system_error>
 
-#include "import/obj_line.h"
-#include "text/fields.h"
-#include "text/kestrin_error.h"
-#include "text/line_reader.h"
-#include "text/numbers.h"
+#include "core/import/obj_line.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/line_reader.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

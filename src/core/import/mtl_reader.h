@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/scene_model.h"
-#include "text/progress_sink.h"
+#include "core/model/scene_model.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "import/obj_line.h"
+#include "core/import/obj_line.h"
 
 namespace kestrin {
 

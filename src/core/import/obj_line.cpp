@@ -1,9 +1,9 @@
-#include "import/obj_line.h"
+#include "core/import/obj_line.h"
 
 #include <cmath>
 
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

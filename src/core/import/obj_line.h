@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/fields.h"
-#include "text/numbers.h"
+#include "core/text/fields.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -1,12 +1,12 @@
-#include "import/obj_polygons.h"
+#include "core/import/obj_polygons.h"
 
 #include <string>
 #include <string_view>
 
-#include "import/obj_line.h"
-#include "text/file_stamp.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/import/obj_line.h"
+#include "core/text/file_stamp.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <exception>
 
-#include "import/obj_keyword.h"
-#include "model/scene_model.h"
-#include "text/line_reader.h"
+#include "core/import/obj_keyword.h"
+#include "core/model/scene_model.h"
+#include "core/text/line_reader.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "import/obj_reader.h"
+#include "core/import/obj_reader.h"
 
 #include <sys/mman.h>
 
@@ -12,19 +12,19 @@
 #include <string_view>
 #include <vector>
 
-#include "export/ordered_blocks.h"
-#include "import/foreign_file.h"
-#include "import/material_library_path.h"
-#include "import/mtl_reader.h"
-#include "import/name_index.h"
-#include "import/obj_line.h"
-#include "import/obj_polygons.h"
-#include "import/obj_scan.h"
-#include "text/fields.h"
-#include "text/file_stamp.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/text_file.h"
+#include "core/export/ordered_blocks.h"
+#include "core/import/foreign_file.h"
+#include "core/import/material_library_path.h"
+#include "core/import/mtl_reader.h"
+#include "core/import/name_index.h"
+#include "core/import/obj_line.h"
+#include "core/import/obj_polygons.h"
+#include "core/import/obj_scan.h"
+#include "core/text/fields.h"
+#include "core/text/file_stamp.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/text_file.h"
 
 namespace kestrin {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "model/scene_model.h"
-#include "text/line_reader.h"
-#include "text/progress_sink.h"
+#include "core/model/scene_model.h"
+#include "core/text/line_reader.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

@@ -1,13 +1,13 @@
-#include "import/obj_scan.h"
+#include "core/import/obj_scan.h"
 
 #include <limits>
 #include <string_view>
 #include <vector>
 
-#include "import/obj_line.h"
-#include "text/file_stamp.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/import/obj_line.h"
+#include "core/text/file_stamp.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "import/obj_keyword.h"
-#include "model/scene_model.h"
-#include "text/line_reader.h"
-#include "text/progress_sink.h"
+#include "core/import/obj_keyword.h"
+#include "core/model/scene_model.h"
+#include "core/text/line_reader.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin {
 

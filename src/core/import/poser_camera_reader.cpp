@@ -1,12 +1,12 @@
-#include "import/poser_camera_reader.h"
+#include "core/import/poser_camera_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "import/foreign_file.h"
-#include "import/poser_scene_lines.h"
-#include "text/numbers.h"
+#include "core/import/foreign_file.h"
+#include "core/import/poser_scene_lines.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/camera_light_model.h"
-#include "text/line_reader.h"
+#include "core/model/camera_light_model.h"
+#include "core/text/line_reader.h"
 
 namespace kestrin {
 

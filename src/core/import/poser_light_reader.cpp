@@ -1,4 +1,4 @@
-#include "import/poser_light_reader.h"
+#include "core/import/poser_light_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,11 @@
 #include <limits>
 #include <new>
 
-#include "import/foreign_file.h"
-#include "import/poser_scene_lines.h"
-#include "text/fields.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/import/foreign_file.h"
+#include "core/import/poser_scene_lines.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/camera_light_model.h"
-#include "text/line_reader.h"
+#include "core/model/camera_light_model.h"
+#include "core/text/line_reader.h"
 
 namespace kestrin {
 

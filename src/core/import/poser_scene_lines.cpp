@@ -1,10 +1,10 @@
-#include "import/poser_scene_lines.h"
+#include "core/import/poser_scene_lines.h"
 
 #include <algorithm>
 
-#include "text/fields.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

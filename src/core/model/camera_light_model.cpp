@@ -1,9 +1,9 @@
-#include "model/camera_light_model.h"
-#include "text/numbers.h"
+#include "core/model/camera_light_model.h"
+#include "core/text/numbers.h"
 
 #include <stdexcept>
 
-#include "text/fields.h"
+#include "core/text/fields.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "model/scene_model.h"
+#include "core/model/scene_model.h"
 
 namespace kestrin {
 

@@ -1,8 +1,8 @@
-#include "render/bounded_output.h"
+#include "core/render/bounded_output.h"
 
 #include <algorithm>
 
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "render/povray_process.h"
+#include "core/render/povray_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "render/povray_spawn.h"
-#include "text/kestrin_error.h"
-#include "text/no_replace_rename.h"
-#include "text/numbers.h"
-#include "text/stale_temporaries.h"
+#include "core/render/povray_spawn.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/no_replace_rename.h"
+#include "core/text/numbers.h"
+#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "render/bounded_output.h"
-#include "render/povray_runner.h"
-#include "render/povray_spawn.h"
-#include "render/private_folder.h"
-#include "text/stop_request.h"
+#include "core/render/bounded_output.h"
+#include "core/render/povray_runner.h"
+#include "core/render/povray_spawn.h"
+#include "core/render/private_folder.h"
+#include "core/text/stop_request.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "render/povray_runner.h"
+#include "core/render/povray_runner.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/povray_text.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/export/povray_text.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "render/povray_spawn.h"
+#include "core/render/povray_spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 extern char** environ;
 

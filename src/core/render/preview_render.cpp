@@ -1,4 +1,4 @@
-#include "render/preview_render.h"
+#include "core/render/preview_render.h"
 
 #include <filesystem>
 #include <system_error>

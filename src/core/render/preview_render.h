@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "render/povray_process.h"
-#include "render/povray_runner.h"
-#include "render/private_folder.h"
+#include "core/render/povray_process.h"
+#include "core/render/povray_runner.h"
+#include "core/render/private_folder.h"
 
 namespace kestrin {
 

@@ -1,4 +1,4 @@
-#include "render/private_folder.h"
+#include "core/render/private_folder.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <system_error>
 
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/fields.h"
+#include "core/text/fields.h"
 
 #include <algorithm>
 

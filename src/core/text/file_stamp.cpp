@@ -1,8 +1,8 @@
-#include "text/file_stamp.h"
+#include "core/text/file_stamp.h"
 
 #include <sys/stat.h>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 

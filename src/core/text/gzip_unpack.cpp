@@ -1,4 +1,4 @@
-#include "text/gzip_unpack.h"
+#include "core/text/gzip_unpack.h"
 
 #include <unistd.h>
 #include <zlib.h>
@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/stop_request.h"
+#include "core/text/stop_request.h"
 
 namespace kestrin {
 

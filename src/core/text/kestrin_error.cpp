@@ -1,5 +1,5 @@
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,4 @@
-#include "text/line_reader.h"
+#include "core/text/line_reader.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #endif
 #include <cstring>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 

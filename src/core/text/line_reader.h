@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 namespace kestrin {
 

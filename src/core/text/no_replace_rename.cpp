@@ -1,4 +1,4 @@
-#include "text/no_replace_rename.h"
+#include "core/text/no_replace_rename.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

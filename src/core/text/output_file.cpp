@@ -1,5 +1,5 @@
-#include "text/output_file.h"
-#include "text/numbers.h"
+#include "core/text/output_file.h"
+#include "core/text/numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "text/kestrin_error.h"
-#include "text/no_replace_rename.h"
-#include "text/stale_temporaries.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/no_replace_rename.h"
+#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 

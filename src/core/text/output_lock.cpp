@@ -1,4 +1,4 @@
-#include "text/output_lock.h"
+#include "core/text/output_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

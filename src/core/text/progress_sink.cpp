@@ -1,6 +1,6 @@
-#include "text/progress_sink.h"
+#include "core/text/progress_sink.h"
 
-#include "text/fields.h"
+#include "core/text/fields.h"
 
 #include <string>
 #include <unordered_map>

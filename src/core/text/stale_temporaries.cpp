@@ -1,4 +1,4 @@
-#include "text/stale_temporaries.h"
+#include "core/text/stale_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <random>
 #include <system_error>
 
-#include "text/no_replace_rename.h"
-#include "text/open_folder.h"
+#include "core/text/no_replace_rename.h"
+#include "core/text/open_folder.h"
 
 namespace kestrin {
 namespace {

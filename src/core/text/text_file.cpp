@@ -1,4 +1,4 @@
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 

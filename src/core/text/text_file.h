@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/gzip_unpack.h"
+#include "core/text/gzip_unpack.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 

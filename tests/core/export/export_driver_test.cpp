@@ -1,4 +1,4 @@
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 #include "support/expect_error.h"
 #include "support/model_compare.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
-#include "text/output_lock.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/output_lock.h"
 
 namespace kestrin {
 namespace {

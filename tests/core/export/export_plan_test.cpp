@@ -1,4 +1,4 @@
-#include "export/export_plan.h"
+#include "core/export/export_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "export/scene_writer.h"
+#include "core/export/scene_writer.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
 

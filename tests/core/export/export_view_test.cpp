@@ -1,4 +1,4 @@
-#include "export/export_view.h"
+#include "core/export/export_view.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/face_fan.h"
-#include "import/obj_reader.h"
+#include "core/export/face_fan.h"
+#include "core/import/obj_reader.h"
 #include "support/test_support.h"
 
 namespace kestrin {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/folder_index.h"
-#include "export/texture_check.h"
+#include "core/export/folder_index.h"
+#include "core/export/texture_check.h"
 #include "support/test_support.h"
 
 namespace kestrin {

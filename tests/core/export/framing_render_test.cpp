@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/export/mesh2_render_support.h"
-#include "export/export_driver.h"
-#include "export/framing.h"
-#include "export/studio_lights.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/export/framing.h"
+#include "core/export/studio_lights.h"
+#include "core/import/obj_reader.h"
 #include "support/test_support.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/povray_text.h"
-#include "import/obj_reader.h"
-#include "render/povray_runner.h"
+#include "core/export/export_driver.h"
+#include "core/export/povray_text.h"
+#include "core/import/obj_reader.h"
+#include "core/render/povray_runner.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/povray_identifiers.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/export/povray_identifiers.h"
+#include "core/import/obj_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "export/image_content.h"
+#include "core/export/image_content.h"
 
 #include <gtest/gtest.h>
 

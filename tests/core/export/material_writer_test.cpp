@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "export/povray_identifiers.h"
-#include "export/writers.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/writers.h"
 #include "support/test_support.h"
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

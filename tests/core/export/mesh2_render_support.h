@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_settings.h"
+#include "core/export/export_settings.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "text/numbers.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::test {
 

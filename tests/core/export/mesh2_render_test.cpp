@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/import/obj_reader.h"
 #include "mesh2_render_support.h"
 #include "support/test_support.h"
 

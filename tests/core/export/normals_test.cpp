@@ -1,4 +1,4 @@
-#include "export/normals.h"
+#include "core/export/normals.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/geometry_transform.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/export/geometry_transform.h"
+#include "core/import/obj_reader.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

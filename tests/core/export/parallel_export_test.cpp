@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 #include "figure_generator.h"
-#include "import/obj_reader.h"
+#include "core/import/obj_reader.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

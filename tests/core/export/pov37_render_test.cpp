@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
+#include "core/export/export_driver.h"
 #include "mesh2_render_support.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/povray_identifiers.h"
-#include "export/writers.h"
+#include "core/export/export_driver.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/writers.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
-#include "text/output_file.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/import/obj_reader.h"
 #include "support/povray_test_support.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/export/mesh2_render_support.h"
-#include "export/export_driver.h"
-#include "import/obj_reader.h"
+#include "core/export/export_driver.h"
+#include "core/import/obj_reader.h"
 #include "support/test_support.h"
 
 namespace kestrin {

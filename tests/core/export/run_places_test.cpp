@@ -1,4 +1,4 @@
-#include "export/run_places.h"
+#include "core/export/run_places.h"
 
 #include <gtest/gtest.h>
 

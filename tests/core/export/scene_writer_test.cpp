@@ -1,4 +1,4 @@
-#include "export/scene_writer.h"
+#include "core/export/scene_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "export/writers.h"
+#include "core/export/writers.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
-#include "text/output_file.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

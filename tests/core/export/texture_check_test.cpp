@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "export/texture_check.h"
-#include "export/writers.h"
-#include "render/povray_runner.h"
+#include "core/export/texture_check.h"
+#include "core/export/writers.h"
+#include "core/render/povray_runner.h"
 #include "support/expect_error.h"
 #include "support/model_builder.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_driver.h"
-#include "export/folder_index.h"
-#include "export/folder_tree.h"
-#include "export/export_warnings.h"
-#include "export/texture_check.h"
+#include "core/export/export_driver.h"
+#include "core/export/folder_index.h"
+#include "core/export/folder_tree.h"
+#include "core/export/export_warnings.h"
+#include "core/export/texture_check.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "export/geometry_transform.h"
+#include "core/export/geometry_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/expect_error.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "export/povray_identifiers.h"
-#include "export/writers.h"
+#include "core/export/povray_identifiers.h"
+#include "core/export/writers.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

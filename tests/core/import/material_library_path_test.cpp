@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "import/material_library_path.h"
+#include "core/import/material_library_path.h"
 #include "obj_test_helpers.h"
 
 namespace kestrin::test {

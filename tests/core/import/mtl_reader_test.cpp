@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "import/mtl_reader.h"
+#include "core/import/mtl_reader.h"
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

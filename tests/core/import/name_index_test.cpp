@@ -1,4 +1,4 @@
-#include "import/name_index.h"
+#include "core/import/name_index.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "text/kestrin_error.h"
-#include "text/numbers.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 
 namespace kestrin::test {
 namespace {

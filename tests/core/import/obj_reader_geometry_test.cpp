@@ -6,7 +6,7 @@
 
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

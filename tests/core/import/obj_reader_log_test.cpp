@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "obj_test_helpers.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "figure_generator.h"
 #include "obj_test_helpers.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "import/obj_reader.h"
-#include "model/scene_model.h"
+#include "core/import/obj_reader.h"
+#include "core/model/scene_model.h"
 #include "support/model_compare.h"
 #include "support/test_support.h"
-#include "text/numbers.h"
-#include "text/progress_sink.h"
+#include "core/text/numbers.h"
+#include "core/text/progress_sink.h"
 
 namespace kestrin::test {
 

@@ -1,4 +1,4 @@
-#include "import/poser_camera_reader.h"
+#include "core/import/poser_camera_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "import/poser_camera_reader.h"
-#include "import/poser_light_reader.h"
-#include "model/camera_light_model.h"
+#include "core/import/poser_camera_reader.h"
+#include "core/import/poser_light_reader.h"
+#include "core/model/camera_light_model.h"
 #include "support/test_support.h"
 
 namespace kestrin {

@@ -1,4 +1,4 @@
-#include "model/camera_light_model.h"
+#include "core/model/camera_light_model.h"
 
 #include <gtest/gtest.h>
 

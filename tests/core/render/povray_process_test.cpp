@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "render/povray_process.h"
-#include "render/povray_runner.h"
+#include "core/render/povray_process.h"
+#include "core/render/povray_runner.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "text/stale_temporaries.h"
+#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 namespace {

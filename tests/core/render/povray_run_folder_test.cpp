@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "render/bounded_output.h"
-#include "render/povray_process.h"
-#include "render/povray_spawn.h"
-#include "render/private_folder.h"
+#include "core/render/bounded_output.h"
+#include "core/render/povray_process.h"
+#include "core/render/povray_spawn.h"
+#include "core/render/private_folder.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 

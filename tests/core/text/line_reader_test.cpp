@@ -1,4 +1,4 @@
-#include "text/line_reader.h"
+#include "core/text/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
-#include "text/no_replace_rename.h"
-#include "text/vector_text.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/no_replace_rename.h"
+#include "core/text/vector_text.h"
 
 namespace kestrin {
 namespace {

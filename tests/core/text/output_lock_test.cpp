@@ -1,4 +1,4 @@
-#include "text/output_lock.h"
+#include "core/text/output_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
+#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

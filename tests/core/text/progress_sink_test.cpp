@@ -1,4 +1,4 @@
-#include "text/progress_sink.h"
+#include "core/text/progress_sink.h"
 
 #include <gtest/gtest.h>
 

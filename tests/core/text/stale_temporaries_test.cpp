@@ -1,4 +1,4 @@
-#include "text/stale_temporaries.h"
+#include "core/text/stale_temporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "text/output_file.h"
+#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

@@ -1,6 +1,6 @@
 // Input files whose content is gzip-compressed are read as their unpacked text; bad compressed
 // data is refused naming the file and the byte.
-#include "text/text_file.h"
+#include "core/text/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +14,9 @@
 
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "text/kestrin_error.h"
-#include "text/line_reader.h"
-#include "text/stop_request.h"
+#include "core/text/kestrin_error.h"
+#include "core/text/line_reader.h"
+#include "core/text/stop_request.h"
 
 namespace kestrin {
 namespace {
