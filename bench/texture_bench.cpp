@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "core/export/export_driver.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/import/obj_reader.h"
 #include "core/model/scene_model.h"
 #include "core/text/numbers.h"

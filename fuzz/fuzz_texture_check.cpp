@@ -22,8 +22,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/export/folder_index.h"
-#include "core/export/texture_check.h"
+#include "core/textures/folder_index.h"
+#include "core/textures/texture_check.h"
 #include "fuzz_files.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"

@@ -10,7 +10,7 @@
 #include "core/export/export_driver.h"
 #include "core/export/output_names.h"
 #include "core/export/povray_text.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/import/obj_reader.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"

@@ -5,7 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "core/export/export_settings.h"
-#include "core/export/folder_index.h"
+#include "core/textures/folder_index.h"
 #include "core/model/camera_light_model.h"
 #include "core/text/gzip_unpack.h"
 #include "core/text/progress_sink.h"

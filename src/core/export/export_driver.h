@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/export/export_settings.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
 #include "core/text/output_lock.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/export/export_view.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/text/progress_sink.h"
 
 namespace kestrin {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/export/povray_text.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/export/writers.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"

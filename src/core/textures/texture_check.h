@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/folder_index.h"
+#include "core/textures/folder_index.h"
 #include "core/export/povray_text.h"
 #include "core/model/scene_model.h"
 #include "core/text/progress_sink.h"

@@ -1,4 +1,4 @@
-#include "core/export/folder_tree.h"
+#include "core/textures/folder_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "core/export/image_content.h"
+#include "core/textures/image_content.h"
 
 #include <array>
 #include <utility>

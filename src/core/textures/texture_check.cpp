@@ -1,4 +1,4 @@
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/export/image_content.h"
+#include "core/textures/image_content.h"
 #include "core/export/output_names.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"

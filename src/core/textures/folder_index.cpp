@@ -1,4 +1,4 @@
-#include "core/export/folder_index.h"
+#include "core/textures/folder_index.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/export/folder_index.h"
-#include "core/export/texture_check.h"
+#include "core/textures/folder_index.h"
+#include "core/textures/texture_check.h"
 #include "support/test_support.h"
 
 namespace kestrin {

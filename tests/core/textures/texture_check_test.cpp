@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "core/export/writers.h"
 #include "core/render/povray_runner.h"
 #include "support/expect_error.h"

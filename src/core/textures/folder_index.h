@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/folder_tree.h"
+#include "core/textures/folder_tree.h"
 
 namespace kestrin {
 

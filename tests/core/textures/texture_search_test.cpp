@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/export/folder_index.h"
-#include "core/export/folder_tree.h"
+#include "core/textures/folder_index.h"
+#include "core/textures/folder_tree.h"
 #include "core/export/export_warnings.h"
-#include "core/export/texture_check.h"
+#include "core/textures/texture_check.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 
