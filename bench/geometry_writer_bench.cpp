@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/export/writers.h"
 #include "core/text/output_file.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures, with the installed POV-Ray, the two name lists the identifier rules compile in, and writes
-# them as src/core/export/povray_reserved_words.inc and povray_include_identifiers.inc:
+# them as src/core/povray/povray_reserved_words.inc and povray_include_identifiers.inc:
 #   tools/measure_povray_names.sh [POVRAY]      (default: povray on PATH)
 # Reserved words: every name POV-Ray refuses in "#declare NAME = 1;". The candidates are the
 # identifier-shaped strings of the POV-Ray binary and all their tails of up to 32 characters (the linker
@@ -72,7 +72,7 @@ generate() {
     mv "$output.tmp" "$output"
 }
 
-target="$here/src/core/export"
+target="$here/src/core/povray"
 generate reserved.txt "$target/povray_reserved_words.inc"
 generate include_identifiers.txt "$target/povray_include_identifiers.inc"
 echo "$(wc -l <reserved.txt) reserved words, $(wc -l <include_identifiers.txt) include identifiers:"

@@ -9,7 +9,7 @@
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
 #include "core/export/output_names.h"
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/textures/texture_check.h"
 #include "core/import/obj_reader.h"
 #include "core/render/povray_runner.h"

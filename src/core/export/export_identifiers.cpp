@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 

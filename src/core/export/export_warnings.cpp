@@ -9,7 +9,7 @@
 
 #include "core/export/face_fan.h"
 #include "core/export/ordered_blocks.h"
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/text/numbers.h"
 
 namespace kestrin {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/textures/texture_check.h"
 #include "core/export/writers.h"
 #include "core/text/kestrin_error.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/export/setting_fields.h"
 #include "core/export/writers.h"
 #include "core/text/kestrin_error.h"

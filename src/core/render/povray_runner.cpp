@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 

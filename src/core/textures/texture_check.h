@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/textures/folder_index.h"
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 #include "core/model/scene_model.h"
 #include "core/text/progress_sink.h"
 

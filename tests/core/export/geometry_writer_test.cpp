@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/povray_identifiers.h"
-#include "core/export/povray_text.h"
+#include "core/povray/povray_identifiers.h"
+#include "core/povray/povray_text.h"
 #include "core/export/writers.h"
 #include "support/expect_error.h"
 #include "support/model_builder.h"

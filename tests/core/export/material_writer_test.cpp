@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/export/writers.h"
 #include "support/test_support.h"
 #include "core/text/output_file.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/export/writers.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"

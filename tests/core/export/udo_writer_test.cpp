@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/export/writers.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "core/export/povray_text.h"
+#include "core/povray/povray_text.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 #include "core/model/scene_model.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -66,10 +66,10 @@ TEST(PovIdentifierTest, ObjectNamesAvoidNamesTheSceneDeclaresLater) {
 }
 
 const char* const kReservedWords[] = {
-#include "core/export/povray_reserved_words.inc"
+#include "core/povray/povray_reserved_words.inc"
 };
 const char* const kIncludeIdentifiers[] = {
-#include "core/export/povray_include_identifiers.inc"
+#include "core/povray/povray_include_identifiers.inc"
 };
 
 // POV-Ray parses a one-line scene, and says what it prints.

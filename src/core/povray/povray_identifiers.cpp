@@ -1,4 +1,4 @@
-#include "core/export/povray_identifiers.h"
+#include "core/povray/povray_identifiers.h"
 
 #include <algorithm>
 
@@ -9,12 +9,12 @@ namespace {
 
 // Measured with POV-Ray 3.7: each of these refuses a #declare of that name.
 constexpr std::string_view kReservedWords[] = {
-#include "core/export/povray_reserved_words.inc"
+#include "core/povray/povray_reserved_words.inc"
 };
 
 // Declared or defined as macros by colors.inc, skies.inc, textures.inc and finish.inc.
 constexpr std::string_view kIncludeIdentifiers[] = {
-#include "core/export/povray_include_identifiers.inc"
+#include "core/povray/povray_include_identifiers.inc"
 };
 
 static_assert(std::ranges::is_sorted(kReservedWords));
