@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "core/export/framing.h"
-#include "core/export/studio_lights.h"
+#include "core/scene/framing.h"
+#include "core/scene/studio_lights.h"
 
 namespace kestrin::cli {
 

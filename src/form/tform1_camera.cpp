@@ -1,6 +1,6 @@
 #include <exception>
 
-#include "core/export/framing.h"
+#include "core/scene/framing.h"
 #include "form/tform1.h"
 #include "core/import/poser_camera_reader.h"
 

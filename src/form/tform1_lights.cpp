@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/export/framing.h"
-#include "core/export/studio_lights.h"
+#include "core/scene/framing.h"
+#include "core/scene/studio_lights.h"
 #include "form/tform1.h"
 #include "core/import/poser_light_reader.h"
 #include "core/text/numbers.h"

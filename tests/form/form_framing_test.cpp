@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/export/framing.h"
-#include "core/export/studio_lights.h"
+#include "core/scene/framing.h"
+#include "core/scene/studio_lights.h"
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/test_support.h"

@@ -10,8 +10,8 @@
 
 #include "core/export/mesh2_render_support.h"
 #include "core/export/export_driver.h"
-#include "core/export/framing.h"
-#include "core/export/studio_lights.h"
+#include "core/scene/framing.h"
+#include "core/scene/studio_lights.h"
 #include "core/import/obj_reader.h"
 #include "support/test_support.h"
 #include "core/text/numbers.h"

@@ -1,4 +1,4 @@
-#include "core/export/framing.h"
+#include "core/scene/framing.h"
 
 #include <algorithm>
 #include <cmath>

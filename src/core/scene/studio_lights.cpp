@@ -1,4 +1,4 @@
-#include "core/export/studio_lights.h"
+#include "core/scene/studio_lights.h"
 
 #include <algorithm>
 #include <cmath>

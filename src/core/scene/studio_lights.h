@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/export/framing.h"
+#include "core/scene/framing.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
 
