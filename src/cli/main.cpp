@@ -20,7 +20,7 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "cli/cli_signals.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/export/output_names.h"
 
 #include "core/import/poser_camera_reader.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "form/tform1.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"

@@ -18,7 +18,7 @@
 #include "core/export/geometry_transform.h"
 #include "core/export/normals.h"
 #include "core/export/output_names.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_identifiers.h"
 #include "core/povray/povray_text.h"
 #include "core/export/scene_writer.h"

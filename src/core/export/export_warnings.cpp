@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/export/face_fan.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_text.h"
 #include "core/text/numbers.h"
 

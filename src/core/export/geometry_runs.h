@@ -17,7 +17,7 @@
 
 #include "core/export/export_settings.h"
 #include "core/export/export_view.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/export/run_places.h"
 #include "core/export/writers.h"
 #include "core/model/scene_model.h"

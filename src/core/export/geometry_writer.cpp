@@ -14,7 +14,7 @@
 
 #include "core/export/face_fan.h"
 #include "core/export/geometry_runs.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_identifiers.h"
 #include "core/povray/povray_text.h"
 #include "core/export/writers.h"

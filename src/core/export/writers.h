@@ -7,7 +7,7 @@
 #include "core/export/export_plan.h"
 #include "core/export/export_settings.h"
 #include "core/export/export_view.h"
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
 #include "core/text/output_file.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/import/foreign_file.h"
 #include "core/import/material_library_path.h"
 #include "core/import/mtl_reader.h"

@@ -1,4 +1,4 @@
-#include "core/export/ordered_blocks.h"
+#include "core/parallel/ordered_blocks.h"
 
 #include <malloc.h>
 
