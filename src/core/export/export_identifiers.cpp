@@ -1,3 +1,5 @@
+#include "core/export/export_identifiers.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/export/scene_writer.h"
-#include "core/export/writers.h"
+#include "core/export/material_writer.h"
 #include "core/text/kestrin_error.h"
 
 namespace kestrin {

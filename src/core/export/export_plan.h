@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/export/camera_plan.h"
 #include "core/export/export_settings.h"
 #include "core/export/geometry_transform.h"
 #include "core/export/output_names.h"
@@ -12,34 +13,12 @@
 
 namespace kestrin {
 
-// The Camera page as the scene file takes it: the angle and the scale as numbers, the position and
-// the angles as typed.
-struct CameraPlan {
-    bool Orthographic = false;
-    double Angle = 0;  // degrees, from the aperture
-    double Scale = 1;  // the Scale box's percent as a factor
-    std::string PositionX = "1";
-    std::string PositionY = "1";
-    std::string PositionZ = "1";
-    std::string Rotation = "0";
-    std::string Elevation = "45";
-    std::string Roll = "0";
-};
-
 // Everything the writers take besides the model, the lights and the names: the switches, and the
 // boxes read once into numbers and checked texts.
 struct ExportPlan : ExportFlags {
     GeometryTransform Transform;
     CameraPlan Camera;
 };
-
-// The camera boxes read as the scene file takes them, without refusing anything.
-CameraPlan ReadCameraPlan(const CameraSettings& camera);
-
-// ReadCameraPlan, refusing a value the scene file cannot hold: infinity, NaN or beyond the 32-bit
-// range, and a box the file takes as typed that is not one number. KestrinError (ErrorKind::Usage)
-// with povFileName as the file, naming the box.
-CameraPlan PlanCamera(const CameraSettings& camera, std::string_view povFileName);
 
 // The switches, the Geometry boxes (ReadGeometryTransform) and the camera (ReadCameraPlan).
 ExportPlan ReadExportPlan(const ExportSettings& settings, std::string_view objFileName);

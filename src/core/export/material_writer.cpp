@@ -1,3 +1,5 @@
+#include "core/export/material_writer.h"
+
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -6,7 +8,8 @@
 
 #include "core/povray/povray_text.h"
 #include "core/textures/texture_check.h"
-#include "core/export/writers.h"
+#include "core/export/output_header.h"
+#include "core/export/export_identifiers.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/vector_text.h"

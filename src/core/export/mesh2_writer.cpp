@@ -1,3 +1,5 @@
+#include "core/export/mesh2_writer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/export/face_fan.h"
-#include "core/export/geometry_runs.h"
 #include "core/text/numbers.h"
 #include "core/text/vector_text.h"
 

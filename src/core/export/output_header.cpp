@@ -1,6 +1,8 @@
+#include "core/export/output_header.h"
+
 #include <string>
 
-#include "core/export/writers.h"
+#include "core/export/export_settings.h"
 
 namespace kestrin {
 

@@ -1,3 +1,5 @@
+#include "core/export/udo_writer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/writers.h"
+#include "core/export/output_header.h"
+#include "core/export/export_identifiers.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 

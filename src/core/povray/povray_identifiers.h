@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/writers.h"
-#include "core/model/scene_model.h"
-
 namespace kestrin {
 
 // The one gate every identifier we write passes through. A name POV-Ray accepts stays exactly as it
@@ -27,13 +24,5 @@ std::string_view ObjFileStem(std::string_view objFileName);
 
 // POV-Ray 3.7 stops at an identifier of 256 characters with "String too long".
 inline constexpr std::size_t kMaxPovIdentifierLength = 255;
-
-// Every identifier the three POV-Ray files and the UDO file use, from the model as loaded. Distinct
-// materials and runs whose names give one identifier get distinct ones: a name POV-Ray takes as it is
-// keeps it, else the first written; the others get "_2", "_3"... in the order written, each
-// different from every identifier another name gives. Materials and runs share POV-Ray's one
-// namespace, and the material include is read first. The object is declared after every use of
-// them, so it may repeat one of their identifiers and keeps its own.
-ExportIdentifiers MakeExportIdentifiers(const SceneModel& model, std::string_view objFileName);
 
 }  // namespace kestrin

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "core/export/export_plan.h"
+#include "core/export/camera_plan.h"
 #include "core/export/geometry_transform.h"
 #include "core/text/numbers.h"
 

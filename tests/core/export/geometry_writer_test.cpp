@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/povray/povray_identifiers.h"
+#include "core/export/geometry_writer.h"
+#include "core/export/export_identifiers.h"
 #include "core/povray/povray_text.h"
-#include "core/export/writers.h"
 #include "support/expect_error.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"

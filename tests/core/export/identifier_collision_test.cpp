@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/povray/povray_identifiers.h"
+#include "core/export/export_identifiers.h"
 #include "core/import/obj_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/povray/povray_identifiers.h"
-#include "core/export/writers.h"
+#include "core/export/material_writer.h"
+#include "core/export/export_identifiers.h"
 #include "support/test_support.h"
 #include "core/text/output_file.h"
 

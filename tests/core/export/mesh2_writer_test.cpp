@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/povray/povray_identifiers.h"
-#include "core/export/writers.h"
+#include "core/export/geometry_writer.h"
+#include "core/export/export_identifiers.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 #include "core/text/kestrin_error.h"

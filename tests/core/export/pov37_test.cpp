@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/povray/povray_identifiers.h"
-#include "core/export/writers.h"
+#include "core/export/scene_writer.h"
+#include "core/export/material_writer.h"
+#include "core/export/export_identifiers.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
 #include "core/text/kestrin_error.h"

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/writers.h"
+#include "core/export/camera_plan.h"
+#include "core/export/export_identifiers.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
 #include "core/text/kestrin_error.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/povray/povray_identifiers.h"
-#include "core/export/writers.h"
+#include "core/export/udo_writer.h"
+#include "core/export/export_identifiers.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 #include "core/text/output_file.h"

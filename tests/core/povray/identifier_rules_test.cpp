@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/export/export_identifiers.h"
 #include "core/povray/povray_identifiers.h"
 #include "core/model/scene_model.h"
 #include "support/povray_test_support.h"

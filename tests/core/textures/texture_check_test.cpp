@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "core/textures/texture_check.h"
-#include "core/export/writers.h"
+#include "core/export/material_writer.h"
+#include "core/export/export_identifiers.h"
 #include "core/render/povray_runner.h"
 #include "support/expect_error.h"
 #include "support/model_builder.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/text/output_file.h"
+
+namespace kestrin {
+
+// The file name part of a path (after the last "/"), for #include lines and the UDO's IncludeFile.
+std::string_view FileNamePart(std::string_view path);
+
+// The output header lines, and the MegaPOV lines.
+void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix);
+void WriteMegaPovHeader(OutputFile& out);
+// "#version 3.7;" and "global_settings { assumed_gamma 1.0 }".
+void WritePov37Header(OutputFile& out);
+
+}  // namespace kestrin
