@@ -14,8 +14,8 @@
 
 #include "bench_support.h"
 #include "core/export/export_driver.h"
-#include "figure_generator.h"
 #include "core/import/obj_reader.h"
+#include "figure_generator.h"
 
 namespace kestrin {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "figure_generator.h"
 #include "core/import/obj_reader.h"
 #include "core/text/progress_sink.h"
 #include "core/text/text_file.h"
+#include "figure_generator.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/export/export_driver.h"
 #include "bench_support.h"
-#include "figure_generator.h"
+#include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
 #include "core/text/numbers.h"
+#include "figure_generator.h"
 
 namespace kestrin {
 namespace {

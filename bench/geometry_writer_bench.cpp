@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/export/export_identifiers.h"
 #include "core/export/geometry_writer.h"
 #include "core/export/udo_writer.h"
-#include "core/export/export_identifiers.h"
 #include "core/text/output_file.h"
 
 namespace kestrin {

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "figure_generator.h"
 #include "core/import/obj_reader.h"
 #include "core/model/scene_model.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
+#include "figure_generator.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "bench_support.h"
 #include "core/export/export_driver.h"
-#include "core/textures/texture_check.h"
 #include "core/import/obj_reader.h"
 #include "core/model/scene_model.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin {
 namespace {

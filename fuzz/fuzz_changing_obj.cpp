@@ -13,8 +13,8 @@
 #include <limits>
 #include <string>
 
-#include "fuzz_files.h"
 #include "core/import/obj_reader.h"
+#include "fuzz_files.h"
 #include "loaded_model_check.h"
 
 namespace {

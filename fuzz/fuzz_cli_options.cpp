@@ -10,8 +10,8 @@
 #include "cli/cli_materials.h"
 #include "cli/cli_options.h"
 #include "core/export/export_plan.h"
-#include "fuzz_files.h"
 #include "core/text/kestrin_error.h"
+#include "fuzz_files.h"
 
 namespace {
 

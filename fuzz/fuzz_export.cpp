@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "core/export/export_driver.h"
-#include "fuzz_files.h"
 #include "core/import/obj_reader.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
+#include "fuzz_files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_files.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/text_file.h"
+#include "fuzz_files.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_files.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/line_reader.h"
+#include "fuzz_files.h"
 
 namespace {
 

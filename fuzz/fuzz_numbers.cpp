@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_files.h"
 #include "core/text/numbers.h"
+#include "fuzz_files.h"
 
 namespace {
 

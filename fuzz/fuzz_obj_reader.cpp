@@ -8,10 +8,10 @@
 #include <limits>
 #include <string>
 
-#include "fuzz_files.h"
-#include "loaded_model_check.h"
 #include "core/import/obj_reader.h"
 #include "core/text/kestrin_error.h"
+#include "fuzz_files.h"
+#include "loaded_model_check.h"
 
 namespace {
 

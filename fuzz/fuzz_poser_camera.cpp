@@ -1,11 +1,11 @@
 // The Poser camera reader and its hand-over to the Camera page.
 #include <cstdlib>
 
-#include "fuzz_files.h"
 #include "core/import/foreign_file.h"
 #include "core/import/poser_camera_reader.h"
 #include "core/text/gzip_unpack.h"
 #include "core/text/kestrin_error.h"
+#include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = kestrin::fuzz::AsText(data, size);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "core/export/export_plan.h"
+#include "core/text/kestrin_error.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "fuzz_files.h"
 #include "gui/texture_folder_settings.h"
 #include "gui/window_settings.h"
-#include "core/text/kestrin_error.h"
 
 namespace {
 

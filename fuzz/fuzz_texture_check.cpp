@@ -22,12 +22,12 @@
 #include <system_error>
 #include <vector>
 
-#include "core/textures/folder_index.h"
-#include "core/textures/texture_check.h"
-#include "fuzz_files.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
+#include "core/textures/folder_index.h"
+#include "core/textures/texture_check.h"
+#include "fuzz_files.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
 #include "core/export/output_names.h"
-#include "core/povray/povray_text.h"
-#include "core/textures/texture_check.h"
 #include "core/import/obj_reader.h"
+#include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
 #include "core/text/kestrin_error.h"
-#include "core/text/text_file.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
+#include "core/text/same_file.h"
+#include "core/text/text_file.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin::cli {
 

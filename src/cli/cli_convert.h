@@ -5,12 +5,12 @@
 
 #include "cli/cli_options.h"
 #include "core/export/export_settings.h"
-#include "core/textures/folder_index.h"
 #include "core/model/camera_light_model.h"
 #include "core/text/gzip_unpack.h"
 #include "core/text/progress_sink.h"
 #include "core/text/stale_temporaries.h"
 #include "core/text/stop_request.h"
+#include "core/textures/folder_index.h"
 
 namespace kestrin::cli {
 

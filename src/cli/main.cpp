@@ -20,13 +20,14 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "cli/cli_signals.h"
-#include "core/parallel/ordered_blocks.h"
 #include "core/export/output_names.h"
+#include "core/parallel/ordered_blocks.h"
 
 #include "core/import/poser_camera_reader.h"
 #include "core/import/poser_light_reader.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
+#include "core/text/same_file.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "form/platform.h"
 #include "core/text/progress_sink.h"
+#include "form/platform.h"
 
 namespace kestrin {
 

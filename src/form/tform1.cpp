@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/export/output_names.h"
-#include "form/shell_open.h"
 #include "core/text/numbers.h"
+#include "form/shell_open.h"
 
 namespace kestrin {
 

@@ -10,14 +10,14 @@
 #include "core/export/export_driver.h"
 #include "core/export/export_settings.h"
 #include "core/export/setting_fields.h"
-#include "form/controls.h"
-#include "form/platform.h"
-#include "form/recent_models.h"
 #include "core/import/obj_reader.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
 #include "core/render/povray_process.h"
 #include "core/render/preview_render.h"
+#include "form/controls.h"
+#include "form/platform.h"
+#include "form/recent_models.h"
 
 namespace kestrin {
 

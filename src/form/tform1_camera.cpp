@@ -1,8 +1,8 @@
 #include <exception>
 
+#include "core/import/poser_camera_reader.h"
 #include "core/scene/framing.h"
 #include "form/tform1.h"
-#include "core/import/poser_camera_reader.h"
 
 namespace kestrin {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/import/poser_light_reader.h"
 #include "core/scene/framing.h"
 #include "core/scene/studio_lights.h"
-#include "form/tform1.h"
-#include "core/import/poser_light_reader.h"
 #include "core/text/numbers.h"
+#include "form/tform1.h"
 
 namespace kestrin {
 namespace {

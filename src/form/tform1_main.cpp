@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "form/tform1.h"
 #include "core/text/numbers.h"
-#include "core/text/text_file.h"
 #include "core/text/output_file.h"
+#include "core/text/text_file.h"
+#include "form/tform1.h"
 
 namespace kestrin {
 namespace {

@@ -1,6 +1,6 @@
-#include "form/tform1.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
+#include "form/tform1.h"
 
 namespace kestrin {
 namespace {

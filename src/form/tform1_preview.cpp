@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "form/tform1.h"
 #include "core/render/preview_render.h"
 #include "core/text/kestrin_error.h"
+#include "form/tform1.h"
 
 namespace kestrin {
 namespace {

@@ -20,9 +20,9 @@
 
 #include <algorithm>
 
+#include "core/text/numbers.h"
 #include "gui/model_text.h"
 #include "gui/widgets.h"
-#include "core/text/numbers.h"
 
 namespace kestrin {
 

@@ -14,8 +14,8 @@
 #include "form/tform1.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
-#include "gui/window_settings.h"
 #include "gui/texture_folder_settings.h"
+#include "gui/window_settings.h"
 
 #ifndef KESTRIN_VERSION
 #define KESTRIN_VERSION "unknown"

@@ -6,10 +6,10 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "core/export/setting_fields.h"
+#include "core/text/numbers.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "support/test_support.h"
-#include "core/text/numbers.h"
 
 namespace kestrin {
 namespace {

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/text/output_file.h"
 #include "figure_generator.h"
 #include "support/cli_test_support.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "core/text/output_file.h"
 
 extern char** environ;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text/numbers.h"
 #include "form_fixture.h"
 #include "support/model_compare.h"
-#include "core/text/numbers.h"
 
 namespace kestrin::test {
 namespace {

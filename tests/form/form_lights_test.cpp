@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/text/numbers.h"
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/test_support.h"
-#include "core/text/numbers.h"
 
 namespace kestrin::test {
 namespace {

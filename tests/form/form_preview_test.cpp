@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/render/povray_runner.h"
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/povray_test_support.h"
-#include "core/render/povray_runner.h"
 
 namespace kestrin::test {
 namespace {

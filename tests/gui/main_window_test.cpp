@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "core/render/povray_runner.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "gui/main_window.h"
@@ -32,7 +33,6 @@
 #include "gui/qt_platform.h"
 #include "gui/texture_folder_settings.h"
 #include "gui/widgets.h"
-#include "core/render/povray_runner.h"
 
 namespace kestrin {
 namespace {

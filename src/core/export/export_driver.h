@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/export/export_settings.h"
-#include "core/textures/texture_check.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
 #include "core/text/output_lock.h"
 #include "core/text/progress_sink.h"
 #include "core/text/stale_temporaries.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin {
 

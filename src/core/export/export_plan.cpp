@@ -6,9 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "core/export/scene_writer.h"
 #include "core/export/material_writer.h"
+#include "core/export/scene_writer.h"
 #include "core/text/kestrin_error.h"
+#include "core/text/same_file.h"
 
 namespace kestrin {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/export/export_view.h"
-#include "core/textures/texture_check.h"
 #include "core/text/progress_sink.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin {
 

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/export_identifiers.h"
 #include "core/export/face_fan.h"
 #include "core/export/geometry_runs.h"
 #include "core/export/mesh2_writer.h"
 #include "core/export/output_header.h"
 #include "core/parallel/ordered_blocks.h"
-#include "core/export/export_identifiers.h"
 #include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"

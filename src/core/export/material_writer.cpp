@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/povray/povray_text.h"
-#include "core/textures/texture_check.h"
-#include "core/export/output_header.h"
 #include "core/export/export_identifiers.h"
+#include "core/export/output_header.h"
+#include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/vector_text.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin {
 namespace {

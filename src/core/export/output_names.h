@@ -1,9 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,29 +46,5 @@ OutputFileNames DeriveOutputNames(std::string_view objFileName);
 
 // The path without its extension, as DeriveOutputNames uses it.
 std::string WithoutExtension(std::string_view path);
-
-// The absolute path with "." and ".." and, as far as they exist, links resolved: two spellings
-// of one file give one path.
-std::filesystem::path ComparablePath(const std::string& name);
-
-// What the same-file test compares of one name: the device and inode of the file it leads to
-// when there is one (through links), else its comparable path. Taken once, it is compared with
-// many names at the cost of one stat each.
-class FileIdentity {
-public:
-    explicit FileIdentity(const std::string& name);
-    bool SameAs(const FileIdentity& other) const;
-
-private:
-    bool exists_ = false;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    std::filesystem::path path_;
-};
-
-// One file by two names, in any spelling: one existing file (hard links and symbolic links
-// included), or one comparable path (a dangling link taken to where it leads). The one same-file
-// test of the program.
-bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace kestrin

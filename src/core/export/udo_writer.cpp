@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/output_header.h"
 #include "core/export/export_identifiers.h"
+#include "core/export/output_header.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 

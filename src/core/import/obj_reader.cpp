@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/parallel/ordered_blocks.h"
 #include "core/import/foreign_file.h"
 #include "core/import/material_library_path.h"
 #include "core/import/mtl_reader.h"
@@ -20,6 +19,7 @@
 #include "core/import/obj_line.h"
 #include "core/import/obj_polygons.h"
 #include "core/import/obj_scan.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/text/fields.h"
 #include "core/text/file_stamp.h"
 #include "core/text/kestrin_error.h"

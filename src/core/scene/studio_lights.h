@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/scene/framing.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
+#include "core/scene/framing.h"
 
 namespace kestrin {
 

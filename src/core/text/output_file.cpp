@@ -1,5 +1,5 @@
-#include "core/text/output_file.h"
 #include "core/text/numbers.h"
+#include "core/text/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

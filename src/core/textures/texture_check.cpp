@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/textures/image_content.h"
-#include "core/export/output_names.h"
 #include "core/text/fields.h"
-#include "core/text/numbers.h"
 #include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 #include "core/text/output_file.h"
+#include "core/text/same_file.h"
+#include "core/textures/image_content.h"
 
 namespace kestrin {
 namespace fs = std::filesystem;

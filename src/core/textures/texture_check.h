@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/textures/folder_index.h"
-#include "core/povray/povray_text.h"
 #include "core/model/scene_model.h"
+#include "core/povray/povray_text.h"
 #include "core/text/progress_sink.h"
+#include "core/textures/folder_index.h"
 
 namespace kestrin {
 

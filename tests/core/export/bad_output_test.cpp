@@ -12,10 +12,10 @@
 #include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
 #include "core/render/povray_runner.h"
+#include "core/text/kestrin_error.h"
 #include "support/expect_error.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

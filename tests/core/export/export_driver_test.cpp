@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/text/kestrin_error.h"
+#include "core/text/output_lock.h"
 #include "support/expect_error.h"
 #include "support/model_compare.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
-#include "core/text/output_lock.h"
 
 namespace kestrin {
 namespace {

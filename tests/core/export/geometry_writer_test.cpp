@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/geometry_writer.h"
 #include "core/export/export_identifiers.h"
+#include "core/export/geometry_writer.h"
 #include "core/povray/povray_text.h"
-#include "support/expect_error.h"
-#include "support/model_builder.h"
-#include "support/test_support.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
+#include "support/expect_error.h"
+#include "support/model_builder.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

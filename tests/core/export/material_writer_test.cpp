@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/material_writer.h"
 #include "core/export/export_identifiers.h"
-#include "support/test_support.h"
+#include "core/export/material_writer.h"
 #include "core/text/output_file.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/export/export_settings.h"
+#include "core/text/numbers.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "core/text/numbers.h"
 
 namespace kestrin::test {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "figure_generator.h"
 #include "core/import/obj_reader.h"
-#include "support/test_support.h"
 #include "core/text/kestrin_error.h"
+#include "figure_generator.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/export/scene_writer.h"
-#include "core/export/material_writer.h"
 #include "core/export/export_identifiers.h"
-#include "support/expect_error.h"
-#include "support/test_support.h"
+#include "core/export/material_writer.h"
+#include "core/export/scene_writer.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
+#include "support/expect_error.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

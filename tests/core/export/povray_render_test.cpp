@@ -14,8 +14,8 @@
 
 #include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
-#include "support/povray_test_support.h"
 #include "support/model_builder.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 
 extern char** environ;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/export/mesh2_render_support.h"
 #include "core/export/export_driver.h"
+#include "core/export/mesh2_render_support.h"
 #include "core/import/obj_reader.h"
 #include "support/test_support.h"
 

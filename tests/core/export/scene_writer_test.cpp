@@ -12,11 +12,11 @@
 
 #include "core/export/camera_plan.h"
 #include "core/export/export_identifiers.h"
-#include "support/expect_error.h"
-#include "support/test_support.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
+#include "support/expect_error.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

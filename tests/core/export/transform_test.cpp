@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/expect_error.h"
 #include "core/text/kestrin_error.h"
+#include "support/expect_error.h"
 
 namespace kestrin {
 namespace {

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/udo_writer.h"
 #include "core/export/export_identifiers.h"
+#include "core/export/udo_writer.h"
+#include "core/text/output_file.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
-#include "core/text/output_file.h"
 
 namespace kestrin {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/import/poser_camera_reader.h"
 #include "core/import/poser_light_reader.h"
+#include "core/text/kestrin_error.h"
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/import/mtl_reader.h"
+#include "core/text/kestrin_error.h"
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "obj_test_helpers.h"
-#include "support/expect_error.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
+#include "obj_test_helpers.h"
+#include "support/expect_error.h"
 
 namespace kestrin::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text/kestrin_error.h"
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin::test {
 namespace {

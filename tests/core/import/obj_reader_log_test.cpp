@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "obj_test_helpers.h"
 #include "core/text/kestrin_error.h"
+#include "obj_test_helpers.h"
 
 namespace kestrin::test {
 namespace {

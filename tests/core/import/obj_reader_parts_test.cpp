@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/text/kestrin_error.h"
 #include "figure_generator.h"
 #include "obj_test_helpers.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

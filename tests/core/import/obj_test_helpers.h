@@ -9,10 +9,10 @@
 
 #include "core/import/obj_reader.h"
 #include "core/model/scene_model.h"
-#include "support/model_compare.h"
-#include "support/test_support.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
+#include "support/model_compare.h"
+#include "support/test_support.h"
 
 namespace kestrin::test {
 

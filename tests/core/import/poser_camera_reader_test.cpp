@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/kestrin_error.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

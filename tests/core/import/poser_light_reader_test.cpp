@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/kestrin_error.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

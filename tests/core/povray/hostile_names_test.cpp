@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/povray/povray_text.h"
 #include "core/import/obj_reader.h"
+#include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/export/export_identifiers.h"
-#include "core/povray/povray_identifiers.h"
 #include "core/model/scene_model.h"
+#include "core/povray/povray_identifiers.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 

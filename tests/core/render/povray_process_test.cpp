@@ -15,9 +15,9 @@
 
 #include "core/render/povray_process.h"
 #include "core/render/povray_runner.h"
+#include "core/text/stale_temporaries.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "core/text/stale_temporaries.h"
 
 namespace kestrin {
 namespace {

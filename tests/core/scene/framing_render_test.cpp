@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/export/mesh2_render_support.h"
 #include "core/export/export_driver.h"
+#include "core/export/mesh2_render_support.h"
+#include "core/import/obj_reader.h"
 #include "core/scene/framing.h"
 #include "core/scene/studio_lights.h"
-#include "core/import/obj_reader.h"
-#include "support/test_support.h"
 #include "core/text/numbers.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

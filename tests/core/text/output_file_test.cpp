@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <map>
 
-#include "support/expect_error.h"
-#include "support/test_support.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/no_replace_rename.h"
 #include "core/text/vector_text.h"
+#include "support/expect_error.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

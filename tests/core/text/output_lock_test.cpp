@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/text/kestrin_error.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

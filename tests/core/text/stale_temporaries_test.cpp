@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
 #include "core/text/output_file.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/expect_error.h"
-#include "support/test_support.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/line_reader.h"
 #include "core/text/stop_request.h"
+#include "support/expect_error.h"
+#include "support/test_support.h"
 
 namespace kestrin {
 namespace {

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/textures/texture_check.h"
-#include "core/export/material_writer.h"
 #include "core/export/export_identifiers.h"
+#include "core/export/material_writer.h"
 #include "core/render/povray_runner.h"
+#include "core/text/kestrin_error.h"
+#include "core/textures/texture_check.h"
 #include "support/expect_error.h"
 #include "support/model_builder.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
-#include "core/text/kestrin_error.h"
 
 namespace kestrin {
 namespace {

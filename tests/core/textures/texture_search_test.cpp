@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
+#include "core/export/export_warnings.h"
 #include "core/textures/folder_index.h"
 #include "core/textures/folder_tree.h"
-#include "core/export/export_warnings.h"
 #include "core/textures/texture_check.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
