@@ -519,8 +519,10 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     // Each image by its lower-case name: a model may name a hundred thousand.
+    const std::vector<ImageUse> uses = ImageUses(request.materials, imageFolders);
     std::unordered_map<std::string, std::size_t> imageAt;
-    for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
+    imageAt.reserve(uses.size());
+    for (const ImageUse& use : uses) {
         const auto [at, added] = imageAt.emplace(ToLowerAscii(use.storedName), result.images.size());
         if (added) {
             TextureCheckImage image;
