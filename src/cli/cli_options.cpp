@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/export/derived_switches.h"
 #include "core/export/setting_fields.h"
 #include "core/text/numbers.h"
 
@@ -343,8 +344,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const bool older = options.classic || options.settings.MegaPovHeader;
     options.settings.Mesh2 = mesh2 || (!noMesh2 && !older);
     options.settings.Pov37Header = pov37 || (!noPov37 && !older);
-    options.settings.TwoDecimalCameraScale = options.classic;
-    options.settings.GuardedImageMaps = !older;
+    DeriveOutputSwitches(options.settings);
     options.models = DistinctModels(options.models);
     if (options.models.empty()) return fail("no model given");
     const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();

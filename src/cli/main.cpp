@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/batch_pool.h"
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "cli/cli_signals.h"
@@ -303,47 +303,49 @@ int main(int argc, char** argv) {
     std::vector<JobOutcome> outcomes(jobs.size());
     std::vector<bool> finished(jobs.size(), false);
     std::size_t nextLogged = 0;  // the log keeps the order of the models
-    std::atomic<std::size_t> next{0};
     std::mutex printing;
-    auto work = [&] {
-        for (std::size_t index = next++; index < jobs.size() && stop.StopSignal() == 0; index = next++) {
-            JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
-            // A stopped model says nothing: the run ends with one line for the signal. One whose
-            // files were in place is told as finished.
-            if (outcome.stoppedBy != 0 && !outcome.filesWritten) continue;
-            std::lock_guard lock(printing);
-            if (options.verbose) {
-                for (const LoggedLine& line : outcome.log) report.Out(line.text);
-            }
-            // With -v the log holds them already.
-            if (!options.quiet && !options.verbose) {
-                for (const std::string& line : WarningLines(jobs[index].names.obj, outcome.warnings)) Print(stderr, line);
-            }
-            if (!outcome.error.empty()) {
-                Print(stderr, outcome.error);
-            } else if (!options.quiet) {
-                report.Out(outcome.notice);
-            }
-            report.Flush();
-            if (outcome.logIsInput) report.DropLog();
-            outcomes[index] = std::move(outcome);
-            finished[index] = true;
-            for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {
-                report.Log(outcomes[nextLogged].log);
-                outcomes[nextLogged].log.clear();
-            }
+    auto convert = [&](std::size_t index) {
+        JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
+        // A stopped model says nothing: the run ends with one line for the signal. One whose
+        // files were in place is told as finished.
+        if (outcome.stoppedBy != 0 && !outcome.filesWritten) return;
+        std::lock_guard lock(printing);
+        if (options.verbose) {
+            for (const LoggedLine& line : outcome.log) report.Out(line.text);
+        }
+        // With -v the log holds them already.
+        if (!options.quiet && !options.verbose) {
+            for (const std::string& line : WarningLines(jobs[index].names.obj, outcome.warnings)) Print(stderr, line);
+        }
+        if (!outcome.error.empty()) {
+            Print(stderr, outcome.error);
+        } else if (!options.quiet) {
+            report.Out(outcome.notice);
+        }
+        report.Flush();
+        if (outcome.logIsInput) report.DropLog();
+        outcomes[index] = std::move(outcome);
+        finished[index] = true;
+        for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {
+            report.Log(outcomes[nextLogged].log);
+            outcomes[nextLogged].log.clear();
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads) thread.join();
+    const std::string poolFailure =
+        BatchPool().Run(jobs.size(), workers, convert, [&] { return stop.StopSignal() == 0; });
     std::string unchecked;  // the first model whose inputs were not compared with the log
     for (std::size_t i = 0; i < jobs.size() && unchecked.empty() && !options.logFile.empty(); ++i) {
         if (!outcomes[i].logChecked) unchecked = jobs[i].names.obj;
     }
     int status = kExitDone;
     for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
+    if (!poolFailure.empty()) {
+        // Like a model short of memory: what was done is kept and told, the rest is not begun.
+        const auto left = std::count(finished.begin(), finished.end(), false);
+        Print(stderr, "kestrin-cli: " + poolFailure + "; " + std::to_string(left) + " of " +
+                          std::to_string(jobs.size()) + " models not converted");
+        status = std::max(status, static_cast<int>(kExitRead));
+    }
     if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
         const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
         const bool stoppedAny = std::find(finished.begin(), finished.end(), false) != finished.end() ||

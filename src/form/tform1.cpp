@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/export/derived_switches.h"
 #include "core/export/output_names.h"
 #include "core/text/numbers.h"
 #include "form/shell_open.h"
@@ -210,9 +211,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.SkipUdo = SkipUdoCheckBox.Checked();
     settings.TextureFolders = textureFolders_;
     settings.SceneFiles = importedScenes_;
-    // With both unticked the files are the older default output, byte for byte.
-    settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
-    settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
+    DeriveOutputSwitches(settings);
     settings.UdoBoundingBoxOnly = RadioButton3.Checked();
     CameraSettings& camera = settings.Camera;
     camera.OrthographicCamera = OrthographicCamera;

@@ -33,13 +33,34 @@ std::string CopyModel(const test::TempDir& dir, const std::string& folder, const
 // and "Add studio lights", which the command line does by itself when given no camera and no light.
 enum class Scene { Typed, Placed };
 
-void ConvertWithWindow(const std::string& obj, Scene scene) {
+// The header boxes: as they start; MegaPOV ticked (which unticks mesh2 and the 3.7 header); mesh2
+// and the 3.7 header unticked, the older default output.
+enum class Header { Default, MegaPov, BothOff };
+
+void SetHeaderBoxes(TForm1& form, Header header) {
+    if (header == Header::MegaPov) form.CheckBox8.Click();
+    if (header == Header::BothOff) {
+        form.CheckBox11.SetChecked(false);
+        form.CheckBox12.SetChecked(false);
+    }
+}
+
+std::vector<std::string> HeaderOptions(Header header) {
+    if (header == Header::MegaPov) return {"--megapov"};
+    if (header == Header::BothOff) return {"--no-mesh2", "--no-pov37"};
+    return {};
+}
+
+void ConvertWithWindow(const std::string& obj, Scene scene, Header header) {
     ScriptedPlatform platform;
     TForm1 form(platform);
     platform.openAnswers.push_back(obj);
     form.BitBtn3.Click();
     ASSERT_EQ(form.State(), WorkflowState::Ready);
     form.CheckBox5.SetChecked(true);
+    SetHeaderBoxes(form, header);
+    // More decimals than the older output's camera scale keeps.
+    form.Edit29.SetText("12.3456");
     form.Edit4.SetText("2.5");
     form.Edit9.SetText("-0.5");
     if (scene == Scene::Typed) {
@@ -53,8 +74,10 @@ void ConvertWithWindow(const std::string& obj, Scene scene) {
     ASSERT_EQ(form.State(), WorkflowState::Ready) << form.RichEdit1.Lines().back().text;
 }
 
-void ConvertWithCli(const std::string& obj, Scene scene) {
-    std::vector<std::string> arguments{"--ground", "--scale", "2.5,1.0,1.0", "--translate", "0.0,-0.5,0.0"};
+void ConvertWithCli(const std::string& obj, Scene scene, Header header) {
+    std::vector<std::string> arguments{"--ground", "--camera-scale", "12.3456", "--scale", "2.5,1.0,1.0",
+                                       "--translate", "0.0,-0.5,0.0"};
+    for (const std::string& option : HeaderOptions(header)) arguments.push_back(option);
     if (scene == Scene::Typed) {
         arguments.insert(arguments.end(), {"--light", "spot", "--camera-x", "1"});
     } else {
@@ -79,18 +102,23 @@ struct ParityModel {
 };
 
 void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
-    for (const Scene scene : {Scene::Typed, Scene::Placed}) {
-        SCOPED_TRACE(scene == Scene::Typed ? "typed" : "placed");
-        for (const auto& model : models) {
-            test::TempDir dir;
-            const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
-            const std::string forCli = CopyModel(dir, "cli", model.obj, model.companions);
-            ConvertWithWindow(forWindow, scene);
-            ConvertWithCli(forCli, scene);
-            const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
-            const std::string cliStem = forCli.substr(0, forCli.size() - 4);
-            for (const char* suffix : kSuffixes) {
-                EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << model.obj << suffix;
+    const std::pair<Header, const char*> headers[] = {
+        {Header::Default, "default header"}, {Header::MegaPov, "MegaPOV"}, {Header::BothOff, "mesh2 and 3.7 header off"}};
+    for (const auto& [header, headerName] : headers) {
+        for (const Scene scene : {Scene::Typed, Scene::Placed}) {
+            SCOPED_TRACE(std::string(scene == Scene::Typed ? "typed, " : "placed, ") + headerName);
+            for (const auto& model : models) {
+                test::TempDir dir;
+                const std::string forWindow = CopyModel(dir, "window", model.obj, model.companions);
+                const std::string forCli = CopyModel(dir, "cli", model.obj, model.companions);
+                ConvertWithWindow(forWindow, scene, header);
+                ConvertWithCli(forCli, scene, header);
+                const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
+                const std::string cliStem = forCli.substr(0, forCli.size() - 4);
+                for (const char* suffix : kSuffixes) {
+                    EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix))
+                        << model.obj << suffix;
+                }
             }
         }
     }

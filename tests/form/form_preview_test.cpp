@@ -14,6 +14,7 @@
 #include "core/render/povray_runner.h"
 #include "form/tform1.h"
 #include "form_fixture.h"
+#include "support/png_reader.h"
 #include "support/povray_test_support.h"
 
 namespace kestrin::test {
@@ -28,19 +29,6 @@ const std::string kTinyPng(
     "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x38\xd0\xe0\x00\x00\x03\x84\x01"
     "\x81\x66\x5e\xe1\x61\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     69);
-
-// Width and height from the PNG's IHDR chunk.
-std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
-        return {0, 0};
-    }
-    auto at = [&](std::size_t offset) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-        return value;
-    };
-    return {at(16), at(20)};
-}
 
 // Parsing this takes far longer than any test waits.
 constexpr std::string_view kEndlessScene =
@@ -214,7 +202,7 @@ TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
     PollUntilDone();
 
     const std::string image = Form().Image1.PicturePath();
-    EXPECT_EQ(PngSize(ReadFile(image)), std::make_pair(320u, 240u));
+    EXPECT_EQ(test::PngSize(ReadFile(image)), std::make_pair(320u, 240u));
     const fs::path privateFolder = fs::path(image).parent_path();
     EXPECT_EQ(fs::path(image).filename(), "small.png");
     EXPECT_EQ(privateFolder.filename().string().rfind("kestrin-preview-", 0), 0u) << image;
@@ -266,7 +254,7 @@ TEST_F(PreviewTest, PreviewFindsTheImagesBesideTheModel) {
     const std::vector<LoggedLine> lines = LinesFrom(linesBefore);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].text.rfind("Preview stored in ", 0), 0u) << lines[1].text;
-    EXPECT_EQ(PngSize(ReadFile(Form().Image1.PicturePath())), std::make_pair(320u, 240u));
+    EXPECT_EQ(test::PngSize(ReadFile(Form().Image1.PicturePath())), std::make_pair(320u, 240u));
 }
 
 TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrin::test {
@@ -17,5 +18,8 @@ struct PngPicture {
 // interlaced. Nothing for any other kind of file or a damaged one. Its own inflate, so the tests
 // need no library for the pictures of --render.
 std::optional<PngPicture> ReadPng(const std::string& bytes);
+
+// Width and height from a PNG's IHDR chunk (bytes 16 to 23, big-endian); {0, 0} for anything else.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes);
 
 }  // namespace kestrin::test

@@ -53,4 +53,17 @@ PovrayRun RunPovrayIn(const std::string& folder, const std::vector<std::string>&
     return run;
 }
 
+void WriteTinyPpm(const std::string& path, std::string_view rgbPixels) {
+    WriteFile(path, "P6\n2 2\n255\n" + std::string(rgbPixels));
+}
+
+void WriteTinyTga(const std::string& path, std::string_view bgrPixels) {
+    std::string bytes(18, '\0');
+    bytes[2] = 2;   // uncompressed true colour
+    bytes[12] = 2;  // width
+    bytes[14] = 2;  // height
+    bytes[16] = 24;
+    WriteFile(path, bytes + std::string(bgrPixels));
+}
+
 }  // namespace kestrin::test

@@ -29,4 +29,11 @@ struct PovrayRun {
 // POV-Ray run in folder, as a user renders a scene there, with these options after the program.
 PovrayRun RunPovrayIn(const std::string& folder, const std::vector<std::string>& options);
 
+// Images in the smallest forms POV-Ray reads, 2x2 pixels: a binary PPM of four RGB pixels and an
+// uncompressed 24-bit TGA of four BGR pixels (12 bytes each; by default of four colours).
+inline constexpr std::string_view kTinyRgbPixels{"\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 12};
+inline constexpr std::string_view kTinyBgrPixels{"\x10\x80\xF0\x80\x80\x80\x00\xFF\x00\xFF\x00\x00", 12};
+void WriteTinyPpm(const std::string& path, std::string_view rgbPixels = kTinyRgbPixels);
+void WriteTinyTga(const std::string& path, std::string_view bgrPixels = kTinyBgrPixels);
+
 }  // namespace kestrin::test

@@ -51,74 +51,85 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view FolderIndex::Listing::NameAt(std::uint32_t offset) const {
-    return std::string_view(names.data() + offset);
-}
+std::string_view FolderNames::NameAt(std::uint32_t offset) const { return std::string_view(names_.data() + offset); }
 
-void FolderIndex::Listing::Rebuild(std::size_t slotCount) {
+void FolderNames::Rebuild(std::size_t slotCount) {
     std::string oldNames;
-    oldNames.swap(names);
+    oldNames.swap(names_);
     std::vector<std::uint32_t> oldTable(slotCount, kEmpty);
-    oldTable.swap(table);
-    taken = 0;
+    oldTable.swap(table_);
+    taken_ = 0;
     for (const std::uint32_t offset : oldTable) {
         if (offset != kEmpty && offset != kRemoved) Add(std::string_view(oldNames.data() + offset));
     }
 }
 
-void FolderIndex::Listing::Add(std::string_view name) {
-    if ((taken + 1) * 2 > table.size()) {
+void FolderNames::Add(std::string_view name) {
+    if ((taken_ + 1) * 2 > table_.size()) {
         // Dropped names go too, so a folder whose files come and go keeps a table its own size.
         std::size_t live = 0;
-        for (const std::uint32_t offset : table) live += offset != kEmpty && offset != kRemoved;
+        for (const std::uint32_t offset : table_) live += offset != kEmpty && offset != kRemoved;
         std::size_t count = 64;
         while (count < (live + 1) * 4) count *= 2;
         Rebuild(count);
     }
-    if (names.size() + name.size() + 1 > kMostNameBytes) return;
-    const std::size_t mask = table.size() - 1;
-    std::size_t free = table.size();
+    if (names_.size() + name.size() + 1 > kMostNameBytes) {
+        complete_ = false;
+        return;
+    }
+    const std::size_t mask = table_.size() - 1;
+    std::size_t free = table_.size();
     for (std::size_t at = HashIgnoringCase(name) & mask;; at = (at + 1) & mask) {
-        const std::uint32_t offset = table[at];
+        const std::uint32_t offset = table_[at];
         if (offset == kEmpty) {
-            if (free == table.size()) {
+            if (free == table_.size()) {
                 free = at;
-                ++taken;
+                ++taken_;
             }
             break;
         }
         if (offset == kRemoved) {
-            if (free == table.size()) free = at;
+            if (free == table_.size()) free = at;
         } else if (NameAt(offset) == name) {
             return;
         }
     }
-    table[free] = static_cast<std::uint32_t>(names.size());
-    names.append(name);
-    names.push_back('\0');
+    table_[free] = static_cast<std::uint32_t>(names_.size());
+    names_.append(name);
+    names_.push_back('\0');
 }
 
-void FolderIndex::Listing::Remove(std::string_view name) {
-    if (table.empty()) return;
-    const std::size_t mask = table.size() - 1;
-    for (std::size_t at = HashIgnoringCase(name) & mask; table[at] != kEmpty; at = (at + 1) & mask) {
-        if (table[at] != kRemoved && NameAt(table[at]) == name) {
-            table[at] = kRemoved;
+void FolderNames::Remove(std::string_view name) {
+    if (table_.empty()) return;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t at = HashIgnoringCase(name) & mask; table_[at] != kEmpty; at = (at + 1) & mask) {
+        if (table_[at] != kRemoved && NameAt(table_[at]) == name) {
+            table_[at] = kRemoved;
             return;
         }
     }
 }
 
-std::optional<std::string> FolderIndex::Listing::Find(std::string_view name) const {
-    if (table.empty()) return std::nullopt;
+template <typename Match>
+std::optional<std::string_view> FolderNames::Smallest(std::string_view name, Match match) const {
+    if (table_.empty()) return std::nullopt;
     std::optional<std::string_view> best;
-    const std::size_t mask = table.size() - 1;
-    for (std::size_t at = HashIgnoringCase(name) & mask; table[at] != kEmpty; at = (at + 1) & mask) {
-        if (table[at] == kRemoved) continue;
-        const std::string_view candidate = NameAt(table[at]);
-        if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t at = HashIgnoringCase(name) & mask; table_[at] != kEmpty; at = (at + 1) & mask) {
+        if (table_[at] == kRemoved) continue;
+        const std::string_view candidate = NameAt(table_[at]);
+        if (match(candidate) && (!best || candidate < *best)) best = candidate;
     }
+    return best;
+}
+
+std::optional<std::string> FolderNames::FindIgnoringCase(std::string_view name) const {
+    const auto best = Smallest(name, [name](std::string_view candidate) { return EqualIgnoringCase(candidate, name); });
     return best ? std::optional<std::string>(std::string(*best)) : std::nullopt;
+}
+
+bool FolderNames::Holds(std::string_view name) const {
+    return Smallest(name, [name](std::string_view candidate) { return candidate == name; }).has_value();
 }
 
 FolderIndex::FolderIndex(Mode mode) : mode_(mode) {
@@ -140,7 +151,14 @@ std::optional<std::string> FolderIndex::FindIgnoringCase(const std::filesystem::
     std::lock_guard lock(mutex_);
     const Listing* listing = ListingOf(folder);
     if (listing == nullptr || name.find('\0') != std::string_view::npos) return std::nullopt;
-    return listing->Find(name);
+    return listing->names.FindIgnoringCase(name);
+}
+
+std::optional<FolderNames> FolderIndex::NamesOf(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    const Listing* listing = ListingOf(folder);
+    if (listing == nullptr) return std::nullopt;
+    return listing->names;
 }
 
 std::shared_ptr<const FolderTree> FolderIndex::TreeOf(const std::filesystem::path& root) {
@@ -226,7 +244,7 @@ std::unique_ptr<FolderIndex::Listing> FolderIndex::Read(const std::filesystem::p
         ++folderReads_;
         while (const dirent* entry = ::readdir(entries.Get())) {
             const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") listing->Add(name);
+            if (name != "." && name != "..") listing->names.Add(name);
         }
     }
     if (errno != 0 || !same) {
@@ -271,8 +289,8 @@ void FolderIndex::TakeReports() {
                 Forget(static_cast<std::size_t>(listing - listings_.begin()));
             } else if (event.len > 0) {
                 const std::string_view entry(name, ::strnlen(name, event.len));
-                if ((event.mask & kEntryAdded) != 0) (*listing)->Add(entry);
-                if ((event.mask & kEntryRemoved) != 0) (*listing)->Remove(entry);
+                if ((event.mask & kEntryAdded) != 0) (*listing)->names.Add(entry);
+                if ((event.mask & kEntryRemoved) != 0) (*listing)->names.Remove(entry);
             }
         }
     }

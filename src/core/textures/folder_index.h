@@ -16,6 +16,30 @@
 
 namespace kestrin {
 
+// Every name of one folder, in a table hashed on the names' lower case, so a name is looked up
+// exactly or ignoring ASCII letter case in constant time however large the folder.
+class FolderNames {
+public:
+    void Add(std::string_view name);
+    void Remove(std::string_view name);
+    // The byte-wise smallest name equal to name ignoring ASCII letter case.
+    std::optional<std::string> FindIgnoringCase(std::string_view name) const;
+    bool Holds(std::string_view name) const;
+    // False when a name could not be kept (past 4 GB of names): an absent name may be there.
+    bool Complete() const { return complete_; }
+
+private:
+    std::string_view NameAt(std::uint32_t offset) const;
+    void Rebuild(std::size_t slotCount);
+    template <typename Match>
+    std::optional<std::string_view> Smallest(std::string_view name, Match match) const;
+
+    std::string names_;                 // each name followed by a '\0'
+    std::vector<std::uint32_t> table_;  // kEmpty, kRemoved, or a name's offset in names_
+    std::size_t taken_ = 0;             // entries of table_ not kEmpty
+    bool complete_ = true;
+};
+
 // Entries of folders looked up ignoring ASCII letter case, each folder read once. Listing a folder
 // costs in proportion to what it holds, and a batch writes into one folder that grows with it.
 //
@@ -38,6 +62,8 @@ public:
     // The name of an entry of folder equal to name ignoring ASCII letter case; the byte-wise smallest
     // when several are. nullopt when there is none or the folder cannot be read.
     std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name);
+    // Every entry of folder as it is listed now; nullopt when it is no folder that can be read.
+    std::optional<FolderNames> NamesOf(const std::filesystem::path& folder);
 
     // Every file below root, for searching a texture library by file name. Kept like the
     // listings: for the check (Snapshot), or while no folder of the tree changes (Watched). nullptr
@@ -48,22 +74,11 @@ public:
     std::size_t FolderReads() const;
 
 private:
-    // Every name of one folder, in a table hashed on the names' lower case.
     struct Listing {
         dev_t device = 0;
         ino_t inode = 0;
         int watch = -1;
-        std::string names;                 // each name followed by a '\0'
-        std::vector<std::uint32_t> table;  // kEmpty, kRemoved, or a name's offset in names
-        std::size_t taken = 0;             // entries of table not kEmpty
-
-        void Add(std::string_view name);
-        void Remove(std::string_view name);
-        std::optional<std::string> Find(std::string_view name) const;
-
-    private:
-        std::string_view NameAt(std::uint32_t offset) const;
-        void Rebuild(std::size_t slotCount);
+        FolderNames names;
     };
 
     struct Tree {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/export/folder_probe.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
@@ -58,6 +59,9 @@ bool IsRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+// Asked of the system only when the folder's listing holds the name.
+bool IsRegularFile(const fs::path& path, FolderProbe& probe) { return probe.MayExist(path) && IsRegularFile(path); }
+
 bool IsFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
@@ -65,19 +69,19 @@ bool IsFolder(const fs::path& path) {
 
 // The entry of folder called name, or failing that one whose name differs only in ASCII letter
 // case: the names come from Windows, where "Skin.JPG" and "skin.jpg" are one file.
-std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, FolderIndex& index) {
+std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name, FolderProbe& probe) {
     fs::path exact = folder / fs::path(std::string(name));
     std::error_code error;
-    if (fs::exists(exact, error)) return exact;
-    if (auto entry = index.FindIgnoringCase(folder, name)) return folder / fs::path(*entry);
+    if (probe.MayHold(folder, name) && fs::exists(exact, error)) return exact;
+    if (auto entry = probe.FindIgnoringCase(folder, name)) return folder / fs::path(*entry);
     return std::nullopt;
 }
 
 std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts,
-                                  FolderIndex& index) {
+                                  FolderProbe& probe) {
     fs::path current = folder;
     for (std::string_view part : parts) {
-        auto next = FindEntry(current, part, index);
+        auto next = FindEntry(current, part, probe);
         if (!next) return std::nullopt;
         current = *next;
     }
@@ -85,10 +89,10 @@ std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::s
 }
 
 // A folder holding Runtime/textures (any letter case) is searched there only.
-std::optional<fs::path> ContentTextures(const fs::path& folder, FolderIndex& index) {
-    const std::optional<fs::path> runtime = FindEntry(folder, "Runtime", index);
+std::optional<fs::path> ContentTextures(const fs::path& folder, FolderProbe& probe) {
+    const std::optional<fs::path> runtime = FindEntry(folder, "Runtime", probe);
     if (!runtime || !IsFolder(*runtime)) return std::nullopt;
-    std::optional<fs::path> textures = FindEntry(*runtime, "textures", index);
+    std::optional<fs::path> textures = FindEntry(*runtime, "textures", probe);
     if (!textures || !IsFolder(*textures)) return std::nullopt;
     return textures;
 }
@@ -103,7 +107,7 @@ void AddOnce(std::vector<fs::path>& list, const fs::path& folder) {
 // never list the folders above it.
 class SearchPlan {
 public:
-    SearchPlan(const TextureCheckRequest& request, FolderIndex& index) : request_(request), index_(index) {
+    SearchPlan(const TextureCheckRequest& request, FolderIndex& folderIndex) : index(folderIndex), request_(request) {
         outputFolder = Normal(fs::path(request.outputFolder));
         if (!request.objFile.empty()) AddOnce(folders, Normal(fs::path(request.objFile).parent_path()));
         if (!request.materialLibraryFile.empty()) {
@@ -111,6 +115,8 @@ public:
         }
     }
 
+    FolderIndex& index;
+    FolderProbe probe{index};
     fs::path outputFolder;
     std::vector<fs::path> folders;  // the stored name's tails below each
 
@@ -122,13 +128,13 @@ public:
         for (const std::string& given : request_.textureFolders) {
             if (given.empty()) continue;
             const fs::path folder = Normal(fs::path(given));
-            AddOnce(*trees_, ContentTextures(folder, index_).value_or(folder));
+            AddOnce(*trees_, ContentTextures(folder, probe).value_or(folder));
         }
         if (!request_.objFile.empty()) {
             std::error_code error;
             fs::path folder = fs::absolute(fs::path(request_.objFile), error).lexically_normal().parent_path();
             for (std::size_t up = 0; !error && !folder.empty() && up < 64; ++up) {
-                if (std::optional<fs::path> textures = ContentTextures(folder, index_)) AddOnce(*trees_, *textures);
+                if (std::optional<fs::path> textures = ContentTextures(folder, probe)) AddOnce(*trees_, *textures);
                 if (folder == folder.root_path()) break;
                 folder = folder.parent_path();
             }
@@ -158,33 +164,33 @@ public:
 
 private:
     const TextureCheckRequest& request_;
-    FolderIndex& index_;
     std::optional<std::vector<fs::path>> trees_;
 };
 
 std::optional<fs::path> FindInFolder(const fs::path& folder, std::span<const std::string_view> parts,
-                                     FolderIndex& index) {
+                                     FolderProbe& probe) {
     // The stored path below the folder first, then shorter and shorter tails of it down to the bare file name.
     for (std::size_t first = 0; first < parts.size(); ++first) {
-        if (auto found = FindUnder(folder, parts.subspan(first), index)) return found;
+        if (auto found = FindUnder(folder, parts.subspan(first), probe)) return found;
     }
     return std::nullopt;
 }
 
 std::string FindImage(std::string_view storedName, std::string_view chosenPath, SearchPlan& plan,
-                      FolderIndex& index, std::vector<std::string>& notes) {
-    if (!chosenPath.empty() && IsRegularFile(fs::path(std::string(chosenPath)))) return std::string(chosenPath);
-    if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)))) {
+                      std::vector<std::string>& notes) {
+    FolderProbe& probe = plan.probe;
+    if (!chosenPath.empty() && IsRegularFile(fs::path(std::string(chosenPath)), probe)) return std::string(chosenPath);
+    if (!storedName.empty() && storedName.front() == '/' && IsRegularFile(fs::path(std::string(storedName)), probe)) {
         return std::string(storedName);
     }
     const std::vector<std::string_view> parts = NameParts(storedName);
     if (parts.empty()) return {};
     for (const fs::path& folder : plan.folders) {
-        if (auto found = FindInFolder(folder, parts, index)) return found->string();
+        if (auto found = FindInFolder(folder, parts, probe)) return found->string();
     }
     std::vector<fs::path> cut;
     for (const fs::path& root : plan.Trees()) {
-        const std::shared_ptr<const FolderTree> tree = index.TreeOf(root);
+        const std::shared_ptr<const FolderTree> tree = plan.index.TreeOf(root);
         if (!tree) continue;
         if (tree->Cut()) cut.push_back(root);
         if (auto found = tree->Find(parts); found && IsRegularFile(*found)) return found->string();
@@ -192,7 +198,7 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
     // Beside the model is where the outputs go by default: that folder has been searched already.
     const bool searched = std::find(plan.folders.begin(), plan.folders.end(), plan.outputFolder) != plan.folders.end();
     if (!searched) {
-        if (auto found = FindInFolder(plan.outputFolder, parts, index)) return found->string();
+        if (auto found = FindInFolder(plan.outputFolder, parts, probe)) return found->string();
     }
     for (const fs::path& root : cut) {
         const std::string note = "Only part of " + root.string() + " was searched for textures (at most " +
@@ -206,13 +212,13 @@ std::string FindImage(std::string_view storedName, std::string_view chosenPath, 
 }
 
 PovrayImageName NameInOutputFolder(std::string_view baseName, std::string_view typeKeyword,
-                                   const fs::path& outputFolder) {
+                                   const fs::path& outputFolder, FolderProbe& probe) {
     const std::vector<std::string> candidates = PovrayImageCandidates(baseName, typeKeyword);
     auto pathOf = [&](const std::string& name) {
         return name.front() == '/' ? fs::path(name) : outputFolder / fs::path(name);
     };
     for (const std::string& candidate : candidates) {
-        if (IsRegularFile(pathOf(candidate))) return {candidate, pathOf(candidate).string(), true};
+        if (IsRegularFile(pathOf(candidate), probe)) return {candidate, pathOf(candidate).string(), true};
     }
     return {candidates.front(), pathOf(candidates.front()).string(), false};
 }
@@ -220,7 +226,7 @@ PovrayImageName NameInOutputFolder(std::string_view baseName, std::string_view t
 // The folder below which name (relative, as POV-Ray opens it) is the found image or one of the
 // other files POV-Ray tries for it; empty when there is none.
 std::string LibraryFolderFor(const std::string& foundPath, const std::string& name,
-                             const std::vector<std::string>& candidates) {
+                             const std::vector<std::string>& candidates, FolderProbe& probe) {
     fs::path folder = fs::path(foundPath).parent_path();
     for (char c : name) {
         if (c != '/') continue;
@@ -231,7 +237,7 @@ std::string LibraryFolderFor(const std::string& foundPath, const std::string& na
     folder = fs::absolute(folder, error).lexically_normal();
     if (error) return {};
     for (const std::string& candidate : candidates) {
-        if (IsRegularFile(folder / fs::path(candidate))) {
+        if (IsRegularFile(folder / fs::path(candidate), probe)) {
             std::string text = folder.string();
             if (text.size() > 1 && text.back() == '/') text.pop_back();
             return text;
@@ -513,14 +519,16 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     // Each image by its lower-case name: a model may name a hundred thousand.
+    const std::vector<ImageUse> uses = ImageUses(request.materials, imageFolders);
     std::unordered_map<std::string, std::size_t> imageAt;
-    for (const ImageUse& use : ImageUses(request.materials, imageFolders)) {
+    imageAt.reserve(uses.size());
+    for (const ImageUse& use : uses) {
         const auto [at, added] = imageAt.emplace(ToLowerAscii(use.storedName), result.images.size());
         if (added) {
             TextureCheckImage image;
             image.storedName = std::string(use.storedName);
             image.typeKeyword = std::string(use.typeKeyword);
-            image.foundPath = FindImage(use.storedName, use.chosenPath, plan, index, notes);
+            image.foundPath = FindImage(use.storedName, use.chosenPath, plan, notes);
             image.chosen = image.Found() && image.foundPath == use.chosenPath;
             result.images.push_back(std::move(image));
         }
@@ -537,10 +545,10 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             same->typeKeyword = std::string(use.typeKeyword);
         }
         const std::string_view baseName = PovrayImageBaseName(use.storedName, imageFolders);
-        PovrayImageName name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder);
+        PovrayImageName name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder, plan.probe);
         if (!name.present && same->Found() && name.name.front() != '/') {
             name.libraryFolder =
-                LibraryFolderFor(same->foundPath, name.name, PovrayImageCandidates(baseName, use.typeKeyword));
+                LibraryFolderFor(same->foundPath, name.name, PovrayImageCandidates(baseName, use.typeKeyword), plan.probe);
         }
         const bool known = std::any_of(same->povrayNames.begin(), same->povrayNames.end(),
                                        [&](const PovrayImageName& earlier) { return earlier.name == name.name; });

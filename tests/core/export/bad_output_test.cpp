@@ -122,11 +122,6 @@ TEST(BadOutput, EmptyModelWritesFilesPovrayParses) {
     ExpectPovrayRenders(conversion);
 }
 
-// 2x2 binary PPM, the smallest image POV-Ray reads.
-void WritePpm(const std::string& path) {
-    test::WriteFile(path, std::string("P6\n2 2\n255\n\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 23));
-}
-
 // Texture and bump names come from the MTL file and the Materials page and go into POV-Ray strings:
 // a quote or a folder separator must not end the string early or leave the include unparsable.
 TEST(BadOutput, ImageNamesCannotBreakOutOfTheirStrings) {
@@ -156,8 +151,8 @@ TEST(BadOutput, ImageNamesCannotBreakOutOfTheirStrings) {
         skin.HasBump = 1;
         skin.BumpFile = c.bumpFile;
         skin.BumpType = "ppm";
-        if (!c.imageOnDisk.empty()) WritePpm(conversion.dir.File(c.imageOnDisk));
-        if (!c.bumpOnDisk.empty()) WritePpm(conversion.dir.File(c.bumpOnDisk));
+        if (!c.imageOnDisk.empty()) test::WriteTinyPpm(conversion.dir.File(c.imageOnDisk));
+        if (!c.bumpOnDisk.empty()) test::WriteTinyPpm(conversion.dir.File(c.bumpOnDisk));
         WriteOutputFiles(conversion.names, conversion.model, {}, {}, conversion.log);
         ExpectPovrayRenders(conversion);
         EXPECT_FALSE(fs::exists(conversion.dir.File("pwned")));

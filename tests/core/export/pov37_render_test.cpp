@@ -8,6 +8,7 @@
 #include "core/export/export_driver.h"
 #include "mesh2_render_support.h"
 #include "support/model_builder.h"
+#include "support/povray_test_support.h"
 #include "support/test_support.h"
 
 namespace kestrin {
@@ -16,19 +17,15 @@ namespace {
 // Pictures of one colour each: POV-Ray interpolates between pixels in linear light under
 // assumed_gamma 1.0, so only a picture without edges can show the same pixels in both modes.
 void WritePpm(const std::string& path) {
-    std::string bytes = "P6\n2 2\n255\n";
-    for (int pixel = 0; pixel < 4; ++pixel) bytes += "\xC8\x78\x64";
-    test::WriteFile(path, bytes);
+    std::string pixels;
+    for (int pixel = 0; pixel < 4; ++pixel) pixels += "\xC8\x78\x64";
+    test::WriteTinyPpm(path, pixels);
 }
 
 void WriteTga(const std::string& path) {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;   // uncompressed true colour
-    bytes[12] = 2;  // width
-    bytes[14] = 2;  // height
-    bytes[16] = 24;
-    for (int pixel = 0; pixel < 4; ++pixel) bytes += "\xE0\x40\x20";  // blue, green, red
-    test::WriteFile(path, bytes);
+    std::string pixels;
+    for (int pixel = 0; pixel < 4; ++pixel) pixels += "\xE0\x40\x20";  // blue, green, red
+    test::WriteTinyTga(path, pixels);
 }
 
 MaterialRecord Material(const std::string& name, Rgb diffuse, Rgb ambient) {

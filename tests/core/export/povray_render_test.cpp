@@ -61,23 +61,6 @@ std::vector<std::string> ErrorLines(const std::string& output) {
     return errors;
 }
 
-// Images in the smallest forms POV-Ray reads: 2x2 binary PPM and uncompressed 24-bit TGA.
-void WritePpm(const std::string& path) {
-    std::string bytes = "P6\n2 2\n255\n";
-    bytes += std::string("\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 12);
-    test::WriteFile(path, bytes);
-}
-
-void WriteTga(const std::string& path) {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;   // uncompressed true colour
-    bytes[12] = 2;  // width
-    bytes[14] = 2;  // height
-    bytes[16] = 24;
-    bytes += std::string("\x10\x80\xF0\x80\x80\x80\x00\xFF\x00\xFF\x00\x00", 12);
-    test::WriteFile(path, bytes);
-}
-
 class ModelBuilder {
 public:
     ModelBuilder() {
@@ -312,8 +295,8 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
         MemoryLog log;
         ASSERT_NO_THROW(WriteOutputFiles(names, scene.model, scene.settings, scene.lights, log));
         for (const std::string& image : scene.images) {
-            if (image.ends_with(".ppm")) WritePpm(dir.File(image));
-            if (image.ends_with(".tga")) WriteTga(dir.File(image));
+            if (image.ends_with(".ppm")) test::WriteTinyPpm(dir.File(image));
+            if (image.ends_with(".tga")) test::WriteTinyTga(dir.File(image));
         }
 
         const RenderResult result = RunPovray(dir.Path().string(), "scene.pov");
@@ -360,8 +343,8 @@ TEST(PovrayRenderTest, SceneAndIncludesInDifferentFoldersRender) {
         ASSERT_NO_THROW(WriteOutputFiles(names, scene.model, scene.settings, scene.lights, log));
         const std::string sceneFolder = std::filesystem::path(names.pov).parent_path().string();
         for (const std::string& image : scene.images) {
-            if (image.ends_with(".ppm")) WritePpm(sceneFolder + "/" + image);
-            if (image.ends_with(".tga")) WriteTga(sceneFolder + "/" + image);
+            if (image.ends_with(".ppm")) test::WriteTinyPpm(sceneFolder + "/" + image);
+            if (image.ends_with(".tga")) test::WriteTinyTga(sceneFolder + "/" + image);
         }
         const RenderResult result = RunPovray(sceneFolder, "a.pov");
         const std::vector<std::string> errors = ErrorLines(result.output);

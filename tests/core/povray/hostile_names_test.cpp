@@ -150,10 +150,10 @@ TEST(PovrayImageMap, WrittenOnlyWhenPovrayCanOpenAndReadIt) {
     }
 }
 
-// A 2x2 binary PPM, the smallest image POV-Ray reads.
+// A 2x2 binary PPM in its folder.
 void WritePpm(const fs::path& path) {
     fs::create_directories(path.parent_path());
-    test::WriteFile(path.string(), std::string("P6\n2 2\n255\n\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 23));
+    test::WriteTinyPpm(path.string());
 }
 
 std::set<std::string> Listing(const fs::path& root) {

@@ -16,6 +16,7 @@
 #include "core/render/povray_process.h"
 #include "core/render/povray_runner.h"
 #include "core/text/stale_temporaries.h"
+#include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
 
@@ -31,19 +32,6 @@ constexpr std::string_view kSmallScene =
     "camera { location <0,0,-3> look_at 0 }\n"
     "light_source { <0,5,-5> rgb 1 }\n"
     "sphere { 0, 1 pigment { rgb <1,0,0> } }\n";
-
-// Width and height from the PNG's IHDR chunk (bytes 16 to 23, big-endian).
-std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
-        return {0, 0};
-    }
-    auto at = [&](std::size_t offset) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-        return value;
-    };
-    return {at(16), at(20)};
-}
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -74,7 +62,7 @@ TEST(PovrayProcess, PreviewWritesAPictureOfTheRequestedSize) {
         EXPECT_EQ(process.Progress().totalPixels, 64u * 48u) << process.Output();
         EXPECT_EQ(process.Progress().renderedPixels, 64u * 48u);
         EXPECT_EQ(process.ImagePath(), dir.File(image));
-        EXPECT_EQ(PngSize(test::ReadFile(dir.File(image))), std::make_pair(64u, 48u));
+        EXPECT_EQ(test::PngSize(test::ReadFile(dir.File(image))), std::make_pair(64u, 48u));
         std::vector<std::string> expected{image, scene};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderNames(dir.Path()), expected);
@@ -116,7 +104,7 @@ TEST(PovrayProcess, LibraryPathsAndSceneNamesReachPovrayWhole) {
         process.Wait();
         EXPECT_EQ(process.Succeeded(), c.found) << process.ErrorText() << "\n" << process.Output();
         if (c.found) {
-            EXPECT_EQ(PngSize(test::ReadFile(dir.File("scene/s.png"))), std::make_pair(16u, 12u));
+            EXPECT_EQ(test::PngSize(test::ReadFile(dir.File("scene/s.png"))), std::make_pair(16u, 12u));
         } else {
             EXPECT_NE(process.Output().find("probe.inc"), std::string::npos) << process.Output();
             EXPECT_EQ(process.Output().find("+W64"), std::string::npos) << process.Output();
@@ -140,7 +128,7 @@ TEST(PovrayProcess, NamesThatPovraysCommandLineCannotTakeRenderThroughLinks) {
         ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, picture, 16, 12, {}, true})) << process.ErrorText();
         process.Wait();
         ASSERT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
-        EXPECT_EQ(PngSize(test::ReadFile(dir.File(picture))), std::make_pair(16u, 12u));
+        EXPECT_EQ(test::PngSize(test::ReadFile(dir.File(picture))), std::make_pair(16u, 12u));
         std::vector<std::string> expected{scene, picture};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FolderNames(dir.Path()), expected);
@@ -367,7 +355,7 @@ TEST(PovrayProcess, PictureGoesToItsOwnFolderAndAFileThatAppearedMeanwhileIsKept
     process.Wait();
     ASSERT_TRUE(process.Succeeded()) << process.Output();
     EXPECT_EQ(process.ImagePath(), dir.File("pictures/man.png"));
-    EXPECT_EQ(PngSize(test::ReadFile(dir.File("pictures/man.png"))), std::make_pair(64u, 48u));
+    EXPECT_EQ(test::PngSize(test::ReadFile(dir.File("pictures/man.png"))), std::make_pair(64u, 48u));
     EXPECT_EQ(FolderNames(dir.File("scene")), std::vector<std::string>{"man.pov"});
 
     fs::remove(dir.File("pictures/man.png"));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -127,6 +128,67 @@ TEST(TextureCheck, FindsEachImageWhereItLies) {
         EXPECT_EQ(image.povrayNames[0].present, row.present);
         EXPECT_TRUE(image.warnings.empty());
     }
+}
+
+// The check reads each folder's listing once and asks the system only about names the listing
+// holds: where the listing and the file itself tell different stories, the file wins.
+TEST(TextureCheck, AListedNameIsStillNoImageUnlessItIsAFile) {
+    struct Row {
+        const char* why;
+        const char* stored;
+        const char* type;
+        std::vector<const char*> files;    // below the test folder
+        std::vector<const char*> folders;  // below the test folder
+        std::vector<const char*> links;    // below the test folder, each to nothing
+        const char* found;                 // below the test folder; "" when missing
+        const char* povrayName;
+        bool present;
+    };
+    const Row rows[] = {
+        {"a dangling link", "skin.jpg", "jpeg", {}, {}, {"model/skin.jpg", "out/skin.jpg"}, "", "skin.jpg", false},
+        {"a link past a dangling one", "skin.jpg", "jpeg", {"lib/skin.jpg"}, {}, {"model/skin.jpg"}, "lib/skin.jpg",
+         "skin.jpg", false},
+        {"a folder named like the image", "skin.jpg", "jpeg", {"lib/skin.jpg", "out/skin.jpeg"},
+         {"model/skin.jpg", "out/skin.jpg"}, {}, "lib/skin.jpg", "skin.jpeg", true},
+        {"a folder part", "maps/skin.png", "png", {"out/maps/skin.png"}, {}, {}, "out/maps/skin.png",
+         "maps/skin.png", true},
+        {"a folder part naming a file", "maps/skin.png", "png", {"out/maps"}, {}, {}, "", "maps/skin.png", false},
+        {"a folder part going up", "../lib/skin.png", "png", {"lib/skin.png"}, {}, {}, "model/../lib/skin.png",
+         "../lib/skin.png", true},
+        {"another letter case", "Skin.JPG", "jpeg", {"out/skin.jpg"}, {}, {}, "out/skin.jpg", "Skin.jpg", false},
+        {"the exact case among others", "Skin.jpg", "jpeg", {"out/skin.jpg", "out/Skin.jpg"}, {}, {},
+         "out/Skin.jpg", "Skin.jpg", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TextureFolders folders;
+        for (const char* folder : row.folders) fs::create_directories(folders.Path(folder));
+        for (const char* file : row.files) folders.Put(file);
+        for (const char* link : row.links) fs::create_symlink(folders.Path("nowhere.jpg"), folders.Path(link));
+        const TextureCheckResult result = folders.Check({Textured(row.stored, row.type)});
+        ASSERT_EQ(result.images.size(), 1u);
+        const TextureCheckImage& image = result.images[0];
+        EXPECT_EQ(image.foundPath, std::string_view(row.found).empty() ? "" : folders.Path(row.found));
+        ASSERT_EQ(image.povrayNames.size(), 1u);
+        EXPECT_EQ(image.povrayNames[0].name, row.povrayName);
+        EXPECT_EQ(image.povrayNames[0].present, row.present);
+    }
+}
+
+// A folder that may be entered but not read has no listing: its files are asked about one by one.
+TEST(TextureCheck, FindsImagesInAFolderThatCannotBeListed) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser, who lists every folder";
+    TextureFolders folders;
+    folders.Put("out/skin.jpg");
+    folders.Put("out/Bump.png");
+    fs::permissions(folders.Path("out"), fs::perms::owner_exec);
+    const TextureCheckResult result = folders.Check({Textured("skin.jpg", "jpeg"), Textured("bump.png", "png")});
+    fs::permissions(folders.Path("out"), fs::perms::owner_all);
+    ASSERT_EQ(result.images.size(), 2u);
+    EXPECT_EQ(result.images[0].foundPath, folders.Path("out/skin.jpg"));
+    EXPECT_TRUE(result.images[0].povrayNames[0].present);
+    // Without a listing no other letter case can be found, as before.
+    EXPECT_EQ(result.images[1].foundPath, "");
 }
 
 TEST(TextureCheck, ListsEachNameOnceIgnoringCaseButKeepsEveryNamePovrayOpens) {

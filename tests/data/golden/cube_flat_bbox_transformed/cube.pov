@@ -14,7 +14,7 @@ camera {
         rotate <0,0,0>
         rotate <0,45,0>
         rotate <0,0,0>
-        scale 0.7384156
+        scale 0.74
         }
 //NewLIGHT1
 light_source {

@@ -1,0 +1,10 @@
+#include "core/export/derived_switches.h"
+
+namespace kestrin {
+
+void DeriveOutputSwitches(ExportSettings& settings) {
+    settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
+    settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
+}
+
+}  // namespace kestrin
