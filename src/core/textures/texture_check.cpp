@@ -16,12 +16,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/export/folder_probe.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
 #include "core/text/same_file.h"
+#include "core/textures/folder_probe.h"
 #include "core/textures/image_content.h"
 
 namespace kestrin {

@@ -1,4 +1,4 @@
-#include "core/export/folder_probe.h"
+#include "core/textures/folder_probe.h"
 
 #include <sys/stat.h>
 
