@@ -9,6 +9,7 @@
 #include "cli_convert.h"
 #include "cli_materials.h"
 #include "cli_options.h"
+#include "cli_values.h"
 #include "export/export_plan.h"
 #include "fuzz_files.h"
 #include "text/kestrin_error.h"

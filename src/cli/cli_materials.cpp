@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cli_options.h"
+#include "cli_values.h"
 #include "text/fields.h"
 #include "text/numbers.h"
 

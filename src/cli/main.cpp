@@ -20,6 +20,8 @@
 #include "cli_convert.h"
 #include "cli_options.h"
 #include "cli_signals.h"
+#include "cli_usage.h"
+#include "cli_values.h"
 #include "export/ordered_blocks.h"
 #include "export/output_names.h"
 
