@@ -9,6 +9,7 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_materials.h"
 #include "cli/cli_options.h"
+#include "cli/cli_values.h"
 #include "core/export/export_plan.h"
 #include "core/text/kestrin_error.h"
 #include "fuzz_files.h"

@@ -221,69 +221,153 @@ OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& optio
     return names;
 }
 
-JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const ExportSettings& settings,
-                        const LightTable& lights) {
-    JobOutcome outcome;
+namespace {
+
+// Sets the outcome's refusal; true, so that a check reads "if (Refuse(...)) return".
+bool Refuse(JobOutcome& outcome, int exitCode, std::string error) {
+    outcome.exitCode = exitCode;
+    outcome.error = std::move(error);
+    return true;
+}
+
+// What refuses the model before it is read: no file, a refused setting (output = input, two
+// outputs of one name, a value the files cannot hold), a scene POV-Ray could not render, an output
+// in the way. A refused setting is told before an existing output is.
+bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
+                          const ExportSettings& settings, const LightTable& lights, const std::string& picture) {
     const OutputFileNames& names = job.names;
     std::error_code ignored;
     // No file, no inputs to be replaced by the log.
     outcome.logChecked = !fs::exists(names.obj, ignored);
     if (const std::string kind = NonFileKind(names.obj); !kind.empty()) {
-        outcome.exitCode = kExitRead;
-        outcome.error = names.obj + ": is " + kind + ", not an OBJ file";
-        return outcome;
+        return Refuse(outcome, kExitRead, names.obj + ": is " + kind + ", not an OBJ file");
     }
     if (!fs::is_regular_file(names.obj, ignored)) {
-        outcome.exitCode = kExitRead;
-        outcome.error = names.obj + ": Input OBJ file does not exist.";
-        return outcome;
+        return Refuse(outcome, kExitRead, names.obj + ": Input OBJ file does not exist.");
     }
-    // A refused setting (output = input, two outputs of one name, a value the files cannot hold)
-    // is told before an existing output is, and before the model is read.
     try {
         CheckExportRequest(names, SceneModel{}, settings, lights);
     } catch (const KestrinError& error) {
-        outcome.exitCode = ExitCodeOf(error);
-        outcome.error = error.what();
-        return outcome;
+        return Refuse(outcome, ExitCodeOf(error), error.what());
     }
     if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
-        outcome.exitCode = kExitUsage;
-        outcome.error = problem;
-        return outcome;
+        return Refuse(outcome, kExitUsage, problem);
     }
-    RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
-    render.replaceImage = options.force;
-    render.sceneIncludes = {names.geometryInclude, names.materialInclude};
-    const std::string picture = PictureOf(names, options);
     std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
     if (options.render) outputs.push_back(&picture);
     if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
-        outcome.exitCode = kExitWrite;
-        outcome.error = refused;
-        return outcome;
+        return Refuse(outcome, kExitWrite, refused);
     }
-    bool filesInPlace = false;
-    CliLog log(job.showProgress, job.stop, filesInPlace);
-    SceneModel model;
-    // --force answers the texture copy's question; what it keeps is a warning, told without -v.
-    FixedOverwriteAnswer question(options.force);
+    return false;
+}
+
+// What a model's export shares with the run; the lock, with --render, is held until the picture is
+// in place, so the picture belongs to the files it was rendered from.
+ExportOptions ExportOptionsFor(const ModelJob& job, const CliOptions& options, OverwriteQuestion& question,
+                               OutputLock& setLock, const std::string& picture, bool& filesInPlace) {
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
     exportOptions.staleSweep = job.staleSweep;
     exportOptions.replaceExisting = options.force;
     exportOptions.threads = job.threads;
-    // The picture belongs to the files it was rendered from: the lock that puts them in place is
-    // held until the picture is in place too.
-    OutputLock setLock;
     if (options.render) {
         exportOptions.laterOutputs.push_back(picture);
         exportOptions.commitLock = &setLock;
     }
     exportOptions.filesInPlace = &filesInPlace;
+    return exportOptions;
+}
+
+// Any failure of the conversion as the outcome says it.
+void TellFailure(JobOutcome& outcome, const std::string& objFile, const CliLog& log) {
+    try {
+        throw;
+    } catch (const RunStopped& stopped) {
+        outcome.exitCode = 128 + stopped.signalNumber;
+        outcome.stoppedBy = stopped.signalNumber;
+        outcome.log = log.Lines();
+        return;
+    } catch (const KestrinError& error) {
+        outcome.exitCode = ExitCodeOf(error);
+        outcome.error = error.what();
+    } catch (const std::bad_alloc&) {
+        outcome.exitCode = kExitRead;
+        outcome.error = NotEnoughMemory(objFile);
+    } catch (const std::exception& error) {
+        outcome.exitCode = kExitWrite;
+        outcome.error = objFile + ": " + error.what();
+    }
+    outcome.log = log.Lines();
+    CollectWarnings(outcome, log);
+}
+
+// The line that tells a model is converted: its files and how its scene was fitted.
+std::string WrittenNotice(const OutputFileNames& names, const ExportSettings& settings,
+                          const std::vector<std::string>& fitted) {
+    std::string notice = names.obj + " ->";
+    for (const std::string* output : WrittenOutputs(names, settings)) {
+        notice += (output == &names.pov ? " " : ", ") + *output;
+    }
+    for (const std::string& line : fitted) notice += "\n" + line;
+    return notice;
+}
+
+bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::string& objFile) {
+    if (!options.strict || outcome.warnings.empty()) return false;
+    return Refuse(outcome, kExitStrict,
+                  objFile + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +
+                      (outcome.warnings.size() == 1 ? " warning" : " warnings") +
+                      (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
+}
+
+void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render) {
+    const OutputFileNames& names = job.names;
+    const auto povray = FindPovray();
+    if (!povray) {
+        Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
+        return;
+    }
+    // A stop asked while the files were finished leaves the render out.
+    PreviewOutcome rendered;
+    rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
+    if (!rendered.cancelled) rendered = RenderPreview(*povray, render, job.stop);
+    if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
+        outcome.exitCode = 128 + job.stop->StopSignal();
+        outcome.stoppedBy = job.stop->StopSignal();
+        outcome.filesWritten = true;
+        outcome.notice += "\n" + names.pov + ": not rendered, the render was stopped";
+    } else if (rendered.succeeded) {
+        outcome.notice += "\n" + names.pov + ": rendered " + rendered.imagePath;
+    } else if (rendered.pictureInTheWay) {
+        Refuse(outcome, kExitWrite, rendered.error + " (use --force to overwrite it)");
+    } else {
+        Refuse(outcome, kExitRender, names.pov + ": POV-Ray failed: " + rendered.error);
+        // Without a place named, what POV-Ray printed is all there is to go on.
+        if (rendered.povrayError.line == 0 && !rendered.output.empty()) outcome.error += "\n" + rendered.output;
+    }
+}
+
+}  // namespace
+
+JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const ExportSettings& settings,
+                        const LightTable& lights) {
+    JobOutcome outcome;
+    const OutputFileNames& names = job.names;
+    const std::string picture = PictureOf(names, options);
+    if (RefusedBeforeReading(outcome, job, options, settings, lights, picture)) return outcome;
+    RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
+    render.replaceImage = options.force;
+    render.sceneIncludes = {names.geometryInclude, names.materialInclude};
+    bool filesInPlace = false;
+    CliLog log(job.showProgress, job.stop, filesInPlace);
+    // --force answers the texture copy's question; what it keeps is a warning, told without -v.
+    FixedOverwriteAnswer question(options.force);
+    OutputLock setLock;
+    const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
     std::vector<std::string> fitted;
     try {
+        SceneModel model;
         ObjReadOptions readOptions;
         readOptions.threads = job.threads;
         readOptions.text.stop = job.stop;
@@ -305,74 +389,17 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         render.libraryPaths = WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions)
                                   .imageFolders;
-        // Not needed for the render: its memory goes back before POV-Ray takes its own.
-        model = SceneModel{};
-    } catch (const RunStopped& stopped) {
-        outcome.exitCode = 128 + stopped.signalNumber;
-        outcome.stoppedBy = stopped.signalNumber;
-        outcome.log = log.Lines();
-        return outcome;
-    } catch (const KestrinError& error) {
-        outcome.exitCode = ExitCodeOf(error);
-        outcome.error = error.what();
-        outcome.log = log.Lines();
-        CollectWarnings(outcome, log);
-        return outcome;
-    } catch (const std::bad_alloc&) {
-        outcome.exitCode = kExitRead;
-        outcome.error = NotEnoughMemory(names.obj);
-        outcome.log = log.Lines();
-        CollectWarnings(outcome, log);
-        return outcome;
-    } catch (const std::exception& error) {
-        outcome.exitCode = kExitWrite;
-        outcome.error = names.obj + ": " + error.what();
-        outcome.log = log.Lines();
-        CollectWarnings(outcome, log);
+        // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
+        // takes its own.
+    } catch (...) {
+        TellFailure(outcome, names.obj, log);
         return outcome;
     }
     outcome.log = log.Lines();
     CollectWarnings(outcome, log);
-    outcome.notice = names.obj + " ->";
-    for (const std::string* output : WrittenOutputs(names, settings)) {
-        outcome.notice += (output == &names.pov ? " " : ", ") + *output;
-    }
-    for (const std::string& line : fitted) outcome.notice += "\n" + line;
-    if (options.strict && !outcome.warnings.empty()) {
-        outcome.exitCode = kExitStrict;
-        outcome.error = names.obj + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +
-                        (outcome.warnings.size() == 1 ? " warning" : " warnings") +
-                        (options.render ? " (not rendered; the files are written)" : " (the files are written)");
-        return outcome;
-    }
-    if (options.render) {
-        const auto povray = FindPovray();
-        if (!povray) {
-            outcome.exitCode = kExitRender;
-            outcome.error = names.pov + ": not rendered, POV-Ray is not installed";
-            return outcome;
-        }
-        // A stop asked while the files were finished leaves the render out.
-        PreviewOutcome rendered;
-        rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
-        if (!rendered.cancelled) rendered = RenderPreview(*povray, render, job.stop);
-        if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
-            outcome.exitCode = 128 + job.stop->StopSignal();
-            outcome.stoppedBy = job.stop->StopSignal();
-            outcome.filesWritten = true;
-            outcome.notice += "\n" + names.pov + ": not rendered, the render was stopped";
-        } else if (rendered.succeeded) {
-            outcome.notice += "\n" + names.pov + ": rendered " + rendered.imagePath;
-        } else if (rendered.pictureInTheWay) {
-            outcome.exitCode = kExitWrite;
-            outcome.error = rendered.error + " (use --force to overwrite it)";
-        } else {
-            outcome.exitCode = kExitRender;
-            outcome.error = names.pov + ": POV-Ray failed: " + rendered.error;
-            // Without a place named, what POV-Ray printed is all there is to go on.
-            if (rendered.povrayError.line == 0 && !rendered.output.empty()) outcome.error += "\n" + rendered.output;
-        }
-    }
+    outcome.notice = WrittenNotice(names, settings, fitted);
+    if (FailedByStrict(outcome, options, names.obj)) return outcome;
+    if (options.render) RenderScene(outcome, job, render);
     return outcome;
 }
 

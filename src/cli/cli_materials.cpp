@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cli/cli_options.h"
+#include "cli/cli_values.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 

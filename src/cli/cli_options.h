@@ -52,14 +52,4 @@ struct ParseResult {
 // given twice are usage errors.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string UsageText();
-
-// What is wrong with text as one number of the scene, which holds 32-bit values: empty when the
-// whole text is such a number.
-std::string NumberProblem(const std::string& text);
-
-// Applies one key=value of a --light option to a light. Returns what is wrong with the key or the
-// value, naming both; empty when it was applied.
-std::string ApplyLightValue(LightRecord& light, const std::string& key, const std::string& value);
-
 }  // namespace kestrin::cli

@@ -20,6 +20,8 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "cli/cli_signals.h"
+#include "cli/cli_usage.h"
+#include "cli/cli_values.h"
 #include "core/export/output_names.h"
 #include "core/parallel/ordered_blocks.h"
 
@@ -216,6 +218,174 @@ bool LargeModel(const std::string& path) {
     return std::filesystem::file_size(path, ignored) > (std::uintmax_t{32} << 20);
 }
 
+int PrintHelpOrVersion(const CliOptions& options) {
+    Report report("");
+    std::string text = options.help ? UsageText() : std::string("kestrin-cli ") + KESTRIN_VERSION + "\n";
+    text.pop_back();
+    report.Out(text);
+    report.Flush();
+    return report.Failed() ? kExitWrite : kExitDone;
+}
+
+// What the models of one run share.
+struct RunState {
+    // The models mostly share their folders, and an output folder grows with the batch.
+    FolderIndex folderIndex{FolderIndex::Mode::Watched};
+    StaleTemporarySweep staleSweep;
+    UnpackBudget unpackBudget{kSharedUnpackBudget};
+};
+
+std::vector<ModelJob> MakeJobs(const CliOptions& options, RunState& run, const StopRequest& stop) {
+    std::vector<ModelJob> jobs;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options.quiet;
+    for (const std::string& model : options.models) {
+        ModelJob job;
+        job.names = OutputNamesFor(model, options);
+        job.showProgress = terminal && LargeModel(model);
+        job.folderIndex = &run.folderIndex;
+        job.staleSweep = &run.staleSweep;
+        job.stop = &stop;
+        job.unpackBudget = &run.unpackBudget;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+bool MakeOutputFolder(const std::string& folder) {
+    if (folder.empty()) return true;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) Print(stderr, folder + ": Cannot create the output folder: " + error.message());
+    return !error;
+}
+
+// A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
+// system each time, they were faulted in anew for every model, and a long batch came to cost a
+// third more per model than a short one. A single model has no next one to keep them for.
+void KeepBuffersForTheNextModel(std::size_t modelCount) {
+    if (modelCount < 2) return;
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+// How many models at once; the cores are shared, so models at once times threads per model stays
+// within them.
+unsigned ShareCores(std::vector<ModelJob>& jobs, const CliOptions& options) {
+    unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
+    workers = std::clamp(workers, 1u, static_cast<unsigned>(jobs.size()));
+    // Status lines of several models at once would overwrite each other.
+    if (workers > 1) {
+        for (ModelJob& job : jobs) job.showProgress = false;
+    }
+    const unsigned threadsPerModel = std::max(1u, OrderedBlocks::HardwareThreads() / workers);
+    for (ModelJob& job : jobs) job.threads = threadsPerModel;
+    return workers;
+}
+
+const char* SignalName(int signalNumber) {
+    return signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+// The models of one run, converted on the batch pool and told as each ends; the log keeps the order
+// in which they were named.
+class Batch {
+public:
+    Batch(const CliOptions& options, const ExportSettings& settings, const LightTable& lights,
+          const std::vector<ModelJob>& jobs, Report& report)
+        : options_(options), settings_(settings), lights_(lights), jobs_(jobs), report_(report),
+          outcomes_(jobs.size()), finished_(jobs.size(), false) {}
+
+    void ConvertAll(unsigned workers, const StopRequest& stop) {
+        poolFailure_ = BatchPool().Run(
+            jobs_.size(), workers, [this](std::size_t index) { Convert(index); },
+            [&stop] { return stop.StopSignal() == 0; });
+    }
+
+    // The exit code, once every model is told; the log is put in place.
+    int Finish(int signalNumber) {
+        int status = kExitDone;
+        for (const JobOutcome& outcome : outcomes_) status = std::max(status, outcome.exitCode);
+        if (!poolFailure_.empty()) {
+            // Like a model short of memory: what was done is kept and told, the rest is not begun.
+            const auto left = std::count(finished_.begin(), finished_.end(), false);
+            Print(stderr, "kestrin-cli: " + poolFailure_ + "; " + std::to_string(left) + " of " +
+                              std::to_string(jobs_.size()) + " models not converted");
+            status = std::max(status, static_cast<int>(kExitRead));
+        }
+        // What was finished before a signal stays; nothing begun after it is left.
+        report_.CloseLog(FirstUnchecked());
+        if (signalNumber != 0) {
+            if (StoppedAny()) {
+                Print(stderr, std::string("kestrin-cli: stopped by ") + SignalName(signalNumber));
+                return 128 + signalNumber;
+            }
+            // Too late to stop anything: the exit code tells of the work, which is complete.
+            Print(stderr, std::string("kestrin-cli: ") + SignalName(signalNumber) +
+                              " came after the last model was finished; nothing was stopped");
+        }
+        if (report_.Failed()) status = std::max(status, static_cast<int>(kExitWrite));
+        return status;
+    }
+
+private:
+    void Convert(std::size_t index) {
+        JobOutcome outcome = ConvertModel(jobs_[index], options_, settings_, lights_);
+        // A stopped model says nothing: the run ends with one line for the signal. One whose
+        // files were in place is told as finished.
+        if (outcome.stoppedBy != 0 && !outcome.filesWritten) return;
+        const std::lock_guard lock(printing_);
+        Tell(jobs_[index], outcome);
+        outcomes_[index] = std::move(outcome);
+        finished_[index] = true;
+        for (; nextLogged_ < jobs_.size() && finished_[nextLogged_]; ++nextLogged_) {
+            report_.Log(outcomes_[nextLogged_].log);
+            outcomes_[nextLogged_].log.clear();
+        }
+    }
+
+    void Tell(const ModelJob& job, const JobOutcome& outcome) {
+        if (options_.verbose) {
+            for (const LoggedLine& line : outcome.log) report_.Out(line.text);
+        }
+        // With -v the log holds them already.
+        if (!options_.quiet && !options_.verbose) {
+            for (const std::string& line : WarningLines(job.names.obj, outcome.warnings)) Print(stderr, line);
+        }
+        if (!outcome.error.empty()) {
+            Print(stderr, outcome.error);
+        } else if (!options_.quiet) {
+            report_.Out(outcome.notice);
+        }
+        report_.Flush();
+        if (outcome.logIsInput) report_.DropLog();
+    }
+
+    // The first model whose inputs were not compared with the log.
+    std::string FirstUnchecked() const {
+        for (std::size_t i = 0; i < jobs_.size() && !options_.logFile.empty(); ++i) {
+            if (!outcomes_[i].logChecked) return jobs_[i].names.obj;
+        }
+        return {};
+    }
+
+    bool StoppedAny() const {
+        return std::find(finished_.begin(), finished_.end(), false) != finished_.end() ||
+               std::any_of(outcomes_.begin(), outcomes_.end(),
+                           [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
+    }
+
+    const CliOptions& options_;
+    const ExportSettings& settings_;
+    const LightTable& lights_;
+    const std::vector<ModelJob>& jobs_;
+    Report& report_;
+    std::vector<JobOutcome> outcomes_;
+    std::vector<bool> finished_;
+    std::size_t nextLogged_ = 0;
+    std::mutex printing_;
+    std::string poolFailure_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,14 +397,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const CliOptions& options = parsed.options;
-    if (options.help || options.version) {
-        Report report("");
-        std::string text = options.help ? UsageText() : std::string("kestrin-cli ") + KESTRIN_VERSION + "\n";
-        text.pop_back();
-        report.Out(text);
-        report.Flush();
-        return report.Failed() ? kExitWrite : kExitDone;
-    }
+    if (options.help || options.version) return PrintHelpOrVersion(options);
 
     ExportSettings settings = options.settings;
     for (const std::string* scene : {&options.cameraFrom, &options.lightsFrom}) {
@@ -243,126 +406,21 @@ int main(int argc, char** argv) {
     LightTable lights;
     if (const int status = PrepareScene(options, settings, lights); status != kExitDone) return status;
 
-    // The models mostly share their folders, and an output folder grows with the batch.
-    FolderIndex folderIndex(FolderIndex::Mode::Watched);
-    StaleTemporarySweep staleSweep;
-    UnpackBudget unpackBudget(kSharedUnpackBudget);
+    RunState run;
     // From here on a signal stops the run the orderly way.
     const SignalStop stop;
-    std::vector<ModelJob> jobs;
-    const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options.quiet;
-    for (const std::string& model : options.models) {
-        ModelJob job;
-        job.names = OutputNamesFor(model, options);
-        job.showProgress = terminal && LargeModel(model);
-        job.folderIndex = &folderIndex;
-        job.staleSweep = &staleSweep;
-        job.stop = &stop;
-        job.unpackBudget = &unpackBudget;
-        jobs.push_back(std::move(job));
-    }
-    if (const std::string shared = FindSharedOutput(jobs, options.settings); !shared.empty()) {
-        Print(stderr, "kestrin-cli: " + shared);
-        return kExitUsage;
-    }
-
-    if (const std::string clash = LogClash(options.logFile, jobs, options); !clash.empty()) {
-        Print(stderr, "kestrin-cli: " + clash);
+    std::vector<ModelJob> jobs = MakeJobs(options, run, stop);
+    for (const std::string& problem :
+         {FindSharedOutput(jobs, options.settings), LogClash(options.logFile, jobs, options)}) {
+        if (problem.empty()) continue;
+        Print(stderr, "kestrin-cli: " + problem);
         return kExitUsage;
     }
     Report report(options.logFile);
-    if (!report.OpenLog()) return kExitWrite;
-
-    if (!options.outputDir.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(options.outputDir, error);
-        if (error) {
-            Print(stderr, options.outputDir + ": Cannot create the output folder: " + error.message());
-            return kExitWrite;
-        }
-    }
-
-    // A batch frees a model's buffers and asks for the same again for the next one. Handed back to the
-    // system each time, they were faulted in anew for every model, and a long batch came to cost a
-    // third more per model than a short one. A single model has no next one to keep them for.
-    if (jobs.size() > 1) {
-        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    }
-
-    unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
-    workers = std::clamp(workers, 1u, static_cast<unsigned>(jobs.size()));
-    // Status lines of several models at once would overwrite each other.
-    if (workers > 1) {
-        for (ModelJob& job : jobs) job.showProgress = false;
-    }
-    // The cores are shared: models at once times threads per model stays within them.
-    const unsigned threadsPerModel = std::max(1u, OrderedBlocks::HardwareThreads() / workers);
-    for (ModelJob& job : jobs) job.threads = threadsPerModel;
-
-    std::vector<JobOutcome> outcomes(jobs.size());
-    std::vector<bool> finished(jobs.size(), false);
-    std::size_t nextLogged = 0;  // the log keeps the order of the models
-    std::mutex printing;
-    auto convert = [&](std::size_t index) {
-        JobOutcome outcome = ConvertModel(jobs[index], options, settings, lights);
-        // A stopped model says nothing: the run ends with one line for the signal. One whose
-        // files were in place is told as finished.
-        if (outcome.stoppedBy != 0 && !outcome.filesWritten) return;
-        std::lock_guard lock(printing);
-        if (options.verbose) {
-            for (const LoggedLine& line : outcome.log) report.Out(line.text);
-        }
-        // With -v the log holds them already.
-        if (!options.quiet && !options.verbose) {
-            for (const std::string& line : WarningLines(jobs[index].names.obj, outcome.warnings)) Print(stderr, line);
-        }
-        if (!outcome.error.empty()) {
-            Print(stderr, outcome.error);
-        } else if (!options.quiet) {
-            report.Out(outcome.notice);
-        }
-        report.Flush();
-        if (outcome.logIsInput) report.DropLog();
-        outcomes[index] = std::move(outcome);
-        finished[index] = true;
-        for (; nextLogged < jobs.size() && finished[nextLogged]; ++nextLogged) {
-            report.Log(outcomes[nextLogged].log);
-            outcomes[nextLogged].log.clear();
-        }
-    };
-    const std::string poolFailure =
-        BatchPool().Run(jobs.size(), workers, convert, [&] { return stop.StopSignal() == 0; });
-    std::string unchecked;  // the first model whose inputs were not compared with the log
-    for (std::size_t i = 0; i < jobs.size() && unchecked.empty() && !options.logFile.empty(); ++i) {
-        if (!outcomes[i].logChecked) unchecked = jobs[i].names.obj;
-    }
-    int status = kExitDone;
-    for (const JobOutcome& outcome : outcomes) status = std::max(status, outcome.exitCode);
-    if (!poolFailure.empty()) {
-        // Like a model short of memory: what was done is kept and told, the rest is not begun.
-        const auto left = std::count(finished.begin(), finished.end(), false);
-        Print(stderr, "kestrin-cli: " + poolFailure + "; " + std::to_string(left) + " of " +
-                          std::to_string(jobs.size()) + " models not converted");
-        status = std::max(status, static_cast<int>(kExitRead));
-    }
-    if (const int signalNumber = stop.StopSignal(); signalNumber != 0) {
-        const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
-        const bool stoppedAny = std::find(finished.begin(), finished.end(), false) != finished.end() ||
-                                std::any_of(outcomes.begin(), outcomes.end(),
-                                            [](const JobOutcome& outcome) { return outcome.stoppedBy != 0; });
-        // What was finished before the signal stays; nothing begun after it is left.
-        report.CloseLog(unchecked);
-        if (stoppedAny) {
-            Print(stderr, std::string("kestrin-cli: stopped by ") + name);
-            return 128 + signalNumber;
-        }
-        // Too late to stop anything: the exit code tells of the work, which is complete.
-        Print(stderr,
-              std::string("kestrin-cli: ") + name + " came after the last model was finished; nothing was stopped");
-    }
-
-    report.CloseLog(unchecked);
-    if (report.Failed()) status = std::max(status, static_cast<int>(kExitWrite));
-    return status;
+    if (!report.OpenLog() || !MakeOutputFolder(options.outputDir)) return kExitWrite;
+    KeepBuffersForTheNextModel(jobs.size());
+    const unsigned workers = ShareCores(jobs, options);
+    Batch batch(options, settings, lights, jobs, report);
+    batch.ConvertAll(workers, stop);
+    return batch.Finish(stop.StopSignal());
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "cli/cli_values.h"
+
 namespace kestrin::cli {
 namespace {
 

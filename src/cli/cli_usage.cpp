@@ -1,0 +1,86 @@
+#include "cli/cli_usage.h"
+
+namespace kestrin::cli {
+
+std::string UsageText() {
+    return R"(usage: kestrin-cli [OPTIONS] MODEL.obj...
+
+Converts each OBJ model (with its MTL library) into a POV-Ray scene file (.pov), a geometry
+include (.inc), a material include (_mat.inc) and a Moray UDO file (.udo). Models and scenes
+may be gzip-compressed: Poser's .obz and .pzz, or a .obj.gz.
+
+Output
+  -o, --output-dir DIR     write the files into DIR (default: beside each model)
+  --pov FILE, --inc FILE, --mat FILE, --udo FILE
+                           name the four files of a single model
+  --force                  overwrite existing output files (and, with --copy-textures, images)
+  --copy-textures          copy the images the materials name, where they are found, next to the
+                           scene file under the names POV-Ray opens; a different file of the same
+                           name is kept, and named in a warning, unless --force; only images, and
+                           none through a link out of the model's, MTL's and texture folders
+  --texture-path DIR       also look for the images in DIR and every folder below it (for a Poser
+                           content folder, its Runtime/textures); repeatable, searched in order
+Geometry
+  --scale X,Y,Z            scale factors (default 1.0,1.0,1.0)
+  --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)
+  --flat                   triangle{} instead of smooth_triangle{}
+  --mesh2                  one mesh2{} per run (much faster for POV-Ray to read; the default)
+  --no-mesh2               a mesh of triangle{}s per run, as before mesh2 was the default
+  --compute-normals        smooth normals for faces the model gives none
+  --axis, --ground, --sky  add an axis icon, a flat ground, a clouded sky
+  --megapov                add the MegaPOV 0.7 header (then no mesh2 and no 3.7 header, which
+                           MegaPOV cannot read, unless asked for)
+  --pov37                  write a POV-Ray 3.7 header (#version 3.7, assumed_gamma 1.0, sRGB
+                           colours); the default; not with --megapov
+  --no-pov37               no 3.7 header
+  --classic                the older default output: no automatic framing or studio lights, no
+                           3.7 header, no mesh2, the camera scale with two decimals
+  --bbox                   the UDO file holds only the bounding box
+  --no-udo                 write no Moray UDO file (the other three files only)
+Camera
+  --camera-from SCENE.pz3  take the camera from a Poser scene (.pz3 or .pzz)
+  --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
+  --rotation DEG, --elevation DEG, --roll DEG
+                           camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
+  --orthographic           orthographic camera
+  --frame                  set the camera's position (and an orthographic camera's scale) so the
+                           model fills the picture, keeping its angles and aperture; done anyway
+                           when no camera is given (no --camera-from, no camera text)
+Lights
+  --lights-from SCENE.pz3  take the lights that are on from a Poser scene (.pz3 or .pzz)
+  --light spot|parallel[,key=value...]
+                           add a light (repeatable); keys x, y, z, rotation, elevation, roll,
+                           radius, falloff, r, g, b, intensity, shadow (yes or no)
+                           without any light, each scene gets studio lights (a key spot light
+                           and a soft fill) placed from its model and camera
+Materials
+  --material NAME|*,key=value...
+                           set a material's settings after the model is read (repeatable, in
+                           order; * for every material); keys diffuse, ambient (R/G/B such as
+                           0.8/0.6/0.5), highlight, roughness, transparency, reflection, filter
+                           (0 to 1), metallic, blend (yes or no), texture, bump (a file name;
+                           empty for none), bump-size
+Running
+  -j N, --jobs N           convert N models at once (default: all cores)
+  --strict                 fail a model that has any warning (exit 5; its files are written,
+                           it is not rendered)
+  -q, --quiet              print errors only
+  -v, --verbose            print the whole progress log
+  --log FILE               write the whole progress log to FILE (put in place when the run
+                           ends; never one of the run's inputs or outputs)
+  --render[=WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
+                           window's preview does (default 320x240); "--render 640x480" also
+                           gives the size
+  -h, --help               this text
+  --version                the program's version
+
+Numbers are plain decimals (1.5, -2, 1e3) within the 32-bit float range; yes/no values take
+yes, no, true, false, on, off, 1 or 0. A model named twice is converted once.
+
+Exit codes: 0 all done, 1 usage error or refused setting, 2 a model or scene could not be read,
+3 an output could not be written, 4 a render failed (POV-Ray missing included), 5 a model
+had warnings and --strict was given.
+)";
+}
+
+}  // namespace kestrin::cli
