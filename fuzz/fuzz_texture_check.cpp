@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"

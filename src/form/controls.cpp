@@ -1,5 +1,7 @@
 #include "form/controls.h"
 
+#include "core/text/ascii.h"
+
 #include <algorithm>
 
 namespace kestrin {

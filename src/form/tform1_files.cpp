@@ -1,35 +1,24 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "core/text/ascii.h"
+#include "core/text/text_file.h"
 #include "form/tform1.h"
 
 namespace kestrin {
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
 }
 
 }  // namespace
 
 bool NameMatchesFilter(std::string_view fileName, std::string_view filter) {
     // "Description|*.a;*.b|Description|*.c": the patterns are every second part.
-    const std::string name = Lower(FileNameWithoutFolder(std::string(fileName)));
+    const std::string name = ToLowerAscii(FileNameWithoutFolder(std::string(fileName)));
     std::size_t start = 0;
     for (int part = 0; start <= filter.size(); ++part) {
         const std::size_t end = std::min(filter.find('|', start), filter.size());
@@ -37,7 +26,7 @@ bool NameMatchesFilter(std::string_view fileName, std::string_view filter) {
             std::string_view patterns = filter.substr(start, end - start);
             while (!patterns.empty()) {
                 const std::size_t stop = std::min(patterns.find(';'), patterns.size());
-                const std::string pattern = Lower(patterns.substr(0, stop));
+                const std::string pattern = ToLowerAscii(patterns.substr(0, stop));
                 if (pattern == "*" || (pattern.rfind("*.", 0) == 0 && EndsWith(name, pattern.substr(1)))) return true;
                 patterns.remove_prefix(std::min(stop + 1, patterns.size()));
             }

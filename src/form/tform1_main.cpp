@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kMissingObjFile = "Input OBJ file does not exist.";
 
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return !name.empty() && std::filesystem::is_regular_file(name, error);
-}
-
 // A device, a pipe or a folder is there, only no model.
 std::string NoObjFileText(const std::string& name) {
     const std::string kind = NonFileKind(name);

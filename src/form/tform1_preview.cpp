@@ -3,6 +3,7 @@
 
 #include "core/render/preview_render.h"
 #include "core/text/kestrin_error.h"
+#include "core/text/text_file.h"
 #include "form/tform1.h"
 
 namespace kestrin {
@@ -11,11 +12,6 @@ namespace {
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
 constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
-
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
-}
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
 std::string MissingOutput(const OutputFileNames& names) {

@@ -26,6 +26,7 @@
 #include "core/export/udo_writer.h"
 #include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_text.h"
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/import/obj_line.h"
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/line_reader.h"

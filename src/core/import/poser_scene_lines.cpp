@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"

@@ -1,5 +1,7 @@
 #include "core/text/fields.h"
 
+#include "core/text/ascii.h"
+
 #include <algorithm>
 
 namespace kestrin {
@@ -10,8 +12,6 @@ bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Separators of Poser scene words; code 0 counts as one so a stray NUL cannot hide the rest of a line.
 bool IsWordSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsIdentifierBreaker(char c) {
     switch (c) {
@@ -113,22 +113,6 @@ std::string ImageTypeKeyword(std::string_view fileName) {
     if (extension == "jpg") return "jpeg";
     if (extension == "tif") return "tiff";
     return extension;
-}
-
-std::string ToUpperAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 std::string Bounded(std::string_view text, std::size_t capacity) {

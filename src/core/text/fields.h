@@ -25,9 +25,6 @@ std::string SanitizeIdentifier(std::string_view text);
 // POV-Ray image type keyword of a file name's extension.
 std::string ImageTypeKeyword(std::string_view fileName);
 
-std::string ToUpperAscii(std::string_view text);
-std::string ToLowerAscii(std::string_view text);
-
 // A bounded text field: a longer text is cut to its first capacity characters.
 std::string Bounded(std::string_view text, std::size_t capacity);
 

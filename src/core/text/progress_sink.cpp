@@ -1,5 +1,6 @@
 #include "core/text/progress_sink.h"
 
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 
 #include <string>
@@ -7,18 +8,6 @@
 #include <vector>
 
 namespace kestrin {
-
-namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
 
 std::vector<bool> ProgressSink::HasLinesIgnoringCase(std::span<const std::string_view> texts) const {
     std::vector<bool> found;
@@ -28,7 +17,7 @@ std::vector<bool> ProgressSink::HasLinesIgnoringCase(std::span<const std::string
 }
 
 std::vector<bool> LinesAmong(std::span<const LoggedLine> lines, std::span<const std::string_view> texts) {
-    const auto lower = ToLowerAscii;
+    const auto lower = [](std::string_view text) { return ToLowerAscii(text); };
     // Each text once, lower-cased, marked when a line equals it.
     std::unordered_map<std::string, bool> wanted;
     wanted.reserve(texts.size());

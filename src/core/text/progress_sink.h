@@ -103,8 +103,6 @@ private:
     int pendingMessageCalls_ = 0;
 };
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // HasLinesIgnoringCase over a sink's kept lines: one pass over texts, one over lines.
 std::vector<bool> LinesAmong(std::span<const LoggedLine> lines, std::span<const std::string_view> texts);
 

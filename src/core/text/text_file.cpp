@@ -10,18 +10,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/text/ascii.h"
 #include "core/text/kestrin_error.h"
 
 namespace kestrin {
 
 namespace {
-
-// tail in lower case.
-bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
-    if (text.size() < tail.size()) return false;
-    return std::equal(text.end() - static_cast<std::ptrdiff_t>(tail.size()), text.end(), tail.begin(),
-                      [](char a, char b) { return a == b || (a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b); });
-}
 
 [[noreturn]] void ThrowSystemError(const std::string& path, const char* what, int errorNumber) {
     throw KestrinError(ErrorKind::Read, path, 0, std::string(what) + ": " + SystemReason(errorNumber));
@@ -109,11 +103,11 @@ std::string NonFileKind(const std::string& path) {
 }
 
 bool HasCompressedName(std::string_view path) {
-    return EndsWithIgnoringCase(path, ".obz") || EndsWithIgnoringCase(path, ".pzz") || EndsWithIgnoringCase(path, ".gz");
+    return EndsWithIgnoringAsciiCase(path, ".obz") || EndsWithIgnoringAsciiCase(path, ".pzz") || EndsWithIgnoringAsciiCase(path, ".gz");
 }
 
 std::string_view WithoutGzipSuffix(std::string_view path) {
-    return EndsWithIgnoringCase(path, ".gz") ? path.substr(0, path.size() - 3) : path;
+    return EndsWithIgnoringAsciiCase(path, ".gz") ? path.substr(0, path.size() - 3) : path;
 }
 
 TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std::move(path)) {
@@ -164,6 +158,11 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         held_ = std::exchange(other.held_, 0);
     }
     return *this;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace kestrin

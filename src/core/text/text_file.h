@@ -47,6 +47,9 @@ private:
 // opening it: opening a named pipe waits for a writer.
 std::string NonFileKind(const std::string& path);
 
+// A regular file there, through any link; false for an empty name or a name that cannot be looked at.
+bool FileExists(const std::string& path);
+
 // A name Poser or gzip gives a compressed file: ".obz", ".pzz" or ".gz", in any case.
 bool HasCompressedName(std::string_view path);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/text/ascii.h"
 #include "core/text/open_folder.h"
 
 namespace kestrin {
@@ -30,23 +31,13 @@ constexpr std::uint32_t kRemoved = 0xFFFFFFFE;
 // Offsets stay below the two marks.
 constexpr std::size_t kMostNameBytes = 0xFFFF0000;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::uint64_t HashIgnoringCase(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : name) {
-        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash ^= static_cast<unsigned char>(ToLowerAscii(c));
         hash *= 1099511628211ull;
     }
     return hash;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -124,7 +115,7 @@ std::optional<std::string_view> FolderNames::Smallest(std::string_view name, Mat
 }
 
 std::optional<std::string> FolderNames::FindIgnoringCase(std::string_view name) const {
-    const auto best = Smallest(name, [name](std::string_view candidate) { return EqualIgnoringCase(candidate, name); });
+    const auto best = Smallest(name, [name](std::string_view candidate) { return EqualsIgnoringAsciiCase(candidate, name); });
     return best ? std::optional<std::string>(std::string(*best)) : std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/text/ascii.h"
 #include "core/text/open_folder.h"
 #include "core/text/progress_sink.h"
 

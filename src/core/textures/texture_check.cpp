@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/text/ascii.h"
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
