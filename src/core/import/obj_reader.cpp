@@ -48,9 +48,9 @@ std::string DefaultMaterialFileName(const std::string& objFileName) {
     try {
         std::rethrow_exception(error);
     } catch (const KestrinError& failure) {
-        // Line 0 names none: a failure of the whole file.
-        const std::uint64_t line = failure.Line() == 0 ? 0 : failure.Line() + linesBefore;
-        throw KestrinError(failure.Kind(), failure.File(), line, failure.Message());
+        // Line 0 names none: a failure of the whole file, told as it was.
+        if (failure.Line() == 0) throw;
+        throw KestrinError(failure.Kind(), failure.File(), failure.Line() + linesBefore, failure.Message());
     }
 }
 

@@ -18,7 +18,7 @@ FileStamp StampOf(int fd) {
 }
 
 void ThrowChangedWhileRead(const std::string& path) {
-    throw KestrinError(ErrorKind::Read, path, 0, "changed while it was read; try again when it is complete");
+    throw KestrinError::AfterName(ErrorKind::Read, path, "changed while it was read; try again when it is complete");
 }
 
 void RefuseIfChanged(int fd, const FileStamp& before, const std::string& path) {

@@ -26,6 +26,14 @@ KestrinError::KestrinError(ErrorKind kind, std::string file, std::uint64_t line,
       line_(line),
       message_(message) {}
 
+KestrinError::KestrinError(ErrorKind kind, std::string file, const std::string& message, const std::string& text)
+    : std::runtime_error(text), kind_(kind), file_(std::move(file)), line_(0), message_(message) {}
+
+KestrinError KestrinError::AfterName(ErrorKind kind, std::string file, const std::string& message) {
+    const std::string text = file + " " + message;
+    return KestrinError(kind, std::move(file), message, text);
+}
+
 std::string SystemReason(int errorNumber) {
     char buffer[256];
     // GNU strerror_r may return a static string instead of filling the buffer.

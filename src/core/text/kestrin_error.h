@@ -13,6 +13,8 @@ enum class ErrorKind { Read, Write, Usage };
 class KestrinError : public std::runtime_error {
 public:
     KestrinError(ErrorKind kind, std::string file, std::uint64_t line, const std::string& message);
+    // "name message", for a message that reads on from the file's name ("figure.obj changed ...").
+    static KestrinError AfterName(ErrorKind kind, std::string file, const std::string& message);
 
     ErrorKind Kind() const { return kind_; }
     const std::string& File() const { return file_; }
@@ -20,6 +22,8 @@ public:
     const std::string& Message() const { return message_; }
 
 private:
+    KestrinError(ErrorKind kind, std::string file, const std::string& message, const std::string& text);
+
     ErrorKind kind_;
     std::string file_;
     std::uint64_t line_;

@@ -98,7 +98,7 @@ TEST(ChangedFile, EveryChangeBetweenPassesIsRefusedAndReleasesTheModel) {
     test::TempDir dir;
     const std::string path = dir.File("model.obj");
     test::WriteFile(dir.File("model.mtl"), "newmtl m0\nKd 1 0 0\n");
-    const std::string expected = path + ": changed while it was read; try again when it is complete";
+    const std::string expected = path + " changed while it was read; try again when it is complete";
     for (const Reading& reading : kReadings) {
         for (const int pass : reading.passes) {
             for (const Change& change : Changes()) {
