@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
+#include "core/text/open_folder.h"
 
 namespace kestrin {
 namespace {
@@ -65,10 +65,10 @@ PrivateFolder::~PrivateFolder() {
 }
 
 int SweepStalePrivateFolders(const std::string& folder, std::string_view prefix) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-    if (!listing) return 0;
+    const OpenFolder listing(folder);
+    if (listing.Get() == nullptr) return 0;
     int removed = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
+    while (const dirent* entry = ::readdir(listing.Get())) {
         const pid_t owner = OwnerOf(entry->d_name, prefix);
         if (owner <= 0 || owner == ::getpid() || ProcessExists(owner)) continue;
         const std::string path = folder + "/" + entry->d_name;

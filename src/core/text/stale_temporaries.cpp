@@ -81,10 +81,6 @@ void RemoveIfStale(const std::string& path, bool picture, std::vector<std::strin
     ::close(fd);
 }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string_view TemporaryTarget(std::string_view fileName) {
@@ -160,7 +156,7 @@ std::vector<std::string> StaleTemporarySweep::Sweep(const std::vector<std::strin
             if (const auto at = listing.find(name); at != listing.end()) found = at->second;
         }
         const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-        for (const std::string& temporary : found) RemoveIfStale(prefix + temporary, EndsWith(name, ".png"), removed);
+        for (const std::string& temporary : found) RemoveIfStale(prefix + temporary, name.ends_with(".png"), removed);
     }
     return removed;
 }

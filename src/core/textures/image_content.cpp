@@ -15,8 +15,6 @@ std::uint32_t Little32(std::string_view head, std::size_t at) {
     return Little16(head, at) | (static_cast<std::uint32_t>(Little16(head, at + 2)) << 16);
 }
 
-bool StartsWith(std::string_view head, std::string_view magic) { return head.substr(0, magic.size()) == magic; }
-
 // "P2", "P3", "P5", "P6" and a blank: the grey and colour maps POV-Ray's ppm and pgm readers take.
 bool IsNetpbm(std::string_view head) {
     if (head.size() < 3 || head[0] != 'P') return false;
@@ -27,7 +25,7 @@ bool IsNetpbm(std::string_view head) {
 }
 
 bool IsBmp(std::string_view head) {
-    if (head.size() < 18 || !StartsWith(head, "BM")) return false;
+    if (head.size() < 18 || !head.starts_with("BM")) return false;
     // The size of the header after the file header names its version.
     const std::uint32_t infoSize = Little32(head, 14);
     return infoSize == 12 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
@@ -35,7 +33,7 @@ bool IsBmp(std::string_view head) {
 }
 
 bool IsIff(std::string_view head) {
-    return head.size() >= 12 && StartsWith(head, "FORM") &&
+    return head.size() >= 12 && head.starts_with("FORM") &&
            (head.substr(8, 4) == "ILBM" || head.substr(8, 4) == "PBM ");
 }
 
@@ -86,7 +84,7 @@ std::string_view ImageFormatOf(std::string_view head, std::uint64_t fileSize) {
         {"\x76\x2F\x31\x01", "EXR"},
     }};
     for (const auto& [magic, format] : kMagic) {
-        if (StartsWith(head, magic)) return format;
+        if (head.starts_with(magic)) return format;
     }
     if (IsNetpbm(head)) return "PPM";
     if (IsBmp(head)) return "BMP";
