@@ -87,8 +87,23 @@ void LoadPackedFigure(benchmark::State& state) {
     SetCounters(state, figure);
 }
 
-BENCHMARK(UnpackFigure)->Name("UnpackGzip")->ArgName("faces")->Arg(200000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadPackedFigure)->Name("LoadObjFile/compressed")->ArgName("faces")->Arg(200000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadPackedFigure)->Name("LoadObjFile/compressed")->ArgName("faces")->Arg(2000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnpackFigure)
+    ->Name("UnpackGzip")
+    ->ArgName("faces")
+    ->Arg(200000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPackedFigure)
+    ->Name("LoadObjFile/compressed")
+    ->ArgName("faces")
+    ->Arg(200000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPackedFigure)
+    ->Name("LoadObjFile/compressed")
+    ->ArgName("faces")
+    ->Arg(2000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

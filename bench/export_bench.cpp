@@ -261,7 +261,8 @@ void WriteVector(PlainWriter& out, const std::vector<float>& list, std::int32_t 
     out.Text("<");
     for (int k = 0; k < size; ++k) {
         if (k > 0) out.Text(",");
-        out.Number(list[static_cast<std::size_t>(index - 1) * static_cast<std::size_t>(size) + static_cast<std::size_t>(k)]);
+        out.Number(
+            list[static_cast<std::size_t>(index - 1) * static_cast<std::size_t>(size) + static_cast<std::size_t>(k)]);
     }
     out.Text(">");
 }
@@ -281,7 +282,8 @@ std::uint64_t PlainWrite(const PlainModel& model, const std::string& folder) {
                 mesh.Text(",");
             }
             mesh.Text("uv_vectors");
-            for (std::size_t c : {first, first + j, first + j + 1}) WriteVector(mesh, model.texCoords, model.corners[c * 3 + 1], 2);
+            for (std::size_t c : {first, first + j, first + j + 1})
+                WriteVector(mesh, model.texCoords, model.corners[c * 3 + 1], 2);
             mesh.Text("}\r\n");
         }
         first += size;
@@ -335,7 +337,8 @@ SceneModel WithRuns(const SceneModel& loaded, std::uint32_t runCount) {
         model.GroupList.push_back({"figure_" + material.Name + "_" + std::to_string(r + 1), material.Name});
     }
     const std::uint64_t faces = model.FaceList.size();
-    for (std::uint64_t f = 0; f < faces; ++f) model.FaceList[f].Group = static_cast<std::uint32_t>(f * runCount / faces);
+    for (std::uint64_t f = 0; f < faces; ++f)
+        model.FaceList[f].Group = static_cast<std::uint32_t>(f * runCount / faces);
     return model;
 }
 
@@ -385,13 +388,19 @@ bool FilterAsksForTwoMillion() {
 
 const bool kTwoMillionRegistered = [] {
     if (!FilterAsksForTwoMillion()) return false;
-    benchmark::RegisterBenchmark("Conversion2M", BM_Conversion)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Conversion2M", BM_Conversion)
+        ->Arg(2000000)
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionThreads2M", BM_ConversionThreads)
         ->ArgNames({"faces", "threads", "mesh2"})
         ->ArgsProduct({{2000000}, {1, 0}, {0, 1}})
         ->Iterations(2)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ConversionFloor2M", BM_Floor)->Arg(2000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ConversionFloor2M", BM_Floor)
+        ->Arg(2000000)
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ExportRuns2M", BM_ExportRuns)
         ->Args({2000000, 120})
         ->Args({2000000, 1000})

@@ -26,16 +26,16 @@ SceneModel GridModel(std::int64_t faceCount, int runCount) {
             const float fy = static_cast<float>(y) * 0.011317f + 0.5f;
             model.VertexList.push_back({fx, fy, std::sin(fx) * 0.25f});
             model.NormalList.push_back({0.123456f, 0.654321f, -0.745356f});
-            model.TexCoordList.push_back({static_cast<float>(x) / static_cast<float>(side),
-                                          static_cast<float>(y) / static_cast<float>(side)});
+            model.TexCoordList.push_back(
+                {static_cast<float>(x) / static_cast<float>(side), static_cast<float>(y) / static_cast<float>(side)});
         }
     }
     for (int r = 0; r < runCount; ++r) {
         MaterialRecord material;
         material.Name = "material_" + std::to_string(r);
         model.MaterialList.push_back(material);
-        model.GroupList.push_back({"figure_material_" + std::to_string(r) + "_" + std::to_string(r + 1),
-                                   material.Name});
+        model.GroupList.push_back(
+            {"figure_material_" + std::to_string(r) + "_" + std::to_string(r + 1), material.Name});
     }
     for (std::int64_t f = 0; f < faceCount; ++f) {
         const auto x = static_cast<std::int32_t>(f % side);
@@ -47,16 +47,15 @@ SceneModel GridModel(std::int64_t faceCount, int runCount) {
         face.Group = static_cast<std::uint32_t>(f * runCount / faceCount);
         face.HasTexCoords = 1;
         face.HasNormals = 1;
-        for (std::int32_t corner : {v, v + 1, v + side + 2, v + side + 1}) model.Corners.push_back({corner, corner, corner});
+        for (std::int32_t corner : {v, v + 1, v + side + 2, v + side + 1})
+            model.Corners.push_back({corner, corner, corner});
         model.FaceList.push_back(face);
         model.CornerTotal += 4;
     }
     return model;
 }
 
-std::string BenchPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
+std::string BenchPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
 void BM_WriteGeometryInclude(benchmark::State& state) {
     const SceneModel model = GridModel(state.range(0), static_cast<int>(state.range(1)));

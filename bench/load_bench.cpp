@@ -3,7 +3,6 @@
 // loads, and the bytes the model's lists hold. ReadThreads reads at one thread and at all cores.
 #include <benchmark/benchmark.h>
 
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +29,7 @@ std::uint64_t CapacityBytes(const std::vector<T>& list) {
 std::uint64_t ModelBytes(const kestrin::SceneModel& model) {
     std::uint64_t bytes = CapacityBytes(model.VertexList) + CapacityBytes(model.NormalList) +
                           CapacityBytes(model.TexCoordList) + CapacityBytes(model.MaterialList) +
-                          CapacityBytes(model.FaceList) + CapacityBytes(model.GroupList) +
-                          CapacityBytes(model.Corners);
+                          CapacityBytes(model.FaceList) + CapacityBytes(model.GroupList) + CapacityBytes(model.Corners);
     for (const auto& group : model.GroupList) bytes += group.Name.capacity() + group.MaterialName.capacity();
     for (const auto& material : model.MaterialList) bytes += material.Name.capacity() + material.TextureFile.capacity();
     return bytes;
@@ -126,7 +124,17 @@ BENCHMARK(ReadThreads)
     ->Args({2000000, 0})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadFigure)->Name("LoadObjFile")->ArgName("faces")->Arg(200000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadFigure)->Name("LoadObjFile")->ArgName("faces")->Arg(2000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFigure)
+    ->Name("LoadObjFile")
+    ->ArgName("faces")
+    ->Arg(200000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFigure)
+    ->Name("LoadObjFile")
+    ->ArgName("faces")
+    ->Arg(2000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

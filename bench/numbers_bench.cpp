@@ -54,7 +54,8 @@ BENCHMARK(BM_ToCharsFixedSixDecimals);
 
 std::vector<std::string> Texts() {
     std::vector<std::string> texts;
-    for (const float value : Coordinates()) texts.push_back(kestrin::FormatNumber(value, kestrin::NumberPattern::kSixDecimals));
+    for (const float value : Coordinates())
+        texts.push_back(kestrin::FormatNumber(value, kestrin::NumberPattern::kSixDecimals));
     return texts;
 }
 

@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = input.find(kChangeSeparator);
     const bool separated = cut != std::string_view::npos;
     const std::string_view obj = input.substr(0, cut);
-    const Change change = ParseChange(obj, separated ? input.substr(cut + kChangeSeparator.size()) : std::string_view{},
-                                      separated);
+    const Change change =
+        ParseChange(obj, separated ? input.substr(cut + kChangeSeparator.size()) : std::string_view{}, separated);
     const std::string path = kestrin::fuzz::WriteScratchFile("changing.obj", obj);
 
     kestrin::ObjReadOptions options;

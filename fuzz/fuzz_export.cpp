@@ -61,7 +61,8 @@ public:
     RunFolder() : path_(kestrin::fuzz::ScratchFolder() + "/run") {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
-        for (const char* folder : {"in/maps", "in/elsewhere", "out", "elsewhere"}) fs::create_directories(path_ / folder);
+        for (const char* folder : {"in/maps", "in/elsewhere", "out", "elsewhere"})
+            fs::create_directories(path_ / folder);
     }
     ~RunFolder() {
         std::error_code ignored;
@@ -98,7 +99,8 @@ bool IsIdentifierChar(char c) {
 // What POV-Ray 3.7's scanner sees, measured: a string ends at a '"' no '\' pairs with and holds at
 // most 255 characters; a // comment ends at LF or CR. The writers write no block comment.
 void CheckPovrayText(std::string_view text) {
-    static const std::set<std::string_view> kDirectives{"declare", "include", "version", "if", "else", "end", "warning"};
+    static const std::set<std::string_view> kDirectives{"declare", "include", "version", "if",
+                                                        "else",    "end",     "warning"};
     long depth = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -173,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteBytes(in / (modelName + ".obj"), obj);
     if (cut != std::string_view::npos) WriteBytes(in / (modelName + ".mtl"), mtl);
     // Images the names may reach: beside the model, in a folder of it, and outside both.
-    for (const char* image : {"in/skin.png", "in/maps/skin.jpg", "in/Skin.PNG", "elsewhere/evil.png", "in/elsewhere/evil.png"}) {
+    for (const char* image :
+         {"in/skin.png", "in/maps/skin.jpg", "in/Skin.PNG", "elsewhere/evil.png", "in/elsewhere/evil.png"}) {
         WriteBytes(run.Path() / image, "image");
     }
     const std::set<std::string> before = Listing(run.Path());
@@ -237,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckPovrayText(ReadAll(name));
     }
     const std::string udo = ReadAll(names.udo);
-    if (udo.find('\0') != std::string::npos || udo.size() < 7 || udo.substr(udo.size() - 7) != "[End]\r\n") std::abort();
+    if (udo.find('\0') != std::string::npos || udo.size() < 7 || udo.substr(udo.size() - 7) != "[End]\r\n")
+        std::abort();
     return 0;
 }

@@ -35,11 +35,20 @@ struct Pages {
 
 Pages PagesOf(const kestrin::TForm1& form) {
     Pages pages;
-    for (const kestrin::SettingField& field : kestrin::kGeometryFields) pages.boxes.push_back(form.SettingBox(field).Text());
+    for (const kestrin::SettingField& field : kestrin::kGeometryFields)
+        pages.boxes.push_back(form.SettingBox(field).Text());
     const kestrin::ExportSettings settings = form.CurrentExportSettings();
-    pages.switches = {settings.AxisIcon, settings.Sky,          settings.Ground,       settings.SmoothTriangles,
-                      settings.Mesh2,    settings.ComputeNormals, settings.MegaPovHeader, settings.Pov37Header,
-                      settings.CopyTextures, settings.SkipUdo, settings.UdoBoundingBoxOnly};
+    pages.switches = {settings.AxisIcon,
+                      settings.Sky,
+                      settings.Ground,
+                      settings.SmoothTriangles,
+                      settings.Mesh2,
+                      settings.ComputeNormals,
+                      settings.MegaPovHeader,
+                      settings.Pov37Header,
+                      settings.CopyTextures,
+                      settings.SkipUdo,
+                      settings.UdoBoundingBoxOnly};
     pages.recentModels = form.RecentModelList();
     pages.textureFolders = form.TextureFolders();
     return pages;

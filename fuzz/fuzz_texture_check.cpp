@@ -76,7 +76,7 @@ bool MakeParents(const fs::path& root, const std::vector<std::string>& parts, fs
     parent = root;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         parent /= parts[i];
-        struct stat status{};
+        struct stat status {};
         if (::lstat(parent.c_str(), &status) == 0) {
             if (!S_ISDIR(status.st_mode)) return false;
         } else if (::mkdir(parent.c_str(), 0700) != 0) {
@@ -141,7 +141,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
-        struct stat status{};
+        struct stat status {};
         if (::lstat(it->path().c_str(), &status) != 0) std::abort();
         std::string state;
         for (const std::int64_t number : {std::int64_t{status.st_mode}, std::int64_t{status.st_size},

@@ -20,9 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stderr);
-}
+void Say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 bool ReadBytes(const fs::path& path, std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -38,7 +36,8 @@ bool ReadBytes(const fs::path& path, std::string& bytes) {
 // A folder that is not there holds no inputs: a fuzzer has no crash inputs until one is found.
 std::vector<fs::path> InputsOf(const fs::path& given) {
     std::error_code error;
-    if (!fs::is_directory(given, error)) return fs::exists(given, error) ? std::vector<fs::path>{given} : std::vector<fs::path>{};
+    if (!fs::is_directory(given, error))
+        return fs::exists(given, error) ? std::vector<fs::path>{given} : std::vector<fs::path>{};
     std::vector<fs::path> inputs;
     for (const fs::directory_entry& entry : fs::directory_iterator(given, error)) {
         if (entry.is_regular_file(error)) inputs.push_back(entry.path());

@@ -14,9 +14,9 @@ namespace {
 constexpr std::array<std::string_view, 12> kGroupNames = {
     "hip", "abdomen", "chest", "neck", "head", "lShldr", "lForeArm", "lHand", "rShldr", "rForeArm", "rHand", "lThigh"};
 constexpr std::array<std::string_view, 20> kMaterialNames = {
-    "SkinBody", "SkinHead", "SkinHands", "Lips",      "Nails",   "Teeth",    "Tongue",
-    "Gums",     "EyeWhite", "Iris",      "Pupil",     "Cornea",  "Eyebrows", "Eyelashes",
-    "InnerMouth", "Nostrils", "Toenails", "SkinFeet", "Tear",    "EyeSocket"};
+    "SkinBody",   "SkinHead", "SkinHands", "Lips",     "Nails",  "Teeth",    "Tongue",
+    "Gums",       "EyeWhite", "Iris",      "Pupil",    "Cornea", "Eyebrows", "Eyelashes",
+    "InnerMouth", "Nostrils", "Toenails",  "SkinFeet", "Tear",   "EyeSocket"};
 constexpr std::uint64_t kRunsPerGroup = 10;
 constexpr std::uint64_t kColumns = 1000;
 constexpr std::size_t kFlushSize = std::size_t{1} << 22;

@@ -11,7 +11,7 @@ struct FigureStats {
     std::uint64_t faces = 0;
     std::uint64_t vertices = 0;  // also the number of texture vertices and of normals
     std::uint64_t corners = 0;
-    std::uint64_t runs = 0;      // usemtl lines
+    std::uint64_t runs = 0;  // usemtl lines
     std::uint64_t groups = 0;
     std::uint64_t materials = 0;
 };

@@ -75,12 +75,9 @@ void CollectWarnings(JobOutcome& outcome, const ProgressSink& log) {
 
 int ExitCodeOf(const KestrinError& error) {
     switch (error.Kind()) {
-        case ErrorKind::Read:
-            return kExitRead;
-        case ErrorKind::Usage:
-            return kExitUsage;
-        default:
-            return kExitWrite;
+        case ErrorKind::Read: return kExitRead;
+        case ErrorKind::Usage: return kExitUsage;
+        default: return kExitWrite;
     }
 }
 
@@ -146,7 +143,8 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
         return LogClashMessage(logFile, model.MaterialLibraryFile, "the MTL file of " + objFile);
     }
     for (const std::string& image : ImagesRead(check)) {
-        if (log.SameAs(FileIdentity(image))) return LogClashMessage(logFile, image, "an image the materials of " + objFile + " name");
+        if (log.SameAs(FileIdentity(image)))
+            return LogClashMessage(logFile, image, "an image the materials of " + objFile + " name");
     }
     return {};
 }
@@ -157,8 +155,10 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
 std::string RenderNameProblem(const OutputFileNames& names) {
     for (const std::string* include : {&names.geometryInclude, &names.materialInclude}) {
         if (!PovrayCanOpenName(IncludeFileName(names.pov, *include))) {
-            return *include + ": POV-Ray 3.7 cannot open a file name with characters above code 127, so --render "
-                              "cannot render " + names.pov + "; give the includes other names (--inc, --mat)";
+            return *include +
+                   ": POV-Ray 3.7 cannot open a file name with characters above code 127, so --render "
+                   "cannot render " +
+                   names.pov + "; give the includes other names (--inc, --mat)";
         }
     }
     return {};
@@ -188,7 +188,8 @@ bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOpt
 }  // namespace
 
 std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
-    return "--log " + logFile + " is also " + file + ", " + what + ": the log would replace it, so it is not "
+    return "--log " + logFile + " is also " + file + ", " + what +
+           ": the log would replace it, so it is not "
            "written; give the log another name";
 }
 
@@ -200,7 +201,8 @@ std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
     if (warnings.empty()) return {};
     std::vector<std::string> lines;
-    lines.push_back(model + ": " + std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning:" : " warnings:"));
+    lines.push_back(model + ": " + std::to_string(warnings.size()) +
+                    (warnings.size() == 1 ? " warning:" : " warnings:"));
     for (const std::string& warning : warnings) lines.push_back("warning: " + warning);
     return lines;
 }
@@ -387,8 +389,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
-        render.libraryPaths = WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions)
-                                  .imageFolders;
+        render.libraryPaths =
+            WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions).imageFolders;
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {

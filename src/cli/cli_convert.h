@@ -19,20 +19,20 @@ enum ExitCode { kExitDone = 0, kExitUsage = 1, kExitRead = 2, kExitWrite = 3, kE
 
 struct ModelJob {
     OutputFileNames names;
-    bool showProgress = false;  // a status line on a terminal, for a large model
-    FolderIndex* folderIndex = nullptr;  // the run's, shared by its models
+    bool showProgress = false;                  // a status line on a terminal, for a large model
+    FolderIndex* folderIndex = nullptr;         // the run's, shared by its models
     StaleTemporarySweep* staleSweep = nullptr;  // the run's
-    const StopRequest* stop = nullptr;  // asked at every progress point; once it says stop, the job unwinds
-    unsigned threads = 0;                // reading and formatting one large model; 0: all cores
-    UnpackBudget* unpackBudget = nullptr;  // the run's, shared by the compressed models read at once
+    const StopRequest* stop = nullptr;          // asked at every progress point; once it says stop, the job unwinds
+    unsigned threads = 0;                       // reading and formatting one large model; 0: all cores
+    UnpackBudget* unpackBudget = nullptr;       // the run's, shared by the compressed models read at once
 };
 
 struct JobOutcome {
     int exitCode = kExitDone;
     std::vector<LoggedLine> log;
-    std::string error;    // what went wrong, naming the file (and the line for input)
-    std::string notice;   // one line for the user when all went well
-    int stoppedBy = 0;    // the signal that stopped the job; it then left nothing of its own behind,
+    std::string error;          // what went wrong, naming the file (and the line for input)
+    std::string notice;         // one line for the user when all went well
+    int stoppedBy = 0;          // the signal that stopped the job; it then left nothing of its own behind,
     bool filesWritten = false;  // unless its files were in place before: then only its render was stopped
     // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
     std::vector<std::string> warnings;

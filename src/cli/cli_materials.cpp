@@ -51,10 +51,12 @@ std::optional<bool> YesNo(const std::string& text) {
 // What is wrong with key=value; else change is set to what it does.
 std::string ReadSetting(const std::string& key, const std::string& value, Change& change) {
     using Unit = float MaterialRecord::*;
+    // clang-format off
     static const std::map<std::string, Unit, std::less<>> units = {
         {"roughness", &MaterialRecord::Roughness},   {"transparency", &MaterialRecord::Transparency},
         {"reflection", &MaterialRecord::Reflection}, {"filter", &MaterialRecord::Filter},
     };
+    // clang-format on
     if (const auto unit = units.find(key); unit != units.end()) {
         float number = 0;
         if (std::string problem = UnitProblem(value, number); !problem.empty()) return problem;
@@ -109,8 +111,8 @@ std::string ReadSetting(const std::string& key, const std::string& value, Change
 
 bool KnownKey(const std::string& key) {
     static const std::set<std::string, std::less<>> keys = {
-        "diffuse",  "ambient", "highlight", "roughness", "transparency", "reflection",
-        "filter",   "metallic", "blend",    "texture",   "bump",         "bump-size",
+        "diffuse", "ambient",  "highlight", "roughness", "transparency", "reflection",
+        "filter",  "metallic", "blend",     "texture",   "bump",         "bump-size",
     };
     return keys.count(key) != 0;
 }
@@ -134,7 +136,8 @@ std::string ParseMaterialOption(const std::string& text, MaterialOption& option)
         const std::string value = part.substr(equals + 1);
         if (!KnownKey(key)) return "--material has no key \"" + key + "\" (keys: " + kMaterialKeys + ")";
         Change change;
-        if (const std::string problem = ReadSetting(key, value, change); !problem.empty()) return "--material " + key + "=" + value + ": " + problem;
+        if (const std::string problem = ReadSetting(key, value, change); !problem.empty())
+            return "--material " + key + "=" + value + ": " + problem;
         if (!given.insert(key).second) return "--material gives " + key + " twice in \"" + text + "\"";
         option.changes.push_back(std::move(change));
         if (next == std::string::npos) return {};

@@ -59,6 +59,7 @@ std::string AddTexturePath(CliOptions& o, const std::string&, const std::string&
 
 OptionTable MakeOptionTable(HeaderChoices& choices) {
     OptionTable table;
+    // clang-format off
     table.flags = {
         {"-h", [](CliOptions& o) { o.help = true; }},
         {"--help", [](CliOptions& o) { o.help = true; }},
@@ -86,6 +87,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"--copy-textures", Setting(&ExportSettings::CopyTextures)},
         {"--no-udo", Setting(&ExportSettings::SkipUdo)},
     };
+    // clang-format on
     table.values = {
         {"-o", {"--output-dir", false, File(&CliOptions::outputDir)}},
         {"--output-dir", {"--output-dir", false, File(&CliOptions::outputDir)}},
@@ -109,9 +111,9 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
     }
     for (std::size_t i = 0; i + 2 < kGeometryFields.size(); i += 3) {
         const SettingField* row = &kGeometryFields[i];
-        table.values.emplace(std::string(row->option),
-                             ValueOption{row->option.data(), false,
-                                         Triple(row[0].geometry, row[1].geometry, row[2].geometry)});
+        table.values.emplace(
+            std::string(row->option),
+            ValueOption{row->option.data(), false, Triple(row[0].geometry, row[1].geometry, row[2].geometry)});
     }
     return table;
 }

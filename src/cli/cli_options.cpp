@@ -130,8 +130,10 @@ std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices)
     DeriveOutputSwitches(options.settings);
     options.models = DistinctModels(options.models);
     if (options.models.empty()) return "no model given";
-    const bool namesGiven = !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
-    if (namesGiven && options.models.size() > 1) return "--pov, --inc, --mat and --udo name the files of one model only";
+    const bool namesGiven =
+        !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
+    if (namesGiven && options.models.size() > 1)
+        return "--pov, --inc, --mat and --udo name the files of one model only";
     if (options.settings.SkipUdo && !options.udo.empty()) return "--udo and --no-udo exclude each other";
     if (options.quiet && options.verbose) return "-q and -v exclude each other";
     if (options.settings.MegaPovHeader && options.settings.Pov37Header) {

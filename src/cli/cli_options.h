@@ -28,10 +28,10 @@ struct CliOptions {
     std::string lightsFrom;
     std::vector<LightOption> lights;
     std::vector<MaterialOption> materials;  // applied to each model after it is read, in order
-    bool classic = false;  // the older output: no framing, no studio lights, no 3.7 header, no mesh2
-    bool strict = false;  // any warning fails the model (exit 5)
-    bool force = false;  // also lets --copy-textures replace a different image
-    int jobs = 0;  // 0: all cores
+    bool classic = false;                   // the older output: no framing, no studio lights, no 3.7 header, no mesh2
+    bool strict = false;                    // any warning fails the model (exit 5)
+    bool force = false;                     // also lets --copy-textures replace a different image
+    int jobs = 0;                           // 0: all cores
     bool quiet = false;
     bool verbose = false;
     std::string logFile;

@@ -46,10 +46,12 @@ std::string NumberProblem(const std::string& text) {
 namespace {
 
 std::optional<bool> ParseYesNo(const std::string& text) {
+    // clang-format off
     static const std::map<std::string, bool, std::less<>> words = {
         {"1", true},   {"yes", true}, {"true", true},   {"on", true},
         {"0", false},  {"no", false}, {"false", false}, {"off", false},
     };
+    // clang-format on
     const auto found = words.find(text);
     if (found == words.end()) return std::nullopt;
     return found->second;
@@ -119,6 +121,7 @@ std::string ApplyLightValue(LightRecord& light, const std::string& key, const st
         light.CastsShadow = *shadow ? 1 : 0;
         return {};
     }
+    // clang-format off
     static const std::map<std::string, std::function<void(LightRecord&, double)>, std::less<>> setters = {
         {"x", [](LightRecord& l, double v) { l.PositionX = v; }},
         {"y", [](LightRecord& l, double v) { l.PositionY = v; }},
@@ -133,6 +136,7 @@ std::string ApplyLightValue(LightRecord& light, const std::string& key, const st
         {"b", [](LightRecord& l, double v) { l.Color[2] = ToFloat32(v); }},
         {"intensity", [](LightRecord& l, double v) { l.Intensity = v; }},
     };
+    // clang-format on
     const auto setter = setters.find(key);
     if (setter == setters.end()) return "--light has no key \"" + key + "\" (keys: " + kLightKeys + ")";
     if (const std::string problem = NumberProblem(value); !problem.empty()) {

@@ -48,7 +48,7 @@ void Print(std::FILE* stream, const std::string& text) {
 // A log may replace nothing, an empty file, a device or an earlier log (which begins with the
 // separator line every model's log begins with).
 bool LogMayReplace(const std::string& name) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return true;
     const std::string head = std::string(kSeparatorLine) + "\n";
     std::FILE* file = std::fopen(name.c_str(), "rb");
@@ -111,9 +111,12 @@ public:
         if (!log_) return;
         if (!logFailed_ && !unchecked.empty() && !LogMayReplace(logName_)) {
             logFailed_ = true;
-            Print(stderr, "kestrin-cli: --log " + logName_ + " is not written: the file there is no log of "
-                          "kestrin-cli, and " + unchecked + " was not read, so whether it is one of its inputs "
-                          "is not known; give the log another name or remove the file");
+            Print(stderr, "kestrin-cli: --log " + logName_ +
+                              " is not written: the file there is no log of "
+                              "kestrin-cli, and " +
+                              unchecked +
+                              " was not read, so whether it is one of its inputs "
+                              "is not known; give the log another name or remove the file");
         }
         try {
             if (!logFailed_) log_->Commit();
@@ -199,7 +202,8 @@ std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jo
     const FileIdentity log(logFile);
     std::string clash;
     auto check = [&](const std::string& file, const std::string& what) {
-        if (clash.empty() && !file.empty() && log.SameAs(FileIdentity(file))) clash = LogClashMessage(logFile, file, what);
+        if (clash.empty() && !file.empty() && log.SameAs(FileIdentity(file)))
+            clash = LogClashMessage(logFile, file, what);
     };
     check(options.cameraFrom, "the scene of --camera-from");
     check(options.lightsFrom, "the scene of --lights-from");
@@ -292,8 +296,13 @@ class Batch {
 public:
     Batch(const CliOptions& options, const ExportSettings& settings, const LightTable& lights,
           const std::vector<ModelJob>& jobs, Report& report)
-        : options_(options), settings_(settings), lights_(lights), jobs_(jobs), report_(report),
-          outcomes_(jobs.size()), finished_(jobs.size(), false) {}
+        : options_(options),
+          settings_(settings),
+          lights_(lights),
+          jobs_(jobs),
+          report_(report),
+          outcomes_(jobs.size()),
+          finished_(jobs.size(), false) {}
 
     void ConvertAll(unsigned workers, const StopRequest& stop) {
         poolFailure_ = BatchPool().Run(

@@ -71,8 +71,8 @@ void TCheckBox::Click() {
 }
 
 TRadioButton* TRadioGroup::CheckedButton() const {
-    const auto found = std::find_if(buttons_.begin(), buttons_.end(),
-                                    [](const TRadioButton* button) { return button->Checked(); });
+    const auto found =
+        std::find_if(buttons_.begin(), buttons_.end(), [](const TRadioButton* button) { return button->Checked(); });
     return found == buttons_.end() ? nullptr : *found;
 }
 

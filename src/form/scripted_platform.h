@@ -71,8 +71,8 @@ public:
     int beeps = 0;
     int pendingMessageCalls = 0;
     bool busy = false;
-    int busyCalls = 0;       // times the hourglass was shown
-    int unansweredBoxes = 0; // boxes with a choice that found the queue empty
+    int busyCalls = 0;        // times the hourglass was shown
+    int unansweredBoxes = 0;  // boxes with a choice that found the queue empty
 
     std::vector<std::string> MessageTexts() const;
 };

@@ -21,8 +21,8 @@ std::string FileNameWithoutFolder(const std::string& path) {
 }
 
 TForm1::TForm1(Platform& platform) : platform_(platform) {
-    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5,
-                            &TabSheet6, &TabSheet9}) {
+    for (TTabSheet* page :
+         {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5, &TabSheet6, &TabSheet9}) {
         PageControl1.AddPage(*page);
     }
     Label23.SetCaption(ContactEmail());
@@ -176,11 +176,20 @@ std::optional<std::string> TForm1::AskOpenFile(const std::string& filter) {
 const TEdit& TForm1::SettingBox(const SettingField& field) const {
     // The table names each box; this ties the name to the control.
     static constexpr std::array<std::pair<std::string_view, TEdit TForm1::*>, 14> kBoxes{{
-        {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit6", &TForm1::Edit6},
-        {"Edit7", &TForm1::Edit7},   {"Edit8", &TForm1::Edit8},   {"Edit9", &TForm1::Edit9},
-        {"Edit14", &TForm1::Edit14}, {"Edit15", &TForm1::Edit15}, {"Edit16", &TForm1::Edit16},
-        {"Edit17", &TForm1::Edit17}, {"Edit18", &TForm1::Edit18}, {"Edit19", &TForm1::Edit19},
-        {"Edit20", &TForm1::Edit20}, {"Edit29", &TForm1::Edit29},
+        {"Edit4", &TForm1::Edit4},
+        {"Edit5", &TForm1::Edit5},
+        {"Edit6", &TForm1::Edit6},
+        {"Edit7", &TForm1::Edit7},
+        {"Edit8", &TForm1::Edit8},
+        {"Edit9", &TForm1::Edit9},
+        {"Edit14", &TForm1::Edit14},
+        {"Edit15", &TForm1::Edit15},
+        {"Edit16", &TForm1::Edit16},
+        {"Edit17", &TForm1::Edit17},
+        {"Edit18", &TForm1::Edit18},
+        {"Edit19", &TForm1::Edit19},
+        {"Edit20", &TForm1::Edit20},
+        {"Edit29", &TForm1::Edit29},
     }};
     for (const auto& [name, box] : kBoxes) {
         if (name == field.box) return this->*box;
@@ -243,12 +252,9 @@ OverwriteAnswer TForm1::AskOverwrite(const std::string& target, const std::strin
     platform_.Beep();
     const std::string question = "File " + target + " already exists and is different. Overwrite?";
     switch (platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll)) {
-        case MessageResult::Yes:
-            return OverwriteAnswer::Yes;
-        case MessageResult::All:
-            return OverwriteAnswer::All;
-        default:
-            return OverwriteAnswer::No;
+        case MessageResult::Yes: return OverwriteAnswer::Yes;
+        case MessageResult::All: return OverwriteAnswer::All;
+        default: return OverwriteAnswer::No;
     }
 }
 

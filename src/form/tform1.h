@@ -115,7 +115,7 @@ public:
     void Panel3Click();
     void BitBtn4Click();
     void CheckBox9Click();
-    void FrameModelButtonClick();    // "Frame the model"
+    void FrameModelButtonClick();  // "Frame the model"
     void ComboBox2Change();
     void StoreLightEdits(int number);
     void RadioButton7Click();
@@ -124,7 +124,7 @@ public:
     void BitBtn8Click();
     void BitBtn7Click();
     void StudioLightsButtonClick();  // "Add studio lights"
-    void DeleteLightButtonClick();  // "Delete": the light the page shows
+    void DeleteLightButtonClick();   // "Delete": the light the page shows
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -265,8 +265,8 @@ public:
     TCheckBox CheckBox5{"Include a flat ground"};
     TLabel Label44{"Type of POV-Ray mesh to use:"};
     TRadioGroup MeshTypeGroup;
-    TRadioButton RadioButton1{MeshTypeGroup,
-                              "Use smooth_triangle{ } resulting in a smooth mesh If normals are present", true};
+    TRadioButton RadioButton1{MeshTypeGroup, "Use smooth_triangle{ } resulting in a smooth mesh If normals are present",
+                              true};
     TRadioButton RadioButton2{MeshTypeGroup, "Use triangle{ } resulting in hard edges"};
     TCheckBox CheckBox11{"Use mesh2{ } (much faster for POV-Ray to read)", true};
     TCheckBox CheckBox13{"Compute smooth normals where the model has none"};
@@ -285,8 +285,9 @@ public:
     TEdit Edit19{"45"};
     TEdit Edit20{"0"};
     TBitBtn FrameModelButton{"Frame the model", false};
-    TLabel Label72{"Note: Some of the signs are flipped due to the difference between Poser and POV coordinate "
-                   "systems"};
+    TLabel Label72{
+        "Note: Some of the signs are flipped due to the difference between Poser and POV coordinate "
+        "systems"};
 
     // ---- Lights
     TLabel Label87{"Get Light settings from a Poser file ->"};
@@ -317,8 +318,9 @@ public:
     TRadioButton RadioButton3{MorayDetailGroup, "Produce only a bounding box  for the entire geometry"};
     TRadioButton RadioButton4{MorayDetailGroup, "Generate all polygons ", true};
     TLabel Label46{"For intermediate complexity change the detail level in Moray itself"};
-    TLabel Label47{"For very complex models increase the allocated memory for vertices and edges in Moray or "
-                   "decrease the geometry detail in the scene (10% would be fine)"};
+    TLabel Label47{
+        "For very complex models increase the allocated memory for vertices and edges in Moray or "
+        "decrease the geometry detail in the scene (10% would be fine)"};
 
     // ---- Help / About
     TLabel Label90{"Kestrin"};

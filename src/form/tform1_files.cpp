@@ -48,8 +48,9 @@ void TForm1::DropFiles(const std::vector<std::string>& paths) {
     const std::string& path = paths.front();
     if (NameMatchesFilter(path, "Poser scene|*.pz3;*.pzz")) {
         platform_.MessageBox(MessageKind::Information,
-                             path + " is a Poser scene: take its camera and lights with Import... on the Camera "
-                                    "and Lights pages. Drop the model's OBJ file to load it.",
+                             path +
+                                 " is a Poser scene: take its camera and lights with Import... on the Camera "
+                                 "and Lights pages. Drop the model's OBJ file to load it.",
                              MessageButtons::Ok);
         return;
     }

@@ -131,8 +131,8 @@ void TForm1::BitBtn2Click() {
     }
     if (Lights.LightCount() == 0 && !stop) {
         platform_.Beep();
-        const MessageResult answer = platform_.MessageBox(MessageKind::Confirmation, "There are no lights. Continue?",
-                                                          MessageButtons::YesNo);
+        const MessageResult answer =
+            platform_.MessageBox(MessageKind::Confirmation, "There are no lights. Continue?", MessageButtons::YesNo);
         if (answer == MessageResult::No) stop = true;
     }
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {

@@ -5,8 +5,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kTextureFilter =
-    "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
+constexpr const char* kTextureFilter = "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 constexpr const char* kBumpFilter = "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 
 // The roughness scale: position 0 is 0.0005, position 100 is 1.0.

@@ -20,7 +20,8 @@ void TForm1::Button5Click() { ChooseOutputFile(Edit11, "Moray UDO files|*.udo", 
 void TForm1::SetTextureFolders(const std::vector<std::string>& folders) {
     textureFolders_.clear();
     for (const std::string& folder : folders) {
-        if (!folder.empty() && std::find(textureFolders_.begin(), textureFolders_.end(), folder) == textureFolders_.end()) {
+        if (!folder.empty() &&
+            std::find(textureFolders_.begin(), textureFolders_.end(), folder) == textureFolders_.end()) {
             textureFolders_.push_back(folder);
         }
     }
@@ -35,9 +36,8 @@ void TForm1::ShowTextureFolders(int selected) {
 }
 
 void TForm1::TextureFolderAddButtonClick() {
-    const std::string start = textureFolders_.empty()
-                                  ? std::filesystem::path(Edit1.Text()).parent_path().string()
-                                  : textureFolders_.back();
+    const std::string start =
+        textureFolders_.empty() ? std::filesystem::path(Edit1.Text()).parent_path().string() : textureFolders_.back();
     const std::optional<std::string> chosen = platform_.FolderDialog(start);
     if (!chosen || chosen->empty()) return;
     std::error_code ignored;

@@ -51,11 +51,13 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     layout->addWidget(tabs_);
 
     // In the model's page order: TabSheet1, 2, 3, 4, 7, 8, 5, 6.
+    // clang-format off
     const std::pair<QWidget*, const char*> pages[] = {
         {BuildMainPage(), "TabSheet1"},     {BuildOutputFilesPage(), "TabSheet2"}, {BuildMaterialsPage(), "TabSheet3"},
         {BuildGeometryPage(), "TabSheet4"}, {BuildCameraPage(), "TabSheet7"},      {BuildLightsPage(), "TabSheet8"},
         {BuildMorayPage(), "TabSheet5"},    {BuildHelpPage(), "TabSheet6"},        {BuildPreviewPage(), "TabSheet9"},
     };
+    // clang-format on
     for (const auto& [page, name] : pages) {
         page->setObjectName(QLatin1String(name));
         const TTabSheet& sheet = *form_.PageControl1.Pages()[static_cast<std::size_t>(tabs_->count())];

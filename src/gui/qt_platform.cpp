@@ -120,8 +120,7 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
             icon = QMessageBox::Information;
             title = QObject::tr("Information");
             break;
-        case MessageKind::Plain:
-            break;
+        case MessageKind::Plain: break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     if (buttons == MessageButtons::YesNo) standard = QMessageBox::Yes | QMessageBox::No;
@@ -134,14 +133,10 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
         box.setEscapeButton(QMessageBox::No);
     }
     switch (box.exec()) {
-        case QMessageBox::Ok:
-            return MessageResult::Ok;
-        case QMessageBox::Yes:
-            return MessageResult::Yes;
-        case QMessageBox::YesToAll:
-            return MessageResult::All;
-        default:
-            return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
+        case QMessageBox::Ok: return MessageResult::Ok;
+        case QMessageBox::Yes: return MessageResult::Yes;
+        case QMessageBox::YesToAll: return MessageResult::All;
+        default: return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
     }
 }
 

@@ -77,8 +77,9 @@ QRect PathEdit::TextRoom() const {
     initStyleOption(&panel);
     // QLineEdit's own margin inside its contents.
     constexpr int kHorizontalMargin = 2;
-    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(
-        kHorizontalMargin, 0, -kHorizontalMargin, 0);
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+        .adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
 }
 
 QString PathEdit::ShownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, TextRoom().width()); }

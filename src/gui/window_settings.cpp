@@ -25,6 +25,7 @@ struct RadioKey {
 
 // In the order they are restored: the MegaPOV box switches the other two headers off when it is
 // ticked, so it comes after them and finds them as they were kept.
+// clang-format off
 constexpr CheckBoxKey kCheckBoxes[] = {
     {"output/pov37Header", &TForm1::CheckBox12},   {"geometry/mesh2", &TForm1::CheckBox11},
     {"output/megaPovHeader", &TForm1::CheckBox8},  {"output/copyTextures", &TForm1::CheckBox14},
@@ -32,14 +33,17 @@ constexpr CheckBoxKey kCheckBoxes[] = {
     {"geometry/sky", &TForm1::CheckBox2},          {"geometry/ground", &TForm1::CheckBox5},
     {"geometry/computeNormals", &TForm1::CheckBox13},
 };
+// clang-format on
 // The Geometry boxes are kept; the Camera page belongs to a model or a scene.
 QString GeometryKey(const SettingField& field) {
     return QStringLiteral("geometry/") + QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size()));
 }
+// clang-format off
 constexpr RadioKey kRadios[] = {
     {"geometry/smoothTriangles", &TForm1::RadioButton1, &TForm1::RadioButton2},
     {"moray/allPolygons", &TForm1::RadioButton4, &TForm1::RadioButton3},
 };
+// clang-format on
 
 }  // namespace
 
@@ -78,7 +82,8 @@ void WindowSettings::Restore() {
 QVariantMap WindowSettings::Options() const {
     QVariantMap options;
     for (const CheckBoxKey& entry : kCheckBoxes) options[QLatin1String(entry.key)] = (form_.*entry.box).Checked();
-    for (const SettingField& field : kGeometryFields) options[GeometryKey(field)] = ToQt(form_.SettingBox(field).Text());
+    for (const SettingField& field : kGeometryFields)
+        options[GeometryKey(field)] = ToQt(form_.SettingBox(field).Text());
     for (const RadioKey& entry : kRadios) options[QLatin1String(entry.key)] = (form_.*entry.checked).Checked();
     return options;
 }

@@ -28,8 +28,8 @@ TEST(BatchPool, RunsEachTaskOnceAtAnyWorkerCount) {
 
 TEST(BatchPool, StopsTakingTasksWhenAskedTo) {
     std::size_t done = 0;
-    const std::string failure =
-        BatchPool().Run(10, 1, [&](std::size_t) { ++done; }, [&] { return done < 3; });
+    const std::string failure = BatchPool().Run(
+        10, 1, [&](std::size_t) { ++done; }, [&] { return done < 3; });
     EXPECT_EQ(failure, "");
     EXPECT_EQ(done, 3u);
 }
@@ -54,7 +54,8 @@ TEST(BatchPool, AWorkerThatCannotStartStopsTheRunCleanly) {
         }
         --inTask;
     };
-    const std::string failure = BatchPool().Run(100, 4, task, [] { return true; }, start);
+    const std::string failure = BatchPool().Run(
+        100, 4, task, [] { return true; }, start);
     EXPECT_NE(failure.find("cannot start a worker thread"), std::string::npos) << failure;
     EXPECT_EQ(inTask, 0) << "a task was left running";
     EXPECT_LT(ran.size(), 100u);

@@ -36,7 +36,8 @@ std::vector<std::string> ConvertBeside(const fs::path& folder, const std::string
     put(sceneName, "figure.pz3");
     for (const char* companion : {"figure.mtl", "face.ppm"}) fs::copy_file(Sample(companion), folder / companion);
     const std::string scene = (folder / sceneName).string();
-    const CliRun run = RunCli({"--strict", "--camera-from", scene, "--lights-from", scene, (folder / modelName).string()});
+    const CliRun run =
+        RunCli({"--strict", "--camera-from", scene, "--lights-from", scene, (folder / modelName).string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> files;
     for (const char* name : kOutputs) {
@@ -52,11 +53,13 @@ TEST(CliCompressedTest, CompressedModelAndSceneGiveThePlainFiles) {
     const struct {
         const char* model;
         const char* scene;
+        // clang-format off
     } cases[] = {
         {"figure.obz", "figure.pzz"},
         {"figure.obj.gz", "figure.pz3"},
         {"figure.obj", "figure.pzz"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.scene);
         const fs::path folder = dir.Path() / (std::string(c.model) + "-" + c.scene);
@@ -80,12 +83,14 @@ TEST(CliCompressedTest, BadCompressedDataIsAReadErrorThatWritesNothing) {
     const struct {
         std::vector<std::string> arguments;
         std::string message;
+        // clang-format off
     } cases[] = {
         {{"-o", out, cutModel}, cutModel + ": the gzip-compressed data ends early at byte " + cutAt + ": the file is cut short"},
         {{"-o", out, emptyModel}, emptyModel + ": the file is empty: no gzip-compressed data"},
         {{"-o", out, "--camera-from", cutScene, Sample("figure.obj")}, cutScene + ": the gzip-compressed data ends early"},
         {{"-o", out, "--lights-from", cutScene, Sample("figure.obj")}, cutScene + ": the gzip-compressed data ends early"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         SCOPED_TRACE(row.message);
         const CliRun run = RunCli(row.arguments);

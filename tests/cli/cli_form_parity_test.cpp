@@ -75,8 +75,8 @@ void ConvertWithWindow(const std::string& obj, Scene scene, Header header) {
 }
 
 void ConvertWithCli(const std::string& obj, Scene scene, Header header) {
-    std::vector<std::string> arguments{"--ground", "--camera-scale", "12.3456", "--scale", "2.5,1.0,1.0",
-                                       "--translate", "0.0,-0.5,0.0"};
+    std::vector<std::string> arguments{"--ground",    "--camera-scale", "12.3456",     "--scale",
+                                       "2.5,1.0,1.0", "--translate",    "0.0,-0.5,0.0"};
     for (const std::string& option : HeaderOptions(header)) arguments.push_back(option);
     if (scene == Scene::Typed) {
         arguments.insert(arguments.end(), {"--light", "spot", "--camera-x", "1"});
@@ -102,6 +102,7 @@ struct ParityModel {
 };
 
 void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
+    // clang-format off
     const std::pair<Header, const char*> headers[] = {
         {Header::Default, "default header"}, {Header::MegaPov, "MegaPOV"}, {Header::BothOff, "mesh2 and 3.7 header off"}};
     for (const auto& [header, headerName] : headers) {
@@ -122,22 +123,27 @@ void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
             }
         }
     }
+    // clang-format on
 }
 
 TEST(CliFormParityTest, SameFilesAsTheWindow) {
+    // clang-format off
     ExpectSameFilesAsTheWindow({
         {std::string(KESTRIN_SAMPLES) + "/figure.obj", {"figure.mtl"}},
         {test::CorpusPath("mixed_ends/mixed.obj"), {"mixed.mtl"}},
         {test::CorpusPath("negative/negative.obj"), {}},
     });
+    // clang-format on
 }
 
 TEST(CliFormParityTest, SameFilesAsTheWindowForRealWorldFiles) {
     KESTRIN_REQUIRE_REALWORLD();
+    // clang-format off
     ExpectSameFilesAsTheWindow({
         {test::RealWorldPath("spider/spider.obj"), {"spider.mtl"}},
         {test::RealWorldPath("neverball-post/post.obj"), {}},
     });
+    // clang-format on
 }
 
 // Every Camera and Geometry box: the window starts it as the command line does, and a number typed

@@ -18,11 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct GoldenCase {
-    const char* name;  // folder below tests/data/golden
+    const char* name;   // folder below tests/data/golden
     const char* model;  // below tests/data
     std::vector<std::string> options;
 };
 
+// clang-format off
 const GoldenCase kCases[] = {
     {"mixed_camera_spot",
      "corpus/mixed_ends/mixed.obj",
@@ -44,6 +45,7 @@ const GoldenCase kCases[] = {
      {"--aperture", "35", "--camera-scale", "80", "--camera-x", "2.5", "--camera-y", "-1", "--camera-z", "0.50",
       "--rotation", "30", "--elevation", "-12.5", "--roll", "5", "--translate", "0,0.25,0", "--light", "spot"}},
 };
+// clang-format on
 
 bool Switch(const char* name) {
     const char* value = std::getenv(name);
@@ -68,12 +70,14 @@ TEST(CliGoldenTest, FourFilesAsKept) {
         if (update) {
             fs::remove_all(kept);
             fs::create_directories(kept);
-            for (const auto& entry : fs::directory_iterator(dir.Path())) fs::copy_file(entry.path(), kept / entry.path().filename());
+            for (const auto& entry : fs::directory_iterator(dir.Path()))
+                fs::copy_file(entry.path(), kept / entry.path().filename());
             continue;
         }
         ASSERT_TRUE(fs::is_directory(kept)) << kept << " is missing: run with KESTRIN_UPDATE_GOLDEN=1";
         std::vector<std::string> written;
-        for (const auto& entry : fs::directory_iterator(dir.Path())) written.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            written.push_back(entry.path().filename().string());
         std::vector<std::string> expected;
         for (const auto& entry : fs::directory_iterator(kept)) expected.push_back(entry.path().filename().string());
         std::sort(written.begin(), written.end());

@@ -50,9 +50,10 @@ TEST(CliGuardedMaps, AMissingImageRendersTheColourWithAWarningAndIsUsedOnceAdded
     test::TempDir dir;
     // A white square facing the default view; its green image filters the white.
     test::WriteFile(dir.File("square.mtl"), "newmtl Paint\nKd 1 1 1\nKa 0 0 0\nmap_Kd paint.ppm\n");
-    test::WriteFile(dir.File("square.obj"), "mtllib square.mtl\nusemtl Paint\n"
-                                            "v 0 -1 -1\nv 0 -1 1\nv 0 1 1\nv 0 1 -1\n"
-                                            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
+    test::WriteFile(dir.File("square.obj"),
+                    "mtllib square.mtl\nusemtl Paint\n"
+                    "v 0 -1 -1\nv 0 -1 1\nv 0 1 1\nv 0 1 -1\n"
+                    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
     const std::string out = dir.File("out");
     const test::CliRun run = test::RunCli({"-o", out, dir.File("square.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -68,7 +69,8 @@ TEST(CliGuardedMaps, AMissingImageRendersTheColourWithAWarningAndIsUsedOnceAdded
     EXPECT_GT(colour.r, 50) << colour.r << "," << colour.g << "," << colour.b;
     EXPECT_LT(std::abs(colour.r - colour.g), 15) << colour.r << "," << colour.g << "," << colour.b;
 
-    test::WriteFile(out + "/paint.ppm", std::string("P6\n2 2\n255\n") + std::string("\x00\xff\x00\x00\xff\x00\x00\xff\x00\x00\xff\x00", 12));
+    test::WriteFile(out + "/paint.ppm", std::string("P6\n2 2\n255\n") +
+                                            std::string("\x00\xff\x00\x00\xff\x00\x00\xff\x00\x00\xff\x00", 12));
     const test::PovrayRun found = test::RunPovrayIn(out, render);
     ASSERT_EQ(found.exitCode, 0) << found.output;
     EXPECT_FALSE(Contains(found.output, "not found")) << found.output;

@@ -60,6 +60,7 @@ TEST(CliInputsTest, ALogThatIsAnInputOrAnOutputIsRefusedAndTheFileKept) {
         std::vector<std::string> arguments;
         std::string file;  // the one the log names, which must stay as it was
         std::string says;
+        // clang-format off
     } cases[] = {
         {{"--log", in.dir.File("m.mtl")}, "m.mtl", "the MTL file of " + model},
         {{"--log", in.dir.File("link.mtl")}, "m.mtl", "the MTL file of " + model},
@@ -74,6 +75,7 @@ TEST(CliInputsTest, ALogThatIsAnInputOrAnOutputIsRefusedAndTheFileKept) {
         {{"--log", in.dir.File("out/m.udo")}, "out/m.udo", "an output of " + model},
         {{"--render", "--log", in.dir.File("out/m.png")}, "", "the picture --render makes of " + model},
     };
+    // clang-format on
     fs::create_directories(in.dir.File("sub"));
     const std::set<std::string> before = in.Names();
     for (const auto& c : cases) {
@@ -102,8 +104,8 @@ TEST(CliInputsTest, ALogThatALaterModelReadsIsNeverWritten) {
     const std::string later = in.dir.File("later.obj");
     test::WriteFile(later, "mtllib old.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     test::WriteFile(in.dir.File("old.mtl"), "# a library\n");
-    const CliRun run = RunCli({"-j", "1", "-o", in.dir.File("out"), "--log", in.dir.File("old.mtl"),
-                               in.dir.File("m.obj"), later});
+    const CliRun run =
+        RunCli({"-j", "1", "-o", in.dir.File("out"), "--log", in.dir.File("old.mtl"), in.dir.File("m.obj"), later});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("the MTL file of " + later), std::string::npos) << run.output;
     EXPECT_EQ(test::ReadFile(in.dir.File("old.mtl")), "# a library\n");
@@ -148,6 +150,7 @@ TEST(CliInputsTest, AnOutputThatIsASceneOrAnImageIsRefused) {
     const struct {
         std::vector<std::string> arguments;
         std::string says;
+        // clang-format off
     } cases[] = {
         {{"--pov", in.dir.File("scene.pz3"), "--camera-from", in.dir.File("scene.pz3")},
          "the scene file would overwrite the Poser scene " + in.dir.File("scene.pz3")},
@@ -156,6 +159,7 @@ TEST(CliInputsTest, AnOutputThatIsASceneOrAnImageIsRefused) {
         {{"--mat", in.dir.File("hard.png")}, "the material include file would overwrite the image"},
         {{"--inc", in.dir.File("skin.png")}, "the geometry include file would overwrite the image"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
         std::vector<std::string> arguments = {"--force"};

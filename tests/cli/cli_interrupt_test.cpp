@@ -57,7 +57,8 @@ Child SpawnCli(const std::vector<std::string>& arguments, const std::vector<std:
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('=') + 1);
-        if (std::none_of(environment.begin(), environment.end(), [&](const std::string& e) { return e.starts_with(name); })) {
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& e) { return e.starts_with(name); })) {
             entries.push_back(text);
         }
     }
@@ -219,6 +220,7 @@ TEST_F(CliInterruptTest, ASignalAtAnyPointOfAnExportLeavesTheFolderAsItWas) {
         const char* point;
         int signalNumber;
         std::function<bool(const fs::path& out, pid_t cli)> reached;
+        // clang-format off
     } cases[] = {
         {"while the model loads", SIGINT, [](const fs::path&, pid_t cli) { return HasOpen(cli, BigFigure()); }},
         {"as the first temporary appears", SIGTERM,
@@ -230,6 +232,7 @@ TEST_F(CliInterruptTest, ASignalAtAnyPointOfAnExportLeavesTheFolderAsItWas) {
         {"as the UDO file is written", SIGTERM,
          [](const fs::path& out, pid_t) { return SizeOfFileWith(out, ".big.udo.kestrin-") >= 0; }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.point) + ", signal " + std::to_string(c.signalNumber));
         test::TempDir dir;
@@ -331,9 +334,10 @@ void ExpectOneRunsSetAfterEachRace(const test::TempDir& dir, bool render, int ro
     constexpr int kRuns = 4;
     const auto arguments = [&](int run, const std::string& folder) {
         const std::string scale = std::to_string(run + 1);
-        std::vector<std::string> list = {"-q", "--force", "-o", dir.File(folder), "--scale",
-                                         scale + "," + scale + "," + scale, "--material",
-                                         "*,diffuse=0." + scale + "/0.5/0.5"};
+        std::vector<std::string> list = {"-q",         "--force",
+                                         "-o",         dir.File(folder),
+                                         "--scale",    scale + "," + scale + "," + scale,
+                                         "--material", "*,diffuse=0." + scale + "/0.5/0.5"};
         if (render) list.insert(list.end(), {"--render", "32x24"});
         list.push_back(Sample("figure.obj"));
         return list;
@@ -398,6 +402,7 @@ TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture
         std::vector<std::string> extra;
         int exitCode;
         std::string message;
+        // clang-format off
     } refused[] = {
         {"an earlier render", "newmtl Skin\nKd 1 1 1\n", {}, 3, "man.png: already exists; use --force to overwrite it"},
         {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force"}, 1,
@@ -409,6 +414,7 @@ TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture
         {"a texture in a folder, copied", "newmtl Skin\nKd 1 1 1\nmap_Kd maps\\man.png\n", {"--force", "--copy-textures"},
          1, "man.png: a material names this file as its image (maps\\man.png)"},
     };
+    // clang-format on
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -451,7 +457,8 @@ TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) 
     EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.output;
     // The model was finished before the render began, and is told so.
     EXPECT_NE(run.output.find(PlainFigure() + " -> " + (out / "plain.pov").string()), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find((out / "plain.pov").string() + ": not rendered, the render was stopped"), std::string::npos)
+    EXPECT_NE(run.output.find((out / "plain.pov").string() + ": not rendered, the render was stopped"),
+              std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("kestrin-cli: stopped by SIGTERM"), std::string::npos) << run.output;
     for (const pid_t render : renders) {
@@ -549,8 +556,8 @@ TEST_F(CliInterruptTest, ASignalAfterTheLastModelIsFinishedStopsNothing) {
     test::WriteFile(dir.File("small.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     // With -v each model's log is printed once it is finished; the sample's does not fit in what
     // the pipe has left after the small model's.
-    const Child child = SpawnCli({"-v", "-j", "1", "-o", dir.File("out"), dir.File("small.obj"), Sample("figure.obj")},
-                                 {}, true);
+    const Child child =
+        SpawnCli({"-v", "-j", "1", "-o", dir.File("out"), dir.File("small.obj"), Sample("figure.obj")}, {}, true);
     const bool waiting = WaitFor([&] { return WaitsOnAPipe(child.pid); });
     ::kill(child.pid, SIGTERM);
     const CliRun run = Finish(child);

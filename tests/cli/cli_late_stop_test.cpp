@@ -48,7 +48,8 @@ TEST(CliLateStop, AStopAfterTheFilesAreInPlaceLetsTheModelFinish) {
     const cli::JobOutcome outcome = ConvertStoppedOnceWritten(dir, {});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
     EXPECT_EQ(outcome.stoppedBy, 0);
-    EXPECT_EQ(outcome.notice.rfind(std::string(KESTRIN_SAMPLES) + "/figure.obj -> " + dir.File("out/figure.pov"), 0), 0u)
+    EXPECT_EQ(outcome.notice.rfind(std::string(KESTRIN_SAMPLES) + "/figure.obj -> " + dir.File("out/figure.pov"), 0),
+              0u)
         << outcome.notice;
     ASSERT_FALSE(outcome.log.empty());
     EXPECT_EQ(outcome.log.back().text, "Done. Thanks for using Kestrin.") << "the log was cut";

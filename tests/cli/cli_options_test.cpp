@@ -12,12 +12,39 @@ namespace {
 ParseResult Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
 
 TEST(CliOptionsTest, ReadsEveryKindOfOption) {
-    const ParseResult parsed = Parse({"-o", "out", "--scale", "2,1,0.5", "--translate=0,-1,3", "--flat", "--bbox",
-                                      "--axis", "--ground", "--sky", "--aperture", "50", "--elevation", "30",
-                                      "--orthographic", "--light", "spot,x=3,intensity=0.5", "--light", "parallel",
-                                      "-j", "4", "--force", "--render", "64x48", "--mesh2", "--pov37",
-                                      "--compute-normals", "--copy-textures", "--texture-path", "/lib/one",
-                                      "--texture-path=lib two", "a.obj", "b.obj"});
+    const ParseResult parsed = Parse({"-o",
+                                      "out",
+                                      "--scale",
+                                      "2,1,0.5",
+                                      "--translate=0,-1,3",
+                                      "--flat",
+                                      "--bbox",
+                                      "--axis",
+                                      "--ground",
+                                      "--sky",
+                                      "--aperture",
+                                      "50",
+                                      "--elevation",
+                                      "30",
+                                      "--orthographic",
+                                      "--light",
+                                      "spot,x=3,intensity=0.5",
+                                      "--light",
+                                      "parallel",
+                                      "-j",
+                                      "4",
+                                      "--force",
+                                      "--render",
+                                      "64x48",
+                                      "--mesh2",
+                                      "--pov37",
+                                      "--compute-normals",
+                                      "--copy-textures",
+                                      "--texture-path",
+                                      "/lib/one",
+                                      "--texture-path=lib two",
+                                      "a.obj",
+                                      "b.obj"});
     ASSERT_EQ(parsed.error, "");
     const CliOptions& options = parsed.options;
     EXPECT_EQ(options.outputDir, "out");
@@ -60,6 +87,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
         const char* message;
+        // clang-format off
     } cases[] = {
         {{}, "no model given"},
         {{"--frobnicate", "m.obj"}, "unknown option --frobnicate"},
@@ -140,6 +168,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--render=64x48x2", "m.obj"}, "not \"64x48x2\""},
         {{"--render=99999999999x48", "m.obj"}, "--render takes a size"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const ParseResult parsed = ParseCommandLine(row.arguments);
         EXPECT_NE(parsed.error.find(row.message), std::string::npos)
@@ -152,6 +181,7 @@ TEST(CliOptionsTest, AcceptedSpellings) {
         std::vector<std::string> arguments;
         std::function<bool(const CliOptions&)> check;
         const char* what;
+        // clang-format off
     } cases[] = {
         {{"--light", "spot,shadow=yes", "m.obj"}, [](const CliOptions& o) { return o.lights[0].values[0].second == "yes"; },
          "shadow=yes is kept for the light"},
@@ -175,6 +205,7 @@ TEST(CliOptionsTest, AcceptedSpellings) {
          "names for a model named twice"},
         {{"--version"}, [](const CliOptions& o) { return o.version; }, "--version without a model"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const ParseResult parsed = ParseCommandLine(row.arguments);
         ASSERT_EQ(parsed.error, "") << row.what;
@@ -216,12 +247,12 @@ TEST(CliOptionsTest, LightKeysSetTheirFields) {
 // Every key reaches the field the Materials page shows, for the material named (by either name)
 // or for all, in the order the options were given.
 TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
-    const ParseResult parsed = Parse(
-        {"--material", "*,transparency=0.25,metallic=yes", "--material",
-         "skin,diffuse=0.8/0.6/0.5,ambient=0.1/0.2/0.3,highlight=0.4,roughness=0.02,reflection=0.3,filter=0.5,"
-         "blend=no,texture=skin.jpg,bump=skin_b.TIF,bump-size=2",
-         "--material", "my skin.001,texture=,transparency=0", "--material", "hair,bump=", "--material",
-         "nose,filter=0", "m.obj"});
+    const ParseResult parsed =
+        Parse({"--material", "*,transparency=0.25,metallic=yes", "--material",
+               "skin,diffuse=0.8/0.6/0.5,ambient=0.1/0.2/0.3,highlight=0.4,roughness=0.02,reflection=0.3,filter=0.5,"
+               "blend=no,texture=skin.jpg,bump=skin_b.TIF,bump-size=2",
+               "--material", "my skin.001,texture=,transparency=0", "--material", "hair,bump=", "--material",
+               "nose,filter=0", "m.obj"});
     ASSERT_EQ(parsed.error, "");
     SceneModel model;
     model.MaterialList.resize(3);

@@ -49,7 +49,8 @@ TEST(CliRenderFolder, APovrayIniBesideTheModelOrTheOutputsSteersNothing) {
         test::WriteFile(dir.File(std::string(folder) + "/povray.ini"), hostile);
     }
     const std::map<std::string, std::string> before = test::FolderFiles(model);
-    const CliRun run = RunCli({"-q", "--render", "80x60", "-o", (model / "out").string(), (model / "figure.obj").string()});
+    const CliRun run =
+        RunCli({"-q", "--render", "80x60", "-o", (model / "out").string(), (model / "figure.obj").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::map<std::string, std::string> after = test::FolderFiles(model);
     for (const char* written : {"figure.pov", "figure.inc", "figure_mat.inc", "figure.udo", "figure.png"}) {

@@ -27,7 +27,7 @@ const char* const kOutputs[] = {"figure.pov", "figure.inc", "figure_mat.inc", "f
 TEST(CliRunTest, ConvertsTheSampleWithItsPoserScene) {
     test::TempDir dir;
     const CliRun run = RunCli({"-o", dir.Path().string(), "--camera-from", Sample("figure.pz3"), "--lights-from",
-                            Sample("figure.pz3"), Sample("figure.obj")});
+                               Sample("figure.pz3"), Sample("figure.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* name : kOutputs) EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
     const std::string scene = test::ReadFile(dir.File("figure.pov"));
@@ -45,6 +45,7 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
         std::vector<std::string> arguments;
         int exitCode;
         std::string message;
+        // clang-format off
     } cases[] = {
         {{dir.File("missing.obj")}, 2, dir.File("missing.obj") + ": Input OBJ file does not exist."},
         {{"-o", dir.File("plain") + "/out", Sample("figure.obj")}, 3, dir.File("plain") + "/out"},
@@ -59,6 +60,7 @@ TEST(CliRunTest, ExitCodesNameTheFile) {
          dir.File("pipe.obj") + ": is a named pipe (FIFO), not a file"},
         {{"-o", dir.File("out"), "/bin/ls"}, 2, "/bin/ls: the file is an ELF executable or shared library"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const CliRun run = RunCli(row.arguments);
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
@@ -80,6 +82,7 @@ TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
         std::vector<std::string> arguments;
         int exitCode;
         std::string message;
+        // clang-format off
     } cases[] = {
         {{"--force=no", model}, 1, "--force takes no value"},
         {{"--light", "spot,shadow=yes,x=1e300", model}, 1, "--light x=1e300: 1e300 is beyond the range"},
@@ -99,6 +102,7 @@ TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
         {{"-o", out, "--log", dir.File("no/such/folder/log.txt"), model}, 3,
          dir.File("no/such/folder/log.txt") + ": Cannot write the log file: No such file or directory"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         SCOPED_TRACE(row.arguments.front());
         const CliRun run = RunCli(row.arguments);
@@ -156,8 +160,9 @@ TEST(CliRunTest, AnOutputThatIsALinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         const char* linkText;
         std::vector<std::string> options;
         int exitCode;
-        const char* message;   // after the output's path
-        const char* leadsTo;   // relative to the test folder
+        const char* message;  // after the output's path
+        const char* leadsTo;  // relative to the test folder
+        // clang-format off
     } cases[] = {
         {"out of the folder, forced", "figure.pov", "../../home/.bashrc", {"--force"}, 3,
          ": is a symbolic link to ", "home/.bashrc"},
@@ -170,6 +175,7 @@ TEST(CliRunTest, AnOutputThatIsALinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         {"inside, forced", "figure.inc", "old/figure.inc", {"--force"}, 0, "", ""},
         {"inside, to no file, forced", "figure.udo", "gone.udo", {"--force"}, 0, "", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -280,7 +286,8 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     // there is no image, the classic form stops POV-Ray at it, and the message names where it
     // stopped; today's form renders the colour instead and says why.
     fs::create_directories(dir.File("no image"));
-    for (const char* name : {"figure.obj", "figure.mtl"}) fs::copy_file(Sample(name), dir.File(std::string("no image/") + name));
+    for (const char* name : {"figure.obj", "figure.mtl"})
+        fs::copy_file(Sample(name), dir.File(std::string("no image/") + name));
     const std::string sample = Sample("figure.obj");
     const std::string imageless = dir.File("no image/figure.obj");
     const struct {
@@ -289,12 +296,14 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
         std::vector<std::string> extra;
         int exitCode;
         std::string message;
+        // clang-format off
     } cases[] = {
         {"plain", sample, {"--classic"}, 0, "figure.pov: rendered " + dir.File("plain/figure.png")},
         {"missing", imageless, {"--classic"}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
         {"guarded", imageless, {}, 0, "figure.pov: rendered " + dir.File("guarded/figure.png")},
         {"copied", sample, {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         std::vector<std::string> arguments{"-o", dir.File(c.folder), "--render", "64x48"};
@@ -313,8 +322,8 @@ TEST(CliRunTest, SceneAndIncludesInDifferentFoldersRender) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
     for (const char* folder : {"scene", "parts of it", "mat"}) fs::create_directories(dir.File(folder));
-    const CliRun run = RunCli({"--pov", dir.File("scene/figure.pov"), "--inc", dir.File("parts of it/figure.inc"), "--mat",
-                               dir.File("mat/figure_mat.inc"), "--udo", dir.File("figure.udo"), "--classic",
+    const CliRun run = RunCli({"--pov", dir.File("scene/figure.pov"), "--inc", dir.File("parts of it/figure.inc"),
+                               "--mat", dir.File("mat/figure_mat.inc"), "--udo", dir.File("figure.udo"), "--classic",
                                "--render", "32x24", Sample("figure.obj")});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(fs::exists(dir.File("scene/figure.png"))) << run.output;
@@ -332,18 +341,21 @@ TEST(CliRunTest, RenderFindsTheImageBesideTheModelInAnyFolderPovrayCanBeGiven) {
         const char* folder;
         int exitCode;
         const char* warning;
+        // clang-format off
     } cases[] = {
         {"my models; v2 = [old] #1", 0, "--render and Preview give POV-Ray the folder "},
         {"say \"hi\"", 0, "--render and Preview give POV-Ray the folder "},
         {"x\" +W64 '", 4, "cannot be given to POV-Ray (its name holds both quote marks), so --render and Preview lack it too"},
         {"caf\xc3\xa9", 4, "cannot be given to POV-Ray (its name holds characters above code 127)"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         test::TempDir dir;
         const std::string folder = dir.File(c.folder);
         fs::create_directories(folder);
-        for (const char* name : {"figure.obj", "figure.mtl", "face.ppm"}) fs::copy_file(Sample(name), folder + "/" + name);
+        for (const char* name : {"figure.obj", "figure.mtl", "face.ppm"})
+            fs::copy_file(Sample(name), folder + "/" + name);
         const CliRun run = RunCli({"-o", dir.File("out"), "--classic", "--render", "32x24", folder + "/figure.obj"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
@@ -402,6 +414,7 @@ TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
         std::vector<std::string> arguments;
         int exitCode;
         std::string message;
+        // clang-format off
     } cases[] = {
         {{dir.File("packed.obj")}, 2, dir.File("packed.obj") + ": the file is gzip-compressed; unpacked, it is a PNG image"},
         {{dir.File("picture.obj")}, 2, dir.File("picture.obj") + ": the file is a PNG image"},
@@ -410,6 +423,7 @@ TEST(CliRunTest, InputThatIsNoModelExitsWithTwo) {
         {{"--lights-from", dir.File("packed.pz3"), Sample("figure.obj")}, 2, dir.File("packed.pz3") + ": the file is gzip-compressed; unpacked, it is a PNG"},
         {{"-v", dir.File("empty.obj")}, 0, "no geometry"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const CliRun run = RunCli(row.arguments);
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
@@ -435,7 +449,8 @@ TEST(CliRunTest, NoUdoWritesThreeFilesAndKeepsAUdoThere) {
 // A library the OBJ names but nobody has is told on the terminal without -v, and not with -q.
 TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
     test::TempDir dir;
-    test::WriteFile(dir.File("m.obj"), "mtllib C:\\Poser\\Figure 1.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n");
+    test::WriteFile(dir.File("m.obj"),
+                    "mtllib C:\\Poser\\Figure 1.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n");
     const CliRun run = RunCli({"--light", "spot", dir.File("m.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("warning: the material library \"C:\\Poser\\Figure 1.mtl\" was not found; tried "),
@@ -450,11 +465,12 @@ TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
 TEST(CliRunTest, MaterialOptionReachesTheMaterialInclude) {
     test::TempDir dir;
     test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
-    const CliRun run = RunCli({"--classic", "--light", "spot", "--material", "*,reflection=0.25", "--material",
-                               "hair,transparency=0.7,diffuse=0.5/0.25/0", "--material", "lips,metallic=yes",
-                               dir.File("m.obj")});
+    const CliRun run =
+        RunCli({"--classic", "--light", "spot", "--material", "*,reflection=0.25", "--material",
+                "hair,transparency=0.7,diffuse=0.5/0.25/0", "--material", "lips,metallic=yes", dir.File("m.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("warning: " + dir.File("m.obj") + ": --material lips,metallic=yes: the model has no material lips"),
+    EXPECT_NE(run.output.find("warning: " + dir.File("m.obj") +
+                              ": --material lips,metallic=yes: the model has no material lips"),
               std::string::npos)
         << run.output;
     const std::string materials = test::ReadFile(dir.File("m_mat.inc"));
@@ -483,7 +499,8 @@ TEST(CliRunTest, APoserFigureWithABlankInItsLibraryNameRendersWithItsHair) {
     test::WriteFile(dir.File("Figure 1.mtl"),
                     "newmtl skin\nKd 0.9 0.7 0.6\nmap_Kd C:\\Poser\\Runtime\\textures\\skin.ppm\n"
                     "newmtl hair\nKd 0.3 0.2 0.1\nd 0.3\n");
-    test::WriteFile(dir.File("skin.ppm"), std::string("P6\n2 2\n255\n\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 23));
+    test::WriteFile(dir.File("skin.ppm"),
+                    std::string("P6\n2 2\n255\n\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 23));
     const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("Figure 1.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("was not found"), std::string::npos) << run.output;
@@ -493,8 +510,8 @@ TEST(CliRunTest, APoserFigureWithABlankInItsLibraryNameRendersWithItsHair) {
     EXPECT_NE(materials.find("image_map{ppm \"skin\""), std::string::npos) << materials;
 
     KESTRIN_REQUIRE_POVRAY(povray);
-    const CliRun render = RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--render", "64x48",
-                                  dir.File("Figure 1.obj")});
+    const CliRun render =
+        RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--render", "64x48", dir.File("Figure 1.obj")});
     EXPECT_EQ(render.exitCode, 0) << render.output;
     EXPECT_TRUE(fs::exists(dir.File("out/Figure 1.png"))) << render.output;
 }

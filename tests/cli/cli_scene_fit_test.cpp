@@ -30,10 +30,11 @@ std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/"
 // An off-centre box far from the origin, matt grey: black without a light.
 void WriteBox(const test::TempDir& dir) {
     test::WriteFile(dir.File("box.mtl"), "newmtl Grey\nKa 0 0 0\nKd 0.7 0.7 0.7\n");
-    test::WriteFile(dir.File("box.obj"), "mtllib box.mtl\nusemtl Grey\n"
-                                         "v 40 2 -7\nv 43 2 -7\nv 40 9 -7\nv 43 9 -7\n"
-                                         "v 40 2 -5\nv 43 2 -5\nv 40 9 -5\nv 43 9 -5\n"
-                                         "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
+    test::WriteFile(dir.File("box.obj"),
+                    "mtllib box.mtl\nusemtl Grey\n"
+                    "v 40 2 -7\nv 43 2 -7\nv 40 9 -7\nv 43 9 -7\n"
+                    "v 40 2 -5\nv 43 2 -5\nv 40 9 -5\nv 43 9 -5\n"
+                    "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
 }
 
 TEST(CliSceneFit, WhatIsGivenDecidesWhatIsPlaced) {
@@ -44,6 +45,7 @@ TEST(CliSceneFit, WhatIsGivenDecidesWhatIsPlaced) {
         std::vector<std::string> arguments;
         bool framed;
         bool studio;
+        // clang-format off
     } cases[] = {
         {"nothing given", {}, true, true},
         {"a camera text", {"--camera-x", "1"}, false, true},
@@ -53,6 +55,7 @@ TEST(CliSceneFit, WhatIsGivenDecidesWhatIsPlaced) {
         {"Poser lights", {"--lights-from", Sample("figure.pz3")}, true, false},
         {"orthographic only", {"--orthographic"}, true, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir.File(c.name);
@@ -88,8 +91,8 @@ void ExpectFramedAndLit(const test::Render& render, const std::string& what) {
     int left = image.width, right = -1, top = image.height, bottom = -1, lit = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                    static_cast<std::size_t>(x)) * 3;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
             if (std::max({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]}) <= 12) continue;
             ++lit;
             left = std::min(left, x);
@@ -129,9 +132,9 @@ TEST(CliSceneFit, PngPicturesReadAsPovrayWroteThem) {
     for (const auto& [width, height] : {std::pair{160, 120}, std::pair{37, 23}}) {
         const test::Render ppm = test::RenderScene(dir.File("box"), "box.pov", width, height);
         ASSERT_TRUE(ppm.Parsed()) << ppm.output;
-        const test::PovrayRun run = test::RunPovrayIn(dir.File("box"), {"+Ibox.pov", "+Obox.png", "+FN", "-D", "-A",
-                                                                       "+W" + std::to_string(width),
-                                                                       "+H" + std::to_string(height)});
+        const test::PovrayRun run = test::RunPovrayIn(
+            dir.File("box"),
+            {"+Ibox.pov", "+Obox.png", "+FN", "-D", "-A", "+W" + std::to_string(width), "+H" + std::to_string(height)});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::optional<test::PngPicture> png = test::ReadPng(test::ReadFile(dir.File("box/box.png")));
         ASSERT_TRUE(png.has_value());
@@ -145,8 +148,8 @@ TEST(CliSceneFit, PngPicturesReadAsPovrayWroteThem) {
 bool IsImage(const fs::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (const char* image : {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".ppm", ".pgm", ".gif", ".tif", ".tiff",
-                              ".exr", ".hdr", ".iff", ".psd"}) {
+    for (const char* image : {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".ppm", ".pgm", ".gif", ".tif", ".tiff", ".exr",
+                              ".hdr", ".iff", ".psd"}) {
         if (extension == image) return true;
     }
     return false;
@@ -207,7 +210,8 @@ void ExpectCorpusLitAndFramed(const std::vector<fs::path>& corpora, int& judged)
             ASSERT_EQ(run.exitCode, 0) << run.output;
             const fs::path folder = model.parent_path();
             const std::string stem = model.stem().string();
-            const std::optional<test::PngPicture> png = test::ReadPng(test::ReadFile((folder / (stem + ".png")).string()));
+            const std::optional<test::PngPicture> png =
+                test::ReadPng(test::ReadFile((folder / (stem + ".png")).string()));
             ASSERT_TRUE(png.has_value()) << run.output;
             test::Render render;
             render.exitCode = 0;
@@ -219,12 +223,15 @@ void ExpectCorpusLitAndFramed(const std::vector<fs::path>& corpora, int& judged)
                 if (fs::exists(folder / name)) continue;
                 const std::string base = fs::path(name).filename().string();
                 EXPECT_TRUE(Contains(run.output, "warning: missing image ") && Contains(run.output, base))
-                    << name << "\n" << run.output;
+                    << name << "\n"
+                    << run.output;
             }
             bool library = false;
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) library = library || entry.path().extension() == ".mtl";
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                library = library || entry.path().extension() == ".mtl";
             if (!library) {
-                EXPECT_TRUE(Contains(run.output, "warning: no MTL file") || Contains(run.output, "warning: the material library"))
+                EXPECT_TRUE(Contains(run.output, "warning: no MTL file") ||
+                            Contains(run.output, "warning: the material library"))
                     << run.output;
             }
         }

@@ -21,13 +21,16 @@ using test::CliRun;
 using test::RunCli;
 
 // A 2x2 PPM image; its first pixel tells two images apart.
-std::string Ppm(char red) { return std::string("P6\n2 2\n255\n") + red + std::string("\x40\x40\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 11); }
+std::string Ppm(char red) {
+    return std::string("P6\n2 2\n255\n") + red + std::string("\x40\x40\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 11);
+}
 
 // One textured triangle whose library names its image as Poser on Windows writes it.
 void WriteModel(const test::TempDir& dir, const std::string& obj, const std::string& image) {
     fs::create_directories(fs::path(dir.File(obj)).parent_path());
-    test::WriteFile(dir.File(obj), "mtllib fig.mtl\nv -1 0 -1\nv -1 0 1\nv 1 0 1\nvt 0 0\nvt 0 1\nvt 1 1\n"
-                                   "usemtl skin\nf 1/1 2/2 3/3\n");
+    test::WriteFile(dir.File(obj),
+                    "mtllib fig.mtl\nv -1 0 -1\nv -1 0 1\nv 1 0 1\nvt 0 0\nvt 0 1\nvt 1 1\n"
+                    "usemtl skin\nf 1/1 2/2 3/3\n");
     test::WriteFile((fs::path(dir.File(obj)).parent_path() / "fig.mtl").string(),
                     "newmtl skin\nKd 1 1 1\nmap_Kd " + image + "\n");
 }
@@ -38,7 +41,8 @@ TEST(CliTexturesTest, FindsTheImageInThePoserContentFolderAboveTheModelAndRender
     test::WriteFile(dir.File("Poser/Runtime/Textures/Figures/Skin.ppm"), Ppm('\xC8'));
     WriteModel(dir, "Poser/Exports/Fig/fig.obj", "C:\\Program Files\\Poser\\Runtime\\Textures\\Figures\\skin.ppm");
 
-    const CliRun run = RunCli({"-o", dir.File("out"), "--copy-textures", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    const CliRun run =
+        RunCli({"-o", dir.File("out"), "--copy-textures", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\xC8'));
 
@@ -65,9 +69,10 @@ TEST(CliTexturesTest, APoserFigureBelowItsContentFolderConvertsAndRendersWithIts
     test::WriteFile(dir.File("Poser/Runtime/textures/Figures/Woman/WomanSkin.ppm"), Ppm('\xC8'));
     fs::create_directories(dir.File("Poser/Exports/Scene 1"));
     const std::string obj = dir.File("Poser/Exports/Scene 1/Figure 1.obj");
-    test::WriteFile(obj, "mtllib C:\\Poser\\Runtime\\Geometries\\Figure 1.mtl\n"
-                         "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
-                         "usemtl skin\nf 1/1 2/2 3/3\nusemtl hair\nf 1/1 3/3 4/4\n");
+    test::WriteFile(obj,
+                    "mtllib C:\\Poser\\Runtime\\Geometries\\Figure 1.mtl\n"
+                    "v -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
+                    "usemtl skin\nf 1/1 2/2 3/3\nusemtl hair\nf 1/1 3/3 4/4\n");
     test::WriteFile(dir.File("Poser/Exports/Scene 1/Figure 1.mtl"),
                     "newmtl skin\nKd 0.9 0.7 0.6\n"
                     "map_Kd C:\\Program Files\\Poser\\Runtime\\Textures\\Figures\\Woman\\womanskin.ppm\n"
@@ -130,13 +135,13 @@ TEST(CliTexturesTest, AnOlderCopyBesideTheOutputsIsNamedOrReplacedWithForce) {
               std::string::npos)
         << kept.output;
 
-    const CliRun forced =
-        RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    const CliRun forced = RunCli(
+        {"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
     EXPECT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(test::ReadFile(dir.File("out/skin.ppm")), Ppm('\x20'));
 
-    const CliRun again =
-        RunCli({"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
+    const CliRun again = RunCli(
+        {"-o", dir.File("out"), "--copy-textures", "--force", "--strict", dir.File("Poser/Exports/Fig/fig.obj")});
     EXPECT_EQ(again.exitCode, 0) << again.output;
     // Nothing but the four files and the image: no temporary, nothing of the library's folders.
     std::vector<std::string> names;
@@ -170,13 +175,15 @@ TEST(CliTexturesTest, ACopyThroughALinkOutOfTheModelsFolderIsRefusedAndTold) {
     EXPECT_EQ(strict.exitCode, 5) << strict.output;
 
     // Allowed, the link leads to no image: still not copied, for its content.
-    const CliRun allowed = RunCli({"-o", dir.File("allowed"), "--copy-textures", "--texture-path", dir.File("home"), model});
+    const CliRun allowed =
+        RunCli({"-o", dir.File("allowed"), "--copy-textures", "--texture-path", dir.File("home"), model});
     EXPECT_EQ(allowed.exitCode, 0) << allowed.output;
     EXPECT_FALSE(fs::exists(dir.File("allowed/skin.ppm")));
     EXPECT_NE(allowed.output.find("is no picture"), std::string::npos) << allowed.output;
 
     test::WriteFile(dir.File("home/id_rsa"), Ppm('\x10'));
-    const CliRun image = RunCli({"-o", dir.File("image"), "--copy-textures", "--texture-path", dir.File("home"), model});
+    const CliRun image =
+        RunCli({"-o", dir.File("image"), "--copy-textures", "--texture-path", dir.File("home"), model});
     EXPECT_EQ(image.exitCode, 0) << image.output;
     EXPECT_EQ(test::ReadFile(dir.File("image/skin.ppm")), Ppm('\x10'));
 }

@@ -22,7 +22,8 @@ std::string CrowdScene(int count, int off) {
     std::string scene = "{\nversion\n{\nnumber 4\n}\n";
     for (int i = 1; i <= count; ++i) {
         const std::string number = std::to_string(i);
-        scene += "light LIGHT_" + number + "\n{\nname Light " + number + "\nlightOn " + (i == off ? "0" : "1") + "\n}\n";
+        scene +=
+            "light LIGHT_" + number + "\n{\nname Light " + number + "\nlightOn " + (i == off ? "0" : "1") + "\n}\n";
     }
     return scene + "}\n";
 }
@@ -34,6 +35,7 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         const char* mtl;  // nullptr: no library beside the model
         std::vector<std::string> expected;
         std::string lights = {};  // a Poser scene for --lights-from; empty: none
+        // clang-format off
     } cases[] = {
         {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}},
         {"nomtl", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
@@ -59,6 +61,7 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         {"a hundred lights", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
          {}, CrowdScene(101, 101)},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;

@@ -57,6 +57,7 @@ TEST_F(BadInputFormTest, FailedLoadsNameFileAndLineAndReturnToIdle) {
         std::string phrase;
     };
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    // clang-format off
     const Case cases[] = {
         {"binary bytes before a face", "\0\xff\xfe\x01\n\x02\x03\nf 1 2 3\n"s, "line 3", "vertex index 1"},
         {"a number beyond the float range", triangle + "v 1e39 0 0\n", "line 4", "1e39"},
@@ -64,6 +65,7 @@ TEST_F(BadInputFormTest, FailedLoadsNameFileAndLineAndReturnToIdle) {
         {"index beyond 32 bits", triangle + "f 1 2 4294967297\n", "line 4", "4294967297"},
         {"hugely negative index", triangle + "f 1 2 -99999999999\n", "line 4", "-99999999999"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_.File("bad.obj");
@@ -101,11 +103,13 @@ TEST_F(BadInputFormTest, AFailedLoadKeepsTheModelLoadedBefore) {
     const struct {
         const char* name;
         std::string obj;
+        // clang-format off
     } cases[] = {
         {"a bad line", triangle + "f 1 2 9\n"},
         {"binary content", "\x7f" "ELF\x02\x01\x01"s + std::string(64, '\0')},
         {"a compressed file cut short", Gzip(triangle + "f 1 2 3\n").substr(0, 20)},
     };
+    // clang-format on
     Load();
     const SceneModel model = Form().Model;
     const auto shownNames = [&] {
@@ -153,6 +157,7 @@ TEST_F(BadInputFormTest, FailedExportsNameTheFileWriteNothingAndFinishWorksAfter
         std::function<void(TForm1&, const TempDir&)> change;
         std::function<std::string(const TempDir&)> named;
     };
+    // clang-format off
     const Case cases[] = {
         {"output folder does not exist",
          [](TForm1& form, const TempDir& dir) { form.Edit2.SetText(dir.File("missing/small.pov")); },
@@ -171,6 +176,7 @@ TEST_F(BadInputFormTest, FailedExportsNameTheFileWriteNothingAndFinishWorksAfter
         {"an output that is the input", [](TForm1& form, const TempDir&) { form.Edit13.SetText(form.Edit1.Text()); },
          [](const TempDir& dir) { return dir.File("small.obj"); }},
     };
+    // clang-format on
     const std::string objBytes = ReadFile(ObjPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

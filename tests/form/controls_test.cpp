@@ -15,8 +15,8 @@ TEST(CheckBoxTest, ClickHandlerRunsOnEveryChangeOfStateButNotOnASameStateSet) {
     box.OnClick = [&] { seen.push_back(box.Checked()); };
     box.SetChecked(false);  // no change
     box.SetChecked(true);
-    box.SetChecked(true);   // no change
-    box.Click();            // user
+    box.SetChecked(true);  // no change
+    box.Click();           // user
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 
     box.SetEnabled(false);
@@ -39,8 +39,8 @@ TEST(RadioButtonTest, CheckingOneUnchecksTheOthersAndRunsOnlyItsOwnHandler) {
     EXPECT_TRUE(b.Checked());
     c.Click();
     EXPECT_EQ(group.CheckedButton(), &c);
-    c.Click();             // already checked: nothing runs
-    c.SetChecked(false);   // unchecking runs nothing either
+    c.Click();            // already checked: nothing runs
+    c.SetChecked(false);  // unchecking runs nothing either
     EXPECT_EQ(clicks, "bc");
     EXPECT_EQ(group.CheckedButton(), nullptr);
 }
@@ -201,6 +201,7 @@ TEST(SaveDialogTest, ATypedNameWithoutExtensionGetsTheDefaultOne) {
         const char* typed;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"/out/model", "/out/model.inc"},
         {"/out/model.inc", "/out/model.inc"},
@@ -208,6 +209,7 @@ TEST(SaveDialogTest, ATypedNameWithoutExtensionGetsTheDefaultOne) {
         {"/out.d/model", "/out.d/model.inc"},
         {"C:\\out.d\\model", "C:\\out.d\\model.inc"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(WithDefaultExtension(c.typed, "inc"), c.expected) << c.typed;
     EXPECT_EQ(WithDefaultExtension("/out/model", ""), "/out/model");
 }

@@ -68,10 +68,12 @@ TEST(FormCompressedTest, CompressedModelAndScenesGiveThePlainFiles) {
     test::TempDir dir;
     const auto plain = ConvertInWindow(dir.Path() / "plain", {"small.obj", "camera.pz3", "lights.pz3", false});
     for (const auto& [name, bytes] : plain) ASSERT_NE(bytes, "(missing)") << name;
+    // clang-format off
     const Inputs compressed[] = {
         {"small.obz", "camera.pzz", "lights.pzz", true},
         {"small.obj.gz", "camera.pz3", "lights.pz3", true},
     };
+    // clang-format on
     for (const Inputs& inputs : compressed) {
         SCOPED_TRACE(inputs.model);
         EXPECT_EQ(ConvertInWindow(dir.Path() / inputs.model, inputs), plain);

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 const char* const kOutputs[] = {"small.pov", "small.inc", "small_mat.inc", "small.udo"};
 
-
 class EditLoopTest : public FormTest {
 protected:
     // Edits on every page that feeds the export: a material, the geometry, the camera, a light;
@@ -90,11 +89,13 @@ TEST_F(EditLoopTest, AFailedFinishLeavesTheModelAndItsEditsAsTheyWere) {
         const char* what;
         std::string geometryInclude;
     };
+    // clang-format off
     const Case cases[] = {
         {"refused before writing: a folder", dir_.Path().string()},
         {"failing while writing: a file where a folder should be", dir_.File("small.obj/small.inc")},
         {"failing while writing: a folder that is not there", dir_.File("gone/small.inc")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform_.messages.clear();
@@ -152,10 +153,10 @@ TEST(RecentModelsTest, NewestFirstEachFileOnceAtMostEight) {
     EXPECT_TRUE(recent.Remove("/m/model9.obj"));
     EXPECT_FALSE(recent.Remove("/m/model9.obj"));
 
-    recent.Assign({"/a.obj", "", "/b.obj", "/a.obj", "/c.obj", "/d.obj", "/e.obj", "/f.obj", "/g.obj", "/h.obj",
-                   "/i.obj"});
-    EXPECT_EQ(recent.Items(),
-              (std::vector<std::string>{"/a.obj", "/b.obj", "/c.obj", "/d.obj", "/e.obj", "/f.obj", "/g.obj", "/h.obj"}));
+    recent.Assign(
+        {"/a.obj", "", "/b.obj", "/a.obj", "/c.obj", "/d.obj", "/e.obj", "/f.obj", "/g.obj", "/h.obj", "/i.obj"});
+    EXPECT_EQ(recent.Items(), (std::vector<std::string>{"/a.obj", "/b.obj", "/c.obj", "/d.obj", "/e.obj", "/f.obj",
+                                                        "/g.obj", "/h.obj"}));
 }
 
 using RecentFormTest = FormTest;
@@ -195,6 +196,7 @@ TEST(NameMatchesFilterTest, PatternsOfEverySecondPartCaseBlind) {
         const char* name;
         const char* filter;
         bool matches;
+        // clang-format off
     } cases[] = {
         {"/m/man.obj", "Wavefront OBJ file|*.obj", true},
         {"C:\\Poser\\MAN.OBJ", "Wavefront OBJ file|*.obj", true},
@@ -208,6 +210,7 @@ TEST(NameMatchesFilterTest, PatternsOfEverySecondPartCaseBlind) {
         {"/m/a.jpg", "Pictures|*.jpg|All|*.tga", true},
         {"/m/a.jpg", "*.jpg|Description", false},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(NameMatchesFilter(c.name, c.filter), c.matches) << c.name << " " << c.filter;
 }
 
@@ -222,6 +225,7 @@ TEST_F(DropTest, OneObjFileLoadsAnythingElseIsTold) {
         const char* what;
         std::vector<std::string> files;
         const char* told;  // in the box; empty when it loads
+        // clang-format off
     } cases[] = {
         {"two files", {ObjPath(), dir_.File("UPPER.OBJ")}, "one model at a time"},
         {"a Poser scene", {dir_.File("scene.pz3")}, "is a Poser scene"},
@@ -230,6 +234,7 @@ TEST_F(DropTest, OneObjFileLoadsAnythingElseIsTold) {
         {"an OBJ file in capitals, over the loaded model", {dir_.File("UPPER.OBJ")}, ""},
         {"a compressed OBJ file", {dir_.File("packed.obz")}, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string loadedBefore = Form().Edit1.Text();

@@ -19,11 +19,13 @@ TEST_F(ExportOptionsTest, EachBoxStartsAsTodaysPovrayWantsAndSetsItsOwnOption) {
         bool ExportSettings::*option;
         bool atStart;
     };
+    // clang-format off
     const Case cases[] = {
         {&TForm1::CheckBox11, "Use mesh2{ } (much faster for POV-Ray to read)", &ExportSettings::Mesh2, true},
         {&TForm1::CheckBox12, "Write a POV-Ray 3.7 header (#version 3.7, gamma)", &ExportSettings::Pov37Header, true},
         {&TForm1::CheckBox13, "Compute smooth normals where the model has none", &ExportSettings::ComputeNormals, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ((Form().*c.box).Checked(), c.atStart) << c.caption;
         EXPECT_EQ(Form().CurrentExportSettings().*c.option, c.atStart) << c.caption;

@@ -27,8 +27,8 @@ const std::vector<std::string> kIdleTabs{"Main", "Help / About"};
 const std::vector<std::string> kAllTabs{"Main",   "Output Files", "Materials", "Geometry",
                                         "Camera", "Lights",       "Moray",     "Help / About"};
 // The preview's page comes last and shows only when there is a picture.
-const std::vector<std::string> kPageOrder{"Main",  "Output Files", "Materials",    "Geometry", "Camera",
-                                          "Lights", "Moray",       "Help / About", "Preview"};
+const std::vector<std::string> kPageOrder{"Main",   "Output Files", "Materials",    "Geometry", "Camera",
+                                          "Lights", "Moray",        "Help / About", "Preview"};
 
 void ExpectIdle(const TForm1& form) {
     EXPECT_EQ(form.State(), WorkflowState::Idle);
@@ -159,6 +159,7 @@ TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
         const char* mat;
         const char* udo;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\models\\man.obj", "C:\\models\\man.pov", "C:\\models\\man.inc", "C:\\models\\man_mat.inc",
          "C:\\models\\man.udo"},
@@ -176,6 +177,7 @@ TEST(OutputNamesTest, ExtensionIsReplacedOrAppended) {
         {"C:\\m\\man.OBJ.GZ", "C:\\m\\man.pov", "C:\\m\\man.inc", "C:\\m\\man_mat.inc", "C:\\m\\man.udo"},
         {"/m/man.gz", "/m/man.pov", "/m/man.inc", "/m/man_mat.inc", "/m/man.udo"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const OutputFileNames names = DeriveOutputNames(c.obj);
         EXPECT_EQ(names.obj, c.obj);
@@ -237,6 +239,7 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
             (f.*box).SetText(dir_.File("studio.pz3"));
         };
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"output = input", [&](TForm1& f) { f.Edit2.SetText(ObjPath()); }, "would overwrite the OBJ file"},
         {"output = the MTL file", [&](TForm1& f) { f.Edit11.SetText(dir_.File("small.mtl")); },
@@ -266,6 +269,7 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         {"a camera box of two commas", [](TForm1& f) { f.Edit17.SetText("1,5,2"); },
          "Camera Z Position \"1,5,2\" is not a number"},
     };
+    // clang-format on
     const std::string scene = ReadFile(TestDataPath("poser/studio_scene.pz3"));
     WriteFile(dir_.File("studio.pz3"), scene);
     for (const Case& c : cases) {
@@ -355,15 +359,16 @@ constexpr MessageResult kYes = MessageResult::Yes;
 constexpr MessageResult kNo = MessageResult::No;
 constexpr MessageResult kAll = MessageResult::All;
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, OverwriteTest,
-    ::testing::Values(OverwriteCase{"YesToEach", {kYes, kYes, kYes, kYes}, 4, true},
-                      OverwriteCase{"AllFirst", {kAll}, 1, true},
-                      OverwriteCase{"YesThenAll", {kYes, kAll}, 2, true},
-                      OverwriteCase{"NoFirst", {kNo}, 1, false},
-                      OverwriteCase{"YesYesThenNo", {kYes, kYes, kNo}, 3, false},
-                      OverwriteCase{"NoOnTheLast", {kYes, kYes, kYes, kNo}, 4, false}),
-    [](const ::testing::TestParamInfo<OverwriteCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest,
+                         ::testing::Values(OverwriteCase{"YesToEach", {kYes, kYes, kYes, kYes}, 4, true},
+                                           OverwriteCase{"AllFirst", {kAll}, 1, true},
+                                           OverwriteCase{"YesThenAll", {kYes, kAll}, 2, true},
+                                           OverwriteCase{"NoFirst", {kNo}, 1, false},
+                                           OverwriteCase{"YesYesThenNo", {kYes, kYes, kNo}, 3, false},
+                                           OverwriteCase{"NoOnTheLast", {kYes, kYes, kYes, kNo}, 4, false}),
+                         [](const ::testing::TestParamInfo<OverwriteCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(MainPageTest, OnlyExistingOutputsAreAskedAbout) {
     Load();
@@ -388,9 +393,9 @@ TEST_F(MainPageTest, AnOutputThatIsALinkIsAskedAboutWithWhereItLeadsOrRefused) {
     platform_.messageAnswers = {MessageResult::Yes};
     Form().BitBtn2.Click();
     const std::string leadsTo = std::filesystem::weakly_canonical(dir_.File("old/small_mat.inc")).string();
-    EXPECT_EQ(platform_.MessageTexts(), std::vector<std::string>{"File " + link + " is a symbolic link to " + leadsTo +
-                                                                 ". Replace the link with the new file? (" + leadsTo +
-                                                                 " stays as it is)"});
+    EXPECT_EQ(platform_.MessageTexts(),
+              std::vector<std::string>{"File " + link + " is a symbolic link to " + leadsTo +
+                                       ". Replace the link with the new file? (" + leadsTo + " stays as it is)"});
     EXPECT_EQ(ReadFile(dir_.File("old/small_mat.inc")), "an earlier version");
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 
@@ -468,7 +473,8 @@ TEST_F(MainPageTest, DecimalCommasInNumberBoxesReadAsPoints) {
         Form().BitBtn8.Click();  // Create New
         Form().Edit22.SetText(light);
         Finish();
-        EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.") << Describe(platform_.MessageTexts());
+        EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.")
+            << Describe(platform_.MessageTexts());
         std::filesystem::create_directory(dir_.File(folder));
         for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
             std::filesystem::rename(dir_.File(name), dir_.File(folder + "/" + name));
@@ -477,7 +483,8 @@ TEST_F(MainPageTest, DecimalCommasInNumberBoxesReadAsPoints) {
     convert("points", "2.5", "-1.25", "3.5");
     convert("commas", "2,5", "-1,25", "3,5");
     for (const char* name : {"small.pov", "small.inc", "small_mat.inc", "small.udo"}) {
-        EXPECT_EQ(ReadFile(dir_.File(std::string("commas/") + name)), ReadFile(dir_.File(std::string("points/") + name)))
+        EXPECT_EQ(ReadFile(dir_.File(std::string("commas/") + name)),
+                  ReadFile(dir_.File(std::string("points/") + name)))
             << name;
     }
     EXPECT_TRUE(Contains(ReadFile(dir_.File("commas/small.pov")), "translate <-1.25,")) << "the camera as typed";
@@ -574,8 +581,8 @@ TEST(CloseTest, CloseWhileIdleClosesAtOnce) {
 std::string CommaLocale() {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     std::string found;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "de_DE",
-                             "fr_FR"}) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "de_DE", "fr_FR"}) {
         if (std::setlocale(LC_NUMERIC, name) != nullptr && std::localeconv()->decimal_point[0] == ',') {
             found = name;
             break;

@@ -46,8 +46,9 @@ TEST_F(MaterialsPageTest, ShowsTheFirstMaterialAfterALoad) {
 
 // What the library's d and bump lines set is on the page, and the page's changes reach the export.
 TEST_F(MaterialsPageTest, TransparencyAndBumpFromTheLibraryAreOnThePage) {
-    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nd 0.3\nmap_Bump -bm 0.8 skin_b.jpg\n"
-                                      "newmtl Cloth\nKd 0.2 0.4 0.6\n");
+    WriteFile(dir_.File("small.mtl"),
+              "newmtl Skin\nKd 0.5 0.5 0.5\nd 0.3\nmap_Bump -bm 0.8 skin_b.jpg\n"
+              "newmtl Cloth\nKd 0.2 0.4 0.6\n");
     Load();
     EXPECT_EQ(Form().TrackBar2.Position(), 70);
     EXPECT_TRUE(Form().CheckBox3.Checked());
@@ -205,7 +206,8 @@ TEST_F(MaterialsPageTest, BumpSizeTextStoresItsLeadingNumber) {
         const char* text;
         float stored;
     };
-    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0}, {"", 0}, {" 1e1x", 10}, {"-1,5", -1.5f}, {"1,5x", 1.5f}};
+    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0},    {"", 0},
+                          {" 1e1x", 10}, {"-1,5", -1.5f}, {"1,5x", 1.5f}};
     Load();
     Form().CheckBox3.Click();
     for (const Case& c : cases) {

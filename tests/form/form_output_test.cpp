@@ -20,12 +20,14 @@ TEST_F(OutputPagesTest, BrowseProposesTheCurrentNameAndWritesBackTheChosenPath) 
         const char* filter;
         const char* extension;
     };
+    // clang-format off
     const Case cases[] = {
         {&TForm1::Button4, &TForm1::Edit2, "POV files|*.pov", "pov"},
         {&TForm1::Button7, &TForm1::Edit13, "POV include files|*.inc", "inc"},
         {&TForm1::Button6, &TForm1::Edit12, "POV include files|*.inc", "inc"},
         {&TForm1::Button5, &TForm1::Edit11, "Moray UDO files|*.udo", "udo"},
     };
+    // clang-format on
     Load();
     for (const Case& c : cases) {
         platform_.fileDialogs.clear();
@@ -79,6 +81,7 @@ TEST_F(OutputPagesTest, ALinkThatCannotOpenSaysWhatFailed) {
         const char* reason;
         bool handed;  // given to the desktop at all
     };
+    // clang-format off
     const Case cases[] = {
         {"missing manual", false, true, &TForm1::Label24, [&](const TForm1&) { return help; },
          "the file does not exist", false},
@@ -89,6 +92,7 @@ TEST_F(OutputPagesTest, ALinkThatCannotOpenSaysWhatFailed) {
         {"mail without a mail program", true, false, &TForm1::Label23,
          [](const TForm1& f) { return "mailto:" + f.Label23.Caption(); }, "no program to open it", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(help);
@@ -115,12 +119,14 @@ TEST_F(OutputPagesTest, TheManualIsFoundBesideTheProgramOrWhereItIsInstalled) {
         const char* name;
         std::vector<std::string> present;
         std::string opened;
+        // clang-format off
     } cases[] = {
         {"build tree", {beside}, beside},
         {"installed", {installed}, installed},
         {"both: the one beside wins", {beside, installed}, beside},
         {"neither: beside, named in the error", {}, beside},
     };
+    // clang-format on
     platform_.executablePath = dir_.File("bin/kestrin");
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir_.Path() / "bin");

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // A 1x1 PNG: the small model's Cloth material maps "maps/cloth.png", and POV-Ray stops without it.
 const std::string kTinyPng(
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
@@ -98,7 +97,8 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
     const struct {
         MessageResult answer;
         const char* after;
-    } cases[] = {{MessageResult::No, "older cloth"}, {MessageResult::Yes, "new cloth"}, {MessageResult::All, "new cloth"}};
+    } cases[] = {
+        {MessageResult::No, "older cloth"}, {MessageResult::Yes, "new cloth"}, {MessageResult::All, "new cloth"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         fs::create_directories(dir_.Path() / "maps");
@@ -120,8 +120,8 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
         EXPECT_EQ(question.text, "File " + dir_.File("cloth.png") + " already exists and is different. Overwrite?");
         if (kept) {
             const std::string& warning = platform_.messages[2].text;
-            EXPECT_TRUE(Contains(warning, "image " + dir_.File("cloth.png") + " differs from " +
-                                              dir_.File("maps/cloth.png")))
+            EXPECT_TRUE(
+                Contains(warning, "image " + dir_.File("cloth.png") + " differs from " + dir_.File("maps/cloth.png")))
                 << warning;
         }
         EXPECT_EQ(ReadFile(dir_.File("cloth.png")), kept ? std::string(c.after) : ImageBytes(c.after));
@@ -292,15 +292,9 @@ TEST_F(PreviewTest, CancelCloseANewLoadAndFinishEachStopARunningPreview) {
         ASSERT_TRUE(Form().PreviewRunning());
         Form().PollPreview();
         switch (stop) {
-            case Stop::Cancel:
-                Form().BitBtn9.Click();
-                break;
-            case Stop::Load:
-                Load();
-                break;
-            case Stop::Close:
-                Form().BitBtn1.Click();
-                break;
+            case Stop::Cancel: Form().BitBtn9.Click(); break;
+            case Stop::Load: Load(); break;
+            case Stop::Close: Form().BitBtn1.Click(); break;
             case Stop::Finish:
                 // It replaces the files POV-Ray is reading.
                 platform_.messageAnswers = {MessageResult::Yes, MessageResult::All};

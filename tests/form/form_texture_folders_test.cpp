@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 using TextureFoldersTest = FormTest;
 
-const std::string kPpm = std::string("P6\n2 2\n255\n") + std::string("\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 12);
+const std::string kPpm =
+    std::string("P6\n2 2\n255\n") + std::string("\xC8\x78\x64\x20\x40\xE0\xFF\xFF\xFF\x00\x00\x00", 12);
 
 bool HasLine(const TForm1& form, const std::string& text) {
     for (const LoggedLine& line : form.RichEdit1.Lines()) {

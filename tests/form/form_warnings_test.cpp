@@ -17,8 +17,9 @@ class WarningsTest : public FormTest {};
 
 TEST_F(WarningsTest, OneBoxAfterFinishListsEachProblemAndTheLogHasThemInRed) {
     std::filesystem::remove(dir_.File("maps/cloth.png"));
-    test::WriteFile(ObjPath(), "mtllib small.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\n"
-                               "usemtl Skin\nf 1 2 3\nf 1 2 4\nusemtl Cloth\nf 1 3 2\nf 1 2\n");
+    test::WriteFile(ObjPath(),
+                    "mtllib small.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\n"
+                    "usemtl Skin\nf 1 2 3\nf 1 2 4\nusemtl Cloth\nf 1 3 2\nf 1 2\n");
     Load();
     Finish();
     ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
@@ -86,8 +87,9 @@ TEST_F(WarningsTest, LightsBeyondTheHundredthAreWarnedOfAtFinish) {
     Form().BitBtn7.Click();
     ASSERT_EQ(Form().Lights.LightCount(), 100);
     Finish();
-    const std::string text = "3 lights that are on in " + dir_.File("crowd.pz3") +
-                             " come after the 100th and are left out (the scene takes the first 100 lights of the file)";
+    const std::string text =
+        "3 lights that are on in " + dir_.File("crowd.pz3") +
+        " come after the 100th and are left out (the scene takes the first 100 lights of the file)";
     ASSERT_FALSE(platform_.messages.empty());
     const std::string& box = platform_.messages.back().text;
     EXPECT_TRUE(Contains(box, "1 warning: the render will fail or lack something")) << box;
@@ -105,7 +107,8 @@ TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
     Finish();
     ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
     EXPECT_TRUE(Contains(platform_.messages[1].text, "1 warning: ")) << platform_.messages[1].text;
-    EXPECT_TRUE(Contains(platform_.messages[1].text, "\nthe material library \"small.mtl\" was not found; tried ")) << platform_.messages[1].text;
+    EXPECT_TRUE(Contains(platform_.messages[1].text, "\nthe material library \"small.mtl\" was not found; tried "))
+        << platform_.messages[1].text;
 }
 
 TEST_F(WarningsTest, APreviewThatCannotWorkSaysWhy) {

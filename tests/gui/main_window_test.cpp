@@ -128,7 +128,8 @@ private slots:
             QCOMPARE(session.form.TextureFolders(), std::vector<std::string>{"/lib/tw\xc3\xa9"});
         }
         const QSettings settings(file, QSettings::IniFormat);
-        QCOMPARE(settings.value(QLatin1String(kTextureFoldersKey)).toStringList(), QStringList{QStringLiteral("/lib/twé")});
+        QCOMPARE(settings.value(QLatin1String(kTextureFoldersKey)).toStringList(),
+                 QStringList{QStringLiteral("/lib/twé")});
         Session restarted;
         RestoreTextureFolders(restarted.form, settings);
         QCOMPARE(restarted.form.TextureFolders(), std::vector<std::string>{"/lib/tw\xc3\xa9"});
@@ -281,6 +282,7 @@ private slots:
         auto radioAgrees = [&](const char* name, const TRadioButton& model) {
             return session.Find<QRadioButton>(name)->isChecked() == model.Checked();
         };
+        // clang-format off
         Row rows[] = {
             {"material chosen from code", form.ComboBox1.OnChange, [&] { form.ComboBox1.SetItemIndex(2); }, 0,
              [&] { return materials->currentIndex() == 2; }},
@@ -315,6 +317,7 @@ private slots:
                  return !session.platform.shellOpens.empty() && session.platform.shellOpens.back() == form.HelpFilePath();
              }},
         };
+        // clang-format on
         for (Row& row : rows) {
             int runs = 0;
             std::function<void()> original = row.handler;
@@ -381,6 +384,7 @@ private slots:
             MessageButtons buttons;
             QString press;  // a button's caption; empty for the Escape key
             MessageResult expected;
+            // clang-format off
         } rows[] = {
             {MessageButtons::YesNoAll, QStringLiteral("All"), MessageResult::All},
             {MessageButtons::YesNoAll, QStringLiteral("&Yes"), MessageResult::Yes},
@@ -388,6 +392,7 @@ private slots:
             {MessageButtons::YesNo, QStringLiteral("&No"), MessageResult::No},
             {MessageButtons::Ok, QString(), MessageResult::Ok},
         };
+        // clang-format on
         for (const auto& row : rows) {
             QString pressed = QStringLiteral("nothing");
             // Polls until the box is up, so a slow start cannot leave it waiting for ever.
@@ -470,23 +475,27 @@ private slots:
         const struct {
             std::string_view filter;
             QString expected;
+            // clang-format off
         } filters[] = {
             {"Wavefront OBJ file|*.obj", "Wavefront OBJ file (*.obj)"},
             {"Poser 4.0 scene |*.pz3", "Poser 4.0 scene (*.pz3)"},
             {"All bump map formats|*.gif;*.tga;*.png", "All bump map formats (*.gif *.tga *.png)"},
             {"POV files|*.pov|All|*", "POV files (*.pov);;All (*)"},
         };
+        // clang-format on
         for (const auto& row : filters) QCOMPARE(QtFileFilter(row.filter), row.expected);
 
         // Material names from old files may be Latin-1; valid UTF-8 stays UTF-8.
         const struct {
             std::string_view bytes;
             QString expected;
+            // clang-format off
         } texts[] = {
             {"Caf\xc3\xa9", QStringLiteral("Caf\u00e9")},
             {"Caf\xe9", QStringLiteral("Caf\u00e9")},
             {"(<10% is better)", QStringLiteral("(<10% is better)")},
         };
+        // clang-format on
         for (const auto& row : texts) QCOMPARE(ToQt(row.bytes), row.expected);
     }
 };

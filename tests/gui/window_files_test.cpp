@@ -200,6 +200,7 @@ private slots:
     }
 
     // Without settings the pages start as they always have, whatever an earlier run kept.
+    // clang-format off
     void aWindowWithoutSettingsStartsWithThePagesOwnValues() {
         {
             QSettings settings(SettingsFile(), QSettings::IniFormat);
@@ -219,13 +220,13 @@ private slots:
         QVERIFY(plain.form.RecentModelList().empty());
         QVERIFY(!plain.Find<QPushButton>("RecentButton")->isEnabled());
     }
+    // clang-format on
 
     // A model that went since the last run is not offered; with none left, the menu says so.
     void recentModelsThatWentAreNotShown() {
         {
             QSettings settings(SettingsFile(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("recentModels"),
-                              QStringList{home_.filePath(QStringLiteral("gone.obj"))});
+            settings.setValue(QStringLiteral("recentModels"), QStringList{home_.filePath(QStringLiteral("gone.obj"))});
         }
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         Run run(&settings);
@@ -327,8 +328,9 @@ private slots:
     // Paths keep their start and their file name; the middle goes, and the tool tip has it all.
     void longPathsAreElidedInTheMiddle() {
         Run run(nullptr);
-        const std::string deep = "/home/someone/Poser/Runtime/Geometries/Figures/a/very/long/folder/name/"
-                                 "that/goes/on/and/on/and/on/and/on/and/on/for/ever/figure.obj";
+        const std::string deep =
+            "/home/someone/Poser/Runtime/Geometries/Figures/a/very/long/folder/name/"
+            "that/goes/on/and/on/and/on/and/on/and/on/for/ever/figure.obj";
         run.form.Label39.SetCaption("Loaded OBJ file: " + deep);
         auto* label = run.Find<ElidingLabel>("Label39");
         QVERIFY(label != nullptr);

@@ -14,12 +14,9 @@ namespace kestrin::test {
 
 inline const char* KindName(ErrorKind kind) {
     switch (kind) {
-        case ErrorKind::Read:
-            return "Read";
-        case ErrorKind::Write:
-            return "Write";
-        case ErrorKind::Usage:
-            return "Usage";
+        case ErrorKind::Read: return "Read";
+        case ErrorKind::Write: return "Write";
+        case ErrorKind::Usage: return "Usage";
     }
     return "?";
 }

@@ -77,8 +77,8 @@ constexpr std::array<short, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11, 
                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<short, 29> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<short, 30> kDistanceBase{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<short, 30> kDistanceBase{1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<short, 30> kDistanceExtra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -194,7 +194,8 @@ int Paeth(int a, int b, int c) {
 
 std::optional<PngPicture> ReadPng(const std::string& bytes) {
     const std::string_view data = bytes;
-    if (data.size() < 33 || data.substr(0, 8) != "\x89PNG\r\n\x1a\n" || data.substr(12, 4) != "IHDR") return std::nullopt;
+    if (data.size() < 33 || data.substr(0, 8) != "\x89PNG\r\n\x1a\n" || data.substr(12, 4) != "IHDR")
+        return std::nullopt;
     PngPicture picture;
     picture.width = static_cast<int>(BigEndian(data, 16));
     picture.height = static_cast<int>(BigEndian(data, 20));
@@ -232,8 +233,11 @@ std::optional<PngPicture> ReadPng(const std::string& bytes) {
             const int a = x >= channels ? row[x - channels] : 0;
             const int b = previous[x];
             const int c = x >= channels ? previous[x - channels] : 0;
-            const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
-                                                                                                  : Paeth(a, b, c);
+            const int predictor = filter == 0   ? 0
+                                  : filter == 1 ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                                : Paeth(a, b, c);
             if (filter > 4) return std::nullopt;
             row[x] = static_cast<std::uint8_t>(line[1 + x] + predictor);
         }

@@ -13,12 +13,12 @@ namespace kestrin::test {
 std::string TestPovray();
 
 // Skips where POV-Ray is missing, except in CI, where its absence is a failure.
-#define KESTRIN_REQUIRE_POVRAY(variable)                                                 \
-    [[maybe_unused]] const std::string variable = ::kestrin::test::TestPovray();         \
-    if (variable.empty()) {                                                              \
-        const char* ci = std::getenv("CI");                                              \
-        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray";     \
-        GTEST_SKIP() << "POV-Ray is not installed";                                      \
+#define KESTRIN_REQUIRE_POVRAY(variable)                                             \
+    [[maybe_unused]] const std::string variable = ::kestrin::test::TestPovray();     \
+    if (variable.empty()) {                                                          \
+        const char* ci = std::getenv("CI");                                          \
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no POV-Ray"; \
+        GTEST_SKIP() << "POV-Ray is not installed";                                  \
     }
 
 struct PovrayRun {

@@ -48,16 +48,16 @@ std::string Crlf(std::string_view text);
 // The lines of a written file; a last line without its CR LF is marked "<no CR LF>".
 std::vector<std::string> CrlfLines(const std::string& file);
 
-std::string TestDataPath(std::string_view relative);       // tests/data/...
-std::string RealWorldPath(std::string_view relative);      // shared real-world corpus
-std::string CorpusPath(std::string_view relative);         // tests/data/corpus: the team's small corpus
+std::string TestDataPath(std::string_view relative);   // tests/data/...
+std::string RealWorldPath(std::string_view relative);  // shared real-world corpus
+std::string CorpusPath(std::string_view relative);     // tests/data/corpus: the team's small corpus
 
 // The shared real-world corpus lies beside the checkout, not in it: a clone alone has none.
 bool RealWorldAvailable();
-#define KESTRIN_REQUIRE_REALWORLD()                                                           \
-    if (!::kestrin::test::RealWorldAvailable()) {                                             \
-        GTEST_SKIP() << "the shared real-world corpus is not beside the checkout: "          \
-                     << ::kestrin::test::RealWorldPath("");                                   \
+#define KESTRIN_REQUIRE_REALWORLD()                                                 \
+    if (!::kestrin::test::RealWorldAvailable()) {                                   \
+        GTEST_SKIP() << "the shared real-world corpus is not beside the checkout: " \
+                     << ::kestrin::test::RealWorldPath("");                         \
     }
 
 }  // namespace kestrin::test

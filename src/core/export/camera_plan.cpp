@@ -19,8 +19,7 @@ constexpr double kDefaultAperture = 100;
 void RequireNumberAsTyped(const std::string& text, const std::string& box, std::string_view povFileName) {
     const std::optional<double> number = ParseWholeNumber(text);
     if (!number) {
-        throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0,
-                           box + " \"" + text + "\" is not a number");
+        throw KestrinError(ErrorKind::Usage, std::string(povFileName), 0, box + " \"" + text + "\" is not a number");
     }
     RequireWritable(*number, box + " " + text, povFileName);
 }

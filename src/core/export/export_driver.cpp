@@ -210,8 +210,7 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
 // The images found are an extra beside the four files, which are complete by now: a copy that
 // fails or is refused is a warning, and the export still succeeds. The names the copies put in
 // place are there for POV-Ray, so they warn of nothing.
-std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const ExportOptions& options,
-                                           ProgressSink& log) {
+std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const ExportOptions& options, ProgressSink& log) {
     FixedOverwriteAnswer keep(false);
     OverwriteQuestion& question = options.overwriteQuestion != nullptr ? *options.overwriteQuestion : keep;
     try {
@@ -311,8 +310,8 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
-    const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj), std::move(normals),
-                          plan.SmoothTriangles);
+    const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj),
+                          std::move(normals), plan.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
@@ -337,8 +336,8 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     Step(log, "Writing geometry include file...");
     OutputFile geometryInclude(names.geometryInclude);
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
-    WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude),
-                         identifiers, log, blocks);
+    WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude), identifiers,
+                         log, blocks);
     geometryInclude.Finish();
 
     WriteSceneTail(scene, plan, geometryIncludeName, identifiers);

@@ -19,7 +19,7 @@ namespace {
 
 // One identifier the files declare: the materials of one name share it, every run has its own.
 struct Claim {
-    std::string base;  // what the name gives on its own
+    std::string base;   // what the name gives on its own
     bool asIs = false;  // the name is written unchanged
     std::string identifier;
 };

@@ -12,25 +12,25 @@ namespace kestrin {
 // in the plan the writers take.
 struct ExportFlags {
     // Geometry page
-    bool AxisIcon = false;           // CheckBox4
-    bool Sky = false;                // CheckBox2
-    bool Ground = false;             // CheckBox5
-    bool SmoothTriangles = true;     // RadioButton1 (RadioButton2 when false)
-    bool Mesh2 = false;              // CheckBox11: one mesh2 per run instead of a mesh of triangles
+    bool AxisIcon = false;        // CheckBox4
+    bool Sky = false;             // CheckBox2
+    bool Ground = false;          // CheckBox5
+    bool SmoothTriangles = true;  // RadioButton1 (RadioButton2 when false)
+    bool Mesh2 = false;           // CheckBox11: one mesh2 per run instead of a mesh of triangles
     // The mesh2 form before the compact one: the runs' own vertex, normal and texture vertex lists
     // with their index lists, every number "0.######". The compact form gives a run's corners one list
     // where that is shorter and writes each number in its shortest text of the same value.
     bool Mesh2AsListed = false;
-    bool ComputeNormals = false;     // CheckBox13: smooth normals for faces the model gives none
+    bool ComputeNormals = false;  // CheckBox13: smooth normals for faces the model gives none
     // Output Files page
-    bool MegaPovHeader = false;      // CheckBox8
-    bool Pov37Header = false;        // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
-    bool CopyTextures = false;       // CheckBox14: the images found are copied next to the POV-Ray files
-    bool SkipUdo = false;            // SkipUdoCheckBox: no Moray file; the other three are written
+    bool MegaPovHeader = false;  // CheckBox8
+    bool Pov37Header = false;    // CheckBox12: #version 3.7 and assumed_gamma 1.0, colours in sRGB
+    bool CopyTextures = false;   // CheckBox14: the images found are copied next to the POV-Ray files
+    bool SkipUdo = false;        // SkipUdoCheckBox: no Moray file; the other three are written
     // "Texture folders" (--texture-path): where the texture check also looks, each with every folder below it
     std::vector<std::string> TextureFolders{};
     // Moray page
-    bool UdoBoundingBoxOnly = false; // RadioButton3 (RadioButton4 when false)
+    bool UdoBoundingBoxOnly = false;  // RadioButton3 (RadioButton4 when false)
     // The camera scale in the two-decimal form of the older output, for files byte-equal to it;
     // otherwise seven decimals, which a framed orthographic view of a small model needs.
     bool TwoDecimalCameraScale = false;

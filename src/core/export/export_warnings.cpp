@@ -19,7 +19,8 @@ namespace {
 std::string LibraryNote(const PovrayImageName& name) {
     if (name.libraryFolder.empty()) return {};
     if (PovrayTakesLibraryPath(name.libraryFolder)) {
-        return "; --render and Preview give POV-Ray the folder " + name.libraryFolder + " (+L), so their pictures have it";
+        return "; --render and Preview give POV-Ray the folder " + name.libraryFolder +
+               " (+L), so their pictures have it";
     }
     return "; its folder " + name.libraryFolder + " cannot be given to POV-Ray" +
            (PovrayCanOpenName(name.libraryFolder) ? " (its name holds both quote marks)"
@@ -85,8 +86,8 @@ DroppedFaces CountDroppedFaces(const ExportView& view) {
 
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
     std::vector<Warning> warnings;
-    const std::string effect = result.guardedMaps ? " (the material is rendered in its colour)"
-                                                  : " (POV-Ray will stop at it)";
+    const std::string effect =
+        result.guardedMaps ? " (the material is rendered in its colour)" : " (POV-Ray will stop at it)";
     for (const TextureCheckImage& image : result.images) {
         if (!image.used) {
             // A switched-on map left out: its warnings say why.
@@ -95,7 +96,8 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
             warnings.push_back({WarningKind::MissingImage, "missing image " + image.storedName + effect});
         } else if (!image.Found()) {
             for (const PovrayImageName& name : image.povrayNames) {
-                if (!name.present) warnings.push_back({WarningKind::MissingImage, "missing image " + name.path + effect});
+                if (!name.present)
+                    warnings.push_back({WarningKind::MissingImage, "missing image " + name.path + effect});
             }
         } else {
             for (const PovrayImageName& name : image.povrayNames) {

@@ -63,8 +63,7 @@ inline std::array<double, 3> WrittenPosition(const Vec3f& position) {
 }
 
 // True when the triangle spans an area: POV-Ray drops the others.
-inline bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2,
-                    const std::array<double, 3>& p3) {
+inline bool HasArea(const std::array<double, 3>& p1, const std::array<double, 3>& p2, const std::array<double, 3>& p3) {
     const double ax = p1[0] - p2[0], ay = p1[1] - p2[1], az = p1[2] - p2[2];
     const double bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
     return ay * bz - az * by != 0 || az * bx - ax * bz != 0 || ax * by - ay * bx != 0;

@@ -107,7 +107,8 @@ bool GeometryRuns::RunHasKeptTriangle(std::uint32_t run) const {
         const std::span<const Corner> corners = CornersOf(f);
         const std::vector<Vec3f>& positions = view_.Positions();
         // Each corner's index is checked as it is reached: the first face that keeps a triangle ends it.
-        if (FanHasArea(corners.size(), [&](std::size_t c) { return WrittenPosition(positions[VertexOf(corners[c], f, c)]); })) {
+        if (FanHasArea(corners.size(),
+                       [&](std::size_t c) { return WrittenPosition(positions[VertexOf(corners[c], f, c)]); })) {
             return true;
         }
     }

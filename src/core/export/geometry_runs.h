@@ -72,7 +72,8 @@ private:
             ++block_;
             blockUsed_ = 0;
         }
-        if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(std::max(kBlockSize, scratch_.size())));
+        if (block_ == blocks_.size())
+            blocks_.push_back(std::make_unique<char[]>(std::max(kBlockSize, scratch_.size())));
         char* at = blocks_[block_].get() + blockUsed_;
         std::memcpy(at, scratch_.data(), scratch_.size());
         blockUsed_ += scratch_.size();
@@ -114,8 +115,7 @@ public:
         return Checked(view_.Positions().size(), corner.Vertex, faceIndex, cornerNumber, "vertex");
     }
     std::size_t NormalOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
-        return Checked(view_.Normals().size(), view_.NormalIndex(faceIndex, corner), faceIndex, cornerNumber,
-                       "normal");
+        return Checked(view_.Normals().size(), view_.NormalIndex(faceIndex, corner), faceIndex, cornerNumber, "normal");
     }
     std::size_t TexCoordOf(const Corner& corner, std::uint32_t faceIndex, std::size_t cornerNumber) const {
         return Checked(view_.TexCoords().size(), corner.TexCoord, faceIndex, cornerNumber, "texture vertex");

@@ -35,8 +35,8 @@ float BoxValue(const std::string& text, std::string_view box, std::string_view s
 [[noreturn]] void ThrowPositionOutOfRange(std::size_t vertex, int axis, const GeometryTransform& transform,
                                           std::string_view sourceName) {
     std::string message = "vertex " + IntegerText(vertex + 1) + ": its " + kAxisNames[axis] +
-                          " leaves the range of a 32-bit number after Translate Geometry " +
-                          kAxisNames[axis] + " (" + FormatNumber(transform.Translation[axis], NumberPattern::kSixDecimals) +
+                          " leaves the range of a 32-bit number after Translate Geometry " + kAxisNames[axis] + " (" +
+                          FormatNumber(transform.Translation[axis], NumberPattern::kSixDecimals) +
                           ") and Scale Geometry " + kAxisNames[axis] + " (" +
                           FormatNumber(transform.Scale[axis], NumberPattern::kSixDecimals) + ")";
     throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0, message);
@@ -83,8 +83,8 @@ std::array<float, 3> Transformed(const Vec3f& position, const GeometryTransform&
 TransformedGeometry ApplyGeometryTransform(std::span<const Vec3f> positions, const GeometryTransform& transform,
                                            std::string_view sourceName) {
     TransformedGeometry result;
-    result.unchanged = transform.Scale == std::array<float, 3>{1, 1, 1} &&
-                       transform.Translation == std::array<float, 3>{0, 0, 0};
+    result.unchanged =
+        transform.Scale == std::array<float, 3>{1, 1, 1} && transform.Translation == std::array<float, 3>{0, 0, 0};
     if (!result.unchanged) result.positions.resize(positions.size());
     const Vec3f start = result.bounds.MinCorner;
     const Vec3f end = result.bounds.MaxCorner;

@@ -29,7 +29,7 @@ inline double TransformedCoordinate(float value, const GeometryTransform& transf
 struct TransformedGeometry {
     std::vector<Vec3f> positions;  // empty when unchanged
     ModelBounds bounds;
-    bool unchanged = false;        // scale 1 and offset 0: the positions as they were
+    bool unchanged = false;  // scale 1 and offset 0: the positions as they were
 };
 
 // Each position translated, then scaled, about the origin, into a new list (the model keeps its own

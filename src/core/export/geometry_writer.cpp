@@ -142,9 +142,9 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
                 texCoordTexts_[c] = texCoords_.At(runs_.TexCoordOf(corners[c], faceIndex, c));
             }
         }
-        WriteTriangles(n, smooth, textured, out, [this](std::size_t c) { return positionTexts_[c]; },
-                       [this](std::size_t c) { return normalTexts_[c]; },
-                       [this](std::size_t c) { return texCoordTexts_[c]; });
+        WriteTriangles(
+            n, smooth, textured, out, [this](std::size_t c) { return positionTexts_[c]; },
+            [this](std::size_t c) { return normalTexts_[c]; }, [this](std::size_t c) { return texCoordTexts_[c]; });
     } else {
         cornerPositions_.resize(n);
         cornerNormals_.resize(n);
@@ -159,9 +159,10 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
             }
         }
         // A view is good only until the next lookup: each text is taken as it is appended.
-        WriteTriangles(n, smooth, textured, out, [this](std::size_t c) { return positions_.At(cornerPositions_[c]); },
-                       [this](std::size_t c) { return normals_.At(cornerNormals_[c]); },
-                       [this](std::size_t c) { return texCoords_.At(cornerTexCoords_[c]); });
+        WriteTriangles(
+            n, smooth, textured, out, [this](std::size_t c) { return positions_.At(cornerPositions_[c]); },
+            [this](std::size_t c) { return normals_.At(cornerNormals_[c]); },
+            [this](std::size_t c) { return texCoords_.At(cornerTexCoords_[c]); });
     }
 }
 
@@ -432,16 +433,15 @@ void GeometryWriter::Write(std::string_view materialIncludeName) {
 }  // namespace
 
 void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportFlags& settings,
-                          std::string_view materialIncludeName, const ExportIdentifiers& names,
-                          ProgressSink& log, OrderedBlocks& blocks) {
+                          std::string_view materialIncludeName, const ExportIdentifiers& names, ProgressSink& log,
+                          OrderedBlocks& blocks) {
     const GeometryRuns runs(view, settings, names, out.TargetPath());
     GeometryWriter writer(out, runs, names, log, blocks);
     writer.Write(materialIncludeName);
 }
 
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
-                          std::string_view materialIncludeName, const ExportIdentifiers& names,
-                          ProgressSink& log) {
+                          std::string_view materialIncludeName, const ExportIdentifiers& names, ProgressSink& log) {
     const ExportView asLoaded(model, settings.SmoothTriangles);
     OrderedBlocks oneThread(1);
     WriteGeometryInclude(out, asLoaded, settings, materialIncludeName, names, log, oneThread);

@@ -16,12 +16,11 @@ namespace kestrin {
 // has any; the text is the same for any count. The material include is named as the #include line
 // writes it: from the scene's folder, where POV-Ray looks for it (IncludeFileName).
 void WriteGeometryInclude(OutputFile& out, const ExportView& view, const ExportFlags& settings,
-                          std::string_view materialIncludeName, const ExportIdentifiers& names,
-                          ProgressSink& log, OrderedBlocks& blocks);
+                          std::string_view materialIncludeName, const ExportIdentifiers& names, ProgressSink& log,
+                          OrderedBlocks& blocks);
 
 // The same of the model as loaded (no transform, the normals as read), on the calling thread.
 void WriteGeometryInclude(OutputFile& out, const SceneModel& model, const ExportFlags& settings,
-                          std::string_view materialIncludeName, const ExportIdentifiers& names,
-                          ProgressSink& log);
+                          std::string_view materialIncludeName, const ExportIdentifiers& names, ProgressSink& log);
 
 }  // namespace kestrin

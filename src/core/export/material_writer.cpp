@@ -39,7 +39,8 @@ void AppendBumpSize(std::string& out, float value) {
 }
 
 void WriteColor(OutputFile& out, const Rgb& color) {
-    WriteVector(out, [](OutputFile& file, float value) { file.Real(value); }, color[0], color[1], color[2]);
+    WriteVector(
+        out, [](OutputFile& file, float value) { file.Real(value); }, color[0], color[1], color[2]);
 }
 
 // The colour keyword and the image gamma of a file made for POV-Ray 3.7's assumed_gamma 1.0: colours
@@ -204,6 +205,7 @@ void CheckMaterialValues(const SceneModel& model, std::string_view fileName) {
         const struct {
             const char* box;
             float value;
+            // clang-format off
         } values[] = {
             {"Roughness", material.Roughness},          {"Ambient Color red", material.Ambient[0]},
             {"Ambient Color green", material.Ambient[1]}, {"Ambient Color blue", material.Ambient[2]},
@@ -213,6 +215,7 @@ void CheckMaterialValues(const SceneModel& model, std::string_view fileName) {
             {"Bump size", material.BumpSize},           {"Transparency", material.Transparency},
             {"Reflectivity", material.Reflection},       {"Filtering", material.Filter},
         };
+        // clang-format on
         for (const auto& value : values) {
             if (std::isfinite(value.value)) continue;
             throw KestrinError(ErrorKind::Usage, std::string(fileName), 0,

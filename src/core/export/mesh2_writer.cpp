@@ -36,8 +36,8 @@ void AppendCompactNumber(std::string& text, float value, bool vertex) {
 
 void AppendCompactVectorText(std::string& text, const Vec3f& vector, bool vertex) {
     WriteVector(
-        text, [vertex](std::string& out, float value) { AppendCompactNumber(out, value, vertex); }, vector.x,
-        vector.y, vector.z);
+        text, [vertex](std::string& out, float value) { AppendCompactNumber(out, value, vertex); }, vector.x, vector.y,
+        vector.z);
 }
 
 void AppendCompactVectorText(std::string& text, const TexCoord& vector, bool) {
@@ -47,8 +47,7 @@ void AppendCompactVectorText(std::string& text, const TexCoord& vector, bool) {
 
 void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
     WriteVector(
-        text, [](std::string& out, std::uint32_t value) { AppendInteger(out, value); }, index[0], index[1],
-        index[2]);
+        text, [](std::string& out, std::uint32_t value) { AppendInteger(out, value); }, index[0], index[1], index[2]);
 }
 
 }  // namespace
@@ -67,8 +66,7 @@ void Mesh2Writer::LocalList::Reset(std::size_t first, std::size_t last, std::siz
     entries.clear();
 }
 
-std::uint32_t Mesh2Writer::CornerList::Find(std::uint32_t vertex, std::uint32_t texCoord,
-                                            std::uint32_t normal) const {
+std::uint32_t Mesh2Writer::CornerList::Find(std::uint32_t vertex, std::uint32_t texCoord, std::uint32_t normal) const {
     for (std::uint32_t place = lastOf[vertex]; place != kNoFace; place = corners[place].next) {
         const Corner& corner = corners[place];
         if (corner.texCoord == texCoord && corner.normal == normal) {
@@ -275,11 +273,12 @@ std::vector<Mesh2Writer::TriangleCursor> Mesh2Writer::BlockStarts(std::size_t co
 void Mesh2Writer::GatherCorners() {
     corners_.corners.clear();
     corners_.lastOf.assign(vertices_.entries.size(), kNoFace);
-    WalkTriangles(FirstTriangle(), triangleCount_, [this](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
-        for (const CornerPlaces* corner : {&a, &b, &c}) {
-            corners_.Place(corner->vertex, corner->texCoord, anyFlat_ ? 0 : corner->normal);
-        }
-    });
+    WalkTriangles(FirstTriangle(), triangleCount_,
+                  [this](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
+                      for (const CornerPlaces* corner : {&a, &b, &c}) {
+                          corners_.Place(corner->vertex, corner->texCoord, anyFlat_ ? 0 : corner->normal);
+                      }
+                  });
 }
 
 void Mesh2Writer::Item(std::string_view text, bool last) {
@@ -316,12 +315,11 @@ void EndItem(std::string& text, std::size_t item, std::size_t count) {
 // items first .. end-1, each followed by EndItem.
 template <typename AppendItems>
 void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItems& appendItems) {
-    listBlocks_->Run(
-        (count + kItemsPerBlock - 1) / kItemsPerBlock,
-        [&](unsigned, std::size_t block, std::string& text) {
-            appendItems(text, block * kItemsPerBlock, std::min(count, (block + 1) * kItemsPerBlock));
-        },
-        [&](std::size_t, std::string_view text) { out_->Block(text); });
+    listBlocks_->Run((count + kItemsPerBlock - 1) / kItemsPerBlock,
+                     [&](unsigned, std::size_t block, std::string& text) {
+                         appendItems(text, block * kItemsPerBlock, std::min(count, (block + 1) * kItemsPerBlock));
+                     },
+                     [&](std::size_t, std::string_view text) { out_->Block(text); });
 }
 
 void Mesh2Writer::ListHead(std::string_view keyword, std::size_t count) {
@@ -371,14 +369,10 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
 
 std::uint32_t Mesh2Writer::IndexOf(const CornerPlaces& corner, IndexKind kind) const {
     switch (kind) {
-        case IndexKind::kVertex:
-            return corner.vertex;
-        case IndexKind::kNormal:
-            return corner.normal;
-        case IndexKind::kTexCoord:
-            return corner.texCoord;
-        case IndexKind::kCorner:
-            break;
+        case IndexKind::kVertex: return corner.vertex;
+        case IndexKind::kNormal: return corner.normal;
+        case IndexKind::kTexCoord: return corner.texCoord;
+        case IndexKind::kCorner: break;
     }
     return corners_.Find(corner.vertex, corner.texCoord, anyFlat_ ? 0 : corner.normal);
 }
@@ -424,8 +418,8 @@ bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices
     std::size_t corners = kDecimal * 3 * cornerCount + kIndex * 3 * faces;
     if (smoothCount_ > 0) {
         lists += kDecimal * 3 * normals_.entries.size();
-        corners += mixed ? kDecimal * 3 * normals_.entries.size() + kIndex * 3 * smoothCount_
-                         : kDecimal * 3 * cornerCount;
+        corners +=
+            mixed ? kDecimal * 3 * normals_.entries.size() + kIndex * 3 * smoothCount_ : kDecimal * 3 * cornerCount;
     }
     if (anyTextured_) {
         lists += kDecimal * 2 * texCoords_.entries.size();
@@ -445,8 +439,7 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarg
     // list, POV-Ray takes the face indices for it, and the section can go.
     const bool allSmooth = smoothCount_ == triangleCount_;
     const bool writeNormalIndices =
-        smoothCount_ > 0 &&
-        !(allSmooth && normalsAsVertices_ && normals_.entries.size() == vertices_.entries.size());
+        smoothCount_ > 0 && !(allSmooth && normalsAsVertices_ && normals_.entries.size() == vertices_.entries.size());
     const bool writeUvIndices =
         anyTextured_ && !(texCoordsAsVertices_ && texCoords_.entries.size() == vertices_.entries.size());
     // Without index lists the corner list cannot be shorter: a run's corners are at least as many as

@@ -89,9 +89,9 @@ private:
     LocalList normals_;
     LocalList texCoords_;
     CornerList corners_;
-    std::size_t group_ = 0;          // the run being written
+    std::size_t group_ = 0;  // the run being written
     std::size_t triangleCount_ = 0;
-    std::size_t smoothCount_ = 0;    // the smooth faces' triangles, which come first
+    std::size_t smoothCount_ = 0;     // the smooth faces' triangles, which come first
     bool normalsAsVertices_ = false;  // every smooth corner's normal place is its vertex place
     bool texCoordsAsVertices_ = false;
     bool anyTextured_ = false;

@@ -20,9 +20,7 @@ namespace {
 
 bool IsZero(const Vec3f& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
-bool ValidIndex(std::int32_t index, std::size_t size) {
-    return index >= 1 && static_cast<std::size_t>(index) <= size;
-}
+bool ValidIndex(std::int32_t index, std::size_t size) { return index >= 1 && static_cast<std::size_t>(index) <= size; }
 
 // Corners out of the model's corner array are left to the writer to report.
 bool CornersInRange(const SceneModel& model, const FaceRecord& face) {
@@ -90,7 +88,8 @@ ExportNormals MakeExportNormals(const SceneModel& model, const ExportFlags& sett
     }
     if (!turnRead && !compute) return result;
     const std::size_t base = model.NormalList.size();
-    if (compute && base + model.VertexList.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    if (compute &&
+        base + model.VertexList.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
                            "the model has too many vertices and normals to compute normals for it");
     }

@@ -73,7 +73,8 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
 }
 
 void WriteSevenDecimalVector(OutputFile& out, double x, double y, double z) {
-    WriteVector(out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kSevenDecimals); }, x, y, z);
+    WriteVector(
+        out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kSevenDecimals); }, x, y, z);
 }
 
 // Under assumed_gamma 1.0 a colour as typed is sRGB; srgb takes the whole product, so the intensity

@@ -22,7 +22,7 @@ void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, 
 // include is named as its #include line writes it (IncludeFileName).
 void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& lights,
                     std::string_view geometryIncludeName);
-void WriteSceneTail(OutputFile& out, const ExportFlags& settings,
-                    std::string_view geometryIncludeName, const ExportIdentifiers& names);
+void WriteSceneTail(OutputFile& out, const ExportFlags& settings, std::string_view geometryIncludeName,
+                    const ExportIdentifiers& names);
 
 }  // namespace kestrin

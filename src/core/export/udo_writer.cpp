@@ -35,10 +35,12 @@ void WriteEdge(OutputFile& out, std::int32_t from, std::int32_t to) {
 void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_view object) {
     const Vec3f& lo = bounds.MinCorner;
     const Vec3f& hi = bounds.MaxCorner;
+    // clang-format off
     const Vec3f corners[8] = {
         {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
         {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z},
     };
+    // clang-format on
     out.Line("8");
     for (const Vec3f& corner : corners) {
         out.Real(corner.x);
@@ -70,37 +72,35 @@ void AppendEdge(std::string& text, std::int32_t from, std::int32_t to) {
 // WriteAllPolygons' vertex and edge lines, a block at a time (on the workers when there are any).
 void WriteVerticesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& blocks) {
     const std::vector<Vec3f>& vertices = view.Positions();
-    blocks.Run(
-        (vertices.size() + kLinesPerBlock - 1) / kLinesPerBlock,
-        [&](unsigned, std::size_t block, std::string& text) {
-            const std::size_t end = std::min(vertices.size(), (block + 1) * kLinesPerBlock);
-            for (std::size_t i = block * kLinesPerBlock; i < end; ++i) {
-                AppendNumber(text, vertices[i].x, NumberPattern::kSixDecimals);
-                text += ' ';
-                AppendNumber(text, vertices[i].y, NumberPattern::kSixDecimals);
-                text += ' ';
-                AppendNumber(text, vertices[i].z, NumberPattern::kSixDecimals);
-                text += " \r\n";
-            }
-        },
-        [&](std::size_t, std::string_view text) { out.Block(text); });
+    blocks.Run((vertices.size() + kLinesPerBlock - 1) / kLinesPerBlock,
+               [&](unsigned, std::size_t block, std::string& text) {
+                   const std::size_t end = std::min(vertices.size(), (block + 1) * kLinesPerBlock);
+                   for (std::size_t i = block * kLinesPerBlock; i < end; ++i) {
+                       AppendNumber(text, vertices[i].x, NumberPattern::kSixDecimals);
+                       text += ' ';
+                       AppendNumber(text, vertices[i].y, NumberPattern::kSixDecimals);
+                       text += ' ';
+                       AppendNumber(text, vertices[i].z, NumberPattern::kSixDecimals);
+                       text += " \r\n";
+                   }
+               },
+               [&](std::size_t, std::string_view text) { out.Block(text); });
 }
 
 void WriteEdgesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& blocks) {
     const std::vector<FaceRecord>& faces = view.Faces();
-    blocks.Run(
-        (faces.size() + kLinesPerBlock - 1) / kLinesPerBlock,
-        [&](unsigned, std::size_t block, std::string& text) {
-            const std::size_t end = std::min(faces.size(), (block + 1) * kLinesPerBlock);
-            for (std::size_t f = block * kLinesPerBlock; f < end; ++f) {
-                const std::span<const Corner> corners = view.CornersOf(faces[f]);
-                for (std::size_t i = 0; i < corners.size(); ++i) {
-                    const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
-                    AppendEdge(text, corners[i].Vertex, corners[following].Vertex);
-                }
-            }
-        },
-        [&](std::size_t, std::string_view text) { out.Block(text); });
+    blocks.Run((faces.size() + kLinesPerBlock - 1) / kLinesPerBlock,
+               [&](unsigned, std::size_t block, std::string& text) {
+                   const std::size_t end = std::min(faces.size(), (block + 1) * kLinesPerBlock);
+                   for (std::size_t f = block * kLinesPerBlock; f < end; ++f) {
+                       const std::span<const Corner> corners = view.CornersOf(faces[f]);
+                       for (std::size_t i = 0; i < corners.size(); ++i) {
+                           const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
+                           AppendEdge(text, corners[i].Vertex, corners[following].Vertex);
+                       }
+                   }
+               },
+               [&](std::size_t, std::string_view text) { out.Block(text); });
 }
 
 void WriteAllPolygons(OutputFile& out, const ExportView& view, std::string_view object, OrderedBlocks& blocks) {

@@ -26,6 +26,7 @@ struct Signature {
 
 // Formats a user may pick by mistake, known by their first bytes. BMP needs more than its two
 // letters and is checked on its own.
+// clang-format off
 constexpr std::array<Signature, 12> kSignatures = {{
     {"\x1f\x8b", "gzip-compressed", true},
     {"PK\x03\x04", "a ZIP archive", true},
@@ -40,6 +41,7 @@ constexpr std::array<Signature, 12> kSignatures = {{
     {"GIF87a", "a GIF image", false},
     {"GIF89a", "a GIF image", false},
 }};
+// clang-format on
 
 std::uint32_t LittleEndian32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -131,7 +133,8 @@ bool HasNoBinaryByte(std::string_view line) {
 }
 
 bool IsObjKeyword(std::string_view keyword) {
-    for (const std::string_view known : {"V", "VT", "VN", "VP", "F", "FO", "L", "P", "G", "O", "S", "USEMTL", "MTLLIB"}) {
+    for (const std::string_view known :
+         {"V", "VT", "VN", "VP", "F", "FO", "L", "P", "G", "O", "S", "USEMTL", "MTLLIB"}) {
         if (KeywordIs(keyword, known)) return true;
     }
     return false;
@@ -215,7 +218,9 @@ std::string DescribeSignature(std::string_view head, ExpectedText expected) {
         return Refusal(signature.what, expected, "unpack it first");
     }
     if (IsBzip2(head)) return Refusal("bzip2-compressed", expected, "unpack it first");
-    if (head.starts_with("\x7f" "ELF")) return Refusal(ElfKind(head), expected);
+    if (head.starts_with("\x7f"
+                         "ELF"))
+        return Refusal(ElfKind(head), expected);
     if (IsBmp(head)) return Refusal("a BMP image", expected);
     return {};
 }
@@ -267,7 +272,9 @@ void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
 }
 
 TextFileOptions JudgingUnpackedHead(TextFileOptions options, const std::string& path, ExpectedText expected) {
-    options.checkUnpackedHead = [path, expected](std::string_view head) { RefuseForeignHead(head, true, path, expected); };
+    options.checkUnpackedHead = [path, expected](std::string_view head) {
+        RefuseForeignHead(head, true, path, expected);
+    };
     return options;
 }
 

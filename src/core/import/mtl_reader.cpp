@@ -180,11 +180,13 @@ private:
             int least;
             int most;
         };
+        // clang-format off
         static constexpr Option kOptions[] = {
             {"-blendu", 1, 1}, {"-blendv", 1, 1}, {"-bm", 1, 1},  {"-boost", 1, 1}, {"-cc", 1, 1},
             {"-clamp", 1, 1},  {"-imfchan", 1, 1}, {"-mm", 2, 2}, {"-o", 1, 3},     {"-s", 1, 3},
             {"-t", 1, 3},      {"-texres", 1, 1},  {"-type", 1, 1},
         };
+        // clang-format on
         MapLine map;
         ValueCursor words(rest);
         while (words.NextField()) {
@@ -212,7 +214,6 @@ private:
         map.file = words.NextField() ? TrimControls(words.Rest()) : std::string_view{};
         return map;
     }
-
 
     // The block's material goes into the list at once and is filled there: a library may hold
     // 100,000 materials, and each move of a record costs.
@@ -263,10 +264,10 @@ private:
     LineCleaner cleaner_;
     SceneModel& model_;
     ProgressSink& log_;
-    std::string logText_;  // kept from line to line
+    std::string logText_;                // kept from line to line
     MaterialRecord* current_ = nullptr;  // the last of model_.MaterialList, once a block started
     int counter_ = 0;
-    bool dissolveGiven_ = false;  // by this block's d line
+    bool dissolveGiven_ = false;   // by this block's d line
     std::string transparencyMap_;  // this block's map_d file, applied when the block ends
     std::uint64_t transparencyMapLine_ = 0;
 };

@@ -29,7 +29,7 @@ private:
     void Grow();
 
     std::vector<std::string> names_;
-    std::vector<std::size_t> hashes_;  // of names_, so growing hashes nothing again
+    std::vector<std::size_t> hashes_;   // of names_, so growing hashes nothing again
     std::vector<std::uint32_t> slots_;  // positions in names_; a power of two long, at most half full
 };
 

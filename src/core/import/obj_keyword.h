@@ -24,16 +24,12 @@ inline ObjKeyword ClassifyObjKeyword(std::string_view keyword) {
             if (keyword.size() == 1 || KeywordIs(keyword, "FO")) return ObjKeyword::kFace;
             return ObjKeyword::kOther;
         case 'g':
-        case 'G':
-            return keyword.size() == 1 ? ObjKeyword::kGroup : ObjKeyword::kOther;
+        case 'G': return keyword.size() == 1 ? ObjKeyword::kGroup : ObjKeyword::kOther;
         case 'u':
-        case 'U':
-            return KeywordIs(keyword, "USEMTL") ? ObjKeyword::kUseMaterial : ObjKeyword::kOther;
+        case 'U': return KeywordIs(keyword, "USEMTL") ? ObjKeyword::kUseMaterial : ObjKeyword::kOther;
         case 'm':
-        case 'M':
-            return KeywordIs(keyword, "MTLLIB") ? ObjKeyword::kMaterialLibrary : ObjKeyword::kOther;
-        default:
-            return ObjKeyword::kOther;
+        case 'M': return KeywordIs(keyword, "MTLLIB") ? ObjKeyword::kMaterialLibrary : ObjKeyword::kOther;
+        default: return ObjKeyword::kOther;
     }
 }
 

@@ -8,7 +8,8 @@
 namespace kestrin {
 
 void RefuseFloat32(std::string_view field, const std::string& file, std::uint64_t line) {
-    throw KestrinError(ErrorKind::Read, file, line, "the number " + std::string(field) + " is too large for a 32-bit float");
+    throw KestrinError(ErrorKind::Read, file, line,
+                       "the number " + std::string(field) + " is too large for a 32-bit float");
 }
 
 }  // namespace kestrin

@@ -150,5 +150,4 @@ inline std::size_t FieldCountBound(std::string_view rest) {
     return count;
 }
 
-
 }  // namespace kestrin

@@ -359,7 +359,8 @@ private:
 
     // A library the OBJ names but nobody has loses every material: the user must hear of it.
     void WarnLibraryNotFound(const std::vector<std::string>& tried) {
-        std::string text = std::string(kWarningPrefix) + "the material library \"" + mtlName_ + "\" was not found; tried ";
+        std::string text =
+            std::string(kWarningPrefix) + "the material library \"" + mtlName_ + "\" was not found; tried ";
         for (std::size_t i = 0; i < tried.size(); ++i) {
             if (i > 0) text += ", ";
             text += tried[i];
@@ -438,7 +439,8 @@ private:
                 const RunLine& line = runLines_[i];
                 switch (line.kind) {
                     case RunLine::Kind::kGroup:
-                        groupName = TrimControls(line.text).empty() ? std::string("Group") : SanitizeIdentifier(line.text);
+                        groupName =
+                            TrimControls(line.text).empty() ? std::string("Group") : SanitizeIdentifier(line.text);
                         break;
                     case RunLine::Kind::kUseMaterial: startRun(line.text, ++runNumber, part, line.line); break;
                     // Faces before the first usemtl line form a run of their own, numbered 0.
@@ -480,9 +482,10 @@ private:
                 const ObjPolygonPart& polygons = polygonParts_[part];
                 if (polygons.firstCorner != corners) {
                     const std::uint32_t shift = static_cast<std::uint32_t>(polygons.firstCorner - corners);
-                    std::copy(model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner),
-                              model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner + result.corners),
-                              model_.Corners.begin() + static_cast<std::ptrdiff_t>(corners));
+                    std::copy(
+                        model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner),
+                        model_.Corners.begin() + static_cast<std::ptrdiff_t>(polygons.firstCorner + result.corners),
+                        model_.Corners.begin() + static_cast<std::ptrdiff_t>(corners));
                     for (std::size_t f = polygons.firstFace; f < polygons.firstFace + result.faces; ++f) {
                         model_.FaceList[f].FirstCorner -= shift;
                     }
@@ -523,9 +526,9 @@ private:
     std::size_t cornerBound_ = 0;
     std::uint64_t linesBefore_ = 0;
     IndexCounts counts_;
-    std::vector<IndexCounts> partCounts_;        // the elements before each part
+    std::vector<IndexCounts> partCounts_;  // the elements before each part
     std::vector<std::uint64_t> partLinesBefore_;
-    std::exception_ptr failure_;  // the first pass's, in the last part taken
+    std::exception_ptr failure_;                // the first pass's, in the last part taken
     std::vector<ObjPolygonPart> polygonParts_;  // the parts that hold polygon lines
     std::vector<RunLine> runLines_;             // with line numbers in the file
     std::vector<std::size_t> runLineEnds_;      // of each polygon part's run lines
@@ -541,8 +544,7 @@ private:
 
 }  // namespace
 
-void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log,
-                 const ObjReadOptions& options) {
+void LoadObjFile(const std::string& objFileName, SceneModel& model, ProgressSink& log, const ObjReadOptions& options) {
     try {
         ObjLoad(objFileName, model, log, options).Run();
     } catch (const std::bad_alloc&) {

@@ -19,7 +19,7 @@ namespace kestrin {
 struct RunLine {
     enum class Kind : std::uint8_t { kGroup, kUseMaterial, kFace };
     Kind kind;
-    std::string text;   // the text after the keyword, tabs turned into blanks
+    std::string text;    // the text after the keyword, tabs turned into blanks
     std::uint64_t line;  // in the part, from 1
 };
 

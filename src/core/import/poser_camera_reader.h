@@ -41,8 +41,7 @@ struct PoserCamera {
 // archive, an image, binary), running out of memory and a key value beyond
 // the 32-bit float range (the scene file could not hold it) throw KestrinError (ErrorKind::Read)
 // naming the file and line.
-PoserCamera ImportPoserCamera(const std::string& fileName,
-                              std::size_t chunkSize = LineReader::kDefaultChunkSize);
+PoserCamera ImportPoserCamera(const std::string& fileName, std::size_t chunkSize = LineReader::kDefaultChunkSize);
 
 // Puts an imported camera into the Camera page's boxes, turned into our axes. A camera without a
 // block changes nothing and returns false; the caller then shows kNoCameraMessage.

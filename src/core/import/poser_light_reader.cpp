@@ -39,18 +39,13 @@ enum Key : std::size_t {
 };
 
 constexpr std::array<std::string_view, kKeyCount> kKeywords = {
-    "TRANSLATEX", "TRANSLATEY", "TRANSLATEZ", "ROTATEX",          "ROTATEY",        "ROTATEZ",
-    "KDRED",      "KDGREEN",    "KDBLUE",     "LITEFALLOFFSTART", "LITEFALLOFFEND", "LIGHTTYPE",
-    "DOSHADOW",   "NAME",       "LIGHTON",    "KDINTENSITY"};
+    "TRANSLATEX", "TRANSLATEY",       "TRANSLATEZ",     "ROTATEX",   "ROTATEY",  "ROTATEZ", "KDRED",   "KDGREEN",
+    "KDBLUE",     "LITEFALLOFFSTART", "LITEFALLOFFEND", "LIGHTTYPE", "DOSHADOW", "NAME",    "LIGHTON", "KDINTENSITY"};
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-bool IsSetting(std::size_t key) {
-    return key == kLightType || key == kDoShadow || key == kLightOn;
-}
-bool IsColor(std::size_t key) {
-    return key == kRed || key == kGreen || key == kBlue;
-}
+bool IsSetting(std::size_t key) { return key == kLightType || key == kDoShadow || key == kLightOn; }
+bool IsColor(std::size_t key) { return key == kRed || key == kGreen || key == kBlue; }
 
 // Nearest integer, a half to the even one, held to the 32-bit range.
 std::int32_t RoundSetting(double value) {
@@ -112,9 +107,8 @@ public:
         light.Name = Bounded(name_, kLightNameCapacity);
         light.LightOn = RoundSetting(values_[kLightOn]);
         light.Intensity = values_[kIntensity];
-        const Direction aim =
-            RotationToDirection(light.Rotation * kRadiansPerDegree, light.Elevation * kRadiansPerDegree,
-                                light.Roll * kRadiansPerDegree);
+        const Direction aim = RotationToDirection(light.Rotation * kRadiansPerDegree,
+                                                  light.Elevation * kRadiansPerDegree, light.Roll * kRadiansPerDegree);
         light.PointAtX = aim.X;
         light.PointAtY = aim.Y;
         light.PointAtZ = aim.Z;

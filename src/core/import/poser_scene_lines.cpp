@@ -21,9 +21,7 @@ std::string_view PoserLine::Word(std::size_t n) const {
 }
 
 bool MayHoldWord(std::string_view raw, std::string_view keyword) {
-    const auto sameLetter = [](char a, char b) {
-        return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b);
-    };
+    const auto sameLetter = [](char a, char b) { return a == b || (a >= 'a' && a <= 'z' && a - 'a' + 'A' == b); };
     return std::search(raw.begin(), raw.end(), keyword.begin(), keyword.end(), sameLetter) != raw.end();
 }
 

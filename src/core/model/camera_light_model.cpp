@@ -14,9 +14,7 @@ LightRecord& LightTable::Light(int number) {
     return records_[static_cast<std::size_t>(number - 1)];
 }
 
-const LightRecord& LightTable::Light(int number) const {
-    return const_cast<LightTable*>(this)->Light(number);
-}
+const LightRecord& LightTable::Light(int number) const { return const_cast<LightTable*>(this)->Light(number); }
 
 bool LightTable::AddLight() {
     if (count_ >= kLightCapacity) return false;
@@ -58,7 +56,8 @@ std::string LightTable::NewLightName() const {
 
 bool LightTable::RemoveLight(int number) {
     if (number < 1 || number > count_) return false;
-    for (int i = number; i < count_; ++i) records_[static_cast<std::size_t>(i - 1)] = records_[static_cast<std::size_t>(i)];
+    for (int i = number; i < count_; ++i)
+        records_[static_cast<std::size_t>(i - 1)] = records_[static_cast<std::size_t>(i)];
     records_[static_cast<std::size_t>(count_ - 1)] = LightRecord{};
     --count_;
     return true;

@@ -20,8 +20,8 @@ struct LightRecord {
     double Elevation = 0;  // degrees
     double Roll = 0;       // degrees
     std::array<float, 3> Color{0, 0, 0};
-    double SpotRadius = 0;   // degrees
-    double SpotFalloff = 0;  // degrees
+    double SpotRadius = 0;       // degrees
+    double SpotFalloff = 0;      // degrees
     std::int32_t LightType = 0;  // 0 parallel, 1 spot; Poser files carry others
     std::int32_t CastsShadow = 0;
     std::string Name;  // up to 10 characters
@@ -36,14 +36,14 @@ struct LightRecord {
 // The eight texts of the Camera page's boxes, as typed: the scene writer copies most of them as they
 // stand and reads only the aperture and the scale as numbers.
 struct CameraSettings {
-    std::string Aperture = "100";   // Edit14, mm
-    std::string Scale = "100";      // Edit29, %
-    std::string PositionX = "1";    // Edit15
-    std::string PositionY = "1";    // Edit16
-    std::string PositionZ = "1";    // Edit17
-    std::string Rotation = "0";     // Edit18, deg
-    std::string Elevation = "45";   // Edit19, deg
-    std::string Roll = "0";         // Edit20, deg
+    std::string Aperture = "100";  // Edit14, mm
+    std::string Scale = "100";     // Edit29, %
+    std::string PositionX = "1";   // Edit15
+    std::string PositionY = "1";   // Edit16
+    std::string PositionZ = "1";   // Edit17
+    std::string Rotation = "0";    // Edit18, deg
+    std::string Elevation = "45";  // Edit19, deg
+    std::string Roll = "0";        // Edit20, deg
     bool OrthographicCamera = false;
     std::string CameraName;  // the Poser camera last imported
     friend bool operator==(const CameraSettings&, const CameraSettings&) = default;

@@ -47,7 +47,7 @@ struct MaterialRecord {
     std::string TextureType;  // up to 10 characters
     std::string BumpFile;     // up to 100 characters
     float BumpSize = 0.5f;
-    std::string BumpType;     // up to 10 characters
+    std::string BumpType;  // up to 10 characters
     // Where Browse... took the texture and bump map from, as whole paths (empty for names the MTL
     // file gave): the check and the copy take the image from there, while the material include
     // names TextureFile and BumpFile as ever.
@@ -63,8 +63,8 @@ struct MaterialRecord {
 
 // One material run: the faces after one usemtl line (or before the first one).
 struct GroupRecord {
-    std::string Name;          // up to 100 characters
-    std::string MaterialName;  // up to 100 characters
+    std::string Name;                  // up to 100 characters
+    std::string MaterialName;          // up to 100 characters
     std::string MaterialSourceName{};  // as MaterialRecord::SourceName
     friend bool operator==(const GroupRecord&, const GroupRecord&) = default;
 };

@@ -39,8 +39,7 @@ public:
     // Blocks 0 .. count-1. `take` runs on the calling thread; so does `begin`, once per block in
     // order before the block's text or failure is handled (it may be empty). `held`, when not 0 and
     // below Held(), holds fewer blocks at once, for large ones.
-    void Run(std::size_t count, const Format& format, const Take& take, const Take& begin = {},
-             std::size_t held = 0);
+    void Run(std::size_t count, const Format& format, const Take& take, const Take& begin = {}, std::size_t held = 0);
 
     // The threads a conversion uses when none are set: the hardware's cores.
     static unsigned HardwareThreads();

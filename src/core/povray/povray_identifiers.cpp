@@ -35,13 +35,9 @@ bool NeedsLeadingUnderscore(std::string_view name) {
 
 }  // namespace
 
-bool IsPovReservedWord(std::string_view name) {
-    return std::ranges::binary_search(kReservedWords, name);
-}
+bool IsPovReservedWord(std::string_view name) { return std::ranges::binary_search(kReservedWords, name); }
 
-bool IsPovIncludeIdentifier(std::string_view name) {
-    return std::ranges::binary_search(kIncludeIdentifiers, name);
-}
+bool IsPovIncludeIdentifier(std::string_view name) { return std::ranges::binary_search(kIncludeIdentifiers, name); }
 
 std::string PovIdentifier(std::string_view name) {
     std::string result;

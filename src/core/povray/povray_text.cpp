@@ -98,8 +98,8 @@ bool PovrayCanOpenName(std::string_view fileName) {
 
 bool PovrayReadsImageType(std::string_view typeKeyword) {
     // "iff" is a keyword, but POV-Ray 3.7 rejected every IFF file tried; "sys" is no format here.
-    static constexpr std::array<std::string_view, 10> kReadable{"gif", "tga",  "ppm", "pgm", "png",
-                                                               "jpeg", "tiff", "bmp", "exr", "hdr"};
+    static constexpr std::array<std::string_view, 10> kReadable{"gif",  "tga",  "ppm", "pgm", "png",
+                                                                "jpeg", "tiff", "bmp", "exr", "hdr"};
     return std::find(kReadable.begin(), kReadable.end(), typeKeyword) != kReadable.end();
 }
 
@@ -112,8 +112,7 @@ std::string_view PovrayImageBaseName(std::string_view storedName, ImageFolders f
     return separator == std::string_view::npos ? storedName : storedName.substr(separator + 1);
 }
 
-ImageMapProblem PovrayImageMapProblem(std::string_view storedName, std::string_view typeKeyword,
-                                      ImageFolders folders) {
+ImageMapProblem PovrayImageMapProblem(std::string_view storedName, std::string_view typeKeyword, ImageFolders folders) {
     const std::string_view baseName = PovrayImageBaseName(storedName, folders);
     // "." and ".." name folders: POV-Ray would open the folder beside the scene.
     if (baseName.empty() || baseName == "." || baseName == "..") return ImageMapProblem::NoName;

@@ -63,10 +63,10 @@ std::string_view PovrayImageBaseName(std::string_view storedName, ImageFolders f
 
 // Why the material include leaves a map out although it is switched on.
 enum class ImageMapProblem {
-    None,           // written
-    NoName,         // nothing left of the name but "", "." or "..": no file to open
-    UnreadableType, // a type keyword POV-Ray 3.7 reads no image by
-    UnopenableName, // a name POV-Ray 3.7 cannot open
+    None,            // written
+    NoName,          // nothing left of the name but "", "." or "..": no file to open
+    UnreadableType,  // a type keyword POV-Ray 3.7 reads no image by
+    UnopenableName,  // a name POV-Ray 3.7 cannot open
 };
 
 // The one rule the material include and the texture check share: what keeps a switched-on map out.

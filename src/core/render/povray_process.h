@@ -107,7 +107,7 @@ private:
     RenderProgress progress_;
     PovrayError error_;
     std::string imagePath_;
-    std::string temporaryPath_;  // the picture POV-Ray writes
+    std::string temporaryPath_;    // the picture POV-Ray writes
     std::string reservationPath_;  // the locked temporary name the picture is derived from
     int reservationFd_ = -1;
     bool replaceImage_ = true;

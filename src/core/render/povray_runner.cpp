@@ -67,8 +67,8 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
         "+FN",
         "+W" + std::to_string(request.width),
         "+H" + std::to_string(request.height),
-        "-D",   // no display window
-        "-P",   // no pause at the end
+        "-D",  // no display window
+        "-P",  // no pause at the end
         "+A0.3",
         "-GS",  // keep the statistics out of the output
         "-GR",
@@ -84,9 +84,9 @@ std::string StrangerInclude(const RenderRequest& request) {
         const std::filesystem::path path = std::filesystem::path(request.folder) / name;
         std::error_code error;
         if (!std::filesystem::exists(path, error)) continue;
-        const bool ours = std::any_of(
-            request.sceneIncludes.begin(), request.sceneIncludes.end(),
-            [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
+        const bool ours =
+            std::any_of(request.sceneIncludes.begin(), request.sceneIncludes.end(),
+                        [&](const std::string& include) { return std::filesystem::equivalent(path, include, error); });
         if (!ours) return path.string();
     }
     return {};

@@ -9,9 +9,9 @@
 namespace kestrin {
 
 struct RenderRequest {
-    std::string folder;      // POV-Ray runs here: it finds the includes and images beside the scene
-    std::string sceneFile;   // name within folder
-    std::string imageFile;   // PNG to write, name within folder
+    std::string folder;     // POV-Ray runs here: it finds the includes and images beside the scene
+    std::string sceneFile;  // name within folder
+    std::string imageFile;  // PNG to write, name within folder
     int width = 320;
     int height = 240;
     std::string imageFolder;   // where the picture goes when not beside the scene (the window's preview)
@@ -34,7 +34,6 @@ inline constexpr std::string_view kPovrayOwnIncludes[] = {"colors.inc", "skies.i
 // empty when there is none.
 std::string StrangerInclude(const RenderRequest& request);
 
-
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
 std::optional<std::string> FindPovray();
 
@@ -44,9 +43,9 @@ std::string PovrayErrorSummary(const std::string& output);
 // POV-Ray's whole first error: the file and line it names and its text, with the lines POV-Ray
 // wrapped it onto joined again.
 struct PovrayError {
-    std::string file;       // as POV-Ray names it; empty when it names none
-    std::uint64_t line = 0; // 0 when it names none
-    std::string message;    // "Parse Error: ..."; empty when the output holds no error
+    std::string file;        // as POV-Ray names it; empty when it names none
+    std::uint64_t line = 0;  // 0 when it names none
+    std::string message;     // "Parse Error: ..."; empty when the output holds no error
     bool Found() const { return !message.empty(); }
     // "File 'scene.pov' line 4: Parse Error: ...", or the message alone.
     std::string Summary() const;

@@ -107,8 +107,14 @@ SpawnedPovray SpawnPovray(const PovraySpawn& spawn) {
         spawned.error = "Cannot run POV-Ray: no pipe";
         return spawned;
     }
-    const ChildSetup setup{::getpid(),           output[1],   report[1],   spawn.folder.c_str(),
-                           spawn.executable.c_str(), argv.data(), envp.data(), spawn.ownProcessGroup};
+    const ChildSetup setup{::getpid(),
+                           output[1],
+                           report[1],
+                           spawn.folder.c_str(),
+                           spawn.executable.c_str(),
+                           argv.data(),
+                           envp.data(),
+                           spawn.ownProcessGroup};
     const pid_t child = ::fork();
     if (child == 0) RunChild(setup);
     const int forkError = errno;

@@ -19,8 +19,8 @@ RenderRequest PreviewRequest(const std::string& sceneFile, int width, int height
     return request;
 }
 
-bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const std::string& sceneFile,
-                  int width, int height) {
+bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const std::string& sceneFile, int width,
+                  int height) {
     return process.Start(povrayExecutable, PreviewRequest(sceneFile, width, height));
 }
 
@@ -42,8 +42,7 @@ PreviewOutcome PreviewOutcomeOf(const PovrayProcess& process) {
     return outcome;
 }
 
-PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::string& sceneFile, int width,
-                             int height) {
+PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::string& sceneFile, int width, int height) {
     return RenderPreview(povrayExecutable, PreviewRequest(sceneFile, width, height));
 }
 

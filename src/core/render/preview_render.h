@@ -26,11 +26,11 @@ struct PreviewOutcome {
     bool succeeded = false;
     bool cancelled = false;
     bool pictureInTheWay = false;  // rendered, but a file that appeared meanwhile was kept
-    std::string imagePath;  // the picture's full path; it exists only when succeeded
+    std::string imagePath;         // the picture's full path; it exists only when succeeded
     // Why there is no picture: POV-Ray's error with the file and line it names
     // ("File 'man.pov' line 4: Parse Error: ..."), or why it could not run or how it ended.
     std::string error;
-    std::string output;     // what POV-Ray printed
+    std::string output;       // what POV-Ray printed
     PovrayError povrayError;  // the file and line POV-Ray named, when it named them
 };
 

@@ -54,11 +54,11 @@ std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraV
     const Vec3d middle{(static_cast<double>(low.x) + high.x) / 2, (static_cast<double>(low.y) + high.y) / 2,
                        (static_cast<double>(low.z) + high.z) / 2};
     double radius = Length({static_cast<double>(high.x) - low.x, static_cast<double>(high.y) - low.y,
-                            static_cast<double>(high.z) - low.z}) / 2;
+                            static_cast<double>(high.z) - low.z}) /
+                    2;
     if (!(radius > 0)) radius = 1;
 
-    Vec3d towardsCamera{camera.location[0] - middle[0], camera.location[1] - middle[1],
-                        camera.location[2] - middle[2]};
+    Vec3d towardsCamera{camera.location[0] - middle[0], camera.location[1] - middle[1], camera.location[2] - middle[2]};
     double cameraDistance = Length(towardsCamera);
     if (!(cameraDistance > radius)) {
         // A camera inside the model tells nothing of where the front is: light from behind it.

@@ -15,12 +15,35 @@ bool IsWordSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool IsIdentifierBreaker(char c) {
     switch (c) {
-        case '~': case '`': case '!': case '@': case '#': case '$': case '%': case '^': case '&': case '*':
-        case '(': case ')': case '-': case '=': case '+': case '<': case '>': case '?': case '|': case ':':
-        case ';': case '"': case '/': case '\\': case '.': case ',': case ' ': case '\t':
-            return true;
-        default:
-            return false;
+        case '~':
+        case '`':
+        case '!':
+        case '@':
+        case '#':
+        case '$':
+        case '%':
+        case '^':
+        case '&':
+        case '*':
+        case '(':
+        case ')':
+        case '-':
+        case '=':
+        case '+':
+        case '<':
+        case '>':
+        case '?':
+        case '|':
+        case ':':
+        case ';':
+        case '"':
+        case '/':
+        case '\\':
+        case '.':
+        case ',':
+        case ' ':
+        case '\t': return true;
+        default: return false;
     }
 }
 

@@ -38,8 +38,14 @@ std::string InMegabytes(std::uint64_t bytes) {
 class Unpacker {
 public:
     Unpacker(int source, int target, const std::string& path, const UnpackOptions& options, std::string_view targetName)
-        : source_(source), target_(target), path_(path), options_(options), limit_(options.unpackLimit),
-          targetName_(targetName), input_(kInputChunk), output_(kOutputChunk) {
+        : source_(source),
+          target_(target),
+          path_(path),
+          options_(options),
+          limit_(options.unpackLimit),
+          targetName_(targetName),
+          input_(kInputChunk),
+          output_(kOutputChunk) {
         if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
     }
     ~Unpacker() {
@@ -93,15 +99,12 @@ private:
             begin_ = end_ - stream_.avail_in;
             Write(output_.size() - stream_.avail_out);
             switch (result) {
-                case Z_STREAM_END:
-                    return;
+                case Z_STREAM_END: return;
                 case Z_OK:
                 case Z_BUF_ERROR:  // no progress without more input
                     break;
-                case Z_MEM_ERROR:
-                    throw std::bad_alloc();
-                case Z_NEED_DICT:
-                    Fail(AtByte("the gzip-compressed data needs a preset dictionary", Offset()));
+                case Z_MEM_ERROR: throw std::bad_alloc();
+                case Z_NEED_DICT: Fail(AtByte("the gzip-compressed data needs a preset dictionary", Offset()));
                 default:
                     Fail(AtByte(std::string("the gzip-compressed data is corrupt (") +
                                     (stream_.msg != nullptr ? stream_.msg : "bad data") + ")",
@@ -170,9 +173,7 @@ private:
         }
     }
 
-    [[noreturn]] void Fail(const std::string& message) const {
-        throw KestrinError(ErrorKind::Read, path_, 0, message);
-    }
+    [[noreturn]] void Fail(const std::string& message) const { throw KestrinError(ErrorKind::Read, path_, 0, message); }
 
     int source_;
     int target_;
@@ -183,10 +184,10 @@ private:
     z_stream stream_{};
     std::vector<unsigned char> input_;
     std::vector<unsigned char> output_;
-    std::size_t begin_ = 0;        // next unread byte of input_
-    std::size_t end_ = 0;          // end of the bytes read into input_
-    std::uint64_t consumed_ = 0;   // file offset of input_[0]
-    std::uint64_t written_ = 0;  // and taken from the budget
+    std::size_t begin_ = 0;       // next unread byte of input_
+    std::size_t end_ = 0;         // end of the bytes read into input_
+    std::uint64_t consumed_ = 0;  // file offset of input_[0]
+    std::uint64_t written_ = 0;   // and taken from the budget
     std::string head_;
     bool judged_ = false;
     bool done_ = false;

@@ -34,8 +34,9 @@ const char* FindLineStop(const char* begin, const char* end) {
     const __m128i endOfFile = _mm_set1_epi8(kEndOfFileMark);
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
-                                           _mm_cmpeq_epi8(bytes, endOfFile));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)),
+                         _mm_cmpeq_epi8(bytes, endOfFile));
         const int mask = _mm_movemask_epi8(stops);
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
@@ -48,8 +49,10 @@ const char* FindLineStop(const char* begin, const char* end) {
 }  // namespace
 
 LineReader::LineReader(std::string path, std::size_t chunkSize)
-    : ownFile_(std::make_unique<TextFile>(std::move(path))), file_(ownFile_.get()),
-      chunkSize_(chunkSize == 0 ? 1 : chunkSize), stop_(std::numeric_limits<std::uint64_t>::max()) {
+    : ownFile_(std::make_unique<TextFile>(std::move(path))),
+      file_(ownFile_.get()),
+      chunkSize_(chunkSize == 0 ? 1 : chunkSize),
+      stop_(std::numeric_limits<std::uint64_t>::max()) {
     chunk_.resize(std::max(chunkSize_, kByteOrderMark.size()));
 }
 
@@ -92,7 +95,8 @@ std::uint64_t LineReader::NextLineStart(const TextFile& file, std::uint64_t from
 }
 
 void LineReader::ThrowSystemError(const char* what, int errorNumber) const {
-    throw KestrinError(ErrorKind::Read, file_->Path(), lineNumber_, std::string(what) + ": " + SystemReason(errorNumber));
+    throw KestrinError(ErrorKind::Read, file_->Path(), lineNumber_,
+                       std::string(what) + ": " + SystemReason(errorNumber));
 }
 
 bool LineReader::FillChunk() {

@@ -90,14 +90,12 @@ std::size_t FormatNumberExact(double value, int decimals, char* out) {
     return length;
 }
 
-
 namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr std::uint64_t kPowersOfTen[] = {1,         10,         100,         1000,        10000,
-                                          100000,    1000000,    10000000,    100000000,   1000000000,
-                                          10000000000, 100000000000};
+constexpr std::uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,       100000,
+                                          1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
 
 // The exact expansion of a double decides the same rounding as its 18 significant digits unless
 // the digits after the kept ones lie within 2^-24 of a half: only then can the 18-digit rounding
@@ -326,8 +324,8 @@ ParsedNumber ParseNumberInFull(std::string_view text) {
         ++i;
     }
     const std::size_t mantissaStart = i;
-    std::size_t integerDigits = 0;    // significant, leading zeros skipped
-    std::size_t fractionZeros = 0;    // zeros after the point before the first other digit
+    std::size_t integerDigits = 0;  // significant, leading zeros skipped
+    std::size_t fractionZeros = 0;  // zeros after the point before the first other digit
     bool seenNonZero = false;
     bool anyDigit = false;
     while (i < size && IsDigit(text[i])) {
@@ -376,8 +374,8 @@ ParsedNumber ParseNumberInFull(std::string_view text) {
     double magnitude = 0;
     const auto result = std::from_chars(text.data() + mantissaStart, text.data() + end, magnitude);
     if (result.ec == std::errc::result_out_of_range) {
-        const long long leading = integerDigits > 0 ? static_cast<long long>(integerDigits) - 1
-                                                    : -static_cast<long long>(fractionZeros) - 1;
+        const long long leading =
+            integerDigits > 0 ? static_cast<long long>(integerDigits) - 1 : -static_cast<long long>(fractionZeros) - 1;
         if (leading + exponent > 0) {
             magnitude = std::numeric_limits<double>::infinity();
             parsed.outOfRange = true;
@@ -412,7 +410,6 @@ std::optional<double> ParseWholeNumber(std::string_view text) {
     if (parsed.length != number.size()) return std::nullopt;
     return parsed.value;
 }
-
 
 ParsedInteger ParseIntegerInFull(std::string_view text) {
     ParsedInteger parsed;

@@ -47,9 +47,9 @@ std::string FormatGeneralNumber(double value, int significantDigits = 7);
 int RoundHalfEven(double value);
 
 struct ParsedNumber {
-    double value = 0;        // +-inf when the text's value lies beyond the 64-bit range
-    std::size_t length = 0;  // characters taken, 0 when the text does not begin with a number
-    bool outOfRange = false; // beyond the 64-bit range (tiny values read as 0 and are not flagged)
+    double value = 0;         // +-inf when the text's value lies beyond the 64-bit range
+    std::size_t length = 0;   // characters taken, 0 when the text does not begin with a number
+    bool outOfRange = false;  // beyond the 64-bit range (tiny values read as 0 and are not flagged)
 };
 
 // Optional leading blanks and tabs, optional sign, digits with optional point and fraction, optional

@@ -47,7 +47,7 @@ public:
     void Text(std::string_view text);
     void Char(char c);
     void Number(double value, NumberPattern pattern);
-    void Real(float value);             // "0.######"
+    void Real(float value);  // "0.######"
     void Integer(std::int64_t value);
     void EndLine();                    // CR LF
     void Line(std::string_view text);  // text, then CR LF
@@ -89,7 +89,7 @@ private:
     std::uint64_t failAfter_ = UINT64_MAX;
     bool finished_ = false;
     bool committed_ = false;
-    bool direct_ = false;  // a device or pipe, written in place
+    bool direct_ = false;     // a device or pipe, written in place
     bool placedNew_ = false;  // committed onto a free name, so Withdraw() may remove it
     dev_t device_ = 0;        // the temporary's identity, to know it again under the target's name
     ino_t inode_ = 0;

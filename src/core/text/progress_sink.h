@@ -28,17 +28,17 @@ inline constexpr std::string_view kWarningPrefix = "Warning: ";
 
 // A problem that will stop or spoil the render: told without -v, and --strict fails the model on it.
 enum class WarningKind {
-    NoMaterialFile,  // no MTL library, or the one named is not found
+    NoMaterialFile,      // no MTL library, or the one named is not found
     MaterialLineUnused,  // an MTL line the material cannot use as written
-    MissingImage,    // a texture or bump map POV-Ray will not find
-    MapLeftOut,      // an image POV-Ray cannot read or open; the material goes without it
-    KeptImage,       // a different image beside the scene was kept, not replaced by the one found
-    ImageNotCopied,  // a copy refused (a link out, no image) or failed (a full disk)
-    LibraryCut,      // a texture library searched only in part, and an image is still missing
-    UnopenableName,  // an output name POV-Ray cannot open
-    DroppedFaces,    // faces with fewer than three corners or without area
-    LightsLeftOut,   // lights beyond the 100 a scene holds
-    EmptyModel,      // nothing to render
+    MissingImage,        // a texture or bump map POV-Ray will not find
+    MapLeftOut,          // an image POV-Ray cannot read or open; the material goes without it
+    KeptImage,           // a different image beside the scene was kept, not replaced by the one found
+    ImageNotCopied,      // a copy refused (a link out, no image) or failed (a full disk)
+    LibraryCut,          // a texture library searched only in part, and an image is still missing
+    UnopenableName,      // an output name POV-Ray cannot open
+    DroppedFaces,        // faces with fewer than three corners or without area
+    LightsLeftOut,       // lights beyond the 100 a scene holds
+    EmptyModel,          // nothing to render
 };
 
 struct Warning {

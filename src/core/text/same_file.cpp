@@ -34,7 +34,7 @@ fs::path ComparablePath(const std::string& name) {
 }
 
 FileIdentity::FileIdentity(const std::string& name) {
-    struct stat status{};
+    struct stat status {};
     exists_ = !name.empty() && ::stat(name.c_str(), &status) == 0;
     if (exists_) {
         device_ = status.st_dev;

@@ -103,7 +103,8 @@ std::string NonFileKind(const std::string& path) {
 }
 
 bool HasCompressedName(std::string_view path) {
-    return EndsWithIgnoringAsciiCase(path, ".obz") || EndsWithIgnoringAsciiCase(path, ".pzz") || EndsWithIgnoringAsciiCase(path, ".gz");
+    return EndsWithIgnoringAsciiCase(path, ".obz") || EndsWithIgnoringAsciiCase(path, ".pzz") ||
+           EndsWithIgnoringAsciiCase(path, ".gz");
 }
 
 std::string_view WithoutGzipSuffix(std::string_view path) {

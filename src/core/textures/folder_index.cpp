@@ -115,7 +115,8 @@ std::optional<std::string_view> FolderNames::Smallest(std::string_view name, Mat
 }
 
 std::optional<std::string> FolderNames::FindIgnoringCase(std::string_view name) const {
-    const auto best = Smallest(name, [name](std::string_view candidate) { return EqualsIgnoringAsciiCase(candidate, name); });
+    const auto best =
+        Smallest(name, [name](std::string_view candidate) { return EqualsIgnoringAsciiCase(candidate, name); });
     return best ? std::optional<std::string>(std::string(*best)) : std::nullopt;
 }
 
@@ -155,7 +156,7 @@ std::optional<FolderNames> FolderIndex::NamesOf(const std::filesystem::path& fol
 std::shared_ptr<const FolderTree> FolderIndex::TreeOf(const std::filesystem::path& root) {
     std::lock_guard lock(mutex_);
     TakeReports();
-    struct stat status{};
+    struct stat status {};
     if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     for (auto at = trees_.begin(); at != trees_.end(); ++at) {
         if (at->tree->Device() == status.st_dev && at->tree->Inode() == status.st_ino && at->tree->Root() == root) {
@@ -169,8 +170,8 @@ std::shared_ptr<const FolderTree> FolderIndex::TreeOf(const std::filesystem::pat
     auto watch = [&](const std::filesystem::path& folder) {
         ++folderReads_;
         if (reports_ < 0) return true;
-        const int added = ::inotify_add_watch(reports_, folder.c_str(),
-                                              kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
+        const int added =
+            ::inotify_add_watch(reports_, folder.c_str(), kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
         if (added < 0) {
             watched = false;
         } else if (std::find(kept.watches.begin(), kept.watches.end(), added) == kept.watches.end()) {
@@ -195,7 +196,7 @@ FolderIndex::Listing* FolderIndex::ListingOf(const std::filesystem::path& folder
     TakeReports();
     // Known by what the path names now, so a folder renamed or replaced under the same path is
     // never answered from the old one.
-    struct stat status{};
+    struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     // The last used at the back, so a batch's output folder stays when model folders come and go.
     for (auto at = listings_.begin(); at != listings_.end(); ++at) {
@@ -217,17 +218,17 @@ FolderIndex::Listing* FolderIndex::ListingOf(const std::filesystem::path& folder
 }
 
 std::unique_ptr<FolderIndex::Listing> FolderIndex::Read(const std::filesystem::path& folder, dev_t device,
-                                                         ino_t inode) {
+                                                        ino_t inode) {
     auto listing = std::make_unique<Listing>();
     listing->device = device;
     listing->inode = inode;
     // Watched before it is read, so no change between the two goes unreported.
     if (reports_ >= 0) {
-        listing->watch = ::inotify_add_watch(reports_, folder.c_str(),
-                                             kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
+        listing->watch =
+            ::inotify_add_watch(reports_, folder.c_str(), kEntryAdded | kEntryRemoved | IN_DELETE_SELF | IN_ONLYDIR);
     }
     const OpenFolder entries(folder);
-    struct stat status{};
+    struct stat status {};
     const bool same = entries.Get() != nullptr && ::fstat(::dirfd(entries.Get()), &status) == 0 &&
                       status.st_dev == device && status.st_ino == inode;
     errno = 0;

@@ -9,7 +9,7 @@ const FolderProbe::Folder& FolderProbe::Look(const std::filesystem::path& folder
     if (!added) return at->second;
     // When the folder itself cannot be reached, no path through it can: the system says the same
     // for every name below it.
-    struct stat status{};
+    struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         at->second.missing = true;
         return at->second;

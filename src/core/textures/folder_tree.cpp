@@ -49,7 +49,7 @@ std::vector<std::string_view> Split(std::string_view path) {
 }  // namespace
 
 std::unique_ptr<FolderTree> FolderTree::Walk(const fs::path& root, const FolderSeen& seen, Bounds bounds) {
-    struct stat status{};
+    struct stat status {};
     if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     std::error_code error;
     const fs::path inside = fs::canonical(root, error);
@@ -81,7 +81,7 @@ std::unique_ptr<FolderTree> FolderTree::Walk(const fs::path& root, const FolderS
             if (name == "." || name == "..") continue;
             std::string relative = at.relative.empty() ? std::string(name) : at.relative + "/" + std::string(name);
             // The entry as a link leads: a link to a file is that file.
-            struct stat target{};
+            struct stat target {};
             if (::fstatat(fd, entry->d_name, &target, 0) != 0) continue;
             if (S_ISREG(target.st_mode)) {
                 tree->files_.push_back({std::move(relative), at.depth + 1});

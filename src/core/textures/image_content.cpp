@@ -28,8 +28,8 @@ bool IsBmp(std::string_view head) {
     if (head.size() < 18 || !head.starts_with("BM")) return false;
     // The size of the header after the file header names its version.
     const std::uint32_t infoSize = Little32(head, 14);
-    return infoSize == 12 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
-           infoSize == 108 || infoSize == 124;
+    return infoSize == 12 || infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+           infoSize == 124;
 }
 
 bool IsIff(std::string_view head) {
@@ -55,8 +55,8 @@ bool IsTga(std::string_view head, std::uint64_t fileSize) {
     const bool grey = imageType == 3 || imageType == 11;
     if (!mapped && !trueColour && !grey) return false;
     if (mapType > 1 || (mapped && mapType != 1)) return false;
-    if (mapType == 1 && (mapLength == 0 || (mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 &&
-                                             mapEntryBits != 32))) {
+    if (mapType == 1 &&
+        (mapLength == 0 || (mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32))) {
         return false;
     }
     if (mapType == 0 && mapLength != 0) return false;

@@ -78,8 +78,7 @@ std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view name,
     return std::nullopt;
 }
 
-std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts,
-                                  FolderProbe& probe) {
+std::optional<fs::path> FindUnder(const fs::path& folder, std::span<const std::string_view> parts, FolderProbe& probe) {
     fs::path current = folder;
     for (std::string_view part : parts) {
         auto next = FindEntry(current, part, probe);
@@ -277,7 +276,8 @@ std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, Image
 
 void AddTypeWarning(TextureCheckImage& image) {
     if (image.typeKeyword.empty()) {
-        image.warnings.push_back("No image type for " + image.storedName + ": POV-Ray will guess it from its output type");
+        image.warnings.push_back("No image type for " + image.storedName +
+                                 ": POV-Ray will guess it from its output type");
     }
 }
 
@@ -384,12 +384,14 @@ CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResu
         source.problem = "image " + found + " cannot be read: " + error.message() + "; not copied";
         return source;
     }
-    const bool trusted = image.chosen || std::any_of(result.copyFolders.begin(), result.copyFolders.end(),
-                                                     [&](const std::string& folder) { return IsInsideFolder(real, folder); });
+    const bool trusted =
+        image.chosen || std::any_of(result.copyFolders.begin(), result.copyFolders.end(),
+                                    [&](const std::string& folder) { return IsInsideFolder(real, folder); });
     if (!trusted) {
         const fs::path plain = fs::absolute(found, error).lexically_normal();
-        source.problem = plain == real ? "image " + found + " lies outside the folders of the model, its MTL file and "
-                                                             "the texture folders; not copied"
+        source.problem = plain == real ? "image " + found +
+                                             " lies outside the folders of the model, its MTL file and "
+                                             "the texture folders; not copied"
                                        : "image " + found + " is a link to " + real.string() +
                                              ", outside the folders of the model, its MTL file and the texture "
                                              "folders; not copied, the link not followed";
@@ -398,7 +400,7 @@ CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResu
     }
     // The real path, not the link: what was judged is what is read.
     const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat status{};
+    struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int reason = fd < 0 ? errno : EINVAL;
         if (fd >= 0) ::close(fd);
@@ -410,7 +412,8 @@ CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResu
     const ssize_t count = ::pread(fd, head, sizeof head, 0);
     const std::string_view content(head, count > 0 ? static_cast<std::size_t>(count) : 0);
     if (ImageFormatOf(content, static_cast<std::uint64_t>(status.st_size)).empty()) {
-        source.problem = "image " + found + " is no picture: its content is none of the formats POV-Ray reads "
+        source.problem = "image " + found +
+                         " is no picture: its content is none of the formats POV-Ray reads "
                          "(PNG, JPEG, TGA, GIF, BMP, PPM/PGM, TIFF, IFF, HDR, EXR); not copied";
         source.file.reset();
         return source;
@@ -427,7 +430,7 @@ void CopyFile(CopySource& source, const std::string& sourcePath, const std::stri
         throw KestrinError(ErrorKind::Read, sourcePath, 0, "Cannot read file: " + SystemReason(errno));
     }
     OutputFile out(target, kCopyBlock);
-    struct stat created{};
+    struct stat created {};
     const std::string& temporary = out.TemporaryPath();
     if (!temporary.empty() && ::stat(temporary.c_str(), &created) == 0 &&
         ::chmod(temporary.c_str(), created.st_mode & source.mode & 0666) != 0) {
@@ -484,7 +487,8 @@ void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, T
 }  // namespace
 
 bool TextureCheckImage::Ready() const {
-    return std::all_of(povrayNames.begin(), povrayNames.end(), [](const PovrayImageName& name) { return name.present; });
+    return std::all_of(povrayNames.begin(), povrayNames.end(),
+                       [](const PovrayImageName& name) { return name.present; });
 }
 
 std::vector<std::string> PovrayImageCandidates(std::string_view baseName, std::string_view typeKeyword) {
@@ -548,8 +552,8 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
         const std::string_view baseName = PovrayImageBaseName(use.storedName, imageFolders);
         PovrayImageName name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder, plan.probe);
         if (!name.present && same->Found() && name.name.front() != '/') {
-            name.libraryFolder =
-                LibraryFolderFor(same->foundPath, name.name, PovrayImageCandidates(baseName, use.typeKeyword), plan.probe);
+            name.libraryFolder = LibraryFolderFor(same->foundPath, name.name,
+                                                  PovrayImageCandidates(baseName, use.typeKeyword), plan.probe);
         }
         const bool known = std::any_of(same->povrayNames.begin(), same->povrayNames.end(),
                                        [&](const PovrayImageName& earlier) { return earlier.name == name.name; });
@@ -596,8 +600,8 @@ std::vector<std::string> ImagesRead(const TextureCheckResult& result) {
 
 std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
     std::vector<std::string> lines;
-    const char* const stops = result.guardedMaps ? " (POV-Ray renders the material's colour and warns)"
-                                                 : " (POV-Ray will stop at it)";
+    const char* const stops =
+        result.guardedMaps ? " (POV-Ray renders the material's colour and warns)" : " (POV-Ray will stop at it)";
     for (const TextureCheckImage& image : result.images) {
         if (!image.used && !image.warnings.empty()) {
             // Left out of the material include: the warning says all there is.
@@ -666,22 +670,13 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
     for (const TextureCopy& copy : copies) {
         switch (copy.action) {
             case CopyAction::Copied:
-            case CopyAction::Replaced:
-                lines.push_back("Copied " + copy.source + " to " + copy.target);
-                break;
-            case CopyAction::Identical:
-                lines.push_back("Already there: " + copy.target);
-                break;
-            case CopyAction::Kept:
-                lines.push_back("Not copied: a different " + copy.target + " is kept");
-                break;
+            case CopyAction::Replaced: lines.push_back("Copied " + copy.source + " to " + copy.target); break;
+            case CopyAction::Identical: lines.push_back("Already there: " + copy.target); break;
+            case CopyAction::Kept: lines.push_back("Not copied: a different " + copy.target + " is kept"); break;
             case CopyAction::Refused:
-            case CopyAction::Failed:
-                lines.push_back(copy.problem);
-                break;
+            case CopyAction::Failed: lines.push_back(copy.problem); break;
             case CopyAction::SameFile:
-            case CopyAction::NotCopied:
-                break;
+            case CopyAction::NotCopied: break;
         }
     }
     return lines;

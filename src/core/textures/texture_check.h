@@ -70,7 +70,7 @@ struct TextureCheckResult {
     std::vector<std::string> warnings;      // about povrayFileNames
     // Lines for the log: a library cut at its bounds where an image was not found.
     std::vector<std::string> notes;
-    bool guardedMaps = false;               // the request's: a missing image renders the colour
+    bool guardedMaps = false;  // the request's: a missing image renders the colour
     // Where a copy may take an image from, links resolved: the folders of the OBJ and the MTL, the
     // texture folders the user gave, the libraries searched and the output folder. A file found there that is a link
     // to elsewhere is not copied: a stranger's folder must not publish a private file.
@@ -120,14 +120,14 @@ private:
 };
 
 enum class CopyAction {
-    Copied,       // the target did not exist
-    Replaced,     // a different file was there and the answer was yes
-    Identical,    // the same bytes were there already; left alone
-    Kept,         // a different file was there and the answer was no
-    SameFile,     // the image was found under the very name POV-Ray opens
-    NotCopied,    // missing, or POV-Ray reads it from an absolute path of its own
-    Refused,      // a link out of the folders a copy may read, or no image: problem says which
-    Failed,       // the copy could not be made (a full disk, a folder that cannot be written)
+    Copied,     // the target did not exist
+    Replaced,   // a different file was there and the answer was yes
+    Identical,  // the same bytes were there already; left alone
+    Kept,       // a different file was there and the answer was no
+    SameFile,   // the image was found under the very name POV-Ray opens
+    NotCopied,  // missing, or POV-Ray reads it from an absolute path of its own
+    Refused,    // a link out of the folders a copy may read, or no image: problem says which
+    Failed,     // the copy could not be made (a full disk, a folder that cannot be written)
 };
 
 struct TextureCopy {

@@ -61,6 +61,7 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
         std::vector<std::string> named;
         ErrorKind kind = ErrorKind::Write;  // refused names are usage errors
     };
+    // clang-format off
     const Case cases[] = {
         {"folder that does not exist", [](Conversion& c) { c.names.pov = c.dir.File("missing/man.pov"); },
          {"@/missing/man.pov"}},
@@ -82,6 +83,7 @@ TEST(BadOutput, RefusedOutputsNameTheFileAndWriteNothing) {
         {"an output that is the MTL input", [](Conversion& c) { c.names.materialInclude = c.dir.File("man.mtl"); },
          {"@/man.mtl"}, ErrorKind::Usage},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Conversion conversion;
@@ -132,6 +134,7 @@ TEST(BadOutput, ImageNamesCannotBreakOutOfTheirStrings) {
         std::string imageOnDisk;  // what POV-Ray must then find beside the scene ("" for none)
         std::string bumpOnDisk;
     };
+    // clang-format off
     const Case cases[] = {
         {"double quotes", "C:\\maps\\my \"best\" skin.ppm", "say\"cheese\".ppm", "my \"best\" skin.ppm",
          "say\"cheese\".ppm"},
@@ -141,6 +144,7 @@ TEST(BadOutput, ImageNamesCannotBreakOutOfTheirStrings) {
         {"shell characters stay plain text", "$(touch pwned) `id`; skin.ppm", "a|b&c.ppm",
          "$(touch pwned) `id`; skin.ppm", "a|b&c.ppm"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Conversion conversion;

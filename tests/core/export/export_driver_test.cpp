@@ -73,14 +73,15 @@ std::map<std::string, std::string> Contents(const std::vector<std::string>& file
     return contents;
 }
 
-
 std::vector<LoggedLine> Colored(LogColor color, std::initializer_list<const char*> texts) {
     std::vector<LoggedLine> lines;
     for (const char* text : texts) lines.push_back({text, color});
     return lines;
 }
 
-void Append(std::vector<LoggedLine>& to, const std::vector<LoggedLine>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<LoggedLine>& to, const std::vector<LoggedLine>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 const char* const kSeparator = "---------------------------------------- ";
 
@@ -98,12 +99,12 @@ std::string Describe(const std::vector<std::string>& texts) {
 }
 
 std::vector<LoggedLine> ExpectedLogUpToSummary(const OutputFileNames& names) {
-    std::vector<LoggedLine> lines = Colored(
-        kProgressBlue, {"Select/change options above and then press finish to complete conversion", " ",
-                        "Scaling and translating...", kSeparator, " ", "Writing POV-RAY file", kSeparator, " ",
-                        "Writing material include file...", kSeparator, " ", "Writing geometry include file...",
-                        "Generating POV-Ray mesh for group body_Skin_1",
-                        "Generating POV-Ray mesh for group head_Hair_2", " ", "Writing UDO file...", " ", " "});
+    std::vector<LoggedLine> lines =
+        Colored(kProgressBlue, {"Select/change options above and then press finish to complete conversion", " ",
+                                "Scaling and translating...", kSeparator, " ", "Writing POV-RAY file", kSeparator, " ",
+                                "Writing material include file...", kSeparator, " ", "Writing geometry include file...",
+                                "Generating POV-Ray mesh for group body_Skin_1",
+                                "Generating POV-Ray mesh for group head_Hair_2", " ", "Writing UDO file...", " ", " "});
     Append(lines, {{kSeparator, kSummaryGreen},
                    {"POV file file stored in " + names.pov, kSummaryGreen},
                    {"POV geometry include file file stored in " + names.geometryInclude, kSummaryGreen},
@@ -169,14 +170,15 @@ TEST(ExportDriverTest, TextureReminderListsEachFileOnceIgnoringCase) {
     expected.insert(expected.begin() + 1, {"EYES.PPM", kProgressBlue});
     Append(expected, Colored(kInstructionRed, {"Textures needed (PNG format required only if alpha transp. is used):",
                                                "C:\\maps\\skin.ppm", "Bumps.PPM"}));
-    Append(expected, Colored(kProgressBlue, {" ", "Read the help file for troubleshooting textures and transparency", " ",
-                                             "Place the textures in the directory where the pov and inc files are",
-                                             kSeparator}));
+    Append(expected,
+           Colored(kProgressBlue, {" ", "Read the help file for troubleshooting textures and transparency", " ",
+                                   "Place the textures in the directory where the pov and inc files are", kSeparator}));
     // The check after it tells of every image, the eyes' too, in the reminder's red; the last line
     // is blue again, as after the reminder alone.
-    Append(expected, Colored(kInstructionRed, {"Missing: C:\\maps\\skin.ppm (not used: its map is off or names no file)",
-                                               "Missing: Bumps.PPM (not used: its map is off or names no file)",
-                                               "Missing: eyes.ppm (not used: its map is off or names no file)"}));
+    Append(expected,
+           Colored(kInstructionRed, {"Missing: C:\\maps\\skin.ppm (not used: its map is off or names no file)",
+                                     "Missing: Bumps.PPM (not used: its map is off or names no file)",
+                                     "Missing: eyes.ppm (not used: its map is off or names no file)"}));
     Append(expected, Colored(kProgressBlue, {kSeparator, " ", "Done. Thanks for using Kestrin."}));
     EXPECT_EQ(log.Texts(), TextsOf(expected));
     EXPECT_EQ(log.Lines(), expected);
@@ -203,8 +205,8 @@ TEST(ExportDriverTest, TextureReminderDedupesItsOwnLinesWhenTheSinkForgets) {
     WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
 
     const std::vector<std::string> texts = log.Texts();
-    const auto reminder = std::find(texts.begin(), texts.end(),
-                                    "Textures needed (PNG format required only if alpha transp. is used):");
+    const auto reminder =
+        std::find(texts.begin(), texts.end(), "Textures needed (PNG format required only if alpha transp. is used):");
     ASSERT_NE(reminder, texts.end());
     EXPECT_EQ(*(reminder + 1), "skin.ppm");
     EXPECT_EQ(*(reminder + 2), " ");
@@ -243,7 +245,8 @@ TEST(ExportDriverTest, SkippedUdoWritesThreeFilesAndSaysSo) {
         EXPECT_EQ(test::ReadFile(out.names.materialInclude), test::ReadFile(plain.names.materialInclude));
 
         std::vector<std::string> expected = plainLog.Texts();
-        std::replace(expected.begin(), expected.end(), std::string("Writing UDO file..."), std::string(kUdoSkippedLine));
+        std::replace(expected.begin(), expected.end(), std::string("Writing UDO file..."),
+                     std::string(kUdoSkippedLine));
         std::replace(expected.begin(), expected.end(), "Moray UDO file file stored in " + plain.names.udo,
                      std::string(kUdoSkippedLine));
         for (std::string& line : expected) {
@@ -255,6 +258,7 @@ TEST(ExportDriverTest, SkippedUdoWritesThreeFilesAndSaysSo) {
 }
 
 TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
+    // clang-format off
     const FailureCase cases[] = {
         {"scene file at its first byte", OutputKind::Scene, 0},
         {"scene file midway", OutputKind::Scene, 100},
@@ -262,6 +266,7 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         {"geometry include", OutputKind::GeometryInclude, 300},
         {"UDO file, the last one", OutputKind::Udo, 100},
     };
+    // clang-format on
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -283,9 +288,8 @@ TEST(ExportDriverTest, FailedWriteLeavesEarlierFilesAndModelAsTheyWere) {
         ExportOptions options;
         options.failingOutput = c.kind;
         options.failAfterBytes = c.failAfter;
-        const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
-            WriteOutputFiles(out.names, model, settings, LightTable{}, log, options);
-        });
+        const KestrinError error = test::ExpectError(
+            ErrorKind::Write, [&] { WriteOutputFiles(out.names, model, settings, LightTable{}, log, options); });
         EXPECT_EQ(error.File(), targetOf.at(c.kind)) << error.what();
         EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
         EXPECT_EQ(Contents(out.Targets()), before);
@@ -322,9 +326,8 @@ TEST(ExportDriverTest, TargetThatCannotBeCreatedFailsWithoutTouchingTheOthers) {
             MemoryLog log;
             ExportSettings settings;
             settings.TranslateX = "1";
-            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
-                WriteOutputFiles(out.names, model, settings, LightTable{}, log);
-            });
+            const KestrinError error = test::ExpectError(
+                ErrorKind::Write, [&] { WriteOutputFiles(out.names, model, settings, LightTable{}, log); });
             EXPECT_EQ(error.File(), *targets[which]) << error.what();
             EXPECT_EQ(Contents(others), before) << below << which;
             EXPECT_EQ(FolderListing(dir.Path()), listing) << below << which;
@@ -342,9 +345,8 @@ TEST(ExportDriverTest, FullDiskAsLastOutputLeavesTheOthersAndTheDeviceAlone) {
     out.names.udo = "/dev/full";
     SceneModel model = SmallModel();
     MemoryLog log;
-    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
-        WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-    });
+    const KestrinError error = test::ExpectError(
+        ErrorKind::Write, [&] { WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log); });
     EXPECT_EQ(error.File(), "/dev/full");
     EXPECT_NE(error.Message().find("No space left on device"), std::string::npos) << error.what();
     struct stat device {};
@@ -365,9 +367,8 @@ TEST(ExportDriverTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
     const std::set<std::string> listing = FolderListing(dir.Path());
     SceneModel model = SmallModel();
     MemoryLog log;
-    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
-        WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-    });
+    const KestrinError error = test::ExpectError(
+        ErrorKind::Write, [&] { WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log); });
     EXPECT_EQ(error.File(), out.names.udo);
     EXPECT_EQ(FolderListing(dir.Path()), listing);
     EXPECT_TRUE(log.Lines().empty());
@@ -381,6 +382,7 @@ TEST(ExportDriverTest, NamesThatMeetTheSameFileAreRefusedBeforeAnythingIsWritten
         const char* secondName;  // relative to the folder; "=" copies the first name
         bool mtlInput = false;
     };
+    // clang-format off
     const Case cases[] = {
         {"scene and UDO the same name", &OutputFileNames::pov, &OutputFileNames::udo, "="},
         {"two spellings of one name", &OutputFileNames::geometryInclude, &OutputFileNames::materialInclude,
@@ -388,6 +390,7 @@ TEST(ExportDriverTest, NamesThatMeetTheSameFileAreRefusedBeforeAnythingIsWritten
         {"geometry include over the OBJ", &OutputFileNames::obj, &OutputFileNames::geometryInclude, "./man.obj"},
         {"material include over the MTL", nullptr, &OutputFileNames::materialInclude, "man.mtl", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -400,9 +403,8 @@ TEST(ExportDriverTest, NamesThatMeetTheSameFileAreRefusedBeforeAnythingIsWritten
         const std::string firstName = c.mtlInput ? model.MaterialLibraryFile : out.names.*c.first;
         out.names.*c.second = std::string(c.secondName) == "=" ? firstName : dir.File(c.secondName);
         MemoryLog log;
-        const KestrinError error = test::ExpectError(ErrorKind::Usage, [&] {
-            WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log);
-        });
+        const KestrinError error = test::ExpectError(
+            ErrorKind::Usage, [&] { WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, log); });
         const std::string text = error.what();
         EXPECT_NE(text.find(firstName), std::string::npos) << text;
         EXPECT_NE(text.find(out.names.*c.second), std::string::npos) << text;
@@ -437,11 +439,13 @@ TEST(ExportDriverTest, ValuesThatWouldWriteInfinityAreRefusedBeforeAnythingIsWri
     hugeScale.ScaleZ = "1e39";
     ExportSettings overflowing;
     overflowing.ScaleX = "1e30";
+    // clang-format off
     const Case cases[] = {
         {"a geometry box", "Scale Geometry z", hugeScale, 1, 0},
         {"a light field", "Intensity", ExportSettings{}, std::numeric_limits<double>::infinity(), 0},
         {"a transformed position", "Scale Geometry x", overflowing, 1, 1e10f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -474,8 +478,7 @@ TEST(ExportDriverTest, TheRequestCheckRefusesWhatTheExportWouldWithoutWriting) {
     const KestrinError error =
         test::ExpectError(ErrorKind::Usage, [&] { CheckExportRequest(out.names, model, ExportSettings{}, lights); });
     EXPECT_EQ(error.File(), out.names.materialInclude);
-    EXPECT_NE(error.Message().find("material " + model.MaterialList.back().Name + ": Bump size"),
-              std::string::npos)
+    EXPECT_NE(error.Message().find("material " + model.MaterialList.back().Name + ": Bump size"), std::string::npos)
         << error.what();
     MemoryLog log;
     EXPECT_THROW(WriteOutputFiles(out.names, model, ExportSettings{}, lights, log), KestrinError);
@@ -569,8 +572,8 @@ std::vector<LoggedLine> LinesAfterReminder(const MemoryLog& log) {
 TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
     test::TempDir dir;
     const SplitFolders folders(dir);
-    folders.Put("out/skin.ppm", "skin");     // where the scene is: POV-Ray finds it
-    folders.Put("model/bump.png", "bump");   // beside the OBJ only
+    folders.Put("out/skin.ppm", "skin");    // where the scene is: POV-Ray finds it
+    folders.Put("model/bump.png", "bump");  // beside the OBJ only
     SceneModel model = TexturedModel("skin.ppm", "bump.png");
     model.MaterialList.push_back(TexturedModel("gone.ppm", "").MaterialList[0]);
     const SceneModel loaded = model;
@@ -620,6 +623,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
         bool skinCopied;
         std::string bumpAfter;
         std::vector<std::string> copyLines;  // "@" stands for the temporary folder
+        // clang-format off
     } cases[] = {
         {"copying off", false, {}, false, "older bump", {}},
         {"no keeps the different file",
@@ -635,6 +639,7 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
          test::ImageBytes("bump"),
          {"Copied @/model/skin.ppm to @/out/skin.ppm", "Copied @/out/maps/bump.png to @/out/bump.png"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -656,8 +661,8 @@ TEST(ExportDriverTest, CopyingPlacesFoundImagesAndAsksBeforeReplacingADifferentF
 
         EXPECT_EQ(fs::exists(folders.Path("out/skin.ppm")), c.skinCopied);
         EXPECT_EQ(test::ReadFile(folders.Path("out/bump.png")), c.bumpAfter);
-        EXPECT_EQ(question.asked, c.copy ? std::vector<std::string>{folders.Path("out/bump.png")}
-                                         : std::vector<std::string>{});
+        EXPECT_EQ(question.asked,
+                  c.copy ? std::vector<std::string>{folders.Path("out/bump.png")} : std::vector<std::string>{});
         // The copies follow the check's two lines, in its red.
         std::vector<LoggedLine> after = LinesAfterReminder(log);
         ASSERT_GE(after.size(), 2u + c.copyLines.size() + 3u);
@@ -866,6 +871,7 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         bool computeNormals;
         bool smooth;
     };
+    // clang-format off
     const Case cases[] = {
         {"as loaded", "1.0", "0.0", false, true},
         {"moved and scaled", "2.5", "-1", false, true},
@@ -876,6 +882,7 @@ TEST(ExportDriverTest, AKeptModelComesBackAsItWasAndWritesTheSameFilesAgain) {
         {"a read normal flattened", "0", "0.0", false, true},
         {"flattened, then computed", "0", "0.0", true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;

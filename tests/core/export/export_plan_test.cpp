@@ -28,7 +28,7 @@ TEST(ExportPlanTest, EachBoxIsReadOnceIntoTheNumberOrTextTheFilesTake) {
     settings.TranslateZ = "-0.25";
     settings.Camera.Aperture = "50mm";  // the leading number, as always
     settings.Camera.Scale = "150";
-    settings.Camera.PositionX = " 2";   // the files take the boxes as typed
+    settings.Camera.PositionX = " 2";  // the files take the boxes as typed
     settings.Camera.Roll = "-7.5";
     settings.Camera.OrthographicCamera = true;
     test::TempDir dir;
@@ -53,6 +53,7 @@ TEST(ExportPlanTest, TheFirstRefusalInTheCheckingOrderIsTheOneRaised) {
         std::function<void(ExportSettings&, LightTable&, OutputFileNames&)> spoil;
         const char* named;
     };
+    // clang-format off
     const Case cases[] = {
         {"headers before names",
          [](ExportSettings& s, LightTable&, OutputFileNames& n) {
@@ -86,6 +87,7 @@ TEST(ExportPlanTest, TheFirstRefusalInTheCheckingOrderIsTheOneRaised) {
          },
          "Camera Scale \"1e39\""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;

@@ -37,6 +37,7 @@ struct SettingsCase {
     bool smooth;
 };
 
+// clang-format off
 const SettingsCase kSettingsCases[] = {
     {"as loaded", "1", "0", false, true},
     {"moved and scaled", "2", "5", false, true},
@@ -45,6 +46,7 @@ const SettingsCase kSettingsCases[] = {
     {"computed", "1", "0", true, true},
     {"flat triangles", "2", "0", true, false},
 };
+// clang-format on
 
 ExportSettings SettingsOf(const SettingsCase& c) {
     ExportSettings settings;
@@ -62,6 +64,7 @@ TEST(ExportViewTest, EachFaceIsMarkedAsReadComputedOrMadeFlat) {
         std::vector<FaceShading> shading;
         std::vector<bool> smooth;
     };
+    // clang-format off
     const Case expected[] = {
         {"as loaded", {AsRead, AsRead, AsRead}, {true, true, false}},
         {"moved and scaled", {AsRead, AsRead, AsRead}, {true, true, false}},
@@ -71,6 +74,7 @@ TEST(ExportViewTest, EachFaceIsMarkedAsReadComputedOrMadeFlat) {
         {"computed", {AsRead, AsRead, Computed}, {true, true, true}},
         {"flat triangles", {AsRead, AsRead, AsRead}, {false, false, false}},
     };
+    // clang-format on
     static_assert(std::size(expected) == std::size(kSettingsCases));
     test::TempDir dir;
     const SceneModel model = Loaded(dir);
@@ -106,12 +110,14 @@ TEST(ExportViewTest, WhatTheExportDoesNotChangeIsTheModelsOwn) {
         bool ownPositions;
         bool ownNormals;
     };
+    // clang-format off
     const Case cases[] = {
         {"identity", "1", "1", false, false, false},
         {"uniform scale keeps the normals", "3", "3", false, true, false},
         {"scaled along x", "2", "1", false, true, true},
         {"computed normals", "1", "1", true, false, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ExportSettings settings;
         settings.ScaleX = c.scaleX;
@@ -159,6 +165,7 @@ TEST(FaceFanTest, FanHasAreaLooksOnlyAsFarAsItMust) {
         bool area;
         std::size_t asked;
     };
+    // clang-format off
     const Case cases[] = {
         {"a triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true, 3},
         {"first triangle on a line, second not", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, true, 4},
@@ -167,6 +174,7 @@ TEST(FaceFanTest, FanHasAreaLooksOnlyAsFarAsItMust) {
         {"below six decimals", {{0, 0, 0}, {1e-7, 0, 0}, {0, 1e-7, 0}}, false, 3},
         {"two corners", {{0, 0, 0}, {1, 0, 0}}, false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::size_t asked = 0;
         const bool area = FanHasArea(c.points.size(), [&](std::size_t corner) {

@@ -54,8 +54,7 @@ Written WriteGeometry(const SceneModel& model, const ExportSettings& settings = 
     const std::string path = dir.File("man.inc");
     Written result;
     OutputFile out(path);
-    WriteGeometryInclude(out, model, settings, "man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"),
-                         result.log);
+    WriteGeometryInclude(out, model, settings, "man_mat.inc", MakeExportIdentifiers(model, "/in/man.obj"), result.log);
     out.Finish();
     out.Commit();
     result.file = test::ReadFile(path);
@@ -78,6 +77,7 @@ TEST(GeometryWriterTest, TriangleLines) {
         std::vector<Corner> corners;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"flat triangle with texture coordinates", true, {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}},
          {"triangle {<0,1.5,-2>,<1,1.5,-2>,<1,0.25,-2>uv_vectors<0,0><1,0><1,1>}"}},
@@ -93,6 +93,7 @@ TEST(GeometryWriterTest, TriangleLines) {
         {"flat quad without anything", true, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}},
          {"triangle {<0,1.5,-2>,<1,1.5,-2>,<1,0.25,-2>}", "triangle {<0,1.5,-2><1,0.25,-2><0,0.25,-2>}"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModelBuilder b = ExampleQuad();
         b.Face(b.Run("g", "m"), c.corners);
@@ -133,7 +134,7 @@ TEST(GeometryWriterTest, FacesAreFannedAroundTheirFirstCorner) {
 
 TEST(GeometryWriterTest, VectorsUseTheOneNumberFormat) {
     // Each vertex's text is made once for all its corners; it must read as the output's Real does.
-    const float values[] = {-0.0000001f, 0.1f, -2.0f, 1.0f / 3, 0.0000005f, -0.0000005f,
+    const float values[] = {-0.0000001f, 0.1f,  -2.0f,   1.0f / 3,    0.0000005f, -0.0000005f,
                             123456.789f, 1e10f, -1e-30f, 16777216.0f, 0.9999996f};
     ModelBuilder b;
     b.model.TexCoordList = {{0, 0}};
@@ -198,7 +199,10 @@ struct RunCase {
 
 ModelBuilder ModelOfRuns(const std::vector<RunCase>& runs) {
     ModelBuilder b;
-    b.model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0},
+    b.model.VertexList = {{0, 0, 0},
+                          {1, 0, 0},
+                          {1, 1, 0},
+                          {2, 0, 0},
                           // nonzero area as floats, zero once written: the third corner reads as <0,0,0>
                           {0.0000001f, 0.0000004f, 0.0000002f}};
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -214,6 +218,7 @@ const std::vector<Corner> kFlatAfterFormatting = {{1, 0, 0}, {2, 0, 0}, {5, 0, 0
 const std::vector<Corner> kRepeatedCorner = {{1, 0, 0}, {2, 0, 0}, {1, 0, 0}};
 
 TEST(GeometryWriterTest, RunsWithoutKeptTrianglesAreLeftOut) {
+    // clang-format off
     const RunCase cases[] = {
         {"no faces", {}, false},
         {"one and two corners", {{{1, 0, 0}}, {{1, 0, 0}, {2, 0, 0}}, {}}, false},
@@ -223,6 +228,7 @@ TEST(GeometryWriterTest, RunsWithoutKeptTrianglesAreLeftOut) {
         {"a fan whose second triangle has area", {{{1, 0, 0}, {2, 0, 0}, {4, 0, 0}, {3, 0, 0}}}, true},
         {"one good face among empty ones", {{{1, 0, 0}}, kCollinear, kGoodTriangle}, true},
     };
+    // clang-format on
     for (const RunCase& c : cases) {
         // Each case between two good runs, so the union stays and only the case's lines can go.
         const std::vector<RunCase> runs = {{"", {kGoodTriangle}, true}, c, {"", {kGoodTriangle}, true}};
@@ -259,6 +265,7 @@ TEST(GeometryWriterTest, UnionDependsOnTheRunsWritten) {
     };
     const RunCase good = {"", {kGoodTriangle}, true};
     const RunCase empty = {"", {}, false};
+    // clang-format off
     const Case cases[] = {
         {"no runs", {}, {"#declare man=", "union {}"}},
         {"only empty runs", {empty, {"", {kFlatAfterFormatting}, false}}, {"#declare man=", "union {}"}},
@@ -268,6 +275,7 @@ TEST(GeometryWriterTest, UnionDependsOnTheRunsWritten) {
          {good, good},
          {"#declare man=", "union {", "object{run_1 material{m1mat}}", "object{run_2 material{m2mat}}", "}"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Written written = WriteGeometry(ModelOfRuns(c.runs).model);
         EXPECT_EQ(Assembly(written.file), c.assembly) << c.what;
@@ -280,7 +288,8 @@ TEST(GeometryWriterTest, ModelWithoutRunsStillParses) {
     EXPECT_EQ(written.file, Crlf("//geometry list\n"
                                  "//This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.\n"
                                  "//By Corvane\n") +
-                                "//email: " + kAuthorEmail + Crlf("\n#include \"man_mat.inc\"\n#declare man=\nunion {}\n"));
+                                "//email: " + kAuthorEmail +
+                                Crlf("\n#include \"man_mat.inc\"\n#declare man=\nunion {}\n"));
     EXPECT_TRUE(written.log.Texts().empty());
 }
 
@@ -299,10 +308,10 @@ TEST(GeometryWriterTest, RunsSharingANameKeepTheirOwnFacesAndIdentifiers) {
         ExportSettings settings;
         settings.Mesh2 = mesh2;
         const Written written = WriteGeometry(b.model, settings);
-        EXPECT_EQ(Assembly(written.file),
-                  (std::vector<std::string>{"#declare man=", "union {", "object{cut_name material{skinmat}}",
-                                            "object{hat material{feltmat}}", "object{cut_name_2 material{hairmat}}",
-                                            "}"}));
+        EXPECT_EQ(
+            Assembly(written.file),
+            (std::vector<std::string>{"#declare man=", "union {", "object{cut_name material{skinmat}}",
+                                      "object{hat material{feltmat}}", "object{cut_name_2 material{hairmat}}", "}"}));
         if (mesh2) continue;
         const std::size_t start = written.file.find("#declare cut_name=mesh{");
         ASSERT_NE(start, std::string::npos);
@@ -346,6 +355,7 @@ TEST(GeometryWriterTest, MaterialIncludeIsNamedFromTheScenesFolderWithItsQuotesE
         std::string_view materialInclude;
         std::string_view line;
     };
+    // clang-format off
     const Case cases[] = {
         {"/home/u/out/man.pov", "/home/u/out/man_mat.inc", "#include \"man_mat.inc\""},
         {"man.pov", "man_mat.inc", "#include \"man_mat.inc\""},
@@ -355,6 +365,7 @@ TEST(GeometryWriterTest, MaterialIncludeIsNamedFromTheScenesFolderWithItsQuotesE
         {"/home/u/scene/man.pov", "/home/u/materials/man_mat.inc", "#include \"../materials/man_mat.inc\""},
         {"/home/u/man.pov", "/home/u/inc/a \"b\"/man_mat.inc", "#include concat(\"inc/a \\\"b\\\"/man_mat.inc\")"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         test::TempDir dir;
         OutputFile out(dir.File("man.inc"));
@@ -375,6 +386,7 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         bool smooth;
         bool fails;
     };
+    // clang-format off
     const Case cases[] = {
         {"vertex 0", {{1, 0, 0}, {0, 0, 0}, {3, 0, 0}}, true, true},
         {"vertex past the end", {{1, 0, 0}, {2, 0, 0}, {5, 0, 0}}, true, true},
@@ -386,6 +398,7 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         {"normals on later corners only are not read", {{1, 0, 0}, {2, 0, 7}, {3, 0, 7}}, true, false},
         {"bad vertex in a face without triangles", {{1, 0, 0}, {9, 0, 0}}, true, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModelBuilder b = ExampleQuad();
         const std::uint32_t run = b.Run("g", "m");
@@ -399,9 +412,8 @@ TEST(GeometryWriterTest, IndexNamingNoEntryStopsTheExport) {
         MemoryLog log;
         const ExportIdentifiers names = MakeExportIdentifiers(b.model, "man.obj");
         if (c.fails) {
-            const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
-                WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log);
-            });
+            const KestrinError error = test::ExpectError(
+                ErrorKind::Write, [&] { WriteGeometryInclude(out, b.model, settings, "man_mat.inc", names, log); });
             EXPECT_EQ(error.File(), path) << c.what;
             EXPECT_NE(error.Message().find("index"), std::string::npos) << c.what << ": " << error.Message();
             EXPECT_NE(error.Message().find("face 2"), std::string::npos) << c.what << ": " << error.Message();

@@ -45,6 +45,7 @@ SceneModel ModelOf(const CollisionCase& c) {
 TEST(IdentifierCollisionTest, DistinctNamesGetDistinctIdentifiers) {
     const std::string a100(100, 'a');
     const std::string b254(254, 'b');
+    // clang-format off
     const CollisionCase cases[] = {
         {"umlauts: every byte above 127 gives _",
          {{"\xC3\x84pfel", ""}, {"\xC3\x96pfel", ""}},
@@ -107,6 +108,7 @@ TEST(IdentifierCollisionTest, DistinctNamesGetDistinctIdentifiers) {
          {b254, std::string(253, 'b') + "_2", std::string(255, 'c')},
          {"mmat", "mmat", "mmat"}},
     };
+    // clang-format on
     for (const CollisionCase& c : cases) {
         SCOPED_TRACE(c.what);
         const ExportIdentifiers names = MakeExportIdentifiers(ModelOf(c), "/m/man.obj");
@@ -129,10 +131,11 @@ TEST(IdentifierCollisionTest, EachSuffixIsToldOnceInTheLog) {
         model.MaterialList.push_back(material);
     }
     model.GroupList = {{"cut", "skin_001"}, {"cut", "skin_001"}};
-    EXPECT_EQ(MakeExportIdentifiers(model, "/m/man.obj").notes,
-              (std::vector<std::string>{
-                  "Material skin:001 gets the identifier skin_001mat_2: skin_001mat is taken by another material or group",
-                  "Group cut gets the identifier cut_2: cut is taken by another material or group"}));
+    EXPECT_EQ(
+        MakeExportIdentifiers(model, "/m/man.obj").notes,
+        (std::vector<std::string>{
+            "Material skin:001 gets the identifier skin_001mat_2: skin_001mat is taken by another material or group",
+            "Group cut gets the identifier cut_2: cut is taken by another material or group"}));
     model.MaterialList.resize(1);
     model.GroupList.resize(1);
     EXPECT_TRUE(MakeExportIdentifiers(model, "/m/man.obj").notes.empty());
@@ -185,8 +188,9 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
     // Each material's red component tells it apart.
     const char* const reds[] = {"0.11", "0.12", "0.13", "0.14", "0.15", "0.16",
                                 "0.17", "0.18", "0.19", "0.21", "0.22", "0.23"};
-    const char* const materialNames[] = {"\xC3\x84pfel", "\xC3\x96pfel", "skin.001", "skin_001", "Skin", long1.c_str(),
-                                         long2.c_str(),  "a",        "a_1",      "a.1",      "mat",  p96Material.c_str()};
+    const char* const materialNames[] = {"\xC3\x84pfel", "\xC3\x96pfel", "skin.001",    "skin_001",
+                                         "Skin",         long1.c_str(),  long2.c_str(), "a",
+                                         "a_1",          "a.1",          "mat",         p96Material.c_str()};
     std::string mtl;
     std::string obj = "mtllib parts.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
     for (std::size_t i = 0; i < std::size(materialNames); ++i) {

@@ -33,9 +33,10 @@ std::string WriteMaterial(const MaterialRecord& material) {
 }
 
 const std::string kHeader = Crlf(
-    "//materials list\n"
-    "//This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.\n"
-    "//By Corvane\n") + "//email: " + kAuthorEmail + "\r\n";
+                                "//materials list\n"
+                                "//This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.\n"
+                                "//By Corvane\n") +
+                            "//email: " + kAuthorEmail + "\r\n";
 
 MaterialRecord Skin() {
     MaterialRecord skin;
@@ -69,9 +70,7 @@ std::string LineStartingWith(const std::string& block, std::string_view prefix) 
     return block.substr(start, block.find("\r\n", start) - start);
 }
 
-TEST(MaterialWriterTest, EmptyListGivesTheHeaderOnly) {
-    EXPECT_EQ(WriteMaterials(SceneModel{}), kHeader);
-}
+TEST(MaterialWriterTest, EmptyListGivesTheHeaderOnly) { EXPECT_EQ(WriteMaterials(SceneModel{}), kHeader); }
 
 TEST(MaterialWriterTest, TexturedSkinWithBumpMap) {
     EXPECT_EQ(WriteMaterial(TexturedSkin()),
@@ -111,12 +110,14 @@ TEST(MaterialWriterTest, BlendingRule) {
         bool colourLayer;
         std::string_view imageTail;
     };
+    // clang-format off
     const Case cases[] = {
         {0.0f, 1, true, "transmit all 0 filter all 0.7} } "},
         {0.3f, 1, false, "transmit all 0.3 filter all 0} } "},  // transparent: as if not blended
         {0.0f, 0, false, "transmit all 0 filter all 0} } "},
         {0.3f, 0, false, "transmit all 0.3 filter all 0} } "},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MaterialRecord material = TexturedSkin();
         material.HasBump = 0;
@@ -143,6 +144,7 @@ TEST(MaterialWriterTest, BumpSizeHasFourDecimalsInSevenCharacters) {
         float size;
         std::string_view text;
     };
+    // clang-format off
     const Case cases[] = {
         {0.5f, " 0.5000"},   {1.0f, " 1.0000"},    {10.0f, "10.0000"},     {12.25f, "12.2500"},
         {150.0f, "150.0000"}, {0.0f, " 0.0000"},   {0.12345f, " 0.1235"},  {-0.5f, "-0.5000"},
@@ -150,6 +152,7 @@ TEST(MaterialWriterTest, BumpSizeHasFourDecimalsInSevenCharacters) {
         {1234.5678f, "1234.5677"},  // the float's own value, 1234.5677490234375
         {1e10f, "10000000000.0000"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MaterialRecord material = TexturedSkin();
         material.BumpSize = c.size;
@@ -164,6 +167,7 @@ TEST(MaterialWriterTest, MapsAreNamedByBaseName) {
         std::string_view file;
         std::string_view baseName;
     };
+    // clang-format off
     const Case cases[] = {
         {"skin.jpg", "skin"},
         {"C:\\maps\\skin.old.jpg", "skin.old"},
@@ -174,6 +178,7 @@ TEST(MaterialWriterTest, MapsAreNamedByBaseName) {
         {"v1.2/skin", "v1"},
         {"skin", "skin"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MaterialRecord material = TexturedSkin();
         material.TextureFile = c.file;
@@ -229,6 +234,7 @@ TEST(MaterialWriterTest, FinishLine) {
         std::uint8_t metallic;
         std::string_view line;
     };
+    // clang-format off
     const Case cases[] = {
         {{0.2f, 0.5f, 0.8f}, 0.05f, {0, 0, 0}, 0, 0,
          "finish {specular 0.5 roughness 0.05 ambient rgb <0,0,0> reflection{0}}"},
@@ -239,6 +245,7 @@ TEST(MaterialWriterTest, FinishLine) {
         {{1, 1, 1}, 0.05f, {0.1f, 0.2f, 0.3f}, 1, 1,
          "finish {specular 1 roughness 0.05 ambient rgb <0.1,0.2,0.3> reflection{1 metallic}}"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MaterialRecord material = Skin();
         material.Specular = c.specular;

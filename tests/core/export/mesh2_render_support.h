@@ -31,7 +31,6 @@ inline ExportSettings ObliqueView() {
     return settings;
 }
 
-
 struct Image {
     int width = 0;
     int height = 0;
@@ -45,7 +44,8 @@ struct Render {
     // POV-Ray 3.7 calls its missing-gamma warning a "Possible Parse Error".
     bool Parsed() const {
         std::size_t errors = 0;
-        for (std::size_t at = output.find("Parse Error"); at != std::string::npos; at = output.find("Parse Error", at + 1)) {
+        for (std::size_t at = output.find("Parse Error"); at != std::string::npos;
+             at = output.find("Parse Error", at + 1)) {
             ++errors;
         }
         std::size_t possible = 0;
@@ -55,7 +55,10 @@ struct Render {
         }
         return exitCode == 0 && !image.rgb.empty() && errors == possible;
     }
-    bool Warned() const { return output.find("Parse Warning") != std::string::npos || output.find("Possible Parse Error") != std::string::npos; }
+    bool Warned() const {
+        return output.find("Parse Warning") != std::string::npos ||
+               output.find("Possible Parse Error") != std::string::npos;
+    }
 };
 
 // Binary PPM as POV-Ray's +FP writes it: "P6", comment lines, width, height, 255, pixels.
@@ -65,7 +68,9 @@ inline Image ReadPpm(const std::string& bytes) {
     int fields[4] = {0, 0, 0, 0};
     for (int field = 0; field < 4; ++field) {
         for (;;) {
-            while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t')) ++at;
+            while (at < bytes.size() &&
+                   (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t'))
+                ++at;
             if (at < bytes.size() && bytes[at] == '#') {
                 while (at < bytes.size() && bytes[at] != '\n') ++at;
                 continue;
@@ -111,8 +116,8 @@ inline Render RenderScene(const std::string& folder, const std::string& sceneNam
 }
 
 struct ImageDifference {
-    int largest = 0;                // over all channels
-    double differingFraction = 0;   // of the pixels, those with any channel off by more than 2
+    int largest = 0;               // over all channels
+    double differingFraction = 0;  // of the pixels, those with any channel off by more than 2
 };
 
 inline ImageDifference Compare(const Image& a, const Image& b) {
@@ -125,7 +130,8 @@ inline ImageDifference Compare(const Image& a, const Image& b) {
     std::size_t differing = 0;
     for (std::size_t pixel = 0; pixel < a.rgb.size(); pixel += 3) {
         int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int{a.rgb[pixel + c]} - int{b.rgb[pixel + c]}));
+        for (std::size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int{a.rgb[pixel + c]} - int{b.rgb[pixel + c]}));
         difference.largest = std::max(difference.largest, worst);
         if (worst > 2) ++differing;
     }

@@ -123,9 +123,10 @@ LightTable OneLight() {
 
 test::Render Convert(const test::TempDir& dir, const Conversion& conversion) {
     test::WriteFile(dir.File("dome.obj"), conversion.objText);
-    test::WriteFile(dir.File("dome.mtl"), "newmtl Skin\nKd 0.8 0.6 0.5\nKs 0.3 0.3 0.3\n"
-                                          "newmtl Cloth\nKd 0.3 0.5 0.8\nKs 0.6 0.6 0.6\nNs 40\n"
-                                          "newmtl Patch\nKd 1 1 1\nmap_Kd patch.ppm\n");
+    test::WriteFile(dir.File("dome.mtl"),
+                    "newmtl Skin\nKd 0.8 0.6 0.5\nKs 0.3 0.3 0.3\n"
+                    "newmtl Cloth\nKd 0.3 0.5 0.8\nKs 0.6 0.6 0.6\nNs 40\n"
+                    "newmtl Patch\nKd 1 1 1\nmap_Kd patch.ppm\n");
     WriteTexture(dir.File("patch.ppm"));
     SceneModel model;
     MemoryLog log;
@@ -144,8 +145,7 @@ test::Render Convert(const test::TempDir& dir, const Conversion& conversion) {
 std::string Describe(const test::Render& render, const test::TempDir& dir) {
     std::string text = "exit ";
     AppendInteger(text, render.exitCode);
-    return text + "\n--- POV-Ray said:\n" + render.output +
-           "\n--- dome.inc:\n" + test::ReadFile(dir.File("dome.inc"));
+    return text + "\n--- POV-Ray said:\n" + render.output + "\n--- dome.inc:\n" + test::ReadFile(dir.File("dome.inc"));
 }
 
 TEST(Mesh2RenderTest, Mesh2RendersAsTheMeshOfTriangles) {
@@ -156,11 +156,13 @@ TEST(Mesh2RenderTest, Mesh2RendersAsTheMeshOfTriangles) {
         bool computeNormals;
         const char* scale;
     };
+    // clang-format off
     const Case cases[] = {
         {"smooth, mixed runs", true, false, "1"},
         {"flat", false, false, "1"},
         {"computed normals under a mirroring, non-uniform scale", true, true, "-1.5"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Conversion conversion{DomeObj(true, true), DomeView()};
@@ -224,11 +226,13 @@ TEST(Mesh2RenderTest, CompactFormRendersAsTheListedForm) {
         bool sharedTexCoords;
         const char* scale;  // of the model and the camera's position alike, for numbers of many digits
     };
+    // clang-format off
     const Case cases[] = {
         {"smooth, mixed runs", true, false, "1"},
         {"flat, mixed runs", false, false, "1"},
         {"texture vertices shared by vertices, large coordinates", true, true, "37.5"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string obj = DomeObj(true, true);
@@ -257,13 +261,15 @@ TEST(Mesh2RenderTest, CompactFormRendersAsTheListedForm) {
             // Where every corner has a texture vertex the corner list is shorter.
             const auto count = [](const std::string& text) {
                 std::size_t found = 0;
-                for (std::size_t at = text.find("uv_indices"); at != std::string::npos; at = text.find("uv_indices", at + 1)) ++found;
+                for (std::size_t at = text.find("uv_indices"); at != std::string::npos;
+                     at = text.find("uv_indices", at + 1))
+                    ++found;
                 return found;
             };
             EXPECT_LT(count(compactText), count(listedText));
         }
-        EXPECT_EQ(compact.image.rgb, listed.image.rgb) << "largest difference "
-                                                       << test::Compare(listed.image, compact.image).largest;
+        EXPECT_EQ(compact.image.rgb, listed.image.rgb)
+            << "largest difference " << test::Compare(listed.image, compact.image).largest;
         // Not an empty picture: the dome's own colours are there.
         std::vector<std::uint8_t> seen(compact.image.rgb.begin(), compact.image.rgb.end());
         std::sort(seen.begin(), seen.end());

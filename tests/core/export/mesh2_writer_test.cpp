@@ -120,6 +120,7 @@ TEST(Mesh2WriterTest, MixedRunsKeepEachFacesShading) {
         std::vector<std::string> expected;
     };
     // Flat triangle first in the file, a smooth one, and a face without texture vertices.
+    // clang-format off
     const Case cases[] = {
         {"smooth faces first, flat ones without normal indices, <0,0> where a face has no uv", true,
          {"#declare mixed=mesh2{", "vertex_vectors { 5,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<0.5,3,0>", "}",
@@ -131,6 +132,7 @@ TEST(Mesh2WriterTest, MixedRunsKeepEachFacesShading) {
           "uv_vectors { 4,", "<0,0>,<1,0>,<1,1>,<0,0>", "}", "face_indices { 3,", "<0,1,2>,<0,2,3>,<3,2,4>", "}",
           "uv_indices { 3,", "<0,1,2>,<0,2,0>,<3,3,3>", "}", "uv_mapping", "}"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModelBuilder b = HouseAndRoof();
         const std::uint32_t run = b.Run("mixed", "brick");
@@ -187,6 +189,7 @@ TEST(Mesh2WriterTest, CompactFormListsTheRunsCornersWhereThatIsShorter) {
         std::vector<std::string> expected;
     };
     // Two quads side by side whose corners share texture vertices, so the lists need uv_indices.
+    // clang-format off
     const Case cases[] = {
         {"smooth: one list of corners", true, false,
          {"#declare strip=mesh2{", "vertex_vectors { 6,", "<0,0,0>,<1,0,0>,<1,1,0>,<0,1,0>,<2,0,0>,<2,1,0>", "}",
@@ -204,6 +207,7 @@ TEST(Mesh2WriterTest, CompactFormListsTheRunsCornersWhereThatIsShorter) {
           "face_indices { 5,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>,<3,2,6>", "}",
           "normal_indices { 4,", "<0,1,2>,<0,2,3>,<1,4,5>,<1,5,2>", "}", "uv_mapping", "}"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModelBuilder b;
         b.model.VertexList = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0.5f, 3, 0}};
@@ -220,14 +224,17 @@ TEST(Mesh2WriterTest, CompactFormListsTheRunsCornersWhereThatIsShorter) {
     // cost more than the lists, which stay.
     ModelBuilder cube;
     for (int i = 0; i < 8; ++i) {
-        cube.model.VertexList.push_back({static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1), static_cast<float>(i >> 2)});
+        cube.model.VertexList.push_back(
+            {static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1), static_cast<float>(i >> 2)});
     }
     cube.model.NormalList = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
     cube.model.TexCoordList = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const std::uint32_t run = cube.Run("dice", "m");
     const int sides[6][4] = {{1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 3, 4, 2}, {5, 6, 8, 7}};
     for (int side = 0; side < 6; ++side) {
-        cube.Face(run, {{sides[side][0], 1, side + 1}, {sides[side][1], 2, side + 1}, {sides[side][2], 3, side + 1},
+        cube.Face(run, {{sides[side][0], 1, side + 1},
+                        {sides[side][1], 2, side + 1},
+                        {sides[side][2], 3, side + 1},
                         {sides[side][3], 4, side + 1}});
     }
     const std::vector<std::string> block = Block(WriteGeometry(cube.model, true).file, "dice");
@@ -256,7 +263,8 @@ TEST(Mesh2WriterTest, TenItemsALine) {
     ModelBuilder b;
     const std::uint32_t run = b.Run("strip", "m");
     // Twelve vertices in a zigzag: ten triangles.
-    for (int i = 0; i < 12; ++i) b.model.VertexList.push_back({static_cast<float>(i / 2), static_cast<float>(i % 2), 0});
+    for (int i = 0; i < 12; ++i)
+        b.model.VertexList.push_back({static_cast<float>(i / 2), static_cast<float>(i % 2), 0});
     for (int i = 1; i <= 10; ++i) b.Face(run, {{i, 0, 0}, {i + 1, 0, 0}, {i + 2, 0, 0}});
     const std::vector<std::string> block = Block(WriteGeometry(b.model, true).file, "strip");
     ASSERT_GE(block.size(), 8u);
@@ -293,11 +301,13 @@ TEST(Mesh2WriterTest, RunsAssemblyAndLogAsTheMeshForm) {
 }
 
 TEST(Mesh2WriterTest, AnIndexThatNamesNoEntryStopsTheExport) {
+    // clang-format off
     const Corner badCorners[][3] = {
         {{2, 0, 0}, {3, 0, 0}, {99, 0, 0}},  // vertex
         {{2, 0, 1}, {3, 0, 7}, {4, 0, 1}},   // normal
         {{2, 1, 0}, {3, 0, 0}, {4, 1, 0}},   // texture vertex left out by a later corner
     };
+    // clang-format on
     for (const auto& corners : badCorners) {
         ModelBuilder b = HouseAndRoof();
         b.FaceFlaggedByFirstCorner(b.Run("house", "brick"), {corners[0], corners[1], corners[2]});

@@ -30,7 +30,8 @@ test::Render RenderHair(const test::TempDir& dir, const std::string& lines) {
     clear[17] = 8;
     for (int pixel = 0; pixel < 4; ++pixel) clear += std::string("\x00\xFF\x00\x00", 4);
     test::WriteFile(dir.File("clear.tga"), clear);
-    test::WriteFile(dir.File("bumps.ppm"), std::string("P6\n2 2\n255\n\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF", 23));
+    test::WriteFile(dir.File("bumps.ppm"),
+                    std::string("P6\n2 2\n255\n\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF", 23));
     OutputFileNames names;
     names.obj = dir.File("hair.obj");
     names.pov = dir.File("hair.pov");

@@ -41,11 +41,13 @@ TEST(NormalsTest, ComputedNormalsPointWhereTheFilesOwnDo) {
         const char* face;  // four corners of the quad, as OBJ vertex lines
         const char* normal;
     };
+    // clang-format off
     const Case cases[] = {
         {"facing +z", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n", "vn 0 0 1\n"},
         {"facing -x", "v 0 0 0\nv 0 0 1\nv 0 1 1\nv 0 1 0\n", "vn -1 0 0\n"},
         {"tilted, facing up and back", "v 0 0 0\nv 1 0 0\nv 1 0.8 -0.6\nv 0 0.8 -0.6\n", "vn 0 0.6 0.8\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         test::TempDir dir;
         test::WriteFile(dir.File("with.obj"), std::string(c.face) + c.normal + "f 1//1 2//1 3//1 4//1\n");
@@ -74,7 +76,7 @@ TEST(NormalsTest, VertexNormalsAreAreaWeightedAndZeroWhereNoAreaIs) {
     AddFace(model, {{10, 0, 0}, {11, 0, 0}, {12, 0, 0}});
     AddFace(model, {{10, 0, 0}, {12, 0, 0}, {11, 0, 0}});
     AddFace(model, {{2, 0, 0}, {99, 0, 0}, {3, 0, 0}});  // names no vertex: adds nothing
-    AddFace(model, {{7, 0, 0}, {8, 0, 0}});               // no triangle
+    AddFace(model, {{7, 0, 0}, {8, 0, 0}});              // no triangle
 
     SceneModel bigAlone = model, smallAlone = model;
     bigAlone.FaceList.resize(1);
@@ -101,6 +103,7 @@ TEST(NormalsTest, TheScaleTurnsNormalsByItsInverseTranspose) {
         bool keepsNormals;
     };
     const double r = std::sqrt(0.5);
+    // clang-format off
     const Case cases[] = {
         {"no scale: brought to unit length", {1, 1, 1}, {0, 0, 2}, {0, 0, 1}, true},
         {"uniform", {3, 3, 3}, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}, true},
@@ -114,6 +117,7 @@ TEST(NormalsTest, TheScaleTurnsNormalsByItsInverseTranspose) {
         {"zero normal", {2, 1, 1}, {0, 0, 0}, {0, 0, 0}, false},
         {"tiny normal", {1, 1, 1}, {1e-30f, 0, 1e-30f}, {static_cast<float>(r), 0, static_cast<float>(r)}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         GeometryTransform transform;
         transform.Scale = c.scale;
@@ -168,6 +172,7 @@ TEST(NormalsTest, ReadNormalsTurnOnlyWhenTheScaleIsNotUniformAndPositive) {
         const char* scale[3];
         const char* line;
     };
+    // clang-format off
     const Case cases[] = {
         {{"1.0", "1.0", "1.0"}, "smooth_triangle {<0,0,0>,<0,3,4>,<0,0,1>,<0,3,4>,<0,1,0>,<0,3,4>}"},
         {{"2", "2", "2"}, "smooth_triangle {<0,0,0>,<0,3,4>,<0,0,2>,<0,3,4>,<0,2,0>,<0,3,4>}"},
@@ -177,6 +182,7 @@ TEST(NormalsTest, ReadNormalsTurnOnlyWhenTheScaleIsNotUniformAndPositive) {
         // The normal (0,1,0) of a face in x = 0 loses its only direction: written flat, not as <0,0,0>.
         {{"0", "1", "1"}, "triangle {<0,0,0>,<0,0,1>,<0,1,0>}"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale[0] + std::string(",") + c.scale[1] + "," + c.scale[2]);
         const bool flattened = std::string(c.scale[0]) == "0";
@@ -194,8 +200,8 @@ TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
     SceneModel model;
     // A roof of two faces meeting at the ridge 2-3, which has normals of its own on one face only,
     // and a sheet made of one triangle on both sides, whose computed normals cancel out.
-    model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1},
-                        {5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
+    model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0},
+                        {2, 0, 1}, {5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
     model.NormalList = {{0, 0, 7}};
     model.MaterialList.resize(1);
     model.MaterialList[0].Name = "m";

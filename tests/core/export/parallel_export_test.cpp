@@ -55,7 +55,8 @@ Converted Convert(SceneModel model, const std::string& obj, const ExportSettings
         result.error = error.what();
     }
     for (const LoggedLine& line : log.Lines()) {
-        result.log.push_back(std::to_string(line.color.red) + "," + std::to_string(line.color.green) + "," + std::to_string(line.color.blue) + " " + line.text);
+        result.log.push_back(std::to_string(line.color.red) + "," + std::to_string(line.color.green) + "," +
+                             std::to_string(line.color.blue) + " " + line.text);
     }
     for (const auto& entry : fs::directory_iterator(folder)) {
         result.files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
@@ -105,7 +106,8 @@ protected:
         Model dealt{"figure dealt to 60 runs", figure, models_->front().loaded};
         dealt.loaded.GroupList.resize(60);
         for (std::size_t g = 0; g < dealt.loaded.GroupList.size(); ++g) {
-            dealt.loaded.GroupList[g] = {"dealt_" + std::to_string(g), dealt.loaded.MaterialList[g % dealt.loaded.MaterialList.size()].Name};
+            dealt.loaded.GroupList[g] = {"dealt_" + std::to_string(g),
+                                         dealt.loaded.MaterialList[g % dealt.loaded.MaterialList.size()].Name};
         }
         for (std::size_t f = 0; f < dealt.loaded.FaceList.size(); ++f) {
             dealt.loaded.FaceList[f].Group = static_cast<std::uint32_t>(f % 60);
@@ -133,8 +135,8 @@ protected:
         }
         models_->push_back(oneRunSeams);
 
-        for (const std::string& obj : {std::string(KESTRIN_SAMPLES) + "/figure.obj",
-                                      std::string(KESTRIN_TEST_DATA) + "/corpus/ngon/ngon.obj"}) {
+        for (const std::string& obj :
+             {std::string(KESTRIN_SAMPLES) + "/figure.obj", std::string(KESTRIN_TEST_DATA) + "/corpus/ngon/ngon.obj"}) {
             models_->push_back({fs::path(obj).filename().string(), obj, Load(obj)});
         }
     }
@@ -167,6 +169,7 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
         bool computeNormals;
         bool listed = false;
     };
+    // clang-format off
     const Form forms[] = {
         {"mesh", false, true, false},
         {"mesh2", true, true, false},
@@ -176,6 +179,7 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
         {"computed normals", false, true, true},
         {"computed normals, mesh2", true, true, true},
     };
+    // clang-format on
     for (const Model& model : *models_) {
         for (const Form& form : forms) {
             ExportSettings settings;
@@ -225,6 +229,7 @@ TEST_F(ParallelExport, AFailureUnderTheWorkersLeavesNothingBehind) {
         ExportOptions options;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"bad vertex index", &badIndex, false, {}, "vertex index 999999 names no entry"},
         {"bad vertex index, mesh2", &badIndex, true, {}, "vertex index 999999 names no entry"},
@@ -233,6 +238,7 @@ TEST_F(ParallelExport, AFailureUnderTheWorkersLeavesNothingBehind) {
         {"full disk in the geometry include", &figure.loaded, false, fullGeometry, "Cannot write file"},
         {"full disk in the UDO file", &figure.loaded, false, fullUdo, "Cannot write file"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ExportSettings settings;
         settings.Mesh2 = c.mesh2;

@@ -84,7 +84,7 @@ TEST(Pov37RenderTest, ColoursAndPicturesLookAsInLegacyMode) {
     KESTRIN_REQUIRE_POVRAY(povray);
     MaterialRecord plain = Material("Plain", {0.5f, 0.2f, 0.8f}, {1, 1, 1});
     MaterialRecord dim = Material("Dim", {0.9f, 0.7f, 0.3f}, {0.6f, 0.6f, 0.6f});  // ambient colour times pigment
-    MaterialRecord ppm = Material("Ppm", {1, 1, 1}, {1, 1, 1});  // read as linear by 3.7 unless told
+    MaterialRecord ppm = Material("Ppm", {1, 1, 1}, {1, 1, 1});                    // read as linear by 3.7 unless told
     ppm.HasTexture = 1;
     ppm.TextureFile = "C:\\maps\\picture.ppm";
     ppm.TextureType = "ppm";

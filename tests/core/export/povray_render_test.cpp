@@ -23,7 +23,6 @@ extern char** environ;
 namespace kestrin {
 namespace {
 
-
 struct RenderResult {
     int exitCode = -1;
     std::string output;
@@ -33,7 +32,8 @@ struct RenderResult {
 RenderResult RunPovray(const std::string& folder, const std::string& sceneName) {
     RenderResult result;
     const std::string image = folder + "/render.png";
-    const test::PovrayRun run = test::RunPovrayIn(folder, {"+I" + sceneName, "+W32", "+H24", "-D", "-V", "+FN", "+O" + image, "+GA"});
+    const test::PovrayRun run =
+        test::RunPovrayIn(folder, {"+I" + sceneName, "+W32", "+H24", "-D", "-V", "+FN", "+O" + image, "+GA"});
     result.exitCode = run.exitCode;
     result.output = run.output;
     if (result.exitCode == 0 && access(image.c_str(), F_OK) != 0) {
@@ -53,9 +53,10 @@ std::vector<std::string> ErrorLines(const std::string& output) {
         if (end == std::string::npos) end = output.size();
         const std::string_view line(output.data() + begin, end - begin);
         begin = end + 1;
-        const bool parseError =
-            line.find("Parse Error") != std::string_view::npos && line.find("Possible Parse Error") == std::string_view::npos;
-        const bool fatal = line.find("Fatal") != std::string_view::npos && line.find("Fatal Stream") == std::string_view::npos;
+        const bool parseError = line.find("Parse Error") != std::string_view::npos &&
+                                line.find("Possible Parse Error") == std::string_view::npos;
+        const bool fatal =
+            line.find("Fatal") != std::string_view::npos && line.find("Fatal Stream") == std::string_view::npos;
         if (parseError || fatal) errors.emplace_back(line);
     }
     return errors;
@@ -249,17 +250,18 @@ Ns 10
 Kd 1 1 1
 map_Kd C:\textures\face.tga
 )");
-    test::WriteFile(scene.objName, "mtllib figure.mtl\r\n"
-                                   "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 0.5 1.5 0\r\nv 0.5 0.5 1\r\n"
-                                   "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\nvt 0 1\r\n"
-                                   "vn 0 0 1\r\nvn 0 0 -1\r\n"
-                                   "f 1/1/1 2/2/1 6/3/1\r\n"
-                                   "g torso\r\nusemtl Shirt\r\n"
-                                   "f 1/1/2 4/4/2 3/3/2 2/2/2\r\n"
-                                   "f -6/-4/-1 -5/-3/-1 -4/-2/-1 -2/-1/-1 -3/-1/-1\r\n"
-                                   "g head\r\nusemtl Face\r\n"
-                                   "f 3/1/1 5/2/1 4/3/1\r\n"
-                                   "f 2 3 6\r\n");
+    test::WriteFile(scene.objName,
+                    "mtllib figure.mtl\r\n"
+                    "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 0.5 1.5 0\r\nv 0.5 0.5 1\r\n"
+                    "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\nvt 0 1\r\n"
+                    "vn 0 0 1\r\nvn 0 0 -1\r\n"
+                    "f 1/1/1 2/2/1 6/3/1\r\n"
+                    "g torso\r\nusemtl Shirt\r\n"
+                    "f 1/1/2 4/4/2 3/3/2 2/2/2\r\n"
+                    "f -6/-4/-1 -5/-3/-1 -4/-2/-1 -2/-1/-1 -3/-1/-1\r\n"
+                    "g head\r\nusemtl Face\r\n"
+                    "f 3/1/1 5/2/1 4/3/1\r\n"
+                    "f 2 3 6\r\n");
     MemoryLog log;
     LoadObjFile(scene.objName, scene.model, log);
     AddLights(scene.lights, {1, 0});
@@ -274,6 +276,7 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
         const char* what;
         Scene (*make)(const test::TempDir&);
     };
+    // clang-format off
     const Case cases[] = {
         {"textured cube, axis, ground, sky, smooth, parallel, spot and type 2 lights", TexturedCubeWithEverything},
         {"flat, orthographic, no lights, transparent texture, bump only, flags without files",
@@ -282,6 +285,7 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
         {"no mesh left, object named like a colour, narrowest angle", NothingLeftToMesh},
         {"an OBJ file and its MTL library as the reader loads them", LoadedObjWithItsMtl},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -303,9 +307,11 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
         const std::vector<std::string> errors = ErrorLines(result.output);
         EXPECT_TRUE(result.exitCode == 0 && errors.empty())
             << "exit code " << result.exitCode << ", first error: " << (errors.empty() ? "" : errors.front())
-            << "exit code " << result.exitCode << "\n--- POV-Ray said:\n" << result.output
-            << "\n--- scene.pov:\n" << test::ReadFile(names.pov) << "\n--- scene_mat.inc:\n"
-            << test::ReadFile(names.materialInclude) << "\n--- scene.inc:\n" << test::ReadFile(names.geometryInclude);
+            << "exit code " << result.exitCode << "\n--- POV-Ray said:\n"
+            << result.output << "\n--- scene.pov:\n"
+            << test::ReadFile(names.pov) << "\n--- scene_mat.inc:\n"
+            << test::ReadFile(names.materialInclude) << "\n--- scene.inc:\n"
+            << test::ReadFile(names.geometryInclude);
     }
 }
 
@@ -318,12 +324,14 @@ TEST(PovrayRenderTest, SceneAndIncludesInDifferentFoldersRender) {
         const char* scene;
         const char* geometry;
         const char* material;
+        // clang-format off
     } cases[] = {
         {"three folders side by side", "scenes/a.pov", "geometry/a.inc", "materials/a_mat.inc"},
         {"includes below the scene, with blanks", "a.pov", "my parts/a.inc", "my parts/mats \"x\"/a_mat.inc"},
         {"the scene below the includes", "deep/er/a.pov", "a.inc", "deep/a_mat.inc"},
         {"the scene's folder through a link", "link/a.pov", "geometry/a.inc", "materials/a_mat.inc"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
@@ -349,7 +357,8 @@ TEST(PovrayRenderTest, SceneAndIncludesInDifferentFoldersRender) {
         const RenderResult result = RunPovray(sceneFolder, "a.pov");
         const std::vector<std::string> errors = ErrorLines(result.output);
         EXPECT_TRUE(result.exitCode == 0 && errors.empty())
-            << "exit code " << result.exitCode << "\n--- POV-Ray said:\n" << result.output << "\n--- a.pov:\n"
+            << "exit code " << result.exitCode << "\n--- POV-Ray said:\n"
+            << result.output << "\n--- a.pov:\n"
             << test::ReadFile(names.pov);
     }
 }

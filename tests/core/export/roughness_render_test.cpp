@@ -26,12 +26,14 @@ TEST(RoughnessRender, ALargeSpecularExponentGivesNoGlare) {
     for (const char* exponent : {"100", "101", "1000", "100000"}) {
         SCOPED_TRACE(exponent);
         test::TempDir dir;
-        test::WriteFile(dir.File("ball.mtl"), std::string("newmtl Red\nKd 0.6 0.1 0.1\nKs 1 1 1\nNs ") + exponent + "\n");
+        test::WriteFile(dir.File("ball.mtl"),
+                        std::string("newmtl Red\nKd 0.6 0.1 0.1\nKs 1 1 1\nNs ") + exponent + "\n");
         // A box seen corner on, lit from beside the camera.
-        test::WriteFile(dir.File("ball.obj"), "mtllib ball.mtl\nusemtl Red\n"
-                                              "v -1 -1 -1\nv 1 -1 -1\nv -1 1 -1\nv 1 1 -1\n"
-                                              "v -1 -1 1\nv 1 -1 1\nv -1 1 1\nv 1 1 1\n"
-                                              "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
+        test::WriteFile(dir.File("ball.obj"),
+                        "mtllib ball.mtl\nusemtl Red\n"
+                        "v -1 -1 -1\nv 1 -1 -1\nv -1 1 -1\nv 1 1 -1\n"
+                        "v -1 -1 1\nv 1 -1 1\nv -1 1 1\nv 1 1 1\n"
+                        "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
         SceneModel model;
         MemoryLog log;
         LoadObjFile(dir.File("ball.obj"), model, log);

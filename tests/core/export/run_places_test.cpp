@@ -17,10 +17,11 @@ TEST(RunPlacesTest, GivesEachEntryOnePlaceInFirstUseOrder) {
     struct Case {
         const char* label;
         std::size_t modelSize;
-        std::size_t first;  // where the run's entries start
-        std::size_t spread; // the span they are drawn from
+        std::size_t first;   // where the run's entries start
+        std::size_t spread;  // the span they are drawn from
         std::size_t uses;
     };
+    // clang-format off
     const Case cases[] = {
         {"together", 2'000'000, 500'000, 3'000, 9'000},
         {"spread over the model", 2'000'000, 0, 2'000'000, 5'000},
@@ -28,6 +29,7 @@ TEST(RunPlacesTest, GivesEachEntryOnePlaceInFirstUseOrder) {
         {"one entry", 10, 7, 1, 4},
         {"dense at the model's end", 1'000, 0, 1'000, 50'000},
     };
+    // clang-format on
     std::mt19937 random(7);
     RunPlaces places;
     for (const Case& c : cases) {

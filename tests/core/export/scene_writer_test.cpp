@@ -77,16 +77,17 @@ std::string LineAfter(const std::string& file, std::string_view prefix) {
     return file.substr(begin, file.find("\r\n", begin) - begin);
 }
 
-const std::string kDefaultCamera = Crlf({" ", "camera {", "        location <1,0,0>", "        look_at <-1,0,0>",
-                                         "        angle 15.13", "        translate <1,1,1>", "        rotate <0,0,0>",
-                                         "        rotate <0,45,0>", "        rotate <0,0,0>", "        scale 1",
-                                         "        }"});
+const std::string kDefaultCamera =
+    Crlf({" ", "camera {", "        location <1,0,0>", "        look_at <-1,0,0>", "        angle 15.13",
+          "        translate <1,1,1>", "        rotate <0,0,0>", "        rotate <0,45,0>", "        rotate <0,0,0>",
+          "        scale 1", "        }"});
 
 TEST(SceneWriterTest, NothingCheckedAndNoLightsGivesHeaderIncludesCameraAndTail) {
-    const std::string expected =
-        HeaderLines() +
-        Crlf({"#include \"man.inc\"", "#include \"colors.inc\"", "#include \"skies.inc\"", "#include \"textures.inc\""}) +
-        kDefaultCamera + Crlf({" ", "//Assembled object that is contained in man.inc", "object{man}"});
+    const std::string expected = HeaderLines() +
+                                 Crlf({"#include \"man.inc\"", "#include \"colors.inc\"", "#include \"skies.inc\"",
+                                       "#include \"textures.inc\""}) +
+                                 kDefaultCamera +
+                                 Crlf({" ", "//Assembled object that is contained in man.inc", "object{man}"});
     EXPECT_EQ(WriteScene(ExportSettings{}, LightTable{}), expected);
 }
 
@@ -108,8 +109,8 @@ TEST(SceneWriterTest, EveryOptionAddsItsBlockInOrder) {
               "cone{ <0,1,0> 1*0.2 <0,1.5,0> 0 texture {pigment { color red 0 green 1 blue 0 } } }",
               "cone{ <0,0,1> 1*0.2 <0,0,1.5> 0 texture {pigment { color red 0 green 0 blue 1 } } }", "}"}) +
         kDefaultCamera +
-        Crlf({" ", "//Floor", "plane{", "      <0,1,0>,0", "      texture{ pigment{color rgb <1,1,1> }} ", "     }", " ",
-              "//A clouded sky", "sky_sphere { S_Cloud2 }", " ", "//Assembled object that is contained in man.inc",
+        Crlf({" ", "//Floor", "plane{", "      <0,1,0>,0", "      texture{ pigment{color rgb <1,1,1> }} ", "     }",
+              " ", "//A clouded sky", "sky_sphere { S_Cloud2 }", " ", "//Assembled object that is contained in man.inc",
               "object{man}", "object{ axiso }"});
     EXPECT_EQ(WriteScene(settings, LightTable{}), expected);
 }
@@ -125,10 +126,10 @@ TEST(SceneWriterTest, OrthographicCameraHasNoAngleAndBoxesAreCopiedAsTyped) {
     settings.Camera.Elevation = " 30 ";
     settings.Camera.Roll = "0.0";
     settings.Camera.Scale = "250%";
-    const std::string expected = Crlf({" ", "camera {", "        orthographic", "        location <1,0,0>",
-                                       "        look_at <-1,0,0>", "        translate <1,5,,-2e1>",
-                                       "        rotate <0,0,ten>", "        rotate <0, 30 ,0>", "        rotate <0.0,0,0>",
-                                       "        scale 2.5", "        }"});
+    const std::string expected =
+        Crlf({" ", "camera {", "        orthographic", "        location <1,0,0>", "        look_at <-1,0,0>",
+              "        translate <1,5,,-2e1>", "        rotate <0,0,ten>", "        rotate <0, 30 ,0>",
+              "        rotate <0.0,0,0>", "        scale 2.5", "        }"});
     EXPECT_EQ(Block(WriteScene(settings, LightTable{}), " ", "        }"), expected);
 }
 
@@ -137,6 +138,7 @@ TEST(SceneWriterTest, CameraAngleFromApertureBox) {
         const char* aperture;
         const char* angle;
     };
+    // clang-format off
     const Case cases[] = {
         {"100", "15.13"}, {"50", "33.78"}, {"35", "49.34"}, {"-100", "15.13"},
         {"10", "172.74"},
@@ -146,6 +148,7 @@ TEST(SceneWriterTest, CameraAngleFromApertureBox) {
         // POV-Ray refuses angles from 180 on and below 0.
         {"9", "179.99"}, {"0.001", "179.99"}, {"436", "0.01"}, {"1000", "0.01"}, {"1e39", "0.01"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ExportSettings settings;
         settings.Camera.Aperture = c.aperture;
@@ -166,7 +169,8 @@ TEST(SceneWriterTest, CameraScaleIsTheBoxOverHundred) {
         const char* box;
         const char* scale;
     };
-    const Case cases[] = {{"100", "1"}, {"50", "0.5"}, {"1e3", "10"}, {"abc", "1"}, {"", "1"}, {"0", "0"}, {"-25", "-0.25"}};
+    const Case cases[] = {{"100", "1"}, {"50", "0.5"}, {"1e3", "10"},   {"abc", "1"},
+                          {"", "1"},    {"0", "0"},    {"-25", "-0.25"}};
     for (const Case& c : cases) {
         ExportSettings settings;
         settings.Camera.Scale = c.box;
@@ -214,16 +218,29 @@ TEST(SceneWriterTest, LightsFollowTheCameraInTableOrder) {
     lights.ReplaceAll(std::vector<LightRecord>{ParallelLight(), SpotLight(), unusedEntry});
     lights.ReplaceAll(std::vector<LightRecord>{ParallelLight(), SpotLight()});
 
-    const std::string expected =
-        kDefaultCamera + Crlf({"//Sun", "light_source {", "              <100,0,0>",
-                               "              color rgb <1,0.502,0>*0.75", "              parallel",
-                               "              point_at <-1,0,0>", "              rotate <0,0,-30>",
-                               "              rotate <0,-45,0>", "              rotate <0,0,0>", "        }", "//Lamp",
-                               "light_source {", "              <0,0,0>", "              color rgb <0.2,0.4,0.6>*1",
-                               "              spotlight", "              translate <1.25,0,2.1234568>",
-                               "              radius 40", "              falloff 70.13",
-                               "              point_at <0,-0.7071068,0.7071068>", "              shadowless", "        }",
-                               " ", "//Assembled object that is contained in man.inc"});
+    const std::string expected = kDefaultCamera + Crlf({"//Sun",
+                                                        "light_source {",
+                                                        "              <100,0,0>",
+                                                        "              color rgb <1,0.502,0>*0.75",
+                                                        "              parallel",
+                                                        "              point_at <-1,0,0>",
+                                                        "              rotate <0,0,-30>",
+                                                        "              rotate <0,-45,0>",
+                                                        "              rotate <0,0,0>",
+                                                        "        }",
+                                                        "//Lamp",
+                                                        "light_source {",
+                                                        "              <0,0,0>",
+                                                        "              color rgb <0.2,0.4,0.6>*1",
+                                                        "              spotlight",
+                                                        "              translate <1.25,0,2.1234568>",
+                                                        "              radius 40",
+                                                        "              falloff 70.13",
+                                                        "              point_at <0,-0.7071068,0.7071068>",
+                                                        "              shadowless",
+                                                        "        }",
+                                                        " ",
+                                                        "//Assembled object that is contained in man.inc"});
     const std::string file = WriteScene(ExportSettings{}, lights);
     EXPECT_EQ(file.substr(file.find(kDefaultCamera)), expected + "object{man}\r\n");
 }
@@ -254,7 +271,8 @@ TEST(SceneWriterTest, NonFiniteWrittenValueIsRefusedNamingTheField) {
         cases.push_back({field, light});
     };
     with("Light Intensity", ParallelLight(), [&](LightRecord& l) { l.Intensity = inf; });
-    with("Light Color green", ParallelLight(), [&](LightRecord& l) { l.Color[1] = std::numeric_limits<float>::infinity(); });
+    with("Light Color green", ParallelLight(),
+         [&](LightRecord& l) { l.Color[1] = std::numeric_limits<float>::infinity(); });
     with("Elevation", ParallelLight(), [&](LightRecord& l) { l.Elevation = nan; });
     with("Z Position", SpotLight(), [&](LightRecord& l) { l.PositionZ = -inf; });
     with("Spot Falloff", SpotLight(), [&](LightRecord& l) { l.SpotFalloff = nan; });
@@ -282,6 +300,7 @@ TEST(SceneWriterTest, ValuesBeyondTheFloatRangeAreRefusedNamingTheBoxOrField) {
         std::function<void(ExportSettings&, LightRecord&)> change;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"a light position", [](ExportSettings&, LightRecord& l) { l.PositionX = 1e300; },
          "light 2 (Lamp): X Position is beyond the range of a 32-bit number"},
@@ -297,6 +316,7 @@ TEST(SceneWriterTest, ValuesBeyondTheFloatRangeAreRefusedNamingTheBoxOrField) {
         {"an empty camera box", [](ExportSettings& s, LightRecord&) { s.Camera.Rotation = ""; },
          "Camera Rotation \"\" is not a number"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ExportSettings settings;

@@ -54,6 +54,7 @@ TEST(GeometryTransformTest, TranslatesThenScalesEachAxisByItsBoxes) {
         Vec3f in;
         Vec3f expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"defaults change nothing", {"1.0", "1.0", "1.0", "0.0", "0.0", "0.0"}, {1.5f, -2, 3}, {1.5f, -2, 3}},
         {"translate first, then scale", {"2", "1", "1", "5", "0", "0"}, {1, 1, 1}, {12, 1, 1}},
@@ -65,6 +66,7 @@ TEST(GeometryTransformTest, TranslatesThenScalesEachAxisByItsBoxes) {
         {"sum and product in double, rounded once", {"3", "1", "1", "0.7", "0", "0"}, {0.1f, 0, 0},
          {2.3999998569488525f, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::vector<Vec3f> result = PositionsAfter(c.boxes, {c.in});
         ASSERT_EQ(result.size(), 1u);
@@ -104,6 +106,7 @@ TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox
         Boxes boxes;
         const char* box;
     };
+    // clang-format off
     const Case cases[] = {
         {{"", "1", "1", "0", "0", "0"}, "Scale Geometry x \"\" is not a number"},
         {{"1", "abc", "1", "0", "0", "0"}, "Scale Geometry y \"abc\" is not a number"},
@@ -115,6 +118,7 @@ TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox
         {{"1", "1", "1", "0", "1e400", "0"}, "Translate Geometry y"},
         {{"1", "1", "1", "0", "0", "-1e39"}, "Translate Geometry z"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const KestrinError error =
             test::ExpectError(ErrorKind::Usage, [&] { ReadGeometryTransform(SettingsWith(c.boxes), "man.obj"); });
@@ -127,8 +131,9 @@ TEST(GeometryTransformTest, BoxOfNoNumberOrBeyondFloatRangeIsRefusedNamingTheBox
 
 TEST(GeometryTransformTest, PositionLeavingFloatRangeIsRefusedNamingVertexAndBoxes) {
     const std::vector<Vec3f> positions{{1, 1, 1}, {1, 1e10f, 1}};
-    const KestrinError error =
-        test::ExpectError(ErrorKind::Usage, [&] { Transform({"1", "1e30", "1", "0", "0", "0"}, positions); });
+    const KestrinError error = test::ExpectError(ErrorKind::Usage, [&] {
+        Transform({"1", "1e30", "1", "0", "0", "0"}, positions);
+    });
     const std::string& message = error.Message();
     EXPECT_NE(message.find("vertex 2"), std::string::npos) << message;
     EXPECT_NE(message.find("Scale Geometry y"), std::string::npos) << message;

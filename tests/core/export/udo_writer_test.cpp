@@ -29,8 +29,9 @@ std::string WriteUdo(const SceneModel& model, bool boundingBoxOnly, std::string_
 }
 
 const std::string kHeader = Crlf(
-    ";This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.\n"
-    ";By Corvane\n") + ";email: " + kAuthorEmail + "\r\n";
+                                ";This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.\n"
+                                ";By Corvane\n") +
+                            ";email: " + kAuthorEmail + "\r\n";
 
 const std::string kClosing = Crlf(
     "[Figure:Texture]\n"
@@ -40,8 +41,7 @@ const std::string kClosing = Crlf(
     "Trans 0 0 0\n"
     "[End]\n");
 
-const std::string kBoxEdges = Crlf(
-    "[Figure:Edges]\n12\n0 1\n1 2\n2 3\n3 0\n4 5\n5 6\n6 7\n7 4\n0 4\n1 5\n2 6\n3 7\n");
+const std::string kBoxEdges = Crlf("[Figure:Edges]\n12\n0 1\n1 2\n2 3\n3 0\n4 5\n5 6\n6 7\n7 4\n0 4\n1 5\n2 6\n3 7\n");
 
 void AddFace(SceneModel& model, const std::vector<std::int32_t>& vertices) {
     std::vector<Corner> corners;
@@ -62,20 +62,21 @@ TEST(UdoWriterTest, BoundingBoxOfTheFigure) {
     model.Bounds.MinCorner = {-1, 0, -0.5f};
     model.Bounds.MaxCorner = {1, 6, 0.5f};
     AddFace(model, {1, 2, 1});
-    EXPECT_EQ(WriteUdo(model, true), kHeader + Crlf("version 1\n"
-                                                    "IncludeFile 'Figure.inc'\n"
-                                                    "Name 'Figure'\n"
-                                                    "[Figure:Vertices]\n"
-                                                    "8\n"
-                                                    "-1 0 -0.5\n"
-                                                    "1 0 -0.5\n"
-                                                    "1 0 0.5\n"
-                                                    "-1 0 0.5\n"
-                                                    "-1 6 -0.5\n"
-                                                    "1 6 -0.5\n"
-                                                    "1 6 0.5\n"
-                                                    "-1 6 0.5\n"
-                                                    " \n") +
+    EXPECT_EQ(WriteUdo(model, true), kHeader +
+                                         Crlf("version 1\n"
+                                              "IncludeFile 'Figure.inc'\n"
+                                              "Name 'Figure'\n"
+                                              "[Figure:Vertices]\n"
+                                              "8\n"
+                                              "-1 0 -0.5\n"
+                                              "1 0 -0.5\n"
+                                              "1 0 0.5\n"
+                                              "-1 0 0.5\n"
+                                              "-1 6 -0.5\n"
+                                              "1 6 -0.5\n"
+                                              "1 6 0.5\n"
+                                              "-1 6 0.5\n"
+                                              " \n") +
                                          kBoxEdges + kClosing);
 }
 
@@ -102,27 +103,29 @@ TEST(UdoWriterTest, AllPolygonsOfAQuadAndATriangle) {
     AddFace(model, {1, 2, 3, 4});
     AddFace(model, {3, 2, 5});
     // All-polygons mode ignores the bounds.
-    EXPECT_EQ(WriteUdo(model, false), kHeader + Crlf("version 1\n"
-                                                     "IncludeFile 'Figure.inc'\n"
-                                                     "Name 'Figure'\n"
-                                                     "[Figure:Vertices]\n"
-                                                     "5\n"
-                                                     "0 0 0 \n"
-                                                     "1 0 0 \n"
-                                                     "1 1 0 \n"
-                                                     "0 1 0 \n"
-                                                     "0.5 -0.25 0.333333 \n"
-                                                     "[Figure:Edges]\n"
-                                                     "7\n"
-                                                     "0 1\n1 2\n2 3\n3 0\n"
-                                                     "2 1\n1 4\n4 2\n") +
+    EXPECT_EQ(WriteUdo(model, false), kHeader +
+                                          Crlf("version 1\n"
+                                               "IncludeFile 'Figure.inc'\n"
+                                               "Name 'Figure'\n"
+                                               "[Figure:Vertices]\n"
+                                               "5\n"
+                                               "0 0 0 \n"
+                                               "1 0 0 \n"
+                                               "1 1 0 \n"
+                                               "0 1 0 \n"
+                                               "0.5 -0.25 0.333333 \n"
+                                               "[Figure:Edges]\n"
+                                               "7\n"
+                                               "0 1\n1 2\n2 3\n3 0\n"
+                                               "2 1\n1 4\n4 2\n") +
                                           kClosing);
 }
 
 TEST(UdoWriterTest, EmptyModelHasNoVertexOrEdgeLines) {
     EXPECT_EQ(WriteUdo(SceneModel{}, false),
-              kHeader + Crlf("version 1\nIncludeFile 'Figure.inc'\nName 'Figure'\n[Figure:Vertices]\n0\n"
-                             "[Figure:Edges]\n0\n") +
+              kHeader +
+                  Crlf("version 1\nIncludeFile 'Figure.inc'\nName 'Figure'\n[Figure:Vertices]\n0\n"
+                       "[Figure:Edges]\n0\n") +
                   kClosing);
 }
 
@@ -138,6 +141,7 @@ TEST(UdoWriterTest, EdgesOfUnusualFaces) {
         std::vector<std::int32_t> corners;
         std::string edges;
     };
+    // clang-format off
     const Case cases[] = {
         {"one corner", {7}, "6 6\r\n"},
         {"no corners", {}, ""},
@@ -145,6 +149,7 @@ TEST(UdoWriterTest, EdgesOfUnusualFaces) {
         {"fifty corners", fifty, fiftyEdges},
         {"numbers out of range as they come", {0, 12, 99}, "-1 11\r\n11 98\r\n98 -1\r\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SceneModel model;
         AddFace(model, c.corners);
@@ -161,12 +166,14 @@ TEST(UdoWriterTest, NamesFromTheIdentifierRulesAndTheIncludeFileName) {
         std::string_view includeFile;
         std::string_view lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"/home/u/man.obj", "/home/u/out/man.inc", "IncludeFile 'man.inc'\r\nName 'man'\r\n[man:Vertices]\r\n"},
         {"C:\\poser\\Figure 1.obj", "Figure 1.inc", "IncludeFile 'Figure 1.inc'\r\nName 'Figure_1'\r\n[Figure_1:Vertices]\r\n"},
         {"/m/2men.obj", "/out/2men.inc", "IncludeFile '2men.inc'\r\nName '_2men'\r\n[_2men:Vertices]\r\n"},
         {"/m/axiso.obj", "axiso.inc", "IncludeFile 'axiso.inc'\r\nName '_axiso'\r\n[_axiso:Vertices]\r\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string file = WriteUdo(SceneModel{}, false, c.objFile, c.includeFile);
         EXPECT_NE(file.find(c.lines), std::string::npos) << file;

@@ -87,14 +87,14 @@ TEST(BadInput, ObjAndMtlContents) {
         {"-1e400", "v 0 0 0\nv -1e400 0 0\n", "", Refused(2, "-1e400")},
         {"a million digits", "v 1" + std::string(1000000, '0') + " 0 0\n", "", Refused(1, "")},
         {"1e-50 nan inf 0x10", "v 1e-50 nan inf\nvt 0x10 -inf\nvn NaN 0 0\n", "", Loads(1, 0, 0)},
-        {"1e39 in the MTL", "usemtl skin\n", "newmtl skin\nKd 0.5 0.5 0.5\nKs 1e39 0 0\n",
-         RefusedInMtl(3, "1e39")},
+        {"1e39 in the MTL", "usemtl skin\n", "newmtl skin\nKd 0.5 0.5 0.5\nKs 1e39 0 0\n", RefusedInMtl(3, "1e39")},
         {"-1e400 in the MTL", "usemtl skin\n", "newmtl skin\nNs -1e400\n", RefusedInMtl(2, "-1e400")},
 
         // Indices.
         {"index 0", kTriangle + "f 0 1 2\n", "", Refused(4, "vertex index 0")},
         {"index beyond the end", kTriangle + "f 1 2 4\n", "", Refused(4, "vertex index 4")},
-        {"texture index beyond the end", kTriangle + "vt 0 0\nf 1/1 2/2 3/1\n", "", Refused(5, "texture vertex index 2")},
+        {"texture index beyond the end", kTriangle + "vt 0 0\nf 1/1 2/2 3/1\n", "",
+         Refused(5, "texture vertex index 2")},
         {"hugely negative", kTriangle + "f -1 -2 -99999999999999999999\n", "", Refused(4, "-99999999999999999999")},
         {"negative beyond the lines before", "v 0 0 0\nf 1 -2 1\nv 0 0 0\n", "", Refused(2, "vertex index -2")},
         // 2^32 + 1 must not wrap round to 1, nor 2^31 to a negative index.
@@ -136,10 +136,12 @@ TEST(BadInput, MaterialLibraryThatIsAFolder) {
         const char* obj;
         const char* folder;
     };
+    // clang-format off
     const Case cases[] = {
         {"named by mtllib", "mtllib shapes\nusemtl skin\n", "shapes"},
         {"found by the OBJ file's name", "usemtl skin\n", "model.mtl"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
@@ -204,8 +206,9 @@ TEST(BadInput, PoserSceneWithUnbalancedBraces) {
 
     TempDir dir;
     const std::string path = dir.File("camera.pz3");
-    WriteFile(path, "usecamera MAIN_CAMERA\ncamera MAIN_CAMERA\n{\nchannels\n{\nfocal Focal\n{\nkeys\n{\n"
-                    "k 0 38\n");
+    WriteFile(path,
+              "usecamera MAIN_CAMERA\ncamera MAIN_CAMERA\n{\nchannels\n{\nfocal Focal\n{\nkeys\n{\n"
+              "k 0 38\n");
     const PoserCamera camera = ImportPoserCamera(path);
     EXPECT_TRUE(camera.HasBlock);
     EXPECT_EQ(camera.Value(CameraChannel::Focal), 38);

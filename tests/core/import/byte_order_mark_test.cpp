@@ -26,12 +26,14 @@ TEST(ByteOrderMark, ObjAndMtlReadAsWithout) {
     };
     const std::string geometry = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nusemtl skin\nf 1 2 3\nusemtl hair\nf 2 4 3\n";
     const std::string library = "newmtl skin\nKd 0.8 0.6 0.5\nnewmtl hair\nKd 0.1 0.1 0.1\nmap_Kd hair.png\n";
+    // clang-format off
     const Case cases[] = {
         {"before the first v", geometry, "", true, false},
         {"before mtllib", "mtllib shapes.mtl\n" + geometry, library, true, false},
         {"at the start of the MTL", "mtllib shapes.mtl\n" + geometry, library, false, true},
         {"on both", "mtllib shapes.mtl\n" + geometry, library, true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj plain;

@@ -30,9 +30,7 @@ std::string Figure(int faces) {
     return text;
 }
 
-void Append(const std::string& path, const std::string& text) {
-    test::WriteFile(path, test::ReadFile(path) + text);
-}
+void Append(const std::string& path, const std::string& text) { test::WriteFile(path, test::ReadFile(path) + text); }
 
 // Changes that each leave a file other than the one the first pass read.
 struct Change {
@@ -46,7 +44,9 @@ std::vector<Change> Changes() {
         {"grown by one face line", [](const std::string& path) { Append(path, "f 1 2 3\n"); }},
         {"grown by vertices", [](const std::string& path) { Append(path, "v 1 2 3\nvn 0 1 0\nvt 1 1\n"); }},
         {"cut short",
-         [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(fs::file_size(path) / 2)), 0); }},
+         [](const std::string& path) {
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(fs::file_size(path) / 2)), 0);
+         }},
         {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
         // Same size and, set back, the same time: only what the later pass counts tells.
         // Face lines are where every pass reads (vertex lines before a part's first face are not).
@@ -79,11 +79,13 @@ struct Reading {
     std::vector<int> passes;  // the passes after the first
 };
 
+// clang-format off
 const Reading kReadings[] = {
     {"one thread", 1, std::uint64_t{1} << 40, {3}},
     {"in parts on four threads", 4, 97, {2, 3}},
     {"in parts on two threads", 2, 61, {2, 3}},
 };
+// clang-format on
 
 ObjReadOptions OptionsFor(const Reading& reading) {
     ObjReadOptions options;

@@ -64,6 +64,7 @@ TEST(CompressedInput, TheLibraryIsFoundBesideTheCompressedModel) {
         const char* mtllib;  // empty: no mtllib line
         const char* library;
         bool compressedLibrary;
+        // clang-format off
     } cases[] = {
         {"figure.obz", "", "figure.mtl", false},
         {"figure.obj.gz", "", "figure.mtl", false},
@@ -72,6 +73,7 @@ TEST(CompressedInput, TheLibraryIsFoundBesideTheCompressedModel) {
         {"models/figure.obz", "mtllib Figure 1.mtl\n", "models/Figure 1.mtl", false},
         {"figure.obz", "mtllib figure.mtl.gz\n", "figure.mtl.gz", true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.mtllib);
         TempDir dir;
@@ -101,12 +103,14 @@ TEST(CompressedInput, ErrorsNameTheCompressedFile) {
         std::string bytes;
         std::uint64_t line;
         std::string message;
+        // clang-format off
     } cases[] = {
         {"a number beyond the float range", Gzip("v 0 0 0\r\nv 1 0 0\r\nv 0 1 1e39\r\nf 1 2 3\r\n"), 3, "1e39"},
         {"a bad face in the second member", Gzip("v 0 0 0\nv 1 0 0\n") + Gzip("v 0 1 0\nf 1 2 9\n"), 4, "9"},
         {"cut short", packed.substr(0, packed.size() - 6), 0, "the file is cut short"},
         {"a wrong check sum", corrupt, 0, "is corrupt (incorrect data check)"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
@@ -130,10 +134,12 @@ TEST(CompressedInput, WhatTheHeadShowsIsRefusedBeforeTheLimit) {
         const char* name;
         std::string text;
         const char* what;
+        // clang-format off
     } cases[] = {
         {"zeros", std::string(std::size_t{8} << 20, '\0'), "unpacked, it is binary data with no"},
         {"a program", "\x7f" "ELF\x02\x01\x01" + std::string(4 << 20, '\x01'), "unpacked, it is an ELF file"},
     };
+    // clang-format on
     ObjReadOptions options;
     options.text.unpackLimit = std::uint64_t{1} << 20;
     for (const auto& c : cases) {
@@ -172,8 +178,8 @@ TEST(CompressedInput, CompressedSceneGivesThePlainCameraAndLights) {
     const std::string cut = dir.File("cut.pzz");
     const std::string packed = Gzip(ReadFile(plainPath));
     WriteFile(cut, packed.substr(0, packed.size() / 2));
-    for (const auto& read : {+[](const std::string& p) { ImportPoserCamera(p); },
-                             +[](const std::string& p) { ImportPoserLights(p); }}) {
+    for (const auto& read :
+         {+[](const std::string& p) { ImportPoserCamera(p); }, +[](const std::string& p) { ImportPoserLights(p); }}) {
         const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { read(cut); });
         EXPECT_EQ(error.File(), cut);
         EXPECT_NE(error.Message().find("the file is cut short"), std::string::npos) << error.what();

@@ -15,9 +15,10 @@ namespace {
 TEST(MaterialLibraryPath, MtllibLineFindsTheLibrary) {
     struct Case {
         const char* line;
-        const char* file;  // written under the OBJ's folder; nullptr: nothing is written
-        const char* found; // relative to the OBJ's folder; "" when none
+        const char* file;   // written under the OBJ's folder; nullptr: nothing is written
+        const char* found;  // relative to the OBJ's folder; "" when none
     };
+    // clang-format off
     const Case cases[] = {
         {"mtllib Figure 1.mtl", "Figure 1.mtl", "Figure 1.mtl"},
         {"mtllib  Figure 1.mtl  ", "Figure 1.mtl", "Figure 1.mtl"},
@@ -30,6 +31,7 @@ TEST(MaterialLibraryPath, MtllibLineFindsTheLibrary) {
         {"mtllib sub\\fig.mtl", "fig.mtl", "fig.mtl"},
         {"mtllib Figure 1.mtl", nullptr, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir dir;
@@ -65,8 +67,8 @@ TEST(MaterialLibraryPath, MissingLibraryWarnsWithEveryPathTried) {
     const std::string expected = std::string(kWarningPrefix) +
                                  "the material library \"C:\\Poser\\Figure 1.mtl\" was not found; tried " +
                                  dir.File("C:\\Poser\\Figure") + ", " + dir.File("C:/Poser/Figure") + ", " +
-                                 dir.File("C:\\Poser\\Figure 1.mtl") + ", " + dir.File("C:/Poser/Figure 1.mtl") +
-                                 ", " + dir.File("Figure") + ", " + dir.File("Figure 1.mtl");
+                                 dir.File("C:\\Poser\\Figure 1.mtl") + ", " + dir.File("C:/Poser/Figure 1.mtl") + ", " +
+                                 dir.File("Figure") + ", " + dir.File("Figure 1.mtl");
     EXPECT_EQ(warnings[0].text, expected);
     EXPECT_TRUE(log.HasLineIgnoringCase("Warnig! No material file found. "));
 }

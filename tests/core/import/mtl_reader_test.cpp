@@ -53,6 +53,7 @@ TEST(MtlReader, SpecularExponentBecomesRoughness) {
         const char* line;
         double roughness;
     };
+    // clang-format off
     const Case cases[] = {
         {"Ns 1", 0.1},
         {"Ns 100", 0.0005},
@@ -68,6 +69,7 @@ TEST(MtlReader, SpecularExponentBecomesRoughness) {
         {"Ns", 0.1010050505},
         {"NS  20", 0.0809040404},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const auto materials = MaterialsOf(std::string("newmtl a\n") + c.line + "\n");
@@ -83,6 +85,7 @@ TEST(MtlReader, TextureFileAndItsType) {
         std::string type;
     };
     const std::string longName = std::string(100, 'x') + ".png";
+    // clang-format off
     const Case cases[] = {
         {"map_Kd skin.jpg", "skin.jpg", "jpeg"},
         {"MAP_KD  textures/My Skin.TIF  ", "textures/My Skin.TIF", "tiff"},
@@ -92,6 +95,7 @@ TEST(MtlReader, TextureFileAndItsType) {
         {"map_Kd " + longName, std::string(100, 'x'), ""},  // cut before the type is taken
         {"map_Kd a." + std::string(20, 'p'), "a." + std::string(20, 'p'), std::string(10, 'p')},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const auto materials = MaterialsOf("newmtl a\n" + c.line + "\n");
@@ -111,6 +115,7 @@ TEST(MtlReader, TransparencyAndBumpLines) {
         const char* bumpType;
         float bumpSize;
     };
+    // clang-format off
     const Case cases[] = {
         {"d 1", 0, nullptr, "", 0.5f},
         {"d 0.3", 0.7f, nullptr, "", 0.5f},
@@ -132,6 +137,7 @@ TEST(MtlReader, TransparencyAndBumpLines) {
         {"map_bump -o 0.5 -bm 0.1 -x.png", 0, "-x.png", "png", 0.1f},
         {"bump -bm 0.3", 0, nullptr, "", 0.5f},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         const auto materials = MaterialsOf("newmtl a\n" + c.lines + "\n");
@@ -179,6 +185,7 @@ TEST(MtlReader, TransparencyMapThatIsTheTextureItselfDropsTheColourLayer) {
         int blend;
         bool warned;
     };
+    // clang-format off
     const Case cases[] = {
         {"map_Kd hair.png\nmap_d hair.png", 0, false},
         {"map_d -imfchan m C:\\Hair.TGA\nmap_Kd c:\\hair.tga", 0, false},
@@ -186,6 +193,7 @@ TEST(MtlReader, TransparencyMapThatIsTheTextureItselfDropsTheColourLayer) {
         {"map_d hair.png", 1, true},                     // no texture
         {"map_Kd hair.png", 1, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         LoadedObj loaded;
@@ -200,8 +208,9 @@ TEST(MtlReader, TransparencyMapThatIsTheTextureItselfDropsTheColourLayer) {
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
     LoadedObj loaded;
-    LoadInline(loaded, "mtllib model.mtl\n",
-               "newmtl skin\nnewmtl\nnewmtl   \nnewmtl skin\nNEWMTL my skin.001\nnewmtl " + std::string(120, 'n') + "\n");
+    LoadInline(
+        loaded, "mtllib model.mtl\n",
+        "newmtl skin\nnewmtl\nnewmtl   \nnewmtl skin\nNEWMTL my skin.001\nnewmtl " + std::string(120, 'n') + "\n");
     EXPECT_EQ(MaterialNames(loaded.model),
               (std::vector<std::string>{"skin", "Mat_2", "Mat_3", "skin", "my_skin_001", std::string(100, 'n')}));
     EXPECT_EQ(MaterialLogLines(loaded.log),
@@ -237,6 +246,7 @@ TEST(MtlReader, WhichLibraryTheObjFileNames) {
         const char* logged;  // after "Reading material properties from file "
         bool found;
     };
+    // clang-format off
     const Case cases[] = {
         {"default name from the OBJ file", "usemtl skin\n", "model.mtl", true},
         {"mtllib line", "mtllib other.mtl\n", "other.mtl", false},
@@ -245,6 +255,7 @@ TEST(MtlReader, WhichLibraryTheObjFileNames) {
         {"keyword in upper case", "MTLLIB Model.mtl\n", "Model.mtl", false},
         {"two blanks before the name", "mtllib  model.mtl\n", "model.mtl", true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;

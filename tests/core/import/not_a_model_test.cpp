@@ -56,7 +56,10 @@ const std::string kBitmap = "BM" + LittleEndian(70) + LittleEndian(0) + LittleEn
                             LittleEndian(1) + LittleEndian(1) + std::string(28, '\0');
 
 // The identification of a 64-bit little-endian ELF file; the type field follows at byte 16.
-const std::string kElfStart = "\x7f" "ELF\x02\x01\x01"s + std::string(9, '\0');
+const std::string kElfStart =
+    "\x7f"
+    "ELF\x02\x01\x01"s +
+    std::string(9, '\0');
 
 std::string NulTable() {
     std::string text = "\0\x01\0\x02\0\0j\n\0f\0\nP\n"s;
@@ -73,12 +76,17 @@ struct Foreign {
 
 const Foreign kForeignFiles[] = {
     // A compressed file is read unpacked, and what it holds is judged.
-    {"gzip-compressed PNG", Gzip("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0"s), "gzip-compressed; unpacked, it is a PNG image"},
+    {"gzip-compressed PNG", Gzip("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0"s),
+     "gzip-compressed; unpacked, it is a PNG image"},
     {"gzip-compressed twice", Gzip(Gzip("v 0 0 0\n")), "gzip-compressed; unpacked, it is gzip-compressed"},
     {"gzip-compressed binary", Gzip(RandomBytes(4096)), "gzip-compressed; unpacked, it is binary data"},
     {"zip", "PK\x03\x04\x14\0\0\0\x08\0"s + RandomBytes(200), "a ZIP archive"},
     {"empty zip", "PK\x05\x06"s + std::string(18, '\0'), "a ZIP archive"},
-    {"xz", "\xfd" "7zXZ\0\0\x04"s + RandomBytes(100), "xz-compressed"},
+    {"xz",
+     "\xfd"
+     "7zXZ\0\0\x04"s +
+         RandomBytes(100),
+     "xz-compressed"},
     {"bzip2", "BZh91AY&SY" + RandomBytes(100), "bzip2-compressed"},
     {"PNG", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0f 9 9 9\n"s, "a PNG image"},
     {"JPEG", "\xff\xd8\xff\xe0\0\x10JFIF\0\x01"s + RandomBytes(100), "a JPEG image"},
@@ -95,7 +103,11 @@ const Foreign kForeignFiles[] = {
     {"ELF executable", kElfStart + "\x02\0"s + std::string(48, '\0'), "an ELF executable, not"},
     {"ELF shared object with OBJ-like lines in it", kElfStart + "\x03\0\n\nf 1 2 3\nv 0 0 0\n"s + RandomBytes(300),
      "an ELF executable or shared library"},
-    {"ELF object file, big-endian", "\x7f" "ELF\x02\x02\x01"s + std::string(9, '\0') + "\0\x01"s, "an ELF object file"},
+    {"ELF object file, big-endian",
+     "\x7f"
+     "ELF\x02\x02\x01"s +
+         std::string(9, '\0') + "\0\x01"s,
+     "an ELF object file"},
     {"gzip-compressed ELF", Gzip(kElfStart + "\x03\0"s + RandomBytes(5000)),
      "gzip-compressed; unpacked, it is an ELF executable or shared library"},
     // A table of names, as a cache file holds: mostly text, with an OBJ-like line by chance far down.
@@ -113,7 +125,8 @@ void ExpectRefused(const std::string& path, std::string_view what, const std::fu
 TEST(NotAModel, ForeignFilesAreRefusedSayingWhatTheyAre) {
     std::vector<Foreign> models(std::begin(kForeignFiles), std::end(kForeignFiles));
     models.push_back({"Poser scene", kPoserStart, "a Poser scene file, not a Wavefront OBJ model"});
-    models.push_back({"Poser scene with CR LF and a mark", "\xEF\xBB\xBF{\r\n\r\nVersion\r\n{\r\n", "a Poser scene file"});
+    models.push_back(
+        {"Poser scene with CR LF and a mark", "\xEF\xBB\xBF{\r\n\r\nVersion\r\n{\r\n", "a Poser scene file"});
     for (const Foreign& c : models) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
@@ -138,6 +151,7 @@ TEST(NotAModel, OddTextStillLoads) {
         std::string obj;
         std::size_t vertices;
     };
+    // clang-format off
     const Case cases[] = {
         {"letters of a signature", "BM is no keyword\nPK\nGIF\nv 0 0 0\n", 1},
         {"a BMP's letters and zeros without its header", "BM" + std::string(16, '\0') + "\nv 0 0 0\n", 1},
@@ -148,6 +162,7 @@ TEST(NotAModel, OddTextStillLoads) {
         {"a mark and nothing", "\xEF\xBB\xBF", 0},
         {"NULs in the first line, OBJ lines right after", "\0\xff\xfe\x01\n\x02\x03\nv 0 0 0\n"s, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
@@ -193,6 +208,7 @@ TEST(NotAModel, NoVertexAndNoFaceLoadsWithAWarning) {
         std::string obj;
         bool warned;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty file", "", true},
         {"blank lines and comments", "\n\r\n  \n# nothing\n", true},
@@ -200,6 +216,7 @@ TEST(NotAModel, NoVertexAndNoFaceLoadsWithAWarning) {
         {"normals but no vertex", "vn 0 0 1\nvt 0 0\n", true},
         {"one vertex", "v 0 0 0\n", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;

@@ -51,8 +51,9 @@ TEST(ObjReaderFiles, TinyChunksGiveTheSameModelAndLogForRealWorldFiles) {
 }
 
 TEST(ObjReaderFiles, EveryLineEndGivesTheSameModel) {
-    const std::string lines[] = {"mtllib model.mtl", "v 1 2 3", "v 4 5 6", "vt 0.5 0.5", "vn 0 0 1", "g part",
-                                 "usemtl skin", "f 1/1/1 2/1/1 1/1/1", "f 2 1 2"};
+    const std::string lines[] = {"mtllib model.mtl", "v 1 2 3", "v 4 5 6",     "vt 0.5 0.5",
+                                 "vn 0 0 1",         "g part",  "usemtl skin", "f 1/1/1 2/1/1 1/1/1",
+                                 "f 2 1 2"};
     const std::string mtl[] = {"newmtl skin", "Kd 0.1 0.2 0.3", "map_Kd skin.png"};
     auto join = [](const auto& list, std::string_view end) {
         std::string text;
@@ -70,12 +71,14 @@ TEST(ObjReaderFiles, EveryLineEndGivesTheSameModel) {
         std::string obj;
         std::string mtl;
     };
+    // clang-format off
     const Case cases[] = {
         {"CR LF", join(lines, "\r\n"), join(mtl, "\r\n")},
         {"CR", join(lines, "\r"), join(mtl, "\r")},
         {"no end on the last line", join(lines, "\n").substr(0, join(lines, "\n").size() - 1), join(mtl, "\r")},
         {"code 26 ends the file", join(lines, "\n") + "\x1A" + "v 9 9 9\nf 3 3 3\n", join(mtl, "\n") + "\x1A" + "newmtl x\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::size_t chunk : {std::size_t{3}, LineReader::kDefaultChunkSize}) {
@@ -177,9 +180,7 @@ void ExpectTheCountsOf(const std::string& folder) {
     }
 }
 
-TEST(ObjReaderFiles, TeamCorpusGivesTheExpectedCounts) {
-    ExpectTheCountsOf(TestDataPath("corpus"));
-}
+TEST(ObjReaderFiles, TeamCorpusGivesTheExpectedCounts) { ExpectTheCountsOf(TestDataPath("corpus")); }
 
 TEST(ObjReaderFiles, RealWorldFilesGiveTheExpectedCounts) {
     KESTRIN_REQUIRE_REALWORLD();

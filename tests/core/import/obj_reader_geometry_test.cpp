@@ -16,6 +16,7 @@ TEST(ObjReaderGeometry, VertexLinesReadTheirNonEmptyFieldsInOrder) {
         const char* line;
         Vec3f stored;
     };
+    // clang-format off
     const Case cases[] = {
         {"v 1 2 3", {3, 2, 1}},            // first and third numbers exchange places
         {"v  1 2 3", {3, 2, 1}},           // two blanks after the keyword
@@ -31,6 +32,7 @@ TEST(ObjReaderGeometry, VertexLinesReadTheirNonEmptyFieldsInOrder) {
         {"v 1e-50 -1e-50 2.5e2", {250, -0.0f, 0}},
         {"v 0.333333343 1e10 -7", {-7, 1e10f, 0.333333343f}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         LoadedObj loaded;
@@ -52,9 +54,8 @@ TEST(ObjReaderGeometry, ValueBeyondFloatRangeRefusesTheLoadNamingFileAndLine) {
     for (const char* line : cases) {
         SCOPED_TRACE(line);
         LoadedObj loaded;
-        const KestrinError error = test::ExpectError(ErrorKind::Read, [&] {
-            LoadInline(loaded, std::string("v 0 0 0\n# comment\n") + line + "\n");
-        });
+        const KestrinError error = test::ExpectError(
+            ErrorKind::Read, [&] { LoadInline(loaded, std::string("v 0 0 0\n# comment\n") + line + "\n"); });
         EXPECT_EQ(error.File(), loaded.objPath);
         EXPECT_EQ(error.Line(), 3u);
         EXPECT_TRUE(loaded.model.VertexList.empty());
@@ -78,6 +79,7 @@ TEST(ObjReaderGeometry, FaceCornersAndTheirFlags) {
         int hasTexCoords;
         int hasNormals;
     };
+    // clang-format off
     const Case cases[] = {
         {"f 1/2/3 4/5/6 7/8/9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, 1, 1},
         {"f 1/2/3 4/5/6 7/8/9 10/11/12", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}, 1, 1},
@@ -97,6 +99,7 @@ TEST(ObjReaderGeometry, FaceCornersAndTheirFlags) {
         {"f 12/-1/-12 1 2", {{12, 12, 1}, {1, 0, 0}, {2, 0, 0}}, 0, 0},
         {"f", {}, 0, 0},  // kept, with no corner to claim an index
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         LoadedObj loaded;
@@ -148,6 +151,7 @@ TEST(ObjReaderGeometry, IndexThatNamesNothingRefusesTheLoad) {
         const char* index;  // as the message must quote it
     };
     // Three vertices, two texture vertices and one normal come before the face on line 7, one vertex after.
+    // clang-format off
     const Case cases[] = {
         {"f 1 2 0", "vertex index 0"},
         {"f 1 2 5", "vertex index 5"},  // four vertices in the whole file
@@ -161,12 +165,13 @@ TEST(ObjReaderGeometry, IndexThatNamesNothingRefusesTheLoad) {
         {"f 1 2 99999999999999999999", "vertex index 99999999999999999999"},
         {"f -99999999999999999999 2 3", "vertex index -99999999999999999999"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
         LoadedObj loaded;
         const KestrinError error = test::ExpectError(ErrorKind::Read, [&] {
-            LoadInline(loaded, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n") + c.face +
-                                   "\nv 0 0 1\n");
+            LoadInline(loaded,
+                       std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n") + c.face + "\nv 0 0 1\n");
         });
         EXPECT_EQ(error.File(), loaded.objPath);
         EXPECT_EQ(error.Line(), 7u);
@@ -190,18 +195,19 @@ TEST(ObjReaderGeometry, FirstErrorInPassOrderIsReported) {
         const char* file;  // "obj" or "mtl"
         unsigned line;
     };
+    // clang-format off
     const Case cases[] = {
         {"number after a bad face", "v 0 0 0\nf 1 2 3\nv 1e39 0 0\n", "", "obj", 3},
         {"library number before a bad face", "mtllib model.mtl\nv 0 0 0\nf 1 2 3\n", "newmtl a\nKd 0 0 1e39\n", "mtl", 2},
         {"two bad faces", "v 0 0 0\nf 1 1 1\nf 1 1 0\nf 1 1 2\n", "", "obj", 3},
         {"library number in Ns", "mtllib model.mtl\n", "newmtl a\nNs -1e39\n", "mtl", 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
         const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { LoadInline(loaded, c.obj, c.mtl); });
-        const std::string expectedFile =
-            std::string(c.file) == "obj" ? loaded.objPath : loaded.dir.File("model.mtl");
+        const std::string expectedFile = std::string(c.file) == "obj" ? loaded.objPath : loaded.dir.File("model.mtl");
         EXPECT_EQ(error.File(), expectedFile);
         EXPECT_EQ(error.Line(), c.line);
     }

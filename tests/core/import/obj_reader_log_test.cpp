@@ -65,22 +65,23 @@ TEST(ObjReaderLog, ClearsTheLogOfTheLoadBefore) {
 
 TEST(ObjReaderLog, WithoutLibraryWarnsAndNumbersUsemtlMaterialsFromZero) {
     LoadedObj loaded;
-    LoadInline(loaded, "mtllib absent.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                       "usemtl skin\nf 1 2 3\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
+    LoadInline(loaded,
+               "mtllib absent.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+               "usemtl skin\nf 1 2 3\nusemtl hair\nf 1 2 3\nusemtl skin\nf 1 2 3\n");
     const auto texts = loaded.log.Texts();
     const std::vector<std::string> pass2(texts.begin() + 8, texts.begin() + 17);
-    EXPECT_EQ(pass2, (std::vector<std::string>{
-                         "Reading material properties from file absent.mtl",
-                         "Warning: the material library \"absent.mtl\" was not found; tried " +
-                             loaded.dir.File("absent.mtl"),
-                         "Warnig! No material file found. ",
-                         "Extracting materials from object file...",
-                         "New Material [0]: skin",
-                         "New Material [1]: hair",
-                         "2 materials loaded",
-                         kSeparator,
-                         kBlank,
-                     }));
+    EXPECT_EQ(pass2,
+              (std::vector<std::string>{
+                  "Reading material properties from file absent.mtl",
+                  "Warning: the material library \"absent.mtl\" was not found; tried " + loaded.dir.File("absent.mtl"),
+                  "Warnig! No material file found. ",
+                  "Extracting materials from object file...",
+                  "New Material [0]: skin",
+                  "New Material [1]: hair",
+                  "2 materials loaded",
+                  kSeparator,
+                  kBlank,
+              }));
     EXPECT_EQ(MaterialNames(loaded.model), (std::vector<std::string>{"skin", "hair"}));
 }
 
@@ -92,6 +93,7 @@ TEST(ObjReaderLog, MaterialsNamedOnlyByRunsAreAddedAfterThePassNumberingOn) {
         const char* mtl;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"library lacks hair, faces before usemtl",
          "v 0 0 0\nf 1 1 1\nusemtl skin\nf 1 1 1\nusemtl hair\nf 1 1 1\n",
@@ -122,6 +124,7 @@ TEST(ObjReaderLog, MaterialsNamedOnlyByRunsAreAddedAfterThePassNumberingOn) {
          "",
          {"New Material [0]: Default"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;

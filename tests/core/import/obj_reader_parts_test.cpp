@@ -81,6 +81,7 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
         std::string obj;
         std::string mtl;
         const char* error;  // in the message of one reading; empty when the file loads
+        // clang-format off
     } cases[] = {
         {"runs, groups and materials",
          "mtllib first.mtl\ng body\nv 1 2 3\nv 4 5 6\nvt 0.5 0.5\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n"
@@ -101,6 +102,7 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
         {"a bad number after a bad index: the first pass fails first",
          "v 0 0 0\nf 1 2 9\nv 1 0 0\nvt 1e40 0\n", "", "line 4"},
     };
+    // clang-format on
     test::TempDir dir;
     const std::string obj = dir.File("model.obj");
     for (const auto& c : cases) {
@@ -162,10 +164,12 @@ TEST(ObjReaderParts, AnErrorFarIntoALargeFileNamesItsLine) {
         const char* find;  // the last line that starts so is replaced
         const char* by;
         const char* message;
+        // clang-format off
     } cases[] = {
         {"bad index", "\nf ", "\nf 1 2 99999999", "names no vertex"},
         {"bad number", "\nvt ", "\nvt 0 1e39", "too large for a 32-bit float"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string changed = text;
         const std::size_t from = changed.rfind(c.find);

@@ -21,6 +21,7 @@ TEST(ObjReaderRuns, RunNamesJoinGroupMaterialAndUsemtlNumber) {
         const char* obj;
         std::vector<std::string> groups;
     };
+    // clang-format off
     const Case cases[] = {
         {"groups and repeated materials", "g head\nusemtl skin\nusemtl skin\ng body\nusemtl hair\n",
          {"head_skin_1", "head_skin_2", "body_hair_3"}},
@@ -32,6 +33,7 @@ TEST(ObjReaderRuns, RunNamesJoinGroupMaterialAndUsemtlNumber) {
         {"keywords in any case", "G Head\nUseMtl Skin\n", {"Head_Skin_1"}},
         {"g with a later name keeps the first runs", "g a\nusemtl m\ng b\nf 1 1 1\nusemtl m\n", {"a_m_1", "b_m_2"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedObj loaded;
@@ -47,8 +49,9 @@ TEST(ObjReaderRuns, RunNamesJoinGroupMaterialAndUsemtlNumber) {
 
 TEST(ObjReaderRuns, FacesBelongToTheRunBeforeThem) {
     LoadedObj loaded;
-    LoadInline(loaded, "v 0 0 0\ng head\nusemtl skin\nf 1 1 1\nf 1 1 1\nusemtl eyes\nf 1 1 1\n"
-                       "g body\nf 1 1 1\nusemtl skin\nf 1 1 1\n");
+    LoadInline(loaded,
+               "v 0 0 0\ng head\nusemtl skin\nf 1 1 1\nf 1 1 1\nusemtl eyes\nf 1 1 1\n"
+               "g body\nf 1 1 1\nusemtl skin\nf 1 1 1\n");
     EXPECT_EQ(GroupNames(loaded.model), (std::vector<std::string>{"head_skin_1", "head_eyes_2", "body_skin_3"}));
     EXPECT_EQ(FaceRuns(loaded.model), (std::vector<std::uint32_t>{0, 0, 1, 1, 2}));
     EXPECT_EQ(loaded.model.GroupList[1].MaterialName, "eyes");
@@ -63,9 +66,9 @@ TEST(ObjReaderRuns, FacesBeforeTheFirstUsemtlFormARunOfTheirOwn) {
     EXPECT_EQ(FaceRuns(loaded.model), (std::vector<std::uint32_t>{0, 0, 1}));
     const auto texts = loaded.log.Texts();
     const std::vector<std::string> tail(texts.end() - 9, texts.end() - 4);
-    EXPECT_EQ(tail, (std::vector<std::string>{"Reading polygons...", "Reading group head_Default_0",
-                                              "Reading group body_skin_1", "2 groups loaded",
-                                              "Number of polygons...3"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"Reading polygons...", "Reading group head_Default_0",
+                                        "Reading group body_skin_1", "2 groups loaded", "Number of polygons...3"}));
 }
 
 TEST(ObjReaderRuns, FileWithoutUsemtlKeepsEveryFace) {

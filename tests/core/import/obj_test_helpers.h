@@ -65,5 +65,4 @@ inline std::vector<std::string> MaterialLogLines(const MemoryLog& log) {
     return lines;
 }
 
-
 }  // namespace kestrin::test

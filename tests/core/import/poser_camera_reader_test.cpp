@@ -35,10 +35,10 @@ std::string Focal(int value) { return "focal Focal\n{\nkeys\n{\nk 0 " + std::to_
 
 // Every camera of a scene with its own focal length, so the value read shows which block was taken.
 std::string SevenCameras() {
-    return CameraBlock("MAIN_CAMERA", Focal(10)) + CameraBlock("TOP_CAMERA", Focal(20)) +
-           "CAMERA front_camera\n{\n" + Focal(30) + "}\n" + CameraBlock("SIDE_CAMERA", Focal(40)) +
-           CameraBlock("RIGHT_CAMERA", Focal(50)) + CameraBlock("BOTTOM_CAMERA", Focal(60)) +
-           CameraBlock("BACK_CAMERA", Focal(70)) + CameraBlock("LEFT_CAMERA", Focal(80));
+    return CameraBlock("MAIN_CAMERA", Focal(10)) + CameraBlock("TOP_CAMERA", Focal(20)) + "CAMERA front_camera\n{\n" +
+           Focal(30) + "}\n" + CameraBlock("SIDE_CAMERA", Focal(40)) + CameraBlock("RIGHT_CAMERA", Focal(50)) +
+           CameraBlock("BOTTOM_CAMERA", Focal(60)) + CameraBlock("BACK_CAMERA", Focal(70)) +
+           CameraBlock("LEFT_CAMERA", Focal(80));
 }
 
 TEST_F(PoserCameraTest, UseCameraLineSelectsTheCamera) {
@@ -48,6 +48,7 @@ TEST_F(PoserCameraTest, UseCameraLineSelectsTheCamera) {
         bool orthographic;
         double focal;
     };
+    // clang-format off
     const Case cases[] = {
         {"useCamera TOP_CAMERA\n", "TOP_CAMERA", true, 20},
         {"\tuseCamera\tTOP_CAMERA\n", "TOP_CAMERA", true, 20},
@@ -65,6 +66,7 @@ TEST_F(PoserCameraTest, UseCameraLineSelectsTheCamera) {
         {"useCameraX TOP_CAMERA\n", "MAIN_CAMERA", false, 10},
         {"\"useCamera\",\"Top_Camera \"\n", "TOP_CAMERA", true, 20},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.useLines);
         const PoserCamera camera = ImportPoserCamera(Scene(SevenCameras() + std::string(c.useLines)));
@@ -81,6 +83,7 @@ TEST_F(PoserCameraTest, EachChannelTakesItsFirstKey) {
         std::string_view body;  // lines of the main camera's block
         Values expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"all eight channels",
          "focal F\nk 0 38\ntranslateX\nk 0 1\ntranslateY\nk 0 2\ntranslateZ\nk 0 3\n"
@@ -97,6 +100,7 @@ TEST_F(PoserCameraTest, EachChannelTakesItsFirstKey) {
         {"missing channels are 0", "name Main Camera\nchannels\n{\n}\n", {}},
         {"comma-separated words", "focal,F\nk,0,42\n", {42}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PoserCamera camera = ImportPoserCamera(Scene(CameraBlock("MAIN_CAMERA", c.body)));
@@ -110,6 +114,7 @@ TEST_F(PoserCameraTest, OnlyTheLinesOfTheSelectedCamerasBlocksCount) {
         std::string text;
         Values expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"two blocks merge, the first one's values win",
          CameraBlock("MAIN_CAMERA", "focal F\nk 0 38\ntranslateX\nk 0 1\n") +
@@ -127,6 +132,7 @@ TEST_F(PoserCameraTest, OnlyTheLinesOfTheSelectedCamerasBlocksCount) {
          "camera MAIN_CAMERA\n{\nchannels\n{\nfocal F\n{\nk 0 5\n", {5}},
         {"a camera line without a name opens no block", "camera\n{\nfocal F\nk 0 5\n}\n", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ImportPoserCamera(Scene(c.text)).CameraValues, c.expected);
@@ -161,6 +167,7 @@ TEST_F(PoserCameraTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         std::string text;
         std::uint64_t line;
     };
+    // clang-format off
     const Case cases[] = {
         {"a key value", "useCamera MAIN_CAMERA\ncamera MAIN_CAMERA\n{\nfocal F\nk 0 1e400\n}\n", 5},
         {"a negative one", "camera MAIN_CAMERA\n{\nrotateX\nk 0 -1e400\n}\n", 4},
@@ -171,22 +178,22 @@ TEST_F(PoserCameraTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         {"a focal length beyond the float range", "camera MAIN_CAMERA\n{\nfocal F\nk 0 -3.5e38\n}\n", 4},
         {"a scale whose percentage leaves the float range", "camera MAIN_CAMERA\n{\nscale\nk 0 1e37\n}\n", 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Scene(c.text);
         test::ExpectError(ErrorKind::Read, path, c.line, [&] { ImportPoserCamera(path); });
     }
     // The largest float is kept.
-    EXPECT_EQ(ImportPoserCamera(Scene("camera MAIN_CAMERA\n{\ntranslateX\nk 0 3.4e38\n}\n"))
-                  .Value(CameraChannel::TranslateX),
-              3.4e38);
+    EXPECT_EQ(
+        ImportPoserCamera(Scene("camera MAIN_CAMERA\n{\ntranslateX\nk 0 3.4e38\n}\n")).Value(CameraChannel::TranslateX),
+        3.4e38);
 }
 
 TEST_F(PoserCameraTest, ValuesThatAreNotReadAreNotChecked) {
     // Only frame 0 is used: an absurd later key or a value in another camera does not stop the import.
-    const PoserCamera camera =
-        ImportPoserCamera(Scene(CameraBlock("MAIN_CAMERA", "focal F\nk 0 38\nk 30 1e400\n") +
-                                CameraBlock("TOP_CAMERA", "focal F\nk 0 1e400\n")));
+    const PoserCamera camera = ImportPoserCamera(Scene(CameraBlock("MAIN_CAMERA", "focal F\nk 0 38\nk 30 1e400\n") +
+                                                       CameraBlock("TOP_CAMERA", "focal F\nk 0 1e400\n")));
     EXPECT_EQ(camera.Value(CameraChannel::Focal), 38);
 }
 
@@ -201,8 +208,8 @@ TEST(ApplyPoserCameraTest, BoxesGetOurAxesAndPatterns) {
         Values values;  // focal, translate x y z, rotate x y z, scale
         CameraSettings expected;
     };
-    const auto boxes = [](std::string aperture, std::string scale, std::string x, std::string y,
-                          std::string z, std::string rotation, std::string elevation, std::string roll) {
+    const auto boxes = [](std::string aperture, std::string scale, std::string x, std::string y, std::string z,
+                          std::string rotation, std::string elevation, std::string roll) {
         CameraSettings s;
         s.Aperture = aperture;
         s.Scale = scale;
@@ -215,6 +222,7 @@ TEST(ApplyPoserCameraTest, BoxesGetOurAxesAndPatterns) {
         s.CameraName = "MAIN_CAMERA";
         return s;
     };
+    // clang-format off
     const Case cases[] = {
         {"x and z exchanged, turns negated, scale in percent",
          {38, 1, 2, 3, 30, -45, 10, 1.5},
@@ -224,6 +232,7 @@ TEST(ApplyPoserCameraTest, BoxesGetOurAxesAndPatterns) {
          boxes("38.46", "123.46", "12", "-0.5", "0.1234568", "-17.13", "0", "0.33")},
         {"no channels: zero boxes, never -0", {}, boxes("0", "0", "0", "0", "0", "0", "0", "0")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PoserCamera camera;
@@ -290,12 +299,15 @@ TEST_F(PoserCameraFixtureTest, TopCameraIsOrthographic) {
 }
 
 TEST_F(PoserCameraFixtureTest, BothPassesStopAtCtrlZ) {
-    const std::string afterEnd = "\x1A" "useCamera TOP_CAMERA\r\n";
+    const std::string afterEnd =
+        "\x1A"
+        "useCamera TOP_CAMERA\r\n";
     EXPECT_EQ(ImportPoserCamera(Scene(test::ReadFile(Fixture("\r\n")) + afterEnd)).CameraName, "MAIN_CAMERA");
 
-    const std::string blockAfterEnd = "\x1A" "camera RIGHT_CAMERA\r\n{\r\nfocal F\r\nk 0 99\r\n}\r\n";
-    const PoserCamera right =
-        ImportPoserCamera(Scene(test::ReadFile(Fixture("\r\n", "RIGHT_CAMERA")) + blockAfterEnd));
+    const std::string blockAfterEnd =
+        "\x1A"
+        "camera RIGHT_CAMERA\r\n{\r\nfocal F\r\nk 0 99\r\n}\r\n";
+    const PoserCamera right = ImportPoserCamera(Scene(test::ReadFile(Fixture("\r\n", "RIGHT_CAMERA")) + blockAfterEnd));
     EXPECT_EQ(right.CameraName, "RIGHT_CAMERA");
     EXPECT_FALSE(right.HasBlock);
 }

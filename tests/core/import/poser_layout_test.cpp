@@ -72,6 +72,7 @@ TEST(PoserLayouts, EveryLayoutReadsTheSameCameraAndLights) {
         const char* name;
         std::function<std::string(const std::string&)> make;
     };
+    // clang-format off
     const Layout layouts[] = {
         {"blank lines inside blocks", BlankLines},
         {"CR CR LF line ends", CrCrLf},
@@ -79,6 +80,7 @@ TEST(PoserLayouts, EveryLayoutReadsTheSameCameraAndLights) {
         {"all of them with a byte order mark",
          [](const std::string& text) { return "\xEF\xBB\xBF" + CrCrLf(BlankLines(BraceOnKeywordLine(text))); }},
     };
+    // clang-format on
 
     test::TempDir dir;
     const std::string plainPath = dir.File("plain.pz3");
@@ -116,6 +118,7 @@ TEST(PoserLayouts, BlockEdges) {
         std::string scene;
         std::vector<std::string> lightNames;
     };
+    // clang-format off
     const Case cases[] = {
         {"blank lines before the {", "light A\n\n \t\n{\nname A\n}\nlight B\n{\nname B\n}\n", {"A", "B"}},
         {"{ on the keyword's line", "light A {\nname A\n}\nlight B {\nname B\n}\n", {"A", "B"}},
@@ -125,6 +128,7 @@ TEST(PoserLayouts, BlockEdges) {
          "light A {\nname A\nchannels {\nkdRed COLOR {\nkeys {\nk 0 0.5\n}\n}\n}\n}\nlight B {\nname B\n}\n",
          {"A", "B"}},
     };
+    // clang-format on
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

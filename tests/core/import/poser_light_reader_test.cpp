@@ -28,8 +28,7 @@ protected:
 
     // The one light of a scene holding a single block with these lines.
     LightRecord OneLight(std::string_view body) {
-        const std::vector<LightRecord> lights =
-            ImportPoserLights(Scene("light 1\n{\n" + std::string(body) + "}\n"));
+        const std::vector<LightRecord> lights = ImportPoserLights(Scene("light 1\n{\n" + std::string(body) + "}\n"));
         EXPECT_EQ(lights.size(), 1u);
         return lights.empty() ? LightRecord{} : lights.front();
     }
@@ -50,6 +49,7 @@ TEST_F(PoserLightTest, BlockLinesFillTheRecord) {
         std::string_view body;
         std::function<void(LightRecord&)> expect;  // changes from Unset()
     };
+    // clang-format off
     const Case cases[] = {
         {"settings", "lightOn 1\nlightType 1\ndoShadow 0\n",
          [](LightRecord& l) { l.LightOn = 1; l.LightType = 1; l.CastsShadow = 0; }},
@@ -87,6 +87,7 @@ TEST_F(PoserLightTest, BlockLinesFillTheRecord) {
         {"longest leading number", "kdIntensity\nk 0 0.75x\n", [](LightRecord& l) { l.Intensity = 0.75; }},
         {"the largest float is kept", "translateX\nk 0 3.4e38\n", [](LightRecord& l) { l.PositionZ = 3.4e38; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LightRecord expected = Unset();
@@ -98,6 +99,7 @@ TEST_F(PoserLightTest, BlockLinesFillTheRecord) {
 TEST_F(PoserLightTest, SettingsRoundHalfToEvenWithinThe32BitRange) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    // clang-format off
     const std::pair<std::string_view, std::int32_t> cases[] = {
         {"0.5", 0},           {"1.5", 2},         {"2.5", 2},          {"3.5", 4},
         {"-0.5", 0},          {"-1.5", -2},       {"-2.5", -2},        {"0.49999", 0},
@@ -106,6 +108,7 @@ TEST_F(PoserLightTest, SettingsRoundHalfToEvenWithinThe32BitRange) {
         {"2147483647.5", kMax},                   {"1e10", kMax},
         {"-2147483648.5", kMin},                  {"-1e300", kMin},
     };
+    // clang-format on
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         const LightRecord light = OneLight("lightType " + std::string(text) + "\n");
@@ -120,6 +123,7 @@ TEST_F(PoserLightTest, EveryLightLineOpensABlock) {
         std::string_view text;
         Lights expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"one light in two places", "light 1\n{\nname A\n}\nLIGHT 1\n{\nname B\nlightOn 1\n}\n",
          {{"A", 0}, {"B", 1}}},
@@ -132,6 +136,7 @@ TEST_F(PoserLightTest, EveryLightLineOpensABlock) {
         {"other keywords", "lights 1\n{\nname A\n}\nspotLight 1\n{\n}\n", {}},
         {"empty file", "", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Lights read;
@@ -161,6 +166,7 @@ TEST_F(PoserLightTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         std::string_view text;
         std::uint64_t line;
     };
+    // clang-format off
     const Case cases[] = {
         {"a key value", "light 1\n{\nname A\ntranslateX\nk 0 1e400\n}\n", 5},
         {"a setting", "light 1\n{\n\tlightOn -1E400\n}\n", 3},
@@ -169,6 +175,7 @@ TEST_F(PoserLightTest, NumberBeyondTheRangeIsRefusedWithFileAndLine) {
         {"a position beyond the 32-bit float range", "light 1\n{\ntranslateX\nk 0 1e39\n}\n", 4},
         {"an intensity of 1e300", "light 1\n{\nkdIntensity\n{\nk 0 -1e300\n}\n}\n", 5},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Scene(c.text);
@@ -182,15 +189,16 @@ TEST(RotationToDirectionTest, Examples) {
         double rotation, elevation, roll;  // degrees
         double x, y, z;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 45, 0, -0.7071068, 0, -0.7071068},     {30, 45, 0, -0.6123724, 0.5, -0.6123724},
         {0, 45, 30, -0.7071068, -0.3535534, -0.6123724}, {90, 0, 0, 0, 1, 0},
         {0, 0, 0, -1, 0, 0},                        {0, 0, 30, -1, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rotation << " " << c.elevation << " " << c.roll);
-        const Direction d =
-            RotationToDirection(c.rotation * kDegree, c.elevation * kDegree, c.roll * kDegree);
+        const Direction d = RotationToDirection(c.rotation * kDegree, c.elevation * kDegree, c.roll * kDegree);
         EXPECT_NEAR(d.X, c.x, 1e-7);
         EXPECT_NEAR(d.Y, c.y, 1e-7);
         EXPECT_NEAR(d.Z, c.z, 1e-7);
@@ -220,6 +228,7 @@ TEST_F(PoserLightTest, LightsAfterTheHundredthAreCountedWhenOn) {
         std::vector<std::string_view> after;  // the bodies of the blocks after the 100th
         std::uint64_t leftOut;
         int taken;
+        // clang-format off
     } cases[] = {
         {"none after", 0, {}, 0, 100},
         {"three on after", 0, {"lightOn 1\n", "lightOn 1\n", "lightOn 1\n"}, 3, 100},
@@ -232,6 +241,7 @@ TEST_F(PoserLightTest, LightsAfterTheHundredthAreCountedWhenOn) {
         {"some of the first off", 5, {"lightOn 1\n"}, 1, 95},
         {"all of the first off", 100, {"lightOn 1\n"}, 1, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text;
@@ -263,8 +273,8 @@ TEST_F(PoserLightTest, LightsAfterTheHundredthAreCountedWhenOn) {
 
 TEST(ApplyPoserLightsTest, TakesTheLightsThatAreExactlyOn) {
     std::vector<LightRecord> imported;
-    for (const auto& [name, on] : std::vector<std::pair<std::string, std::int32_t>>{
-             {"A", 0}, {"B", 1}, {"C", 2}, {"D", -1}, {"E", 1}}) {
+    for (const auto& [name, on] :
+         std::vector<std::pair<std::string, std::int32_t>>{{"A", 0}, {"B", 1}, {"C", 2}, {"D", -1}, {"E", 1}}) {
         LightRecord light;
         light.Name = name;
         light.LightOn = on;

@@ -32,6 +32,7 @@ TEST(IncludeFileName, TheNameAloneBesideTheSceneElseThePathFromItsFolder) {
         std::string scene;
         std::string include;
         std::string name;
+        // clang-format off
     } cases[] = {
         {dir.File("man.pov"), dir.File("man.inc"), "man.inc"},
         {dir.File("x/man.pov"), dir.File("x/../x/./man.inc"), "man.inc"},
@@ -42,6 +43,7 @@ TEST(IncludeFileName, TheNameAloneBesideTheSceneElseThePathFromItsFolder) {
         {dir.File("x/man.pov"), dir.File("not yet/man.inc"), "../not yet/man.inc"},
         {"man.pov", "man.inc", "man.inc"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(IncludeFileName(c.scene, c.include), c.name) << c.scene << " " << c.include;
     }
@@ -51,6 +53,7 @@ TEST(PovrayOptionName, BareWhereNothingEndsTheOptionElseWithinQuotes) {
     const struct {
         std::string_view name;
         std::optional<std::string> text;
+        // clang-format off
     } cases[] = {
         {"man.pov", "man.pov"},
         {"-man.pov", "-man.pov"},
@@ -70,6 +73,7 @@ TEST(PovrayOptionName, BareWhereNothingEndsTheOptionElseWithinQuotes) {
         {"both \" and '", std::nullopt},
         {"", "\"\""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(PovrayOptionName(c.name), c.text) << c.name;
     }
@@ -86,6 +90,7 @@ TEST(PovFileNameString, PlainWhereALiteralOpensTheNameElseConcatOfEscapedPieces)
         std::string name;
         std::string written;
     };
+    // clang-format off
     const Case cases[] = {
         {"man.inc", "\"man.inc\""},
         {"a#b//c/*d*/{e}}.inc", "\"a#b//c/*d*/{e}}.inc\""},
@@ -106,6 +111,7 @@ TEST(PovFileNameString, PlainWhereALiteralOpensTheNameElseConcatOfEscapedPieces)
              return piece;
          }() + "\")"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(PovFileNameString(c.name), c.written) << c.name;
     }
@@ -125,6 +131,7 @@ TEST(PovrayImageMap, WrittenOnlyWhenPovrayCanOpenAndReadIt) {
         std::string baseName;
         ImageMapProblem problem;
     };
+    // clang-format off
     const Case cases[] = {
         {"C:\\T\\skin.jpg", "jpeg", ImageFolders::Keep, "skin", ImageMapProblem::None},
         {"maps/skin.png", "png", ImageFolders::Keep, "maps/skin", ImageMapProblem::None},
@@ -143,6 +150,7 @@ TEST(PovrayImageMap, WrittenOnlyWhenPovrayCanOpenAndReadIt) {
         {"a/...", "", ImageFolders::Drop, "..", ImageMapProblem::NoName},
         {"C:\\maps\\", "png", ImageFolders::Keep, "", ImageMapProblem::NoName},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(PovrayImageBaseName(c.stored, c.folders), c.baseName);
@@ -217,7 +225,8 @@ struct HostileExport {
             scene = "scene.pov";
         }
         const std::set<std::string> before = Listing(out);
-        const test::PovrayRun run = test::RunPovrayIn(out.string(), {"+I" + scene, "+Orender.png", "+FN", "+W16", "+H12", "-D", "-V"});
+        const test::PovrayRun run =
+            test::RunPovrayIn(out.string(), {"+I" + scene, "+Orender.png", "+FN", "+W16", "+H12", "-D", "-V"});
         EXPECT_EQ(run.exitCode, 0) << PovrayErrorSummary(run.output) << "\n" << MaterialInclude();
         std::set<std::string> after = Listing(out);
         after.erase("povray-output.txt");  // the test runner's own log
@@ -235,6 +244,7 @@ TEST(HostileNames, EachSceneRendersWithNothingInjected) {
         std::string image;   // as the MTL file names it
         std::string onDisk;  // where it lies below the output folder; "" when the map is left out
     };
+    // clang-format off
     const Case cases[] = {
         {"a type that writes a file", "man", "function 1,1{1}}} #fopen F concat(chr(80),chr(87),chr(78)) write #fclose F //.#debug \"", ""},
         {"a type that never ends", "man", "skin.#while(1)#end", ""},
@@ -258,6 +268,7 @@ TEST(HostileNames, EachSceneRendersWithNothingInjected) {
         {"a backslash ending the model's name", "end\\", "skin.ppm", "skin.ppm"},
         {"a directive in the model's name", "a #declare b{", "skin.ppm", "skin.ppm"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostileExport conversion(c.modelName, {c.image});
@@ -303,7 +314,8 @@ TEST(HostileNames, CopiedTexturesLandInTheOutputFolderUnderTheirBaseNames) {
               (std::set<std::string>{"man.pov", "man.inc", "man_mat.inc", "man.udo", "evil.ppm", "shade.ppm", "win.ppm",
                                      "poser.ppm", "up.ppm", "deep.ppm"}));
     std::set<std::string> besideOut = Listing(conversion.dir.Path());
-    for (auto it = besideOut.begin(); it != besideOut.end();) it = it->rfind("out", 0) == 0 ? besideOut.erase(it) : ++it;
+    for (auto it = besideOut.begin(); it != besideOut.end();)
+        it = it->rfind("out", 0) == 0 ? besideOut.erase(it) : ++it;
     std::set<std::string> outsideBefore = outside;
     for (auto it = outsideBefore.begin(); it != outsideBefore.end();) {
         it = it->rfind("out", 0) == 0 ? outsideBefore.erase(it) : ++it;
@@ -312,7 +324,8 @@ TEST(HostileNames, CopiedTexturesLandInTheOutputFolderUnderTheirBaseNames) {
     EXPECT_EQ(Listing(elsewhere.Path()), outsideElsewhere);
     const std::string include = conversion.MaterialInclude();
     for (const char* name : {"evil", "shade", "win", "poser", "up", "deep"}) {
-        EXPECT_NE(include.find(std::string("image_map{ppm \"") + name + "\""), std::string::npos) << name << "\n" << include;
+        EXPECT_NE(include.find(std::string("image_map{ppm \"") + name + "\""), std::string::npos) << name << "\n"
+                                                                                                  << include;
     }
     conversion.ExpectRendersCreatingOnlyThePicture();
 }

@@ -23,6 +23,7 @@ struct IdentifierCase {
 
 TEST(PovIdentifierTest, KeepsAcceptedNamesAndRepairsTheOthers) {
     const std::string seventyTwo(72, 'q');
+    // clang-format off
     const IdentifierCase cases[] = {
         {"Body_skin_3", "Body_skin_3"},      // accepted: unchanged
         {"_lead", "_lead"},                  // a leading underscore is fine
@@ -43,12 +44,14 @@ TEST(PovIdentifierTest, KeepsAcceptedNamesAndRepairsTheOthers) {
         {"aa'level", "_aa_level"},           // becomes a reserved word once repaired
         {"9'", "_9_"},
     };
+    // clang-format on
     for (const IdentifierCase& c : cases) {
         EXPECT_EQ(PovIdentifier(c.input), c.expected) << "input: " << c.input;
     }
 }
 
 TEST(PovIdentifierTest, ObjectNamesAvoidNamesTheSceneDeclaresLater) {
+    // clang-format off
     const IdentifierCase cases[] = {
         {"Figure", "Figure"},
         {"Red", "_Red"},       // colors.inc
@@ -59,6 +62,7 @@ TEST(PovIdentifierTest, ObjectNamesAvoidNamesTheSceneDeclaresLater) {
         {"sphere", "_sphere"}, // one underscore for a reserved word, no second one
         {"1man", "_1man"},
     };
+    // clang-format on
     for (const IdentifierCase& c : cases) {
         EXPECT_EQ(PovObjectIdentifier(c.input), c.expected) << "input: " << c.input;
     }
@@ -90,8 +94,9 @@ TEST(PovIdentifierTest, NameTablesAreWhatPovrayDoes) {
         EXPECT_NE(ParseWithPovray(dir, "#declare " + word + " = 1;\n").exitCode, 0) << word << " was accepted";
         EXPECT_EQ(ParseWithPovray(dir, "#declare " + word + "_x = 1;\n").exitCode, 0) << word << "_x";
     }
-    std::string scene = "#include \"colors.inc\"\n#include \"skies.inc\"\n#include \"textures.inc\"\n"
-                        "#include \"finish.inc\"\n";
+    std::string scene =
+        "#include \"colors.inc\"\n#include \"skies.inc\"\n#include \"textures.inc\"\n"
+        "#include \"finish.inc\"\n";
     for (const char* name : kIncludeIdentifiers) {
         EXPECT_TRUE(IsPovIncludeIdentifier(name)) << name;
         scene += std::string("#ifndef(") + name + ") #error \"undefined " + name + "\" #end\n";
@@ -132,6 +137,7 @@ TEST(PovIdentifierTest, NameTablesMatchTheSharedLists) {
 }
 
 TEST(ObjFileStemTest, DropsFolderAndLastExtension) {
+    // clang-format off
     const IdentifierCase cases[] = {
         {"C:\\poser\\Figure 1.obj", "Figure 1"},
         {"/home/u/models/man.obj", "man"},
@@ -144,12 +150,14 @@ TEST(ObjFileStemTest, DropsFolderAndLastExtension) {
         {"/x/.obj", ""},
         {"", ""},
     };
+    // clang-format on
     for (const IdentifierCase& c : cases) {
         EXPECT_EQ(ObjFileStem(c.input), c.expected) << "input: " << c.input;
     }
 }
 
 TEST(MakeExportIdentifiersTest, ObjectNameFromTheObjFileName) {
+    // clang-format off
     const IdentifierCase cases[] = {
         {"C:\\poser\\Figure 1.obj", "Figure_1"},
         {"/tmp/out/man.obj", "man"},
@@ -161,6 +169,7 @@ TEST(MakeExportIdentifiersTest, ObjectNameFromTheObjFileName) {
         {"/tmp/out/Bob's.obj", "Bob_s"},
         {"/tmp/out/.obj", "_"},
     };
+    // clang-format on
     const SceneModel model;
     for (const IdentifierCase& c : cases) {
         EXPECT_EQ(MakeExportIdentifiers(model, c.input).object, c.expected) << "input: " << c.input;
@@ -174,8 +183,11 @@ TEST(MakeExportIdentifiersTest, MaterialDeclarationsAndReferencesAgree) {
         material.Name = name;
         model.MaterialList.push_back(material);
     }
-    model.GroupList = {{"Body_skin_1", "skin"}, {"3_1skin_2", "1skin"}, {"hat_it's_3", "it's"},
-                       {"sphere", "sphere"}, {"group__5", ""}};
+    model.GroupList = {{"Body_skin_1", "skin"},
+                       {"3_1skin_2", "1skin"},
+                       {"hat_it's_3", "it's"},
+                       {"sphere", "sphere"},
+                       {"group__5", ""}};
 
     const ExportIdentifiers names = MakeExportIdentifiers(model, "/m/man.obj");
 

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr std::string_view kSmallScene =
     "#version 3.7;\n"
     "global_settings { assumed_gamma 1.0 }\n"
@@ -78,6 +77,7 @@ TEST(PovrayProcess, LibraryPathsAndSceneNamesReachPovrayWhole) {
         const char* folder;  // holds probe.inc, which the scene includes
         const char* scene;
         bool found;
+        // clang-format off
     } cases[] = {
         {"plain", "s.pov", true},
         {"my models; v2 = [old] #1", "a;b=c#d[e].pov", true},
@@ -89,6 +89,7 @@ TEST(PovrayProcess, LibraryPathsAndSceneNamesReachPovrayWhole) {
         // POV-Ray 3.7 opens no name with bytes above 127.
         {"caf\xc3\xa9", "s.pov", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         test::TempDir dir;
@@ -125,7 +126,8 @@ TEST(PovrayProcess, NamesThatPovraysCommandLineCannotTakeRenderThroughLinks) {
         const std::string picture = std::string(stem) + ".png";
         test::WriteFile(dir.File(scene), kSmallScene);
         PovrayProcess process;
-        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, picture, 16, 12, {}, true})) << process.ErrorText();
+        ASSERT_TRUE(process.Start(povray, {dir.Path().string(), scene, picture, 16, 12, {}, true}))
+            << process.ErrorText();
         process.Wait();
         ASSERT_TRUE(process.Succeeded()) << process.ErrorText() << "\n" << process.Output();
         EXPECT_EQ(test::PngSize(test::ReadFile(dir.File(picture))), std::make_pair(16u, 12u));
@@ -253,7 +255,8 @@ TEST(PovrayProcess, DestroyingItWhileItRunsStopsPovray) {
 TEST(PovrayProcess, AProgramThatCannotRunFailsAtStart) {
     test::TempDir dir;
     PovrayProcess process;
-    EXPECT_FALSE(process.Start(dir.File("no-such-povray"), {dir.Path().string(), "man.pov", "man.png", 32, 24, {}, true}));
+    EXPECT_FALSE(
+        process.Start(dir.File("no-such-povray"), {dir.Path().string(), "man.pov", "man.png", 32, 24, {}, true}));
     EXPECT_TRUE(process.Finished());
     EXPECT_FALSE(process.Succeeded());
     EXPECT_NE(process.ErrorText().find("no-such-povray"), std::string::npos) << process.ErrorText();
@@ -269,6 +272,7 @@ TEST(RenderProgress, ReadsPovraysStatusLines) {
         std::uint64_t tokens, rendered, total;
     };
     // The texts POV-Ray 3.7 prints on its status stream, each ended by CR.
+    // clang-format off
     const Row rows[] = {
         {"==== [Parsing...] ==========================================================", true, Phase::Parsing, 0, 0, 0},
         {"Parsing 123K tokens", true, Phase::Parsing, 123000, 0, 0},
@@ -281,6 +285,7 @@ TEST(RenderProgress, ReadsPovraysStatusLines) {
         {"Render Options", false, Phase::Starting, 0, 0, 0},
         {"  Parsing Options", false, Phase::Starting, 0, 0, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         RenderProgress progress;
@@ -305,6 +310,7 @@ TEST(PovrayErrorText, TakesTheFirstErrorWithItsPlace) {
         const char* message;
     };
     // Outputs as POV-Ray 3.7 prints them, cut to the lines that matter.
+    // clang-format off
     const Row rows[] = {
         {"==== [Parsing...] ====\r\n"
          "File 'err.pov' line 4: Parse Error: No matching } in 'sphere', undeclared\n"
@@ -323,6 +329,7 @@ TEST(PovrayErrorText, TakesTheFirstErrorWithItsPlace) {
         {"Fatal error in parser: Cannot open file.\n", "", 0, "Fatal error in parser: Cannot open file."},
         {"POV-Ray finished\n", "", 0, ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.output);
         const PovrayError error = ParsePovrayError(row.output);
@@ -363,8 +370,9 @@ TEST(PovrayProcess, PictureGoesToItsOwnFolderAndAFileThatAppearedMeanwhileIsKept
     test::WriteFile(dir.File("pictures/man.png"), "another program's");
     process.Wait();
     EXPECT_FALSE(process.Succeeded());
-    EXPECT_EQ(process.ErrorText(), dir.File("pictures/man.png") + ": another program created this file during the "
-                                                                  "render; it is kept");
+    EXPECT_EQ(process.ErrorText(), dir.File("pictures/man.png") +
+                                       ": another program created this file during the "
+                                       "render; it is kept");
     EXPECT_EQ(test::ReadFile(dir.File("pictures/man.png")), "another program's");
     EXPECT_EQ(FolderNames(dir.File("pictures")), std::vector<std::string>{"man.png"});
 }

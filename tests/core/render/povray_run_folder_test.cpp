@@ -66,14 +66,16 @@ TEST(PovrayRunFolder, AStrangersFileNamedAsPovraysOwnIncludeBesideTheSceneIsNotR
         PovrayProcess process;
         EXPECT_FALSE(process.Start(povray, {dir.Path().string(), "figure.pov", "figure.png", 24, 16, {}, true}));
         EXPECT_EQ(process.ErrorText(), dir.File(name) + ": POV-Ray would read this file in place of its own " +
-                                           std::string(name) + ", since it looks beside the scene first; move it "
+                                           std::string(name) +
+                                           ", since it looks beside the scene first; move it "
                                            "away to render figure.pov");
         EXPECT_EQ(test::ReadFile(dir.File("victim.txt")), "the user's");
         EXPECT_FALSE(fs::exists(dir.File("figure.png")));
     }
     // The scene's own geometry include under such a name (a model named textures.obj) is read.
     test::TempDir dir;
-    test::WriteFile(dir.File("textures.pov"), std::string(kColoursScene) + "#include \"textures.inc\"\nobject { Own }\n");
+    test::WriteFile(dir.File("textures.pov"),
+                    std::string(kColoursScene) + "#include \"textures.inc\"\nobject { Own }\n");
     test::WriteFile(dir.File("textures.inc"), "#declare Own = box { -1, 1 pigment { rgb 1 } }\n");
     RenderRequest request{dir.Path().string(), "textures.pov", "textures.png", 24, 16, {}, true};
     request.sceneIncludes = {dir.File("textures.inc")};
@@ -120,6 +122,7 @@ TEST(PovrayRunFolder, OnlyFoldersOfOursWhoseProcessIsGoneAreSwept) {
         std::string name;
         bool folder;
         bool swept;
+        // clang-format off
     } cases[] = {
         {"kestrin-render-" + gone + "-aB3xYz", true, true},
         {"kestrin-render-" + live + "-aB3xYz", true, false},
@@ -133,6 +136,7 @@ TEST(PovrayRunFolder, OnlyFoldersOfOursWhoseProcessIsGoneAreSwept) {
         {"my-kestrin-render-" + gone + "-aB3xYz", true, false},
         {"kestrin-render-" + gone + "-qwerty", false, false},  // a file
     };
+    // clang-format on
     for (const auto& c : cases) {
         if (c.folder) {
             fs::create_directories(dir.Path() / c.name / "inside");
@@ -164,6 +168,7 @@ TEST(BoundedOutput, KeepsTheHeadAndTheTailFromAWholeLine) {
     const struct {
         std::vector<std::string> appends;
         std::string text;
+        // clang-format off
     } cases[] = {
         {{"abc", "def"}, "abcdef"},
         {{"0123", "456789"}, "0123456789"},
@@ -174,6 +179,7 @@ TEST(BoundedOutput, KeepsTheHeadAndTheTailFromAWholeLine) {
         {{"head", std::string(100, 'z')}, "head\n[... 100 bytes of output left out ...]\n"},
         {{"head", std::string(100, 'z') + "\rend\n"}, "head\n[... 101 bytes of output left out ...]\nend\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         BoundedOutput output(4, 6);
         std::size_t total = 0;

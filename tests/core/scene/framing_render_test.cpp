@@ -40,7 +40,8 @@ std::string BoxObj(const Box& box) {
         text += '\n';
     }
     // Corner number bits: 1 first axis, 2 second, 4 third.
-    static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 4, 8, 7}, {1, 2, 4, 3}, {5, 6, 8, 7}};
+    static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {2, 4, 8, 6}, {1, 2, 6, 5},
+                                         {3, 4, 8, 7}, {1, 2, 4, 3}, {5, 6, 8, 7}};
     for (const auto& face : kFaces) {
         text += "f " + IntegerText(face[0]) + ' ' + IntegerText(face[1]) + ' ' + IntegerText(face[2]) + '\n';
         text += "f " + IntegerText(face[0]) + ' ' + IntegerText(face[2]) + ' ' + IntegerText(face[3]) + '\n';
@@ -65,6 +66,7 @@ struct View {
     bool orthographic = false;
 };
 
+// clang-format off
 const Model kModels[] = {
     {"figure", {{0, 0.9, 0}, {0.25, 0.9, 0.15}}},
     {"tiny", {{0, 0, 0}, {0.0004, 0.0007, 0.0003}}},
@@ -74,7 +76,9 @@ const Model kModels[] = {
     // Offset first, then scale: framed on (v + 100) * 3, far from where the OBJ has it.
     {"moved", {{0, 0, 0}, {0.5, 0.5, 0.5}}, "3", "100"},
 };
+// clang-format on
 
+// clang-format off
 const View kViews[] = {
     {"looking down", "30", "-60", "0"},
     {"steep and rolled", "65", "120", "20", "50", "100"},
@@ -82,6 +86,7 @@ const View kViews[] = {
     {"orthographic", "25", "30", "0", "100", "100", true},
     {"orthographic mirrored", "40", "-20", "10", "100", "-60", true},
 };
+// clang-format on
 
 ExportSettings SettingsFor(const Model& model, const View& view) {
     ExportSettings settings;
@@ -116,8 +121,8 @@ PixelBox ModelPixels(const test::Image& image, int threshold) {
     PixelBox box;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                    static_cast<std::size_t>(x)) * 3;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
             const int brightest = std::max({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]});
             if (brightest <= threshold) continue;
             ++box.lit;
@@ -201,8 +206,7 @@ TEST(FramingRender, TheModelFillsThePictureInsideItsEdges) {
         ASSERT_TRUE(render.Parsed()) << render.output;
         const PixelBox box = ModelPixels(render.image, 40);
         ASSERT_GT(box.lit, 0) << "the model is not in the picture; camera <" << cameras[i].PositionX << ","
-                              << cameras[i].PositionY << "," << cameras[i].PositionZ << "> scale "
-                              << cameras[i].Scale;
+                              << cameras[i].PositionY << "," << cameras[i].PositionZ << "> scale " << cameras[i].Scale;
         EXPECT_GT(box.left, 0);
         EXPECT_GT(box.top, 0);
         EXPECT_LT(box.right, kWidth - 1);

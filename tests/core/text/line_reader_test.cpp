@@ -34,6 +34,7 @@ struct LineEndCase {
 };
 
 const std::vector<LineEndCase>& LineEndCases() {
+    // clang-format off
     static const std::vector<LineEndCase> cases = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\n", {"a", "b"}},
@@ -61,6 +62,7 @@ const std::vector<LineEndCase>& LineEndCases() {
         {"\xEF\xBBx\n", {"\xEF\xBBx"}},
         {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
     };
+    // clang-format on
     return cases;
 }
 
@@ -68,8 +70,8 @@ TEST(LineReaderTest, LineEndsAtEveryChunkSize) {
     const std::vector<LineEndCase>& cases = LineEndCases();
     test::TempDir dir;
     const std::string path = dir.File("lines.txt");
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                                    std::size_t{650}, LineReader::kDefaultChunkSize}) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{650},
+                                    LineReader::kDefaultChunkSize}) {
         for (const auto& row : cases) {
             test::WriteFile(path, row.bytes);
             EXPECT_EQ(ReadAll(path, chunk), row.expected) << "chunk " << chunk << ", bytes " << row.bytes;
@@ -107,7 +109,8 @@ TEST(LineReaderTest, PartsCutAnywhereReadAsOne) {
                     linesBefore += reader.LineNumber();
                     if (reader.EndMarkSeen()) break;
                 }
-                EXPECT_EQ(lines, row.expected) << "parts of " << partSize << ", chunk " << chunk << ", bytes " << row.bytes;
+                EXPECT_EQ(lines, row.expected)
+                    << "parts of " << partSize << ", chunk " << chunk << ", bytes " << row.bytes;
             }
         }
     }
@@ -133,7 +136,9 @@ TEST(LineReaderTest, RewindStartsAnotherPass) {
 TEST(LineReaderTest, ByteOrderMarkIsSkippedOnEveryPass) {
     test::TempDir dir;
     const std::string path = dir.File("marked.txt");
-    test::WriteFile(path, "\xEF\xBB\xBF" "first\nsecond\n");
+    test::WriteFile(path,
+                    "\xEF\xBB\xBF"
+                    "first\nsecond\n");
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4}, LineReader::kDefaultChunkSize}) {
         SCOPED_TRACE(chunk);
         LineReader reader(path, chunk);

@@ -19,6 +19,7 @@ struct FormatCase {
 };
 
 TEST(FormatNumberTest, RoundsHalvesAwayFromZeroOnEighteenDigits) {
+    // clang-format off
     const FormatCase cases[] = {
         {1, 6, "1"},
         {0.5, 6, "0.5"},
@@ -49,6 +50,7 @@ TEST(FormatNumberTest, RoundsHalvesAwayFromZeroOnEighteenDigits) {
         {5.5, 0, "6"},
         {-5.5, 0, "-6"},
     };
+    // clang-format on
     for (const auto& row : cases) {
         char buffer[kMaxNumberText];
         const std::size_t length = FormatNumber(row.value, row.decimals, buffer);
@@ -60,11 +62,13 @@ TEST(FormatNumberTest, Float32ValuesUseTheirExactExpansion) {
     const struct {
         float value;
         const char* expected;
+        // clang-format off
     } cases[] = {
         {0.333333343f, "0.333333"}, {1e10f, "10000000000"}, {0.1f, "0.1"},  {-2.5f, "-2.5"},
         {0.05f, "0.05"},            {1.0f, "1"},            {3.4e38f, "339999995214436425000000000000000000000"},
         {1.0e-7f, "0"},             {0.501960813999176025390625f, "0.501961"},
     };
+    // clang-format on
     for (const auto& row : cases) EXPECT_EQ(FormatReal(row.value), row.expected) << row.value;
 }
 
@@ -100,6 +104,7 @@ struct ParseCase {
 
 TEST(ParseNumberTest, TakesTheLongestLeadingNumber) {
     const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
     const ParseCase cases[] = {
         {"", 0, 0, false},         {"1.5", 1.5, 3, false},    {"1.5x", 1.5, 3, false},
         {".5", 0.5, 2, false},     {"5.", 5, 2, false},       {"abc", 0, 0, false},
@@ -112,6 +117,7 @@ TEST(ParseNumberTest, TakesTheLongestLeadingNumber) {
         {"0.0001e-400", 0, 11, false}, {"12345678901234567890e300", inf, 24, true},
         {"1,5", 1, 1, false},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const ParsedNumber parsed = ParseNumber(row.text);
         EXPECT_EQ(parsed.value, row.value) << row.text;
@@ -132,6 +138,7 @@ TEST(ParseIntegerTest, SignDigitsAndRange) {
         std::int64_t value;
         std::size_t length;
         bool outOfRange;
+        // clang-format off
     } cases[] = {
         {"", 0, 0, false},
         {"12", 12, 2, false},
@@ -144,6 +151,7 @@ TEST(ParseIntegerTest, SignDigitsAndRange) {
         {"-9223372036854775808", INT64_MIN, 20, false},
         {"-99999999999999999999", INT64_MIN, 21, true},
     };
+    // clang-format on
     for (const auto& row : cases) {
         const ParsedInteger parsed = ParseInteger(row.text);
         EXPECT_EQ(parsed.value, row.value) << row.text;
@@ -159,7 +167,7 @@ TEST(ColorTest, ConvertsBetweenWindowsLayoutAndVectors) {
     EXPECT_FLOAT_EQ(color.blue, 0.0f);
     EXPECT_EQ(VectorToColor(1, 128.0f / 255.0f, 0), 0x0080FFu);
     EXPECT_EQ(VectorToColor(0.5f, 0.5f, 0.5f), 0x808080u);  // 127.5 goes to the even 128
-    EXPECT_EQ(VectorToColor(1.5f, -1, 0), 0x0000FFu);        // held to a byte
+    EXPECT_EQ(VectorToColor(1.5f, -1, 0), 0x0000FFu);       // held to a byte
 }
 
 }  // namespace
@@ -229,6 +237,7 @@ TEST(BoxNumberTest, GeneralFormatWithSevenSignificantDigits) {
         double value;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0.5, "0.5"},         {1, "1"},
         {0, "0"},             {-2.25, "-2.25"},
@@ -239,6 +248,7 @@ TEST(BoxNumberTest, GeneralFormatWithSevenSignificantDigits) {
         {static_cast<float>(0.1), "0.1"}, {5, "5"},
         {-0.000123, "-0.000123"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(FormatGeneralNumber(c.value), c.expected) << c.value;
 }
 
@@ -247,16 +257,23 @@ TEST(BoxNumberTest, RoundHalfEvenGoesToTheEvenNeighbourAndHoldsWildValues) {
         double value;
         int expected;
     };
-    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {4.9525, 5},
-                          {150, 150}, {1e300, 1000000000}, {-1e300, -1000000000}};
+    const Case cases[] = {{0.5, 0},
+                          {1.5, 2},
+                          {2.5, 2},
+                          {-0.5, 0},
+                          {-1.5, -2},
+                          {4.9525, 5},
+                          {150, 150},
+                          {1e300, 1000000000},
+                          {-1e300, -1000000000}};
     for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
 }
 
 TEST(BoxNumberTest, RoundsFromTheSameDigitsAsTheFiles) {
     // A box and a file showing one value to the same decimals must agree, ties and near-ties included.
     // One digit before the point, so significant digits are the decimals and one.
-    const std::pair<double, int> cases[] = {{2.675, 2}, {1.125, 2}, {-1.125, 2}, {1.0000005, 6},
-                                            {9.9999995, 6}, {1.45, 1}, {3.0000004999999999, 6}};
+    const std::pair<double, int> cases[] = {
+        {2.675, 2}, {1.125, 2}, {-1.125, 2}, {1.0000005, 6}, {9.9999995, 6}, {1.45, 1}, {3.0000004999999999, 6}};
     for (const auto& [value, decimals] : cases) {
         std::string file;
         AppendNumber(file, value, decimals);
@@ -286,15 +303,18 @@ std::string WithLeadingZero(std::string text) {
 }
 
 TEST(ShortNumberTextTest, SameValueInFewerCharacters) {
+    // clang-format off
     const FormatCase withoutZero[] = {
         {0.5, 6, ".5"}, {-0.25, 6, "-.25"}, {0, 6, "0"}, {-0.0000001, 6, "0"}, {1.5, 6, "1.5"},
         {-3, 6, "-3"}, {0.1234567, 6, ".123457"}, {-0.001, 2, "0"}, {10.05, 3, "10.05"},
     };
+    // clang-format on
     for (const FormatCase& c : withoutZero) {
         std::string text;
         AppendNumberWithoutLeadingZero(text, c.value, c.decimals);
         EXPECT_EQ(text, c.expected) << c.value;
     }
+    // clang-format off
     const FormatCase forFloats[] = {
         {0.1f, 6, ".1"},
         {-0.75f, 6, "-.75"},
@@ -305,6 +325,7 @@ TEST(ShortNumberTextTest, SameValueInFewerCharacters) {
         {1.2345678f, 6, "1.234568"},       // seven digits are already the shortest
         {98765.4321f, 6, "98765.43"},
     };
+    // clang-format on
     for (const FormatCase& c : forFloats) {
         std::string text;
         AppendNumberForFloatReader(text, c.value, c.decimals);

@@ -174,6 +174,7 @@ TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         std::string linkText;  // relative to out/; "@" stands for the test folder
         const char* leadsTo;   // relative to the test folder
         bool refused;
+        // clang-format off
     } cases[] = {
         {"out of the folder", "../outside/.bashrc", "outside/.bashrc", true},
         {"out of the folder, absolute", "@/outside/.bashrc", "outside/.bashrc", true},
@@ -184,6 +185,7 @@ TEST(OutputFileTest, ASymbolicLinkIsReplacedItselfOrRefusedWhenItLeadsOut) {
         {"inside, to no file", "missing.pov", "out/missing.pov", false},
         {"to itself", "figure.pov", "", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;

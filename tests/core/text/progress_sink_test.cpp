@@ -13,7 +13,8 @@ namespace {
 TEST(ProgressSinkTest, LinesAmongAnswersAsEachLineAskedInTurn) {
     MemoryLog log;
     for (const char* line : {"Textures needed:", "Skin.JPG", "", "bump.png extra"}) log.AppendLine(line);
-    const std::vector<std::string_view> texts = {"skin.jpg", "SKIN.jpg", "bump.png", "", "textures NEEDED:", "eyes.png"};
+    const std::vector<std::string_view> texts = {"skin.jpg", "SKIN.jpg",         "bump.png",
+                                                 "",         "textures NEEDED:", "eyes.png"};
     const std::vector<bool> found = log.HasLinesIgnoringCase(texts);
     ASSERT_EQ(found.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {

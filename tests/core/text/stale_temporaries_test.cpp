@@ -24,6 +24,7 @@ TEST(StaleTemporariesTest, OnlyTheExactFormNamesATarget) {
     const struct {
         std::string_view name;
         std::string_view target;
+        // clang-format off
     } cases[] = {
         {".figure.pov.kestrin-Ab12Cd", "figure.pov"},
         {".my figure.png.kestrin-000000", "my figure.png"},
@@ -40,6 +41,7 @@ TEST(StaleTemporariesTest, OnlyTheExactFormNamesATarget) {
         {"figure.pov.tmp-4000-1", ""},
         {"holiday.part-2023-7.png", ""},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(TemporaryTarget(c.name), c.target) << c.name;
 }
 
@@ -65,6 +67,7 @@ TEST(StaleTemporariesTest, TheSweepRemovesOnlyTheUnlockedTemporariesOfTheRunsOwn
         std::string name;
         std::function<void(const std::string&)> make;
         bool removed;
+        // clang-format off
     } cases[] = {
         {".figure.pov.kestrin-Ab12Cd", write, true},
         {".figure.png.kestrin-Xy34Zw", write, true},
@@ -88,6 +91,7 @@ TEST(StaleTemporariesTest, TheSweepRemovesOnlyTheUnlockedTemporariesOfTheRunsOwn
         {".figure.pov.kestrin-Fifo12", [&](const std::string& name) { ::mkfifo(dir.File(name).c_str(), 0600); },
          false},
     };
+    // clang-format on
     for (const auto& c : cases) c.make(c.name);
     // Written by another user: the superuser can make one, anyone else cannot.
     const std::string foreign = ".figure.pov.kestrin-Other1";

@@ -54,6 +54,7 @@ TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
         const char* name;
         std::string bytes;
         std::string text;
+        // clang-format off
     } cases[] = {
         {"one member", Gzip(small), small},
         {"stored, not compressed", Gzip(small, 0), small},
@@ -63,6 +64,7 @@ TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
         {"zero padding after the last member", Gzip(small) + std::string(3000, '\0'), small},
         {"no text at all", Gzip(""), ""},
     };
+    // clang-format on
     test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +115,7 @@ TEST(TextFileTest, BadCompressedDataIsRefusedNamingTheFileAndTheByte) {
         std::string fileName;
         std::string bytes;
         std::string message;
+        // clang-format off
     } cases[] = {
         {"the magic alone", "a.obz", "\x1f\x8b"s, "the gzip-compressed data ends early at byte 2: the file is cut short"},
         {"cut in the header", "a.obz", header.substr(0, 7), "the gzip-compressed data ends early at byte 7: the file is cut short"},
@@ -136,6 +139,7 @@ TEST(TextFileTest, BadCompressedDataIsRefusedNamingTheFileAndTheByte) {
         {"an empty .pzz", "empty.PZZ", "", "the file is empty: no gzip-compressed data"},
         {"an empty .obj.gz", "empty.obj.gz", "", "the file is empty: no gzip-compressed data"},
     };
+    // clang-format on
     test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +162,7 @@ TEST(TextFileTest, UnpackingStopsAtTheLimit) {
     EXPECT_EQ(Content(TextFile(path, options)).size(), 300000u) << "the limit itself is allowed";
     // Members add up: each alone is below the limit.
     test::WriteFile(path, Gzip(std::string(200000, 'v')) + Gzip(std::string(100001, 'v')));
-    const KestrinError limitError =
-        test::ExpectError(ErrorKind::Read, [&] { const TextFile file(path, options); });
+    const KestrinError limitError = test::ExpectError(ErrorKind::Read, [&] { const TextFile file(path, options); });
     EXPECT_EQ(limitError.File(), path);
     EXPECT_EQ(limitError.Message(),
               "the file unpacks to more than 300000 bytes, more than a compressed model or scene is read to; "
@@ -244,7 +247,8 @@ TEST(TextFileTest, FilesUnpackedAtOnceShareOneBudget) {
     {
         TextFile first(path, options);
         const auto expectRefused = [&] {
-            const KestrinError error = test::ExpectError(ErrorKind::Read, [&] { const TextFile second(path, options); });
+            const KestrinError error =
+                test::ExpectError(ErrorKind::Read, [&] { const TextFile second(path, options); });
             EXPECT_EQ(error.File(), path);
             EXPECT_NE(error.Message().find("the compressed files read at the same time unpack to more than "),
                       std::string::npos)
@@ -328,12 +332,14 @@ TEST(TextFileTest, DevicesAndPipesAreNamedAsSuch) {
     const struct {
         std::string path;
         std::string kind;
+        // clang-format off
     } cases[] = {
         {"/dev/zero", "a character device"},
         {"/dev/null", "a character device"},
         {pipe, "a named pipe (FIFO)"},
         {dir.Path().string(), "a folder"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(NonFileKind(c.path), c.kind);
@@ -350,11 +356,13 @@ TEST(TextFileTest, CompressedNames) {
         const char* path;
         bool compressed;
         const char* withoutGzip;
+        // clang-format off
     } cases[] = {
         {"figure.obz", true, "figure.obz"},   {"scene.PZZ", true, "scene.PZZ"},  {"figure.obj.gz", true, "figure.obj"},
         {"dir.gz/figure.OBJ.GZ", true, "dir.gz/figure.OBJ"}, {"figure.obj", false, "figure.obj"},
         {"figure.gzip", false, "figure.gzip"}, {"gz", false, "gz"},           {".gz", true, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(HasCompressedName(c.path), c.compressed) << c.path;
         EXPECT_EQ(WithoutGzipSuffix(c.path), c.withoutGzip) << c.path;

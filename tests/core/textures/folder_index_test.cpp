@@ -32,9 +32,9 @@ TEST(FolderIndex, FindsTheEntryDifferingOnlyInCase) {
         std::optional<std::string> found;
     };
     const std::vector<Case> cases{
-        {"skin.jpg", "Skin.JPG"},  {"SKIN.JPG", "Skin.JPG"}, {"Skin.JPG", "Skin.JPG"},
-        {"skin.jp", std::nullopt}, {"textures", "Textures"}, {"\xC3\x84RM.PNG", "\xC3\x84rm.png"},
-        {"\xC3\xA4rm.png", std::nullopt}, {".", std::nullopt}, {"", std::nullopt},
+        {"skin.jpg", "Skin.JPG"},         {"SKIN.JPG", "Skin.JPG"}, {"Skin.JPG", "Skin.JPG"},
+        {"skin.jp", std::nullopt},        {"textures", "Textures"}, {"\xC3\x84RM.PNG", "\xC3\x84rm.png"},
+        {"\xC3\xA4rm.png", std::nullopt}, {".", std::nullopt},      {"", std::nullopt},
     };
     FolderIndex index;
     for (const Case& c : cases) EXPECT_EQ(index.FindIgnoringCase(dir.Path(), c.name), c.found) << c.name;

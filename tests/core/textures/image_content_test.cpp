@@ -23,6 +23,7 @@ TEST(ImageContent, TellsTheFormatsPovrayReadsFromTheirFirstBytes) {
         std::string head;
         std::uint64_t size;
         const char* format;  // "" for no image
+        // clang-format off
     } cases[] = {
         {"\x89PNG\r\n\x1a\n rest", 100, "PNG"},
         {"\xFF\xD8\xFF\xE0 JFIF", 100, "JPEG"},
@@ -51,6 +52,7 @@ TEST(ImageContent, TellsTheFormatsPovrayReadsFromTheirFirstBytes) {
         {"# a shell history\nls\n", 20, ""},
         {"", 0, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
         EXPECT_EQ(ImageFormatOf(c.head.substr(0, kImageHeadBytes), c.size), c.format);

@@ -89,6 +89,7 @@ TEST(TextureCheck, FindsEachImageWhereItLies) {
         const char* povrayName;          // what POV-Ray opens in the output folder
         bool present;
     };
+    // clang-format off
     const Row rows[] = {
         {"skin.jpg", "jpeg", {"out/skin.jpg"}, "out/skin.jpg", "skin.jpg", true},
         {"skin.jpg", "jpeg", {"model/skin.jpg"}, "model/skin.jpg", "skin.jpg", false},
@@ -113,6 +114,7 @@ TEST(TextureCheck, FindsEachImageWhereItLies) {
         {"skin.old.tif", "tiff", {"model/skin.old.tif"}, "model/skin.old.tif", "skin.old.tif", false},
         {"gone.png", "png", {"model/other.png"}, "", "gone.png", false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
         TextureFolders folders;
@@ -144,6 +146,7 @@ TEST(TextureCheck, AListedNameIsStillNoImageUnlessItIsAFile) {
         const char* povrayName;
         bool present;
     };
+    // clang-format off
     const Row rows[] = {
         {"a dangling link", "skin.jpg", "jpeg", {}, {}, {"model/skin.jpg", "out/skin.jpg"}, "", "skin.jpg", false},
         {"a link past a dangling one", "skin.jpg", "jpeg", {"lib/skin.jpg"}, {}, {"model/skin.jpg"}, "lib/skin.jpg",
@@ -159,6 +162,7 @@ TEST(TextureCheck, AListedNameIsStillNoImageUnlessItIsAFile) {
         {"the exact case among others", "Skin.jpg", "jpeg", {"out/skin.jpg", "out/Skin.jpg"}, {}, {},
          "out/Skin.jpg", "Skin.jpg", true},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         TextureFolders folders;
@@ -224,6 +228,7 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
         const char* type;
         std::string warning;  // "" when none
     };
+    // clang-format off
     const Row rows[] = {
         {"skin.iff", "iff", "POV-Ray 3.7 cannot read iff images: skin.iff; the material is written without this map"},
         {"skin.bmp", "sys", "POV-Ray 3.7 cannot read sys images: skin.bmp; the material is written without this map"},
@@ -242,6 +247,7 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
         {"skin.bmp", "bmp", ""},
         {"skin.exr", "exr", ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored);
         TextureFolders folders;
@@ -265,8 +271,9 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
     request.outputFolder = folders.Path("out");
     request.povrayFileNames = {"man.pov", "man.inc", "m\xe4n_mat.inc"};
     const TextureCheckResult result = CheckTextures(request);
-    EXPECT_EQ(result.warnings,
-              std::vector<std::string>{"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc"});
+    EXPECT_EQ(
+        result.warnings,
+        std::vector<std::string>{"POV-Ray 3.7 cannot open a file name with characters above code 127: m\xe4n_mat.inc"});
 }
 
 // The render gives POV-Ray a folder below which the name the material include writes is the image.
@@ -276,6 +283,7 @@ TEST(TextureCheck, AnImageElsewhereGetsTheFolderPovrayFindsItIn) {
         const char* type;
         const char* put;     // where the image lies
         const char* folder;  // the library folder; empty: none serves
+        // clang-format off
     } cases[] = {
         {"face.ppm", "ppm", "model/face.ppm", "model"},
         {"face.ppm", "ppm", "lib/face.PPM", "lib"},  // an extension POV-Ray tries
@@ -289,6 +297,7 @@ TEST(TextureCheck, AnImageElsewhereGetsTheFolderPovrayFindsItIn) {
         {"face.ppm", "ppm", "out/face.ppm", ""},  // beside the scene: nothing to give
         {"face.ppm", "ppm", "nowhere/face.ppm", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " in " + c.put);
         TextureFolders folders;
@@ -298,8 +307,8 @@ TEST(TextureCheck, AnImageElsewhereGetsTheFolderPovrayFindsItIn) {
         ASSERT_EQ(result.images[0].povrayNames.size(), 1u);
         const std::string expected = std::string(c.folder).empty() ? "" : folders.Path(c.folder);
         EXPECT_EQ(result.images[0].povrayNames[0].libraryFolder, expected);
-        EXPECT_EQ(ImageLibraryFolders(result), expected.empty() ? std::vector<std::string>{}
-                                                                : std::vector<std::string>{expected});
+        EXPECT_EQ(ImageLibraryFolders(result),
+                  expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
     }
     // Two images in one folder give it once.
     TextureFolders folders;
@@ -337,8 +346,8 @@ TEST(TextureCheck, LogsFoundImagesInGreenTheRestInTheRemindersRed) {
 
 // The check must name the file the material include actually writes, or it reports the wrong file.
 TEST(TextureCheck, BaseNameIsTheOneTheMaterialIncludeWrites) {
-    const char* names[] = {"C:\\maps\\skin.old.jpg", "maps/skin.jpg", ":Runtime:tex:skin.tif", "C:\\a.b\\tex",
-                           "maps.v2/skin", "plain"};
+    const char* names[] = {"C:\\maps\\skin.old.jpg", "maps/skin.jpg", ":Runtime:tex:skin.tif",
+                           "C:\\a.b\\tex",           "maps.v2/skin",  "plain"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         test::TempDir dir;
@@ -414,11 +423,13 @@ TEST(TextureCopy, AsksBeforeReplacingADifferentFile) {
         const char* bumpAfter;
         CopyAction action;
     };
+    // clang-format off
     const Row rows[] = {
         {{OverwriteAnswer::No, OverwriteAnswer::No}, 2, "old skin", "old bump", CopyAction::Kept},
         {{OverwriteAnswer::Yes, OverwriteAnswer::Yes}, 2, "new skin", "new bump", CopyAction::Replaced},
         {{OverwriteAnswer::All}, 1, "new skin", "new bump", CopyAction::Replaced},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.questions);
         TextureFolders folders;
@@ -476,7 +487,8 @@ TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
     TextureFolders folders;
     // A real PNG, made by POV-Ray itself beside the OBJ.
     test::WriteFile(folders.Path("model/maker.pov"), "sphere { 0, 1 pigment { rgb <1,0,0> } }\n");
-    ASSERT_EQ(test::RunPovrayIn(folders.Path("model"), {"+Imaker.pov", "+Omade.png", "+FN", "+W4", "+H4", "-D"}).exitCode, 0);
+    ASSERT_EQ(
+        test::RunPovrayIn(folders.Path("model"), {"+Imaker.pov", "+Omade.png", "+FN", "+W4", "+H4", "-D"}).exitCode, 0);
     // Stored as Windows spelt it; on disk in other letter case, as POV-Ray here would not find it.
     fs::rename(folders.Path("model/made.png"), folders.Path("model/skin.png"));
     const MaterialRecord material = Textured("C:\\Maps\\Skin.PNG", "png");
@@ -486,11 +498,13 @@ TEST(TextureCopy, PovrayRendersWithTheCopiedImage) {
     FixedOverwriteAnswer refuse(false);
     CopyTextures(result, refuse);
 
-    const std::string scene = "camera { location <0.5,0.5,-2> look_at <0.5,0.5,0> }\n"
-                              "plane { -z, 0 pigment { image_map { png \"" +
-                              std::string(PovrayImageBaseName(material.TextureFile)) + "\" } } }\n";
+    const std::string scene =
+        "camera { location <0.5,0.5,-2> look_at <0.5,0.5,0> }\n"
+        "plane { -z, 0 pigment { image_map { png \"" +
+        std::string(PovrayImageBaseName(material.TextureFile)) + "\" } } }\n";
     test::WriteFile(folders.Path("out/scene.pov"), scene);
-    const test::PovrayRun render = test::RunPovrayIn(folders.Path("out"), {"+Iscene.pov", "+Oscene.png", "+FN", "+W8", "+H6", "-D"});
+    const test::PovrayRun render =
+        test::RunPovrayIn(folders.Path("out"), {"+Iscene.pov", "+Oscene.png", "+FN", "+W8", "+H6", "-D"});
     EXPECT_EQ(render.exitCode, 0) << PovrayErrorSummary(render.output);
     EXPECT_TRUE(CheckTextures({std::span(&material, 1), "", "", folders.Path("out"), {}}).images[0].Ready());
 }
@@ -511,9 +525,10 @@ TEST(TextureCopy, CopiesOnlyImagesReachedWithoutALinkOut) {
         const char* stored;
         bool trustElsewhere;  // "elsewhere" given as a texture folder
         bool copied;
-        std::string says;     // in the warning; "@" stands for the test folder
+        std::string says;  // in the warning; "@" stands for the test folder
     };
     const std::string key = "-----BEGIN PRIVATE KEY-----\n";
+    // clang-format off
     const Row rows[] = {
         {"a link to a private file", [&](const TextureFolders& f) {
              test::WriteFile(f.Path("elsewhere/id_rsa"), key);
@@ -540,6 +555,7 @@ TEST(TextureCopy, CopiesOnlyImagesReachedWithoutALinkOut) {
         {"an empty file", [](const TextureFolders& f) { test::WriteFile(f.Path("model/skin.jpg"), ""); },
          "skin.jpg", false, false, "is no picture"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TextureFolders folders;
@@ -591,7 +607,7 @@ TEST(TextureCopy, TheCopyIsReadableByNoOneTheSourceIsNot) {
         const std::vector<TextureCopy> copies =
             CopyTextures(folders.Check({Textured("skin.jpg", "jpeg")}, {}, true), question);
         ASSERT_EQ(copies[0].action, CopyAction::Copied) << copies[0].problem;
-        struct stat copied{};
+        struct stat copied {};
         ASSERT_EQ(::stat(folders.Path("out/skin.jpg").c_str(), &copied), 0);
         EXPECT_EQ(copied.st_mode & 0777, mode & 0666 & ~mode_t{022});
     }

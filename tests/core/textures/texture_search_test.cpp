@@ -97,17 +97,20 @@ TEST(TextureSearch, LooksInTheModelsFoldersFirstAndBesideTheOutputsLast) {
         std::vector<const char*> files;  // each holds skin.jpg, below the test folder
         const char* found;
     };
+    // clang-format off
     const Row rows[] = {
         {"beside the OBJ first", {"Poser/Exports/Fig", "mine", "Poser/runtime/Textures", "out"}, "Poser/Exports/Fig"},
         {"then the texture folders", {"mine/deep", "Poser/runtime/Textures", "out"}, "mine/deep"},
         {"then the content folders", {"Poser/runtime/Textures/Figures", "out"}, "Poser/runtime/Textures/Figures"},
         {"the output folder last", {"out"}, "out"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ContentTree tree;
         for (const char* folder : row.files) tree.Put(std::string(folder) + "/skin.jpg");
-        EXPECT_EQ(tree.Found({Textured("skin.jpg")}, {tree.Path("mine")}), tree.Path(std::string(row.found) + "/skin.jpg"));
+        EXPECT_EQ(tree.Found({Textured("skin.jpg")}, {tree.Path("mine")}),
+                  tree.Path(std::string(row.found) + "/skin.jpg"));
     }
 }
 
@@ -162,13 +165,12 @@ TEST(TextureSearch, TheWalkStopsAtItsFolderCount) {
     for (const std::size_t most : {std::size_t{3}, std::size_t{8}}) {
         SCOPED_TRACE(most);
         std::size_t seen = 0;
-        const auto tree = FolderTree::Walk(
-            dir.Path(),
-            [&](const fs::path&) {
-                ++seen;
-                return true;
-            },
-            {FolderTree::kMostDepth, most});
+        const auto tree = FolderTree::Walk(dir.Path(),
+                                           [&](const fs::path&) {
+                                               ++seen;
+                                               return true;
+                                           },
+                                           {FolderTree::kMostDepth, most});
         ASSERT_NE(tree, nullptr);
         // Eight folders in all, the root among them.
         EXPECT_EQ(tree->Cut(), most < 8);
@@ -187,7 +189,8 @@ TEST(TextureSearch, AWatchedIndexWalksALibraryOnceAndFollowsItsChanges) {
     EXPECT_EQ(index.FolderReads(), reads) << "the second check read folders again";
     // An image added deep in the library is found by the next check.
     tree.Put("Poser/runtime/Textures/Figures/Hair/hair.png");
-    EXPECT_EQ(tree.Found({Textured("hair.png", "png")}, {}, &index), tree.Path("Poser/runtime/Textures/Figures/Hair/hair.png"));
+    EXPECT_EQ(tree.Found({Textured("hair.png", "png")}, {}, &index),
+              tree.Path("Poser/runtime/Textures/Figures/Hair/hair.png"));
 }
 
 TEST(TextureSearch, ABrowsedFileIsTakenFromWhereItWasChosen) {
