@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/export/camera_plan.h"
 #include "core/export/export_settings.h"
-#include "core/export/geometry_transform.h"
 #include "core/export/output_names.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
+#include "core/scene/camera_plan.h"
+#include "core/scene/geometry_transform.h"
 
 namespace kestrin {
 

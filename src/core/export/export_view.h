@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "core/export/geometry_transform.h"
 #include "core/export/normals.h"
 #include "core/model/scene_model.h"
+#include "core/scene/geometry_transform.h"
 
 namespace kestrin {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/export/export_settings.h"
-#include "core/export/geometry_transform.h"
 #include "core/model/scene_model.h"
+#include "core/scene/geometry_transform.h"
 
 namespace kestrin {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <numbers>
 
-#include "core/export/camera_plan.h"
-#include "core/export/geometry_transform.h"
+#include "core/scene/camera_plan.h"
+#include "core/scene/geometry_transform.h"
 #include "core/text/numbers.h"
 
 namespace kestrin {

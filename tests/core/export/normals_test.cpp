@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
-#include "core/export/geometry_transform.h"
 #include "core/import/obj_reader.h"
+#include "core/scene/geometry_transform.h"
 #include "core/text/kestrin_error.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"

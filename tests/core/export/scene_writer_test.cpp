@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/camera_plan.h"
 #include "core/export/export_identifiers.h"
+#include "core/scene/camera_plan.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"

@@ -1,4 +1,4 @@
-#include "core/export/geometry_transform.h"
+#include "core/scene/geometry_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/export/camera_plan.h"
+#include "core/scene/camera_plan.h"
 
 #include <algorithm>
 #include <cmath>
