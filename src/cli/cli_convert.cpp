@@ -88,20 +88,6 @@ std::string NotEnoughMemory(const std::string& model) {
     return "not enough memory to read " + model + " (" + std::to_string(megabytes) + " MB)";
 }
 
-// The texture check of a model just read, for what must be refused before its files are written.
-TextureCheckResult CheckModelTextures(const SceneModel& model, const OutputFileNames& names,
-                                      const ExportSettings& settings, FolderIndex* folderIndex) {
-    TextureCheckRequest request;
-    request.folderIndex = folderIndex;
-    request.copyTextures = settings.CopyTextures;
-    request.materials = model.MaterialList;
-    request.objFile = names.obj;
-    request.materialLibraryFile = model.MaterialLibraryFile;
-    request.textureFolders = settings.TextureFolders;
-    request.outputFolder = fs::path(names.pov).parent_path().string();
-    return CheckTextures(request);
-}
-
 // The image name, as the material holds it, under which POV-Ray would read picture as a texture;
 // empty when no material names it.
 std::string TextureAt(const std::string& picture, const TextureCheckResult& check) {
@@ -166,11 +152,10 @@ std::string RenderNameProblem(const OutputFileNames& names) {
 
 // Once the model is read, its MTL file and images are known: the --log file may be none of them,
 // and the --render picture none of its images. True, with the outcome's error, when one is.
-bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
-                          const ExportSettings& settings, const SceneModel& model, const std::string& picture) {
+bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options, const SceneModel& model,
+                          const TextureCheckResult& check, const std::string& picture) {
     if (!options.render && options.logFile.empty()) return false;
     const OutputFileNames& names = job.names;
-    const TextureCheckResult check = CheckModelTextures(model, names, settings, job.folderIndex);
     if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
     outcome.logIsInput = !outcome.error.empty();
     outcome.logChecked = true;
@@ -234,9 +219,11 @@ bool Refuse(JobOutcome& outcome, int exitCode, std::string error) {
 
 // What refuses the model before it is read: no file, a refused setting (output = input, two
 // outputs of one name, a value the files cannot hold), a scene POV-Ray could not render, an output
-// in the way. A refused setting is told before an existing output is.
+// in the way. A refused setting is told before an existing output is. The model's plan is made
+// here, from the settings; what it needs of the model is checked once that is read.
 bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
-                          const ExportSettings& settings, const LightTable& lights, const std::string& picture) {
+                          const ExportSettings& settings, const LightTable& lights, const std::string& picture,
+                          ExportPlan& plan) {
     const OutputFileNames& names = job.names;
     std::error_code ignored;
     // No file, no inputs to be replaced by the log.
@@ -248,7 +235,7 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
         return Refuse(outcome, kExitRead, names.obj + ": Input OBJ file does not exist.");
     }
     try {
-        CheckExportRequest(names, SceneModel{}, settings, lights);
+        plan = CheckExportRequest(names, SceneModel{}, settings, lights).plan;
     } catch (const KestrinError& error) {
         return Refuse(outcome, ExitCodeOf(error), error.what());
     }
@@ -357,7 +344,8 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
     const std::string picture = PictureOf(names, options);
-    if (RefusedBeforeReading(outcome, job, options, settings, lights, picture)) return outcome;
+    ExportPlan plan;
+    if (RefusedBeforeReading(outcome, job, options, settings, lights, picture, plan)) return outcome;
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
     render.sceneIncludes = {names.geometryInclude, names.materialInclude};
@@ -378,19 +366,20 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }
+        PlannedExport planned = CompleteExportPlan(std::move(plan), names, model, job.folderIndex);
         // Like an output named as an input: refused settings, before any file is written.
-        if (RefuseInputsInTheWay(outcome, job, options, settings, model, picture)) {
+        if (RefuseInputsInTheWay(outcome, job, options, model, planned.textures, picture)) {
             outcome.log = log.Lines();
             return outcome;
         }
         // Framed and lit from this model: each model of the run gets its own copy.
-        ExportSettings modelSettings = settings;
+        CameraSettings camera = settings.Camera;
         LightTable modelLights = lights;
-        fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
+        fitted = FitScene(SceneFitFor(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         render.libraryPaths =
-            WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions).imageFolders;
+            WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {

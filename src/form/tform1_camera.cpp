@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "core/export/export_plan.h"
 #include "core/import/poser_camera_reader.h"
 #include "core/scene/framing.h"
 #include "form/tform1.h"
@@ -40,9 +41,11 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::FrameModelButtonClick() {
-    std::optional<CameraSettings> framed;
+    std::optional<FramedCamera> framed;
     try {
-        framed = FrameModel(Model, CurrentExportSettings(), CurrentOutputFileNames().obj);
+        const std::string objName = CurrentOutputFileNames().obj;
+        const ExportPlan plan = ReadExportPlan(CurrentExportSettings(), objName);
+        framed = FrameModel(Model, plan.Transform, plan.Camera, objName);
     } catch (const std::exception& error) {
         ShowError(error.what());
         return;
@@ -51,7 +54,7 @@ void TForm1::FrameModelButtonClick() {
     Edit15.SetText(framed->PositionX);
     Edit16.SetText(framed->PositionY);
     Edit17.SetText(framed->PositionZ);
-    Edit29.SetText(framed->Scale);
+    if (!framed->Scale.empty()) Edit29.SetText(framed->Scale);
 }
 
 void TForm1::CheckBox9Click() {

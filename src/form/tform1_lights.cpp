@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export/export_plan.h"
 #include "core/import/poser_light_reader.h"
 #include "core/scene/framing.h"
 #include "core/scene/studio_lights.h"
@@ -95,10 +96,11 @@ void TForm1::BitBtn8Click() {
 void TForm1::StudioLightsButtonClick() {
     std::array<LightRecord, 2> studio;
     try {
-        const ExportSettings settings = CurrentExportSettings();
-        const std::optional<ModelBounds> bounds = TransformedBounds(Model, settings, CurrentOutputFileNames().obj);
+        const std::string objName = CurrentOutputFileNames().obj;
+        const ExportPlan plan = ReadExportPlan(CurrentExportSettings(), objName);
+        const std::optional<ModelBounds> bounds = TransformedBounds(Model, plan.Transform, objName);
         if (!bounds) return;
-        studio = StudioLights(*bounds, ViewOfCamera(settings.Camera));
+        studio = StudioLights(*bounds, ViewOfCamera(plan.Camera));
     } catch (const std::exception& error) {
         ShowError(error.what());
         return;

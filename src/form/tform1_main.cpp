@@ -119,11 +119,13 @@ void TForm1::BitBtn2Click() {
         stop = true;
     }
     // What the export would refuse is told before any question: a "Yes" to overwriting must not
-    // be followed by a refusal.
+    // be followed by a refusal. What is checked here is what is written.
+    const OutputFileNames names = CurrentOutputFileNames();
+    std::optional<PlannedExport> planned;
+    if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     if (!stop) {
         try {
-            if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
-            CheckExportRequest(CurrentOutputFileNames(), Model, CurrentExportSettings(), Lights, folderIndex_.get());
+            planned = CheckExportRequest(names, Model, CurrentExportSettings(), Lights, folderIndex_.get());
         } catch (const std::exception& error) {
             ShowError(error.what());
             stop = true;
@@ -156,15 +158,13 @@ void TForm1::BitBtn2Click() {
     UpdateRecentButton();
     Label56.SetCaption("Processing...");
     platform_.ProcessPendingMessages();
-    const OutputFileNames names = CurrentOutputFileNames();
     ExportOptions options;
     options.overwriteQuestion = this;
-    if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
         exportedImageFolders_ =
-            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, options).imageFolders;
+            WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options).imageFolders;
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the

@@ -39,7 +39,8 @@ TEST_F(FramingFormTest, FramingWritesThePositionIntoTheBoxesAndKeepsTheAngles) {
     const ExportSettings before = Form().CurrentExportSettings();
     Form().FrameModelButton.Click();
     EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
-    const std::optional<CameraSettings> expected = FrameModel(Form().Model, before, ObjPath());
+    const ExportPlan plan = ReadExportPlan(before, ObjPath());
+    const std::optional<FramedCamera> expected = FrameModel(Form().Model, plan.Transform, plan.Camera, ObjPath());
     ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(CameraBoxes(Form()), (std::vector<std::string>{"50", "100", expected->PositionX, expected->PositionY,
                                                              expected->PositionZ, "20", "-35", "5"}));

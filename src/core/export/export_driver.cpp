@@ -106,16 +106,16 @@ bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink&
 
 namespace {
 
-TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model,
-                                   const ExportSettings& settings, const ExportOptions& options) {
+TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneModel& model, const ExportPlan& plan,
+                                   FolderIndex* folderIndex) {
     TextureCheckRequest request;
-    request.folderIndex = options.folderIndex;
-    request.copyTextures = settings.CopyTextures;
-    request.guardedMaps = settings.GuardedImageMaps;
+    request.folderIndex = folderIndex;
+    request.copyTextures = plan.CopyTextures;
+    request.guardedMaps = plan.GuardedImageMaps;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
-    request.textureFolders = settings.TextureFolders;
+    request.textureFolders = plan.TextureFolders;
     // POV-Ray runs in the scene file's folder and opens the images relative to it.
     request.outputFolder = fs::path(names.pov).parent_path().string();
     request.povrayFileNames.emplace_back(FileNamePart(names.pov));
@@ -228,7 +228,7 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
 // After the reminder: found images in green, the rest in its red; the log then goes back to the
 // colour the reminder left (or the summary's green), which the last line takes. Returns the folders
 // of the images POV-Ray will not find from the scene's folder.
-std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const ExportSettings& settings,
+std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const ExportFlags& settings,
                                          const ExportOptions& options, bool reminded, ProgressSink& log) {
     bool logged = false;
     auto logRed = [&](const std::vector<std::string>& lines) {
@@ -286,24 +286,49 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     log.Warn(WarningKind::LightsLeftOut, std::move(text));
 }
 
+// The texture check of the plan, and no output in the way of an image it finds.
+TextureCheckResult CheckTexturesOfPlan(const OutputFileNames& names, const SceneModel& model, const ExportPlan& plan,
+                                       FolderIndex* folderIndex) {
+    TextureCheckResult textures = CheckTexturesOf(names, model, plan, folderIndex);
+    CheckOutputsAreNoImages(names, plan.SkipUdo, ImagesRead(textures));
+    return textures;
+}
+
 }  // namespace
 
-void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights, FolderIndex* folderIndex) {
-    const ExportPlan plan = PlanExport(names, model, settings, lights);
-    ExportOptions options;
-    options.folderIndex = folderIndex;
-    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(CheckTexturesOf(names, model, settings, options)));
-    CheckGeometryTransform(model.VertexList, plan.Transform, names.obj);
-    for (const std::string* name : OutputNames(names, !plan.SkipUdo)) CheckOutputLink(*name);
+PlannedExport CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                                 const LightTable& lights, FolderIndex* folderIndex) {
+    PlannedExport planned;
+    planned.plan = PlanExport(names, model, settings, lights);
+    planned.textures = CheckTexturesOfPlan(names, model, planned.plan, folderIndex);
+    CheckGeometryTransform(model.VertexList, planned.plan.Transform, names.obj);
+    for (const std::string* name : OutputNames(names, !planned.plan.SkipUdo)) CheckOutputLink(*name);
+    return planned;
+}
+
+PlannedExport CompleteExportPlan(ExportPlan plan, const OutputFileNames& names, const SceneModel& model,
+                                 FolderIndex* folderIndex) {
+    CheckPlanForModel(plan, names, model);
+    PlannedExport planned;
+    planned.textures = CheckTexturesOfPlan(names, model, plan, folderIndex);
+    planned.plan = std::move(plan);
+    return planned;
 }
 
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
-    const ExportPlan plan = PlanExport(names, model, settings, lights);
+    PlannedExport planned;
+    planned.plan = PlanExport(names, model, settings, lights);
     // Before anything is written: no output may replace an image the materials name.
-    TextureCheckResult textureCheck = CheckTexturesOf(names, model, settings, options);
-    CheckOutputsAreNoImages(names, settings.SkipUdo, ImagesRead(textureCheck));
+    planned.textures = CheckTexturesOfPlan(names, model, planned.plan, options.folderIndex);
+    return WritePlannedExport(names, model, std::move(planned), lights, log, options);
+}
+
+ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel& model, PlannedExport planned,
+                                 const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
+    const ExportPlan& plan = planned.plan;
+    TextureCheckResult& textureCheck = planned.textures;
+    CheckLightValues(lights, names.pov);
     BackgroundSweep sweep(SweptNames(names, options), options.staleSweep, log);
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
@@ -371,7 +396,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
-    outcome.imageFolders = LogTextureCheck(textureCheck, settings, options, reminded, log);
+    outcome.imageFolders = LogTextureCheck(textureCheck, plan, options, reminded, log);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export/export_plan.h"
 #include "core/export/export_settings.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
@@ -53,15 +54,26 @@ struct ExportOptions {
     bool* filesInPlace = nullptr;
 };
 
+// An export checked whole before anything is written: its plan and where its images were found.
+struct PlannedExport {
+    ExportPlan plan;
+    TextureCheckResult textures;
+};
+
 // Everything WriteOutputFiles refuses before it writes, checked without writing: the MegaPOV and the
 // POV-Ray 3.7 header together; output names that are empty, folders, the same file twice or an
 // input, symbolic links out of their folder; values the files cannot hold (the Geometry and Camera
 // boxes, the lights, the materials and the positions after the transform); an output that is an image
 // the texture check finds (looked up through folderIndex when given). Throws the KestrinError
-// WriteOutputFiles would throw. The
-// window asks this before its overwrite questions.
-void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
-                        const LightTable& lights, FolderIndex* folderIndex = nullptr);
+// WriteOutputFiles would throw. The window asks this before its overwrite questions and writes what
+// it returns.
+PlannedExport CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
+                                 const LightTable& lights, FolderIndex* folderIndex = nullptr);
+
+// A plan made before the model was read, completed for it: CheckPlanForModel, then the texture check
+// and an output that is an image it finds.
+PlannedExport CompleteExportPlan(ExportPlan plan, const OutputFileNames& names, const SceneModel& model,
+                                 FolderIndex* folderIndex = nullptr);
 
 // Writes the four files of one conversion, all or nothing (the stale temporaries of these names,
 // and of options.laterOutputs, go meanwhile, each named in the log): each goes to a temporary file
@@ -80,8 +92,13 @@ struct ExportOutcome {
     // folder: a render gives them as library paths (RenderRequest::libraryPaths).
     std::vector<std::string> imageFolders;
 };
+// Plans the export (PlanExport, the texture check), then writes it.
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                                const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
+// Writes an export planned for this model and these names (CheckExportRequest, CompleteExportPlan);
+// the lights, which may have changed since, are checked again.
+ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel& model, PlannedExport planned,
+                                 const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
 
 // The texture reminder the log shows after the summary: each image the materials name, once
 // (ignoring letter case), and none that is a line of the log already. Linear in the names and the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/export/material_writer.h"
+#include "core/export/plan_boxes.h"
 #include "core/export/scene_writer.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/same_file.h"
@@ -104,6 +105,14 @@ ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, con
     CheckLightValues(lights, names.pov);
     CheckMaterialValues(model, names.materialInclude);
     return plan;
+}
+
+void CheckPlanForModel(const ExportPlan& plan, const OutputFileNames& names, const SceneModel& model) {
+    if (!model.MaterialLibraryFile.empty()) {
+        const NamedPath library{"MTL file", &model.MaterialLibraryFile};
+        for (const NamedPath& output : Outputs(names, plan.SkipUdo)) CheckOutputIsNoInput(output, {&library, 1});
+    }
+    CheckMaterialValues(model, names.materialInclude);
 }
 
 void CheckOutputsAreNoImages(const OutputFileNames& names, bool skipUdo, std::span<const std::string> images) {

@@ -33,6 +33,11 @@ ExportPlan ReadExportPlan(const ExportSettings& settings, std::string_view objFi
 ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
                       const LightTable& lights);
 
+// The refusals of PlanExport that need the model, for a plan made before the model was read (with
+// an empty model, as the command line does to refuse its options first): an output that is the MTL
+// file, then a material value the material include cannot hold.
+void CheckPlanForModel(const ExportPlan& plan, const OutputFileNames& names, const SceneModel& model);
+
 // Refuses an output that is one of images, the files the texture check found (which POV-Ray and a
 // copy read): KestrinError (ErrorKind::Usage) naming the output and the image.
 void CheckOutputsAreNoImages(const OutputFileNames& names, bool skipUdo, std::span<const std::string> images);

@@ -4,8 +4,8 @@
 
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
+#include "core/export/plan_boxes.h"
 #include "core/povray/povray_text.h"
-#include "core/scene/camera_plan.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"

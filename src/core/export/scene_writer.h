@@ -15,7 +15,7 @@ namespace kestrin {
 // its box.
 void CheckLightValues(const LightTable& lights, std::string_view povFileName);
 
-// PlanCamera (camera_plan.h), then CheckLightValues.
+// PlanCamera (plan_boxes.h), then CheckLightValues.
 void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, std::string_view povFileName);
 
 // Scene file: blocks up to the sky, then, after both includes are written, the placement. The

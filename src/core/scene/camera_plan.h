@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -8,11 +9,13 @@
 namespace kestrin {
 
 // The Camera page as the scene file takes it: the angle and the scale as numbers, the position and
-// the angles as typed.
+// the angles as typed; and those as numbers too, for placing things from the camera.
 struct CameraPlan {
     bool Orthographic = false;
     double Angle = 0;  // degrees, from the aperture
     double Scale = 1;  // the Scale box's percent as a factor
+    std::array<double, 3> Position{1, 1, 1};
+    std::array<double, 3> Turn{0, 45, 0};  // rotation, elevation and roll, degrees
     std::string PositionX = "1";
     std::string PositionY = "1";
     std::string PositionZ = "1";
@@ -33,16 +36,8 @@ float ApertureFromText(std::string_view text);
 // The camera scale box as a factor: its number / 100, or 1 when the text has no leading number.
 double CameraScaleFromText(std::string_view text);
 
-// The camera boxes read as the scene file takes them, without refusing anything.
+// The camera boxes read as the scene file takes them, without refusing anything: a box of no
+// leading number counts as 0.
 CameraPlan ReadCameraPlan(const CameraSettings& camera);
-
-// ReadCameraPlan, refusing a value the scene file cannot hold: infinity, NaN or beyond the 32-bit
-// range, and a box the file takes as typed that is not one number. KestrinError (ErrorKind::Usage)
-// with povFileName as the file, naming the box.
-CameraPlan PlanCamera(const CameraSettings& camera, std::string_view povFileName);
-
-// Refuses a value the scene file cannot hold, NaN or beyond the 32-bit range: KestrinError
-// (ErrorKind::Usage) with povFileName as the file, naming field. The lights' check uses it too.
-void RequireWritable(double value, const std::string& field, std::string_view povFileName);
 
 }  // namespace kestrin

@@ -5,8 +5,6 @@
 #include <limits>
 #include <numbers>
 
-#include "core/scene/camera_plan.h"
-#include "core/scene/geometry_transform.h"
 #include "core/text/numbers.h"
 
 namespace kestrin {
@@ -43,9 +41,7 @@ struct CameraAngles {
     double roll = 0;
 };
 
-CameraAngles AnglesOf(const CameraSettings& camera) {
-    return {ParseNumberOrZero(camera.Rotation), ParseNumberOrZero(camera.Elevation), ParseNumberOrZero(camera.Roll)};
-}
+CameraAngles AnglesOf(const CameraPlan& camera) { return {camera.Turn[0], camera.Turn[1], camera.Turn[2]}; }
 
 Vec3d Rotate(const Vec3d& v, const CameraAngles& angles) {
     return RotateX(RotateY(RotateZ(v, angles.rotation), angles.elevation), angles.roll);
@@ -88,20 +84,24 @@ std::string Seven(double value) { return FormatNumber(value, NumberPattern::kSev
 
 }  // namespace
 
-CameraView ViewOfCamera(const CameraSettings& camera) {
+CameraView ViewOfCamera(const CameraPlan& camera) {
     const CameraAngles angles = AnglesOf(camera);
-    const double scale = ReadCameraPlan(camera).Scale;
-    CameraView view = AxesOf(angles, scale < 0 ? -1 : 1);
-    const Vec3d shifted{1 + ParseNumberOrZero(camera.PositionX), ParseNumberOrZero(camera.PositionY),
-                        ParseNumberOrZero(camera.PositionZ)};
-    view.location = Scaled(Rotate(shifted, angles), scale);
+    CameraView view = AxesOf(angles, camera.Scale < 0 ? -1 : 1);
+    const Vec3d shifted{1 + camera.Position[0], camera.Position[1], camera.Position[2]};
+    view.location = Scaled(Rotate(shifted, angles), camera.Scale);
     return view;
 }
 
-std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const ExportSettings& settings,
+void FramedCamera::ApplyTo(CameraSettings& camera) const {
+    camera.PositionX = PositionX;
+    camera.PositionY = PositionY;
+    camera.PositionZ = PositionZ;
+    if (!Scale.empty()) camera.Scale = Scale;
+}
+
+std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const GeometryTransform& transform,
                                              std::string_view sourceName) {
     if (model.VertexList.empty()) return std::nullopt;
-    const GeometryTransform transform = ReadGeometryTransform(settings, sourceName);
     // Refused as the export refuses it, before any number of it is used.
     CheckGeometryTransform(model.VertexList, transform, sourceName);
     std::array<Range, 3> ranges;
@@ -117,21 +117,19 @@ std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const Expo
     return bounds;
 }
 
-std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSettings& settings,
-                                         std::string_view sourceName, double viewAspect) {
+std::optional<FramedCamera> FrameModel(const SceneModel& model, const GeometryTransform& transform,
+                                       const CameraPlan& camera, std::string_view sourceName, double viewAspect) {
     if (model.VertexList.empty()) return std::nullopt;
-    CameraSettings camera = settings.Camera;
+    FramedCamera framed;
     const CameraAngles angles = AnglesOf(camera);
-    const CameraPlan typed = ReadCameraPlan(camera);
-    double scale = typed.Scale;
+    double scale = camera.Scale;
     if (!std::isfinite(scale) || scale == 0) scale = 1;
     const CameraView axes = AxesOf(angles, scale < 0 ? -1 : 1);
-    const GeometryTransform transform = ReadGeometryTransform(settings, sourceName);
     CheckGeometryTransform(model.VertexList, transform, sourceName);
 
     // The eight corners of the bounds would frame a turned model smaller than it looks; every
     // vertex is cheap enough and frames what the picture shows.
-    const double halfWidth = std::tan(Radians(typed.Angle / 2)) * kFill;
+    const double halfWidth = std::tan(Radians(camera.Angle / 2)) * kFill;
     const double halfHeight = halfWidth / viewAspect;
     Range across, upward, depth, widthLeft, widthRight, heightLow, heightHigh;
     for (const Vec3f& position : model.VertexList) {
@@ -154,7 +152,7 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
     double x = 0;
     double y = 0;
     double z = 0;
-    if (camera.OrthographicCamera) {
+    if (camera.Orthographic) {
         // POV-Ray gives an orthographic camera without an angle the view a perspective one has at
         // its look_at, two units ahead: 2.66 by 2 units times the scale. It sees nothing behind it.
         x = across.Middle();
@@ -163,7 +161,7 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
         double needed = std::max(across.Span() / viewAspect, upward.Span()) / (kOrthographicViewHeight * kFill);
         if (!(needed > 0)) needed = size;
         scale = scale < 0 ? -needed : needed;
-        camera.Scale = Seven(scale * 100);
+        framed.Scale = Seven(scale * 100);
     } else {
         // The camera stands where the left and right (top and bottom) edges of the view touch the
         // outermost vertices; the farther of the two stands for both, centred on each.
@@ -172,15 +170,15 @@ std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSe
         const double zWidth = (widthRight.low - widthLeft.high) / (2 * halfWidth);
         const double zHeight = (heightHigh.low - heightLow.high) / (2 * halfHeight);
         z = std::min({zWidth, zHeight, depth.low - size * 0.01});
-        if (typed.Scale == 0 || !std::isfinite(typed.Scale)) camera.Scale = "100";
+        if (camera.Scale == 0 || !std::isfinite(camera.Scale)) framed.Scale = "100";
     }
     Vec3d location{};
     for (std::size_t i = 0; i < 3; ++i) location[i] = x * axes.right[i] + y * axes.up[i] + z * axes.direction[i];
     const Vec3d shifted = Unrotate(Scaled(location, 1 / scale), angles);
-    camera.PositionX = Seven(shifted[0] - 1);
-    camera.PositionY = Seven(shifted[1]);
-    camera.PositionZ = Seven(shifted[2]);
-    return camera;
+    framed.PositionX = Seven(shifted[0] - 1);
+    framed.PositionY = Seven(shifted[1]);
+    framed.PositionZ = Seven(shifted[2]);
+    return framed;
 }
 
 }  // namespace kestrin

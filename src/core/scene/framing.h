@@ -2,10 +2,13 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "core/export/export_settings.h"
+#include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
+#include "core/scene/camera_plan.h"
+#include "core/scene/geometry_transform.h"
 
 namespace kestrin {
 
@@ -25,21 +28,32 @@ struct CameraView {
     Vec3d right{0, 0, 1};
 };
 
-// The box texts read as the scene writer writes them: the camera at <1,0,0> looking at <-1,0,0>,
-// translated by the position, rotated by rotation, elevation and roll, then scaled.
-CameraView ViewOfCamera(const CameraSettings& camera);
+// The camera as the scene writer writes it: at <1,0,0> looking at <-1,0,0>, translated by the
+// position, rotated by rotation, elevation and roll, then scaled.
+CameraView ViewOfCamera(const CameraPlan& camera);
 
 // The model's positions after the Geometry page's offset, then scale; the bounds of what the
-// scene shows. Empty when the model has no vertex.
-std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const ExportSettings& settings,
+// scene shows. Empty when the model has no vertex. A vertex beyond the 32-bit range after the
+// transform throws KestrinError as the export does.
+std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const GeometryTransform& transform,
                                              std::string_view sourceName);
 
-// The camera boxes with the position (and for an orthographic camera the scale) set so that the
-// transformed model fills the view with a small margin; rotation, elevation, roll and aperture are
-// kept. The texts are written as the Camera page shows numbers. Nothing when the model has no vertex.
-// A Geometry box, or a vertex after them, beyond the 32-bit range throws KestrinError as the export
-// does.
-std::optional<CameraSettings> FrameModel(const SceneModel& model, const ExportSettings& settings,
-                                         std::string_view sourceName, double viewAspect = kSceneViewAspect);
+// The Camera boxes framing sets, written as the Camera page shows numbers.
+struct FramedCamera {
+    std::string PositionX;
+    std::string PositionY;
+    std::string PositionZ;
+    std::string Scale;  // empty: the Scale box stays as it is
+
+    void ApplyTo(CameraSettings& camera) const;
+};
+
+// The camera's position (and for an orthographic camera its scale) set so that the transformed
+// model fills the view with a small margin; rotation, elevation, roll and aperture are kept.
+// Nothing when the model has no vertex. A vertex beyond the 32-bit range after the transform throws
+// KestrinError as the export does.
+std::optional<FramedCamera> FrameModel(const SceneModel& model, const GeometryTransform& transform,
+                                       const CameraPlan& camera, std::string_view sourceName,
+                                       double viewAspect = kSceneViewAspect);
 
 }  // namespace kestrin

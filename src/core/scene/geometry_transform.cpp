@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/export/setting_fields.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 
@@ -13,24 +12,6 @@ namespace kestrin {
 namespace {
 
 constexpr std::array<const char*, 3> kAxisNames{"x", "y", "z"};
-static_assert(kGeometryFields[0].geometry == &ExportSettings::ScaleX &&
-                  kGeometryFields[3].geometry == &ExportSettings::TranslateX,
-              "the scale boxes come first, then the offset boxes");
-
-float BoxValue(const std::string& text, std::string_view box, std::string_view sourceName) {
-    // A box of no number would flatten or move the whole model without a word.
-    const std::optional<double> number = ParseWholeNumber(text);
-    if (!number) {
-        throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
-                           std::string(box) + " \"" + text + "\" is not a number");
-    }
-    const float value = ToFloat32(*number);
-    if (!std::isfinite(value)) {
-        throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0,
-                           std::string(box) + " \"" + text + "\" is beyond the range of a 32-bit number");
-    }
-    return value;
-}
 
 [[noreturn]] void ThrowPositionOutOfRange(std::size_t vertex, int axis, const GeometryTransform& transform,
                                           std::string_view sourceName) {
@@ -41,22 +22,6 @@ float BoxValue(const std::string& text, std::string_view box, std::string_view s
                           FormatNumber(transform.Scale[axis], NumberPattern::kSixDecimals) + ")";
     throw KestrinError(ErrorKind::Usage, std::string(sourceName), 0, message);
 }
-
-}  // namespace
-
-GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName) {
-    // The table's order: the scale boxes x, y, z, then the offset boxes.
-    std::array<float, 6> values{};
-    for (std::size_t i = 0; i < kGeometryFields.size(); ++i) {
-        values[i] = BoxValue(settings.*kGeometryFields[i].geometry, kGeometryFields[i].label, sourceName);
-    }
-    GeometryTransform transform;
-    transform.Scale = {values[0], values[1], values[2]};
-    transform.Translation = {values[3], values[4], values[5]};
-    return transform;
-}
-
-namespace {
 
 // One position's three coordinates after the transform, each rounded to float once.
 std::array<float, 3> Transformed(const Vec3f& position, const GeometryTransform& transform) {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/export_settings.h"
 #include "core/model/scene_model.h"
 
 namespace kestrin {
@@ -15,10 +14,6 @@ struct GeometryTransform {
     std::array<float, 3> Scale{1, 1, 1};        // Edit4, Edit5, Edit6
     std::array<float, 3> Translation{0, 0, 0};  // Edit8, Edit9, Edit7
 };
-
-// Text that is not a number counts as 0, like an empty box. A value beyond the 32-bit range throws
-// KestrinError (ErrorKind::Usage) naming the box, with sourceName as the file.
-GeometryTransform ReadGeometryTransform(const ExportSettings& settings, std::string_view sourceName);
 
 // One coordinate of a position on axis (0 x, 1 y, 2 z): translated, then scaled, both in double.
 // The one formula of the transform: the export rounds it to float once, framing keeps the double.

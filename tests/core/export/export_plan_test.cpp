@@ -4,8 +4,10 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/export/scene_writer.h"
 #include "support/expect_error.h"
@@ -42,6 +44,9 @@ TEST(ExportPlanTest, EachBoxIsReadOnceIntoTheNumberOrTextTheFilesTake) {
     EXPECT_EQ(plan.Camera.Scale, 1.5);
     EXPECT_EQ(plan.Camera.PositionX, " 2");
     EXPECT_EQ(plan.Camera.Roll, "-7.5");
+    // The same boxes as numbers, for what is placed from the camera.
+    EXPECT_EQ(plan.Camera.Position, (std::array<double, 3>{2, 1, 1}));
+    EXPECT_EQ(plan.Camera.Turn, (std::array<double, 3>{0, 45, -7.5}));
     EXPECT_TRUE(plan.Camera.Orthographic);
 }
 
@@ -98,6 +103,45 @@ TEST(ExportPlanTest, TheFirstRefusalInTheCheckingOrderIsTheOneRaised) {
         const KestrinError error =
             test::ExpectError(ErrorKind::Usage, [&] { PlanExport(names, SceneModel{}, settings, lights); });
         EXPECT_TRUE(test::Contains(error.Message(), c.named));
+    }
+}
+
+// A plan made before the model was read (an empty model) misses what only the model tells; the
+// check made once it is read refuses that, as PlanExport with the model would.
+TEST(ExportPlanTest, APlanMadeBeforeTheModelIsCheckedAgainstIt) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneModel&, OutputFileNames&)> spoil;
+        const char* named;  // empty: accepted
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"nothing wrong", [](SceneModel&, OutputFileNames&) {}, ""},
+        {"the MTL file as the UDO file", [](SceneModel& m, OutputFileNames& n) { m.MaterialLibraryFile = n.udo; }, "would overwrite the MTL file"},
+        {"a material value beyond the range", [](SceneModel& m, OutputFileNames&) { m.MaterialList.back().Reflection = std::numeric_limits<float>::infinity(); }, "Reflectivity"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        OutputFileNames names = NamesIn(dir);
+        const ExportPlan plan = PlanExport(names, SceneModel{}, ExportSettings{}, LightTable{});
+        SceneModel model;
+        model.CreateModelLists();
+        model.MaterialList.emplace_back();
+        model.MaterialList.back().Name = "skin";
+        c.spoil(model, names);
+        if (std::string_view(c.named).empty()) {
+            EXPECT_NO_THROW(CheckPlanForModel(plan, names, model));
+            EXPECT_NO_THROW(PlanExport(names, model, ExportSettings{}, LightTable{}));
+            continue;
+        }
+        for (const auto& check : std::initializer_list<std::function<void()>>{
+                 [&] { CheckPlanForModel(plan, names, model); },
+                 [&] { PlanExport(names, model, ExportSettings{}, LightTable{}); }}) {
+            const KestrinError error = test::ExpectError(ErrorKind::Usage, check);
+            EXPECT_TRUE(test::Contains(error.Message(), c.named)) << error.what();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/export/face_fan.h"
+#include "core/export/plan_boxes.h"
 #include "core/import/obj_reader.h"
 #include "support/test_support.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/export/plan_boxes.h"
 #include "core/text/kestrin_error.h"
 #include "support/expect_error.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
+#include "core/export/export_plan.h"
 #include "core/export/mesh2_render_support.h"
 #include "core/import/obj_reader.h"
 #include "core/scene/framing.h"
@@ -164,6 +165,16 @@ std::vector<test::Render> RenderAll(const std::vector<std::unique_ptr<test::Temp
     return renders;
 }
 
+// The camera boxes after framing, as the Camera page shows them.
+std::optional<CameraSettings> Framed(const SceneModel& scene, const ExportSettings& settings) {
+    const ExportPlan plan = ReadExportPlan(settings, "model.obj");
+    const std::optional<FramedCamera> framed = FrameModel(scene, plan.Transform, plan.Camera, "model.obj");
+    if (!framed) return std::nullopt;
+    CameraSettings camera = settings.Camera;
+    framed->ApplyTo(camera);
+    return camera;
+}
+
 void Write(const test::TempDir& dir, const Model& model, const ExportSettings& settings, const LightTable& lights,
            const char* mtl) {
     SceneModel scene = Load(dir, model, mtl);
@@ -183,7 +194,7 @@ TEST(FramingRender, TheModelFillsThePictureInsideItsEdges) {
             dirs.push_back(std::make_unique<test::TempDir>());
             const SceneModel scene = Load(*dirs.back(), model, kGlowing);
             ExportSettings settings = SettingsFor(model, view);
-            const std::optional<CameraSettings> framed = FrameModel(scene, settings, "model.obj");
+            const std::optional<CameraSettings> framed = Framed(scene, settings);
             ASSERT_TRUE(framed.has_value());
             // What the user typed besides the position (and an orthographic scale) stays.
             EXPECT_EQ(framed->Rotation, view.rotation);
@@ -232,10 +243,11 @@ TEST(FramingRender, StudioLightsLightTheModelThatIsBlackWithoutThem) {
             test::TempDir loadDir;
             const SceneModel scene = Load(loadDir, model, kMatt);
             ExportSettings settings = SettingsFor(model, view);
-            settings.Camera = *FrameModel(scene, settings, "model.obj");
-            const std::optional<ModelBounds> bounds = TransformedBounds(scene, settings, "model.obj");
+            settings.Camera = *Framed(scene, settings);
+            const ExportPlan plan = ReadExportPlan(settings, "model.obj");
+            const std::optional<ModelBounds> bounds = TransformedBounds(scene, plan.Transform, "model.obj");
             ASSERT_TRUE(bounds.has_value());
-            const std::array<LightRecord, 2> studio = StudioLights(*bounds, ViewOfCamera(settings.Camera));
+            const std::array<LightRecord, 2> studio = StudioLights(*bounds, ViewOfCamera(plan.Camera));
             LightTable lights;
             lights.ReplaceAll(studio);
             for (int variant = 0; variant < 3; ++variant) {
@@ -272,7 +284,7 @@ TEST(Framing, ViewOfCameraReadsTheBoxesAsTheSceneWriterWritesThem) {
     camera.Elevation = "40";
     camera.Roll = "50";
     camera.Scale = "200";
-    const CameraView view = ViewOfCamera(camera);
+    const CameraView view = ViewOfCamera(ReadCameraPlan(camera));
     EXPECT_NEAR(view.location[0], 4.978293, 1e-6);
     EXPECT_NEAR(view.location[1], 0.712242, 1e-6);
     EXPECT_NEAR(view.location[2], 6.535236, 1e-6);
@@ -281,8 +293,8 @@ TEST(Framing, ViewOfCameraReadsTheBoxesAsTheSceneWriterWritesThem) {
 TEST(Framing, AModelWithoutVerticesLeavesTheCamera) {
     SceneModel empty;
     empty.CreateModelLists();
-    EXPECT_FALSE(FrameModel(empty, ExportSettings{}, "empty.obj").has_value());
-    EXPECT_FALSE(TransformedBounds(empty, ExportSettings{}, "empty.obj").has_value());
+    EXPECT_FALSE(FrameModel(empty, GeometryTransform{}, CameraPlan{}, "empty.obj").has_value());
+    EXPECT_FALSE(TransformedBounds(empty, GeometryTransform{}, "empty.obj").has_value());
 }
 
 }  // namespace
