@@ -75,6 +75,12 @@ std::map<std::string, std::string> FolderEntries(const std::filesystem::path& fo
     return entries;
 }
 
+OutputFileNames OutputNamesIn(const std::filesystem::path& folder, std::string_view model, std::string_view obj) {
+    OutputFileNames names = DeriveOutputNames((folder / (std::string(model) + ".obj")).string());
+    if (!obj.empty()) names.obj = std::string(obj);
+    return names;
+}
+
 std::string Crlf(std::string_view text) {
     std::string result;
     for (char c : text) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/export/output_names.h"
+
 namespace kestrin::test {
 
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
@@ -41,6 +43,10 @@ std::map<std::string, std::string> FolderEntries(const std::filesystem::path& fo
 
 // A PNG file's signature and then text: bytes the texture copy takes for an image.
 inline std::string ImageBytes(std::string_view text) { return std::string("\x89PNG\r\n\x1a\n") + std::string(text); }
+
+// The names an export of model writes into folder, as "Load..." proposes them for folder/model.obj
+// (model.pov, model.inc, model_mat.inc, model.udo); obj names the OBJ file when it lies elsewhere.
+OutputFileNames OutputNamesIn(const std::filesystem::path& folder, std::string_view model, std::string_view obj = {});
 
 // Expected output written with "\n" line ends, turned into the files' CR LF.
 std::string Crlf(std::string_view text);

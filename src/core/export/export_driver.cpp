@@ -230,19 +230,14 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
 // of the images POV-Ray will not find from the scene's folder.
 std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const ExportFlags& settings,
                                          const ExportOptions& options, bool reminded, ProgressSink& log) {
-    bool logged = false;
+    // The check is in the log before the window asks about a file in the way.
+    bool logged = AppendTextureCheck(log, check);
     auto logRed = [&](const std::vector<std::string>& lines) {
         if (lines.empty()) return;
         log.SetColor(kInstructionRed);
         for (const std::string& line : lines) log.AppendLine(line);
         logged = true;
     };
-    // The check is in the log before the window asks about a file in the way.
-    for (const std::string& line : TextureCheckLines(check)) {
-        log.SetColor(TextureCheckLineColor(line));
-        log.AppendLine(line);
-        logged = true;
-    }
     // The copies mark what they placed: it warns of nothing and needs no library folder.
     std::vector<std::string> copyLines;
     if (settings.CopyTextures) copyLines = CopyFoundTextures(check, options, log);

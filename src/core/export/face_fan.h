@@ -48,15 +48,14 @@ private:
     std::size_t end_;
 };
 
-// A position as POV-Ray reads it back from the six decimals the geometry include writes. Inline:
-// it runs for every corner of every face, twice.
+// A position as POV-Ray reads it back from the geometry include's kRealPattern. Inline: it runs for
+// every corner of every face, twice.
 inline std::array<double, 3> WrittenPosition(const Vec3f& position) {
-    constexpr int kDecimals = 6;  // the geometry include's pattern, "0.######"
     std::array<double, 3> value{};
     const float components[3] = {position.x, position.y, position.z};
     char text[kMaxNumberText];
     for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t length = FormatNumber(static_cast<double>(components[k]), kDecimals, text);
+        const std::size_t length = FormatNumber(static_cast<double>(components[k]), DecimalsOf(kRealPattern), text);
         value[k] = ParseNumber(std::string_view(text, length)).value;
     }
     return value;

@@ -9,22 +9,11 @@
 #include "core/export/face_fan.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
-#include "core/text/vector_text.h"
 
 namespace kestrin {
-namespace {
+void WriteVectorText(TextOutput& out, const Vec3f& vector) { out.RealVector(vector.x, vector.y, vector.z); }
 
-constexpr int kRealDecimals = 6;  // "0.######", the pattern of every vector of the geometry include
-
-void AppendReal(std::string& out, float value) { AppendNumber(out, value, kRealDecimals); }
-
-}  // namespace
-
-void AppendVectorText(std::string& out, const Vec3f& vector) {
-    WriteVector(out, AppendReal, vector.x, vector.y, vector.z);
-}
-
-void AppendVectorText(std::string& out, const TexCoord& vector) { WriteVector(out, AppendReal, vector.u, vector.v); }
+void WriteVectorText(TextOutput& out, const TexCoord& vector) { out.RealVector(vector.u, vector.v); }
 
 GeometryRuns::GeometryRuns(const ExportView& view, const ExportFlags& settings, const ExportIdentifiers& names,
                            const std::string& fileName)

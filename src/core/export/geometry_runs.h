@@ -19,15 +19,15 @@
 #include "core/export/export_settings.h"
 #include "core/export/export_view.h"
 #include "core/model/scene_model.h"
-#include "core/text/output_file.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
 inline constexpr std::uint32_t kNoFace = std::numeric_limits<std::uint32_t>::max();
 
-// "<x,y,z>" or "<u,v>", every number "0.######".
-void AppendVectorText(std::string& out, const Vec3f& vector);
-void AppendVectorText(std::string& out, const TexCoord& vector);
+// "<x,y,z>" or "<u,v>", every number kRealPattern.
+void WriteVectorText(TextOutput& out, const Vec3f& vector);
+void WriteVectorText(TextOutput& out, const TexCoord& vector);
 
 // The texts of the entries one run uses, each made on its first use in the run and copied for the
 // corners that share it. A figure's runs mostly use vertices of their own, so a text is made about
@@ -67,7 +67,8 @@ private:
     // Texts live in fixed blocks, so a view stays put while later texts are added.
     std::string_view Make(const Element& element) {
         scratch_.clear();
-        AppendVectorText(scratch_, element);
+        TextOutput out(scratch_);
+        WriteVectorText(out, element);
         if (block_ < blocks_.size() && kBlockSize - blockUsed_ < scratch_.size()) {
             ++block_;
             blockUsed_ = 0;
@@ -137,37 +138,6 @@ private:
     std::vector<std::uint32_t> next_;
     std::vector<std::uint8_t> written_;
     std::size_t writtenCount_ = 0;
-};
-
-// Where a writer's text goes: straight into the file, or into a block of text made on a worker.
-class TextTarget {
-public:
-    explicit TextTarget(OutputFile& file) : file_(&file) {}
-    explicit TextTarget(std::string& text) : text_(&text) {}
-
-    void Text(std::string_view text) {
-        if (file_ != nullptr) {
-            file_->Text(text);
-        } else {
-            text_->append(text);
-        }
-    }
-    void Line(std::string_view text) {
-        Text(text);
-        EndLine();
-    }
-    void EndLine() { Text("\r\n"); }
-    void Block(std::string_view text) {
-        if (file_ != nullptr) {
-            file_->Block(text);
-        } else {
-            text_->append(text);
-        }
-    }
-
-private:
-    OutputFile* file_ = nullptr;
-    std::string* text_ = nullptr;
 };
 
 }  // namespace kestrin

@@ -23,7 +23,7 @@
 #include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
-#include "core/text/vector_text.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 namespace {
@@ -42,7 +42,8 @@ public:
         Slot& slot = slots_[entry & (kSlotCount - 1)];
         if (slot.entry == entry) return {slot.text, slot.size};
         scratch_.clear();
-        AppendVectorText(scratch_, list_[entry]);
+        TextOutput out(scratch_);
+        WriteVectorText(out, list_[entry]);
         if (scratch_.size() > sizeof slot.text) {
             slot.entry = kNoEntry;
             return scratch_;
@@ -70,14 +71,6 @@ private:
     std::string scratch_;
 };
 
-struct TextSink {
-    std::string& text;
-    void Line(std::string_view line) {
-        text += line;
-        text += "\r\n";
-    }
-};
-
 // The triangle lines of faces, with the texts of the entries they use.
 template <template <typename> class Texts>
 class FaceFormatter {
@@ -95,12 +88,11 @@ public:
         texCoords_.NextRun();
     }
 
-    template <typename Sink>
-    void Face(std::uint32_t faceIndex, Sink& out);
+    void Face(std::uint32_t faceIndex, TextOutput& out);
 
 private:
-    template <typename Sink, typename Position, typename Normal, typename TexCoordText>
-    void WriteTriangles(std::size_t n, bool smooth, bool textured, Sink& out, const Position& position,
+    template <typename Position, typename Normal, typename TexCoordText>
+    void WriteTriangles(std::size_t n, bool smooth, bool textured, TextOutput& out, const Position& position,
                         const Normal& normal, const TexCoordText& texCoord);
 
     const GeometryRuns& runs_;
@@ -118,8 +110,7 @@ private:
 };
 
 template <template <typename> class Texts>
-template <typename Sink>
-void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
+void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, TextOutput& out) {
     const FaceRecord& face = view_.Faces()[faceIndex];
     if (face.CornerCount < 3) {
         return;  // no triangle to write
@@ -167,8 +158,8 @@ void FaceFormatter<Texts>::Face(std::uint32_t faceIndex, Sink& out) {
 }
 
 template <template <typename> class Texts>
-template <typename Sink, typename Position, typename Normal, typename TexCoordText>
-void FaceFormatter<Texts>::WriteTriangles(std::size_t n, bool smooth, bool textured, Sink& out,
+template <typename Position, typename Normal, typename TexCoordText>
+void FaceFormatter<Texts>::WriteTriangles(std::size_t n, bool smooth, bool textured, TextOutput& out,
                                           const Position& position, const Normal& normal,
                                           const TexCoordText& texCoord) {
     const std::string_view keyword = smooth ? "smooth_triangle {" : "triangle {";
@@ -223,10 +214,8 @@ private:
     void WriteMesh(std::size_t group, FaceFormatter<RunVectorTexts>& faces);
     void WriteMeshesInBlocks();
     void WriteMesh2s();
-    template <typename Sink>
-    void MeshHead(std::size_t group, Sink& out) const;
-    template <typename Sink>
-    static void MeshTail(Sink& out);
+    void MeshHead(std::size_t group, TextOutput& out) const;
+    static void MeshTail(TextOutput& out);
 
     OutputFile& out_;
     const GeometryRuns& runs_;
@@ -243,16 +232,14 @@ void GeometryWriter::LogRun(std::size_t group) {
     log_.ProcessPendingMessages();
 }
 
-template <typename Sink>
-void GeometryWriter::MeshHead(std::size_t group, Sink& out) const {
+void GeometryWriter::MeshHead(std::size_t group, TextOutput& out) const {
     std::string line = "#declare ";
     line += names_.groups[group];
     line += "=mesh{";
     out.Line(line);
 }
 
-template <typename Sink>
-void GeometryWriter::MeshTail(Sink& out) {
+void GeometryWriter::MeshTail(TextOutput& out) {
     out.Line("uv_mapping");
     out.Line("}");
     out.Line("");
@@ -292,13 +279,13 @@ void GeometryWriter::WriteMeshesInBlocks() {
         list.size(),
         [&](unsigned worker, std::size_t b, std::string& text) {
             const FaceBlock& block = list[b];
-            TextSink sink{text};
-            if (block.firstOfRun) MeshHead(block.group, sink);
+            TextOutput out(text);
+            if (block.firstOfRun) MeshHead(block.group, out);
             std::uint32_t f = block.firstFace;
             for (std::uint32_t i = 0; i < block.faceCount; ++i, f = runs_.NextFace(f)) {
-                formatters[worker]->Face(f, sink);
+                formatters[worker]->Face(f, out);
             }
-            if (block.lastOfRun) MeshTail(sink);
+            if (block.lastOfRun) MeshTail(out);
         },
         [&](std::size_t, std::string_view text) { out_.Block(text); },
         [&](std::size_t b, std::string_view) {
@@ -354,7 +341,8 @@ void GeometryWriter::WriteMesh2s() {
             batch.size(),
             [&](unsigned, std::size_t b, std::string& text) {
                 std::unique_ptr<Mesh2Writer> writer = pool.Take();
-                writer->Write(batch[b], names_.groups[batch[b]], TextTarget(text));
+                TextOutput out(text);
+                writer->Write(batch[b], names_.groups[batch[b]], out);
                 pool.Give(std::move(writer));
             },
             [&](std::size_t, std::string_view text) { out_.Block(text); },
@@ -375,7 +363,7 @@ void GeometryWriter::WriteMesh2s() {
         }
         writeBatch();
         LogRun(g);
-        onCaller.Write(g, names_.groups[g], TextTarget(out_));
+        onCaller.Write(g, names_.groups[g], out_);
     }
     writeBatch();
 }

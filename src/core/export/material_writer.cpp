@@ -11,7 +11,7 @@
 #include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
-#include "core/text/vector_text.h"
+#include "core/text/text_output.h"
 #include "core/textures/texture_check.h"
 
 namespace kestrin {
@@ -21,27 +21,25 @@ constexpr std::string_view kIndent = "         ";  // nine blanks inside a textu
 
 // Fixed notation, four decimals, right-aligned in seven characters, never cut: the width the
 // bump_size has always had in these files.
-void AppendBumpSize(std::string& out, float value) {
+void WriteBumpSize(TextOutput& out, float value) {
     char digits[kMaxNumberText];
     const std::size_t length = FormatNumber(static_cast<double>(value), 4, digits);
     const std::string_view text(digits, length);
     const std::size_t point = text.find('.');
     const std::size_t decimals = point == std::string_view::npos ? 0 : length - point - 1;
     const std::size_t width = length + (point == std::string_view::npos ? 1 : 0) + (4 - decimals);
+    constexpr std::string_view kPadding = "       ";
     if (width < 7) {
-        out.append(7 - width, ' ');
+        out.Text(kPadding.substr(0, 7 - width));
     }
-    out.append(text);
+    out.Text(text);
     if (point == std::string_view::npos) {
-        out.push_back('.');
+        out.Char('.');
     }
-    out.append(4 - decimals, '0');
+    out.Text(std::string_view("0000").substr(0, 4 - decimals));
 }
 
-void WriteColor(OutputFile& out, const Rgb& color) {
-    WriteVector(
-        out, [](OutputFile& file, float value) { file.Real(value); }, color[0], color[1], color[2]);
-}
+void WriteColor(TextOutput& out, const Rgb& color) { out.RealVector(color[0], color[1], color[2]); }
 
 // The colour keyword and the image gamma of a file made for POV-Ray 3.7's assumed_gamma 1.0: colours
 // and pictures were made to be seen as they are, that is as sRGB, while a bump map's grey levels are
@@ -57,7 +55,7 @@ ColorSpace ColorSpaceFor(const ExportFlags& settings) {
     return {"srgb ", " gamma srgb", " gamma 1.0"};
 }
 
-void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
+void WriteColorPigment(TextOutput& out, const MaterialRecord& material, const ColorSpace& space) {
     out.Text(kIndent);
     out.Text("pigment {color ");
     out.Text(space.rgb);
@@ -67,14 +65,20 @@ void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const Co
     out.Line("} ");
 }
 
-void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::string_view baseName, bool blend,
-                       const ColorSpace& space) {
+// "pigment {image_map{png "skin.png" gamma srgb", the bump map's likewise.
+void WriteMapHead(TextOutput& out, std::string_view opening, std::string_view type, std::string_view baseName,
+                  std::string_view gamma) {
     out.Text(kIndent);
-    out.Text("pigment {image_map{");
-    out.Text(material.TextureType);
+    out.Text(opening);
+    out.Text(type);
     out.Char(' ');
     out.Text(PovFileNameString(baseName));
-    out.Text(space.imageGamma);
+    out.Text(gamma);
+}
+
+void WriteImagePigment(TextOutput& out, const MaterialRecord& material, std::string_view baseName, bool blend,
+                       const ColorSpace& space) {
+    WriteMapHead(out, "pigment {image_map{", material.TextureType, baseName, space.imageGamma);
     out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
     if (blend) {
@@ -86,21 +90,15 @@ void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::str
     }
 }
 
-void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::string_view baseName,
+void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::string_view baseName,
                      const ColorSpace& space) {
-    std::string text(kIndent);
-    text += "normal{bump_map{";
-    text += material.BumpType;
-    text += ' ';
-    text += PovFileNameString(baseName);
-    text += space.bumpGamma;
-    text += " bump_size ";
-    AppendBumpSize(text, material.BumpSize);
-    text += " interpolate 2 } }";
-    out.Line(text);
+    WriteMapHead(out, "normal{bump_map{", material.BumpType, baseName, space.bumpGamma);
+    out.Text(" bump_size ");
+    WriteBumpSize(out, material.BumpSize);
+    out.Line(" interpolate 2 } }");
 }
 
-void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
+void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space) {
     const Rgb& specular = material.Specular;
     const float meanSpecular = static_cast<float>(
         (static_cast<double>(specular[0]) + static_cast<double>(specular[1]) + static_cast<double>(specular[2])) / 3.0);
@@ -119,7 +117,7 @@ void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpa
 
 // "#if (file_exists(...) | ...)" over the names POV-Ray tries for the map, in its order: it also
 // looks in the library paths, as the image map does.
-void WriteImageCondition(OutputFile& out, std::string_view baseName, std::string_view type) {
+void WriteImageCondition(TextOutput& out, std::string_view baseName, std::string_view type) {
     std::string text = "#if (";
     const std::vector<std::string> candidates = PovrayImageCandidates(baseName, type);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -132,7 +130,7 @@ void WriteImageCondition(OutputFile& out, std::string_view baseName, std::string
     out.Line(text);
 }
 
-void WriteMissingImageWarning(OutputFile& out, std::string_view baseName, std::string_view type,
+void WriteMissingImageWarning(TextOutput& out, std::string_view baseName, std::string_view type,
                               std::string_view identifier, std::string_view rendered) {
     const std::vector<std::string> candidates = PovrayImageCandidates(baseName, type);
     std::string text = "#warning concat(\"Image \", ";
@@ -150,7 +148,7 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
     return on != 0 && PovrayImageMapProblem(file, type, folders) == ImageMapProblem::None;
 }
 
-void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
+void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
                    const ColorSpace& space, ImageFolders folders, bool guarded) {
     const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
     const std::string_view bumpName = PovrayImageBaseName(material.BumpFile, folders);

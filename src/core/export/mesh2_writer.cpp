@@ -10,7 +10,7 @@
 
 #include "core/export/face_fan.h"
 #include "core/text/numbers.h"
-#include "core/text/vector_text.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 namespace {
@@ -21,33 +21,29 @@ constexpr std::size_t kItemsPerBlock = kItemsPerLine * 1024;
 // The texture vertex of a face without any, in a run whose other faces have them: the triangle
 // form gives such a face <0,0> at every corner, and mesh2 needs an index for every face.
 constexpr std::string_view kNoTexCoordText = "<0,0>";
-constexpr int kDecimals = 6;  // the numbers' "0.######"
 
 // The compact form's texts: POV-Ray keeps a vertex as 32-bit floats, so its shortest text of the
 // same floats will do; a normal it scales to length 1 before it keeps it, and a texture vertex it
 // keeps as read, so those keep their digits.
-void AppendCompactNumber(std::string& text, float value, bool vertex) {
+void WriteCompactNumber(TextOutput& out, float value, bool vertex) {
     if (vertex) {
-        AppendNumberForFloatReader(text, value, kDecimals);
+        out.NumberForFloatReader(value, kRealPattern);
     } else {
-        AppendNumberWithoutLeadingZero(text, value, kDecimals);
+        out.NumberWithoutLeadingZero(value, kRealPattern);
     }
 }
 
-void AppendCompactVectorText(std::string& text, const Vec3f& vector, bool vertex) {
-    WriteVector(
-        text, [vertex](std::string& out, float value) { AppendCompactNumber(out, value, vertex); }, vector.x, vector.y,
-        vector.z);
+void WriteCompactVectorText(TextOutput& out, const Vec3f& vector, bool vertex) {
+    out.Vector([vertex](TextOutput& text, float value) { WriteCompactNumber(text, value, vertex); }, vector.x, vector.y,
+               vector.z);
 }
 
-void AppendCompactVectorText(std::string& text, const TexCoord& vector, bool) {
-    WriteVector(
-        text, [](std::string& out, float value) { AppendCompactNumber(out, value, false); }, vector.u, vector.v);
+void WriteCompactVectorText(TextOutput& out, const TexCoord& vector, bool) {
+    out.Vector([](TextOutput& text, float value) { WriteCompactNumber(text, value, false); }, vector.u, vector.v);
 }
 
-void AppendIndexTriple(std::string& text, const std::uint32_t (&index)[3]) {
-    WriteVector(
-        text, [](std::string& out, std::uint32_t value) { AppendInteger(out, value); }, index[0], index[1], index[2]);
+void WriteIndexTriple(TextOutput& out, const std::uint32_t (&index)[3]) {
+    out.Vector([](TextOutput& text, std::uint32_t value) { text.Integer(value); }, index[0], index[1], index[2]);
 }
 
 }  // namespace
@@ -281,55 +277,45 @@ void Mesh2Writer::GatherCorners() {
                   });
 }
 
-void Mesh2Writer::Item(std::string_view text, bool last) {
-    line_ += text;
-    if (!last) {
-        line_ += ',';
-    }
-    if (++itemsOnLine_ == kItemsPerLine || last) {
-        out_->Line(line_);
-        line_.clear();
-        itemsOnLine_ = 0;
-    }
-}
-
 bool Mesh2Writer::InBlocks(std::size_t itemCount) const {
     return listBlocks_ != nullptr && listBlocks_->Workers() > 0 && itemCount >= 2 * kItemsPerBlock;
 }
 
 namespace {
 
-void EndItem(std::string& text, std::size_t item, std::size_t count) {
+void EndItem(TextOutput& out, std::size_t item, std::size_t count) {
     const bool last = item + 1 == count;
     if (!last) {
-        text += ',';
+        out.Char(',');
     }
     if ((item + 1) % kItemsPerLine == 0 || last) {
-        text += "\r\n";
+        out.EndLine();
     }
 }
 
 }  // namespace
 
-// The same lines as Item makes, a block of them per worker: appendItems(text, first, end) appends
-// items first .. end-1, each followed by EndItem.
-template <typename AppendItems>
-void Mesh2Writer::WriteItemsInBlocks(std::size_t count, const AppendItems& appendItems) {
+// Ten items a line, each but the last followed by a comma: writeItems(out, first, end) writes items
+// first .. end-1, each followed by EndItem. A long list goes a block of whole lines per worker.
+template <typename ItemsWriter>
+void Mesh2Writer::WriteItems(std::size_t count, const ItemsWriter& writeItems) {
+    if (!InBlocks(count)) {
+        writeItems(*out_, 0, count);
+        return;
+    }
     listBlocks_->Run((count + kItemsPerBlock - 1) / kItemsPerBlock,
                      [&](unsigned, std::size_t block, std::string& text) {
-                         appendItems(text, block * kItemsPerBlock, std::min(count, (block + 1) * kItemsPerBlock));
+                         TextOutput out(text);
+                         writeItems(out, block * kItemsPerBlock, std::min(count, (block + 1) * kItemsPerBlock));
                      },
                      [&](std::size_t, std::string_view text) { out_->Block(text); });
 }
 
 void Mesh2Writer::ListHead(std::string_view keyword, std::size_t count) {
-    line_.assign(keyword);
-    line_ += " { ";
-    AppendInteger(line_, static_cast<std::int64_t>(count));
-    line_ += ',';
-    out_->Line(line_);
-    line_.clear();
-    itemsOnLine_ = 0;
+    out_->Text(keyword);
+    out_->Text(" { ");
+    out_->Integer(static_cast<std::int64_t>(count));
+    out_->Line(",");
 }
 
 // Each entry of a run's own list is written once, so its text is made right here.
@@ -339,31 +325,22 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, std::size_t count, cons
     ListHead(keyword, count);
     const bool compact = compact_;
     const bool vertex = kind == VectorKind::kVertex;
-    const auto append = [&](std::string& text, std::size_t i) {
+    const auto write = [&](TextOutput& out, std::size_t i) {
         const std::uint32_t entry = entryAt(i);
         if (entry >= elements.size()) {
-            text += kNoTexCoordText;
+            out.Text(kNoTexCoordText);
         } else if (compact) {
-            AppendCompactVectorText(text, elements[entry], vertex);
+            WriteCompactVectorText(out, elements[entry], vertex);
         } else {
-            AppendVectorText(text, elements[entry]);
+            WriteVectorText(out, elements[entry]);
         }
     };
-    if (InBlocks(count)) {
-        WriteItemsInBlocks(count, [&](std::string& text, std::size_t first, std::size_t end) {
-            for (std::size_t i = first; i < end; ++i) {
-                append(text, i);
-                EndItem(text, i, count);
-            }
-        });
-        out_->Line("}");
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        text_.clear();
-        append(text_, i);
-        Item(text_, i + 1 == count);
-    }
+    WriteItems(count, [&](TextOutput& out, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            write(out, i);
+            EndItem(out, i, count);
+        }
+    });
     out_->Line("}");
 }
 
@@ -380,28 +357,20 @@ std::uint32_t Mesh2Writer::IndexOf(const CornerPlaces& corner, IndexKind kind) c
 // The first `count` triangles' indices of this kind.
 void Mesh2Writer::WriteIndices(std::string_view keyword, std::size_t count, IndexKind kind) {
     ListHead(keyword, count);
-    const auto appendTriangle = [this, kind](std::string& text, const CornerPlaces& a, const CornerPlaces& b,
-                                             const CornerPlaces& c) {
+    const auto writeTriangle = [this, kind](TextOutput& out, const CornerPlaces& a, const CornerPlaces& b,
+                                            const CornerPlaces& c) {
         const std::uint32_t index[3] = {IndexOf(a, kind), IndexOf(b, kind), IndexOf(c, kind)};
-        AppendIndexTriple(text, index);
+        WriteIndexTriple(out, index);
     };
-    if (InBlocks(count)) {
-        const std::vector<TriangleCursor> starts = BlockStarts(count);
-        WriteItemsInBlocks(count, [&](std::string& text, std::size_t first, std::size_t end) {
-            std::size_t i = first;
-            WalkTriangles(starts[first / kItemsPerBlock], end - first,
-                          [&](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
-                              appendTriangle(text, a, b, c);
-                              EndItem(text, i++, count);
-                          });
-        });
-        out_->Line("}");
-        return;
-    }
-    std::size_t i = 0;
-    WalkTriangles(FirstTriangle(), count, [&](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
-        appendTriangle(line_, a, b, c);
-        Item({}, ++i == count);
+    const std::vector<TriangleCursor> starts =
+        InBlocks(count) ? BlockStarts(count) : std::vector<TriangleCursor>{FirstTriangle()};
+    WriteItems(count, [&](TextOutput& out, std::size_t first, std::size_t end) {
+        std::size_t i = first;
+        WalkTriangles(starts[first / kItemsPerBlock], end - first,
+                      [&](const CornerPlaces& a, const CornerPlaces& b, const CornerPlaces& c) {
+                          writeTriangle(out, a, b, c);
+                          EndItem(out, i++, count);
+                      });
     });
     out_->Line("}");
 }
@@ -430,7 +399,7 @@ bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices
     return corners <= lists;
 }
 
-void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextTarget out) {
+void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextOutput& out) {
     out_ = &out;
     Gather(group);
     // Exported figures mostly give a corner the same vertex, normal and texture vertex number,

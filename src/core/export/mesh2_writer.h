@@ -9,6 +9,7 @@
 #include "core/export/geometry_runs.h"
 #include "core/export/run_places.h"
 #include "core/parallel/ordered_blocks.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
@@ -21,7 +22,7 @@ public:
     Mesh2Writer(const GeometryRuns& runs, OrderedBlocks* listBlocks);
 
     // One run, from its "#declare" to the blank line after it.
-    void Write(std::size_t group, std::string_view identifier, TextTarget out);
+    void Write(std::size_t group, std::string_view identifier, TextOutput& out);
 
 private:
     // A triangle corner's places in the run's own lists.
@@ -76,12 +77,11 @@ private:
                       const std::vector<Element>& elements, VectorKind kind);
     void WriteIndices(std::string_view keyword, std::size_t count, IndexKind kind);
     void ListHead(std::string_view keyword, std::size_t count);
-    void Item(std::string_view text, bool last);
     bool InBlocks(std::size_t itemCount) const;
-    template <typename AppendItems>
-    void WriteItemsInBlocks(std::size_t count, const AppendItems& appendItems);
+    template <typename ItemsWriter>
+    void WriteItems(std::size_t count, const ItemsWriter& writeItems);
 
-    TextTarget* out_ = nullptr;  // the running Write's
+    TextOutput* out_ = nullptr;  // the running Write's
     const GeometryRuns& runs_;
     OrderedBlocks* listBlocks_;
     const bool compact_;
@@ -96,9 +96,6 @@ private:
     bool texCoordsAsVertices_ = false;
     bool anyTextured_ = false;
     bool anyFlat_ = false;
-    std::string line_;
-    std::string text_;
-    std::size_t itemsOnLine_ = 0;
 };
 
 }  // namespace kestrin

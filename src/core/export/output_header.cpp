@@ -12,7 +12,7 @@ std::string_view FileNamePart(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix) {
+void WriteOutputHeader(TextOutput& out, std::string_view commentPrefix) {
     out.Text(commentPrefix);
     out.Line("This file has been created by Kestrin - Poser4 Object to POV/Moray Converter.");
     out.Text(commentPrefix);
@@ -22,13 +22,13 @@ void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix) {
     out.Line(kAuthorEmail);
 }
 
-void WriteMegaPovHeader(OutputFile& out) {
+void WriteMegaPovHeader(TextOutput& out) {
     out.Line("//MegaPOV 0.7 or higher required for this file");
     out.Line(" ");
     out.Line("#version unofficial MegaPov 0.7;");
 }
 
-void WritePov37Header(OutputFile& out) {
+void WritePov37Header(TextOutput& out) {
     out.Line("#version 3.7;");
     out.Line("global_settings { assumed_gamma 1.0 }");
 }

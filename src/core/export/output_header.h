@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/text/output_file.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
@@ -10,9 +10,9 @@ namespace kestrin {
 std::string_view FileNamePart(std::string_view path);
 
 // The output header lines, and the MegaPOV lines.
-void WriteOutputHeader(OutputFile& out, std::string_view commentPrefix);
-void WriteMegaPovHeader(OutputFile& out);
+void WriteOutputHeader(TextOutput& out, std::string_view commentPrefix);
+void WriteMegaPovHeader(TextOutput& out);
 // "#version 3.7;" and "global_settings { assumed_gamma 1.0 }".
-void WritePov37Header(OutputFile& out);
+void WritePov37Header(TextOutput& out);
 
 }  // namespace kestrin

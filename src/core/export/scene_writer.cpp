@@ -9,7 +9,7 @@
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
-#include "core/text/vector_text.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
@@ -19,7 +19,7 @@ namespace {
 // location would not parse.
 bool IsParallel(const LightRecord& light) { return light.LightType == 0; }
 
-void WriteIncludes(OutputFile& out, std::string_view geometryIncludeName) {
+void WriteIncludes(TextOutput& out, std::string_view geometryIncludeName) {
     out.Text("#include ");
     out.Text(PovFileNameString(geometryIncludeName));
     out.EndLine();
@@ -28,7 +28,7 @@ void WriteIncludes(OutputFile& out, std::string_view geometryIncludeName) {
     out.Line("#include \"textures.inc\"");
 }
 
-void WriteAxisIcon(OutputFile& out) {
+void WriteAxisIcon(TextOutput& out) {
     out.Line("//define the XYZ axis icon for display");
     out.Line("#declare axiso=union{");
     out.Line("cylinder{ <0,0,0> <1,0,0>*1 0.1 texture {pigment { color red 1 green 0 blue 0 } } }");
@@ -40,7 +40,7 @@ void WriteAxisIcon(OutputFile& out) {
     out.Line("}");
 }
 
-void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale) {
+void WriteCamera(TextOutput& out, const CameraPlan& camera, bool twoDecimalScale) {
     out.Line(kBlankLine);
     out.Line("camera {");
     if (camera.Orthographic) out.Line("        orthographic");
@@ -52,18 +52,17 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
         out.EndLine();
     }
     // The position and angle boxes go into the file as typed.
-    const auto asTyped = [](OutputFile& file, std::string_view text) { file.Text(text); };
     out.Text("        translate ");
-    WriteVector(out, asTyped, camera.PositionX, camera.PositionY, camera.PositionZ);
+    out.TextVector(camera.PositionX, camera.PositionY, camera.PositionZ);
     out.EndLine();
     out.Text("        rotate ");
-    WriteVector(out, asTyped, "0", "0", camera.Rotation);
+    out.TextVector("0", "0", camera.Rotation);
     out.EndLine();
     out.Text("        rotate ");
-    WriteVector(out, asTyped, "0", camera.Elevation, "0");
+    out.TextVector("0", camera.Elevation, "0");
     out.EndLine();
     out.Text("        rotate ");
-    WriteVector(out, asTyped, camera.Roll, "0", "0");
+    out.TextVector(camera.Roll, "0", "0");
     out.EndLine();
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
@@ -72,24 +71,17 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
     out.Line("        }");
 }
 
-void WriteSevenDecimalVector(OutputFile& out, double x, double y, double z) {
-    WriteVector(
-        out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kSevenDecimals); }, x, y, z);
-}
-
 // Under assumed_gamma 1.0 a colour as typed is sRGB; srgb takes the whole product, so the intensity
 // scales the colour as it always did.
-void WriteLightColor(OutputFile& out, const LightRecord& light, bool srgb) {
+void WriteLightColor(TextOutput& out, const LightRecord& light, bool srgb) {
     out.Text(srgb ? "              color srgb " : "              color rgb ");
-    WriteVector(
-        out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kThreeDecimals); }, light.Color[0],
-        light.Color[1], light.Color[2]);
+    out.NumberVector(NumberPattern::kThreeDecimals, light.Color[0], light.Color[1], light.Color[2]);
     out.Char('*');
     out.Number(light.Intensity, NumberPattern::kTwoDecimals);
     out.EndLine();
 }
 
-void WriteParallelLight(OutputFile& out, const LightRecord& light, bool srgb) {
+void WriteParallelLight(TextOutput& out, const LightRecord& light, bool srgb) {
     out.Line("              <100,0,0>");
     WriteLightColor(out, light, srgb);
     out.Line("              parallel");
@@ -105,12 +97,12 @@ void WriteParallelLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Line(",0,0>");
 }
 
-void WriteSpotLight(OutputFile& out, const LightRecord& light, bool srgb) {
+void WriteSpotLight(TextOutput& out, const LightRecord& light, bool srgb) {
     out.Line("              <0,0,0>");
     WriteLightColor(out, light, srgb);
     out.Line("              spotlight");
     out.Text("              translate ");
-    WriteSevenDecimalVector(out, light.PositionX, light.PositionY, light.PositionZ);
+    out.NumberVector(NumberPattern::kSevenDecimals, light.PositionX, light.PositionY, light.PositionZ);
     out.EndLine();
     out.Text("              radius ");
     out.Number(light.SpotRadius, NumberPattern::kTwoDecimals);
@@ -119,11 +111,11 @@ void WriteSpotLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Number(light.SpotFalloff, NumberPattern::kTwoDecimals);
     out.EndLine();
     out.Text("              point_at ");
-    WriteSevenDecimalVector(out, light.PointAtX, light.PointAtY, light.PointAtZ);
+    out.NumberVector(NumberPattern::kSevenDecimals, light.PointAtX, light.PointAtY, light.PointAtZ);
     out.EndLine();
 }
 
-void WriteLight(OutputFile& out, const LightRecord& light, bool srgb) {
+void WriteLight(TextOutput& out, const LightRecord& light, bool srgb) {
     std::string comment = "//";
     AppendPovCommentText(comment, light.Name);
     out.Line(comment);
@@ -137,7 +129,7 @@ void WriteLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Line("        }");
 }
 
-void WriteGround(OutputFile& out) {
+void WriteGround(TextOutput& out) {
     out.Line(kBlankLine);
     out.Line("//Floor");
     out.Line("plane{");
@@ -146,7 +138,7 @@ void WriteGround(OutputFile& out) {
     out.Line("     }");
 }
 
-void WriteSky(OutputFile& out) {
+void WriteSky(TextOutput& out) {
     out.Line(kBlankLine);
     out.Line("//A clouded sky");
     out.Line("sky_sphere { S_Cloud2 }");
@@ -186,7 +178,7 @@ void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, 
     CheckLightValues(lights, povFileName);
 }
 
-void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& lights,
+void WriteSceneHead(TextOutput& out, const ExportPlan& plan, const LightTable& lights,
                     std::string_view geometryIncludeName) {
     WriteOutputHeader(out, "//");
     if (plan.MegaPovHeader) WriteMegaPovHeader(out);
@@ -199,7 +191,7 @@ void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& l
     if (plan.Sky) WriteSky(out);
 }
 
-void WriteSceneTail(OutputFile& out, const ExportFlags& settings, std::string_view geometryIncludeName,
+void WriteSceneTail(TextOutput& out, const ExportFlags& settings, std::string_view geometryIncludeName,
                     const ExportIdentifiers& names) {
     out.Line(kBlankLine);
     std::string comment = "//Assembled object that is contained in ";

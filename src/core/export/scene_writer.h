@@ -6,7 +6,7 @@
 #include "core/export/export_plan.h"
 #include "core/export/export_settings.h"
 #include "core/model/camera_light_model.h"
-#include "core/text/output_file.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
@@ -20,9 +20,9 @@ void CheckSceneValues(const ExportSettings& settings, const LightTable& lights, 
 
 // Scene file: blocks up to the sky, then, after both includes are written, the placement. The
 // include is named as its #include line writes it (IncludeFileName).
-void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& lights,
+void WriteSceneHead(TextOutput& out, const ExportPlan& plan, const LightTable& lights,
                     std::string_view geometryIncludeName);
-void WriteSceneTail(OutputFile& out, const ExportFlags& settings, std::string_view geometryIncludeName,
+void WriteSceneTail(TextOutput& out, const ExportFlags& settings, std::string_view geometryIncludeName,
                     const ExportIdentifiers& names);
 
 }  // namespace kestrin

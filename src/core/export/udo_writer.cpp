@@ -16,7 +16,7 @@
 namespace kestrin {
 namespace {
 
-void WriteSectionHeader(OutputFile& out, std::string_view object, std::string_view section) {
+void WriteSectionHeader(TextOutput& out, std::string_view object, std::string_view section) {
     out.Char('[');
     out.Text(object);
     out.Char(':');
@@ -24,12 +24,21 @@ void WriteSectionHeader(OutputFile& out, std::string_view object, std::string_vi
     out.Line("]");
 }
 
-void WriteEdge(OutputFile& out, std::int32_t from, std::int32_t to) {
+void WriteEdge(TextOutput& out, std::int32_t from, std::int32_t to) {
     // Moray counts vertices from 0; numbers out of range are written as they come.
     out.Integer(static_cast<std::int64_t>(from) - 1);
     out.Char(' ');
     out.Integer(static_cast<std::int64_t>(to) - 1);
     out.EndLine();
+}
+
+// Moray's "x y z".
+void WritePoint(TextOutput& out, const Vec3f& point) {
+    out.Real(point.x);
+    out.Char(' ');
+    out.Real(point.y);
+    out.Char(' ');
+    out.Real(point.z);
 }
 
 void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_view object) {
@@ -43,11 +52,7 @@ void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_vi
     // clang-format on
     out.Line("8");
     for (const Vec3f& corner : corners) {
-        out.Real(corner.x);
-        out.Char(' ');
-        out.Real(corner.y);
-        out.Char(' ');
-        out.Real(corner.z);
+        WritePoint(out, corner);
         out.EndLine();
     }
     out.Line(" ");
@@ -62,26 +67,16 @@ void WriteBoundingBox(OutputFile& out, const ModelBounds& bounds, std::string_vi
 
 constexpr std::size_t kLinesPerBlock = 4096;
 
-void AppendEdge(std::string& text, std::int32_t from, std::int32_t to) {
-    AppendInteger(text, static_cast<std::int64_t>(from) - 1);
-    text += ' ';
-    AppendInteger(text, static_cast<std::int64_t>(to) - 1);
-    text += "\r\n";
-}
-
 // WriteAllPolygons' vertex and edge lines, a block at a time (on the workers when there are any).
 void WriteVerticesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& blocks) {
     const std::vector<Vec3f>& vertices = view.Positions();
     blocks.Run((vertices.size() + kLinesPerBlock - 1) / kLinesPerBlock,
                [&](unsigned, std::size_t block, std::string& text) {
+                   TextOutput lines(text);
                    const std::size_t end = std::min(vertices.size(), (block + 1) * kLinesPerBlock);
                    for (std::size_t i = block * kLinesPerBlock; i < end; ++i) {
-                       AppendNumber(text, vertices[i].x, NumberPattern::kSixDecimals);
-                       text += ' ';
-                       AppendNumber(text, vertices[i].y, NumberPattern::kSixDecimals);
-                       text += ' ';
-                       AppendNumber(text, vertices[i].z, NumberPattern::kSixDecimals);
-                       text += " \r\n";
+                       WritePoint(lines, vertices[i]);
+                       lines.Line(" ");
                    }
                },
                [&](std::size_t, std::string_view text) { out.Block(text); });
@@ -91,12 +86,13 @@ void WriteEdgesInBlocks(OutputFile& out, const ExportView& view, OrderedBlocks& 
     const std::vector<FaceRecord>& faces = view.Faces();
     blocks.Run((faces.size() + kLinesPerBlock - 1) / kLinesPerBlock,
                [&](unsigned, std::size_t block, std::string& text) {
+                   TextOutput lines(text);
                    const std::size_t end = std::min(faces.size(), (block + 1) * kLinesPerBlock);
                    for (std::size_t f = block * kLinesPerBlock; f < end; ++f) {
                        const std::span<const Corner> corners = view.CornersOf(faces[f]);
                        for (std::size_t i = 0; i < corners.size(); ++i) {
                            const std::size_t following = i + 1 < corners.size() ? i + 1 : 0;
-                           AppendEdge(text, corners[i].Vertex, corners[following].Vertex);
+                           WriteEdge(lines, corners[i].Vertex, corners[following].Vertex);
                        }
                    }
                },

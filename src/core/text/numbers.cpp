@@ -178,7 +178,7 @@ void AppendNumber(std::string& out, double value, int decimals) {
 }
 
 void AppendNumber(std::string& out, double value, NumberPattern pattern) {
-    AppendNumber(out, value, static_cast<int>(pattern));
+    AppendNumber(out, value, DecimalsOf(pattern));
 }
 
 std::string FormatNumber(double value, NumberPattern pattern) {
@@ -187,7 +187,7 @@ std::string FormatNumber(double value, NumberPattern pattern) {
     return text;
 }
 
-std::string FormatReal(float value) { return FormatNumber(value, NumberPattern::kSixDecimals); }
+std::string FormatReal(float value) { return FormatNumber(value, kRealPattern); }
 
 namespace {
 

@@ -10,6 +10,11 @@ namespace kestrin {
 
 // The number patterns of the output files, named by their count of decimals: "0.##" is kTwoDecimals.
 enum class NumberPattern : int { kTwoDecimals = 2, kThreeDecimals = 3, kSixDecimals = 6, kSevenDecimals = 7 };
+inline constexpr int DecimalsOf(NumberPattern pattern) { return static_cast<int>(pattern); }
+
+// "0.######", the pattern of every coordinate, normal, texture vertex and colour component the files
+// hold; the dropped-face count reads the positions back at it, as POV-Ray will.
+inline constexpr NumberPattern kRealPattern = NumberPattern::kSixDecimals;
 
 // Longest text FormatNumber can produce (a double near its maximum, sign, point and 7 decimals).
 inline constexpr std::size_t kMaxNumberText = 330;
@@ -26,7 +31,7 @@ void AppendNumber(std::string& out, double value, int decimals);
 void AppendNumber(std::string& out, double value, NumberPattern pattern);
 std::string FormatNumber(double value, NumberPattern pattern);
 
-// "0.######" of a 32-bit float.
+// kRealPattern's text of a 32-bit float.
 std::string FormatReal(float value);
 
 // AppendNumber's text without the 0 before the point (".5", "-.25"): the same value to any reader.

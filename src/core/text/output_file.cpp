@@ -1,4 +1,3 @@
-#include "core/text/numbers.h"
 #include "core/text/output_file.h"
 
 #include <fcntl.h>
@@ -69,7 +68,7 @@ void CheckOutputLink(const std::string& target) {
 }
 
 OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
-    : target_(std::move(targetPath)), capacity_(bufferSize < 4096 ? 4096 : bufferSize) {
+    : TextOutput(bufferSize < 4096 ? 4096 : bufferSize), target_(std::move(targetPath)) {
     // A device or pipe named as output is written in place: renaming a temporary over it would
     // replace the device node itself.
     struct stat existing {};
@@ -79,7 +78,6 @@ OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd_ < 0) ThrowSystemError("Cannot create file", errno);
         direct_ = true;
-        buffer_ = new char[capacity_];
         return;
     }
     // Any other link is replaced itself by the rename, never written through.
@@ -88,22 +86,20 @@ OutputFile::OutputFile(std::string targetPath, std::size_t bufferSize)
     if (temporary.fd < 0) ThrowSystemError("Cannot create file", temporary.error);
     fd_ = temporary.fd;
     temporary_ = std::move(temporary.path);
-    buffer_ = new char[capacity_];
 }
 
-OutputFile::~OutputFile() {
-    Discard();
-    delete[] buffer_;
-}
+OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::ThrowSystemError(const char* what, int errorNumber) {
     throw KestrinError(ErrorKind::Write, target_, 0, std::string(what) + ": " + SystemReason(errorNumber));
 }
 
-void OutputFile::Flush() {
-    WriteOut(buffer_, used_);
-    used_ = 0;
+void OutputFile::Spill() {
+    WriteOut(Buffer().data(), Buffer().size());
+    Buffer().clear();
 }
+
+void OutputFile::WriteStraight(std::string_view text) { WriteOut(text.data(), text.size()); }
 
 void OutputFile::WriteOut(const char* data, std::size_t size) {
     std::size_t done = 0;
@@ -124,75 +120,9 @@ void OutputFile::WriteOut(const char* data, std::size_t size) {
     }
 }
 
-void OutputFile::Block(std::string_view text) {
-    if (text.size() < capacity_ / 8) {
-        Text(text);
-        return;
-    }
-    Flush();
-    WriteOut(text.data(), text.size());
-}
-
-void OutputFile::Reserve(std::size_t count) {
-    if (used_ + count > capacity_) Flush();
-    if (count > capacity_) {
-        delete[] buffer_;
-        buffer_ = nullptr;
-        capacity_ = count;
-        buffer_ = new char[capacity_];
-    }
-}
-
-void OutputFile::Text(std::string_view text) {
-    // An empty view may carry no pointer at all, and memcpy must not be handed one.
-    if (text.empty()) return;
-    if (text.size() > capacity_ - used_) {
-        Flush();
-        if (text.size() >= capacity_) {
-            // Large blocks go straight through the buffer in its own size.
-            std::size_t offset = 0;
-            while (offset < text.size()) {
-                const std::size_t part = std::min(capacity_, text.size() - offset);
-                std::memcpy(buffer_, text.data() + offset, part);
-                used_ = part;
-                Flush();
-                offset += part;
-            }
-            return;
-        }
-    }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
-}
-
-void OutputFile::Char(char c) {
-    if (used_ == capacity_) Flush();
-    buffer_[used_++] = c;
-}
-
-void OutputFile::Number(double value, NumberPattern pattern) {
-    Reserve(kMaxNumberText);
-    used_ += FormatNumber(value, static_cast<int>(pattern), buffer_ + used_);
-}
-
-void OutputFile::Real(float value) { Number(value, NumberPattern::kSixDecimals); }
-
-void OutputFile::Integer(std::int64_t value) {
-    std::string text;
-    AppendInteger(text, value);
-    Text(text);
-}
-
-void OutputFile::EndLine() { Text("\r\n"); }
-
-void OutputFile::Line(std::string_view text) {
-    Text(text);
-    EndLine();
-}
-
 void OutputFile::Finish() {
     if (finished_) return;
-    Flush();
+    Spill();
     struct stat written {};
     if (::fstat(fd_, &written) == 0) {
         device_ = written.st_dev;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text/numbers.h"
+#include "core/text/text_output.h"
 
 namespace kestrin {
 
@@ -25,34 +25,22 @@ OutputLink InspectOutputLink(const std::string& target);
 // replaced by a link's removal without a word either. A system link to a device (/dev/stdout) passes.
 void CheckOutputLink(const std::string& target);
 
-// A text output built in a large buffer and written to a temporary file beside its target, with
-// CR LF line ends. Every write's count and the close are checked (KestrinError, ErrorKind::Write,
-// naming the target file and the reason). Nothing replaces the target until Commit(); a file
-// dropped without Commit() removes its temporary, so a failed export leaves earlier files intact.
+// A text output built in a large buffer and written to a temporary file beside its target. Every
+// write's count and the close are checked (KestrinError, ErrorKind::Write, naming the target file and
+// the reason). Nothing replaces the target until Commit(); a file dropped without Commit() removes its
+// temporary, so a failed export leaves earlier files intact.
 // The temporary is ".NAME.kestrin-XXXXXX", locked until it is committed or removed (see
 // stale_temporaries.h). A target that exists and is no regular file (a device, a pipe) is written
 // in place; a symbolic link is replaced itself, or refused as CheckOutputLink says.
-class OutputFile {
+class OutputFile : public TextOutput {
 public:
     static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
 
     explicit OutputFile(std::string targetPath, std::size_t bufferSize = kDefaultBufferSize);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() override;
 
     // For tests of the error path: the write that would pass this many bytes fails like a full disk.
     void FailAfterBytes(std::uint64_t byteCount) { failAfter_ = byteCount; }
-
-    void Text(std::string_view text);
-    void Char(char c);
-    void Number(double value, NumberPattern pattern);
-    void Real(float value);  // "0.######"
-    void Integer(std::int64_t value);
-    void EndLine();                    // CR LF
-    void Line(std::string_view text);  // text, then CR LF
-    // A large text made elsewhere: written straight from it, without a copy into the buffer.
-    void Block(std::string_view text);
 
     // Flushes and closes the temporary file; throws on any failure.
     void Finish();
@@ -69,11 +57,11 @@ public:
 
     const std::string& TargetPath() const { return target_; }
     const std::string& TemporaryPath() const { return temporary_; }
-    std::uint64_t BytesWritten() const { return written_ + used_; }
+    std::uint64_t BytesWritten() const { return written_ + Buffer().size(); }
 
 private:
-    void Reserve(std::size_t count);
-    void Flush();
+    void Spill() override;
+    void WriteStraight(std::string_view text) override;
     void WriteOut(const char* data, std::size_t size);
     [[noreturn]] void ThrowSystemError(const char* what, int errorNumber);
     void ReleaseLock() noexcept;
@@ -82,9 +70,6 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int lockFd_ = -1;  // holds the temporary's lock after the writing end is closed
-    char* buffer_ = nullptr;
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t failAfter_ = UINT64_MAX;
     bool finished_ = false;

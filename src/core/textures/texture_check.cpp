@@ -598,49 +598,58 @@ std::vector<std::string> ImagesRead(const TextureCheckResult& result) {
     return files;
 }
 
-std::vector<std::string> TextureCheckLines(const TextureCheckResult& result) {
-    std::vector<std::string> lines;
-    const char* const stops =
-        result.guardedMaps ? " (POV-Ray renders the material's colour and warns)" : " (POV-Ray will stop at it)";
-    for (const TextureCheckImage& image : result.images) {
-        if (!image.used && !image.warnings.empty()) {
-            // Left out of the material include: the warning says all there is.
-        } else if (!image.used) {
-            lines.push_back((image.Found() ? "Found " + image.storedName + " in " + image.foundPath
-                                           : "Missing: " + image.storedName) +
-                            " (not used: its map is off or names no file)");
-        } else if (!image.Found() && !image.Ready()) {
-            lines.push_back("Missing: " + image.storedName + stops);
+namespace {
+
+// The lines of one image: where it was found, or that it is missing, then its warnings.
+void AddImageLines(const TextureCheckImage& image, std::string_view stops, std::vector<TextureCheckLine>& lines) {
+    const auto add = [&lines](CheckLineKind kind, std::string text) { lines.push_back({kind, std::move(text)}); };
+    if (!image.used && !image.warnings.empty()) {
+        // Left out of the material include: the warning says all there is.
+    } else if (!image.used) {
+        constexpr std::string_view kUnused = " (not used: its map is off or names no file)";
+        if (image.Found()) {
+            add(CheckLineKind::Info, "Found " + image.storedName + " in " + image.foundPath + std::string(kUnused));
         } else {
-            for (const PovrayImageName& name : image.povrayNames) {
-                if (name.present) {
-                    lines.push_back("Found " + image.storedName + " as POV-Ray reads it: " + name.path);
-                } else if (!image.Found()) {
-                    lines.push_back("Missing: " + name.path + stops);
-                } else {
-                    lines.push_back("Found " + image.storedName + " in " + image.foundPath +
-                                    ", but POV-Ray looks for " + name.path + ": copy it there");
-                }
+            add(CheckLineKind::Warning, "Missing: " + image.storedName + std::string(kUnused));
+        }
+    } else if (!image.Found() && !image.Ready()) {
+        add(CheckLineKind::Warning, "Missing: " + image.storedName + std::string(stops));
+    } else {
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (name.present) {
+                add(CheckLineKind::Info, "Found " + image.storedName + " as POV-Ray reads it: " + name.path);
+            } else if (!image.Found()) {
+                add(CheckLineKind::Warning, "Missing: " + name.path + std::string(stops));
+            } else {
+                add(CheckLineKind::Warning, "Found " + image.storedName + " in " + image.foundPath +
+                                                ", but POV-Ray looks for " + name.path + ": copy it there");
             }
         }
-        lines.insert(lines.end(), image.warnings.begin(), image.warnings.end());
     }
-    lines.insert(lines.end(), result.warnings.begin(), result.warnings.end());
-    lines.insert(lines.end(), result.notes.begin(), result.notes.end());
+    for (const std::string& warning : image.warnings) add(CheckLineKind::Warning, warning);
+}
+
+}  // namespace
+
+std::vector<TextureCheckLine> TextureCheckLines(const TextureCheckResult& result) {
+    std::vector<TextureCheckLine> lines;
+    const std::string_view stops =
+        result.guardedMaps ? " (POV-Ray renders the material's colour and warns)" : " (POV-Ray will stop at it)";
+    for (const TextureCheckImage& image : result.images) AddImageLines(image, stops, lines);
+    for (const std::string& warning : result.warnings) lines.push_back({CheckLineKind::Warning, warning});
+    for (const std::string& note : result.notes) lines.push_back({CheckLineKind::Warning, note});
     return lines;
 }
 
-void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result) {
-    for (const std::string& line : TextureCheckLines(result)) {
-        log.SetColor(TextureCheckLineColor(line));
-        log.AppendLine(line);
-    }
-}
+LogColor CheckLineColor(CheckLineKind kind) { return kind == CheckLineKind::Info ? kSummaryGreen : kInstructionRed; }
 
-LogColor TextureCheckLineColor(std::string_view line) {
-    // A found image that POV-Ray would not open where it is asks for a copy: that is the user's job.
-    const bool found = line.rfind("Found ", 0) == 0 && line.find(", but POV-Ray looks for ") == std::string_view::npos;
-    return found ? kSummaryGreen : kInstructionRed;
+bool AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result) {
+    const std::vector<TextureCheckLine> lines = TextureCheckLines(result);
+    for (const TextureCheckLine& line : lines) {
+        log.SetColor(CheckLineColor(line.kind));
+        log.AppendLine(line.text);
+    }
+    return !lines.empty();
 }
 
 std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, OverwriteQuestion& question) {

@@ -87,13 +87,22 @@ std::vector<std::string> ImageLibraryFolders(const TextureCheckResult& result);
 // opens that is there, once each. No output may replace one.
 std::vector<std::string> ImagesRead(const TextureCheckResult& result);
 
+// Info: an image found where POV-Ray reads it, or found and not used. Warning: what needs the user
+// (an image missing or to be copied where POV-Ray looks, a map left out, a library searched in part).
+enum class CheckLineKind { Info, Warning };
+
+struct TextureCheckLine {
+    CheckLineKind kind;
+    std::string text;
+    friend bool operator==(const TextureCheckLine&, const TextureCheckLine&) = default;
+};
+
 // The lines the log shows after the texture reminder.
-std::vector<std::string> TextureCheckLines(const TextureCheckResult& result);
-// The colour of one of those lines: green for an image found where POV-Ray reads it (or not used),
-// the reminder's red for everything that needs the user.
-LogColor TextureCheckLineColor(std::string_view line);
-// Appends those lines, each in its colour; nothing when there is nothing to tell.
-void AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result);
+std::vector<TextureCheckLine> TextureCheckLines(const TextureCheckResult& result);
+// The log's colour for a line of that kind: the summary's green, or the reminder's red.
+LogColor CheckLineColor(CheckLineKind kind);
+// Appends those lines, each in its colour; nothing when there is nothing to tell (false).
+bool AppendTextureCheck(ProgressSink& log, const TextureCheckResult& result);
 
 // ---- copying the found images next to the POV-Ray files
 

@@ -28,11 +28,7 @@ constexpr const char* kMtl = "newmtl skin\nKd 0.8 0.6 0.5\n";
 // A loaded model with its output names in one folder, as the window sets them.
 struct Conversion {
     Conversion() {
-        names.obj = dir.File("man.obj");
-        names.pov = dir.File("man.pov");
-        names.geometryInclude = dir.File("man.inc");
-        names.materialInclude = dir.File("man_mat.inc");
-        names.udo = dir.File("man.udo");
+        names = test::OutputNamesIn(dir.Path(), "man");
         test::WriteFile(names.obj, kObj);
         test::WriteFile(dir.File("man.mtl"), kMtl);
         LoadObjFile(names.obj, model, log);

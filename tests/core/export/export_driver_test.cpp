@@ -47,12 +47,7 @@ SceneModel SmallModel() {
 }
 
 struct Outputs {
-    explicit Outputs(const test::TempDir& dir) {
-        names.obj = dir.File("man.obj");
-        names.pov = dir.File("man.pov");
-        names.geometryInclude = dir.File("man.inc");
-        names.materialInclude = dir.File("man_mat.inc");
-        names.udo = dir.File("man.udo");
+    explicit Outputs(const test::TempDir& dir) : names(test::OutputNamesIn(dir.Path(), "man")) {
         test::WriteFile(names.obj, "v 0 0 0\r\n");
     }
     std::vector<std::string> Targets() const {
@@ -516,11 +511,7 @@ struct SplitFolders {
     explicit SplitFolders(const test::TempDir& dir) : dir_(dir) {
         fs::create_directories(dir.Path() / "model");
         fs::create_directories(dir.Path() / "out");
-        names.obj = dir.File("model/man.obj");
-        names.pov = dir.File("out/man.pov");
-        names.geometryInclude = dir.File("out/man.inc");
-        names.materialInclude = dir.File("out/man_mat.inc");
-        names.udo = dir.File("out/man.udo");
+        names = test::OutputNamesIn(dir.Path() / "out", "man", dir.File("model/man.obj"));
         test::WriteFile(names.obj, "v 0 0 0\r\n");
     }
     std::string Path(std::string_view relative) const { return dir_.File(relative); }

@@ -214,12 +214,7 @@ TEST(IdentifierCollisionTest, LoadedPartsKeepTheirOwnMaterialsAndTheSceneRenders
         test::WriteFile(dir.File("parts.mtl"), mtl);
         test::WriteFile(dir.File("parts.obj"), obj);
         const test::TempDir outputs;
-        OutputFileNames names;
-        names.obj = dir.File("parts.obj");
-        names.pov = outputs.File("parts.pov");
-        names.geometryInclude = outputs.File("parts.inc");
-        names.materialInclude = outputs.File("parts_mat.inc");
-        names.udo = outputs.File("parts.udo");
+        const OutputFileNames names = test::OutputNamesIn(outputs.Path(), "parts", dir.File("parts.obj"));
         SceneModel model;
         MemoryLog log;
         LoadObjFile(names.obj, model, log);

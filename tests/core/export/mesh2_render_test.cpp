@@ -131,12 +131,7 @@ test::Render Convert(const test::TempDir& dir, const Conversion& conversion) {
     SceneModel model;
     MemoryLog log;
     LoadObjFile(dir.File("dome.obj"), model, log);
-    OutputFileNames names;
-    names.obj = dir.File("dome.obj");
-    names.pov = dir.File("dome.pov");
-    names.geometryInclude = dir.File("dome.inc");
-    names.materialInclude = dir.File("dome_mat.inc");
-    names.udo = dir.File("dome.udo");
+    const OutputFileNames names = test::OutputNamesIn(dir.Path(), "dome");
     const LightTable lights = OneLight();
     WriteOutputFiles(names, model, conversion.settings, lights, log);
     return test::RenderScene(dir.Path().string(), "dome.pov", kWidth, kHeight);

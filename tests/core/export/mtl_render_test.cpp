@@ -32,12 +32,7 @@ test::Render RenderHair(const test::TempDir& dir, const std::string& lines) {
     test::WriteFile(dir.File("clear.tga"), clear);
     test::WriteFile(dir.File("bumps.ppm"),
                     std::string("P6\n2 2\n255\n\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF", 23));
-    OutputFileNames names;
-    names.obj = dir.File("hair.obj");
-    names.pov = dir.File("hair.pov");
-    names.geometryInclude = dir.File("hair.inc");
-    names.materialInclude = dir.File("hair_mat.inc");
-    names.udo = dir.File("hair.udo");
+    const OutputFileNames names = test::OutputNamesIn(dir.Path(), "hair");
     SceneModel model;
     MemoryLog log;
     LoadObjFile(names.obj, model, log);

@@ -132,13 +132,7 @@ struct Export {
     OutputFileNames names;
     MemoryLog log;
 
-    Export() {
-        names.obj = dir.File("man.obj");
-        names.pov = dir.File("man.pov");
-        names.geometryInclude = dir.File("man.inc");
-        names.materialInclude = dir.File("man_mat.inc");
-        names.udo = dir.File("man.udo");
-    }
+    Export() : names(test::OutputNamesIn(dir.Path(), "man")) {}
     // The geometry include's triangle lines.
     std::vector<std::string> Triangles(SceneModel model, const ExportSettings& settings) {
         WriteOutputFiles(names, model, settings, LightTable{}, log);

@@ -21,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 OutputFileNames NamesIn(const fs::path& folder, const std::string& obj) {
-    OutputFileNames names;
-    names.obj = obj;
-    names.pov = (folder / "man.pov").string();
-    names.geometryInclude = (folder / "man.inc").string();
-    names.materialInclude = (folder / "man_mat.inc").string();
-    names.udo = (folder / "man.udo").string();
-    return names;
+    return test::OutputNamesIn(folder, "man", obj);
 }
 
 struct Converted {

@@ -59,12 +59,7 @@ ExportSettings View() { return test::ObliqueView(); }
 
 test::Render Export(const test::TempDir& dir, SceneModel model, const ExportSettings& settings,
                     const LightTable& lights, const std::vector<std::string>& renderOptions = {}) {
-    OutputFileNames names;
-    names.obj = dir.File("strips.obj");
-    names.pov = dir.File("strips.pov");
-    names.geometryInclude = dir.File("strips.inc");
-    names.materialInclude = dir.File("strips_mat.inc");
-    names.udo = dir.File("strips.udo");
+    const OutputFileNames names = test::OutputNamesIn(dir.Path(), "strips");
     MemoryLog log;
     WriteOutputFiles(names, model, settings, lights, log);
     WritePpm(dir.File("picture.ppm"));

@@ -119,12 +119,7 @@ TEST(Pov37Test, MaterialsMarkColoursSrgbPicturesSrgbAndBumpMapsAsHeights) {
 
 TEST(Pov37Test, WithTheMegaPovHeaderTheExportRefusesBeforeWritingAnything) {
     test::TempDir dir;
-    OutputFileNames names;
-    names.obj = dir.File("man.obj");
-    names.pov = dir.File("man.pov");
-    names.geometryInclude = dir.File("man.inc");
-    names.materialInclude = dir.File("man_mat.inc");
-    names.udo = dir.File("man.udo");
+    const OutputFileNames names = test::OutputNamesIn(dir.Path(), "man");
     test::WriteFile(names.pov, "earlier scene");
     SceneModel model;
     model.VertexList = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

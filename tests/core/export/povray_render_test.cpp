@@ -290,12 +290,7 @@ TEST(PovrayRenderTest, WrittenFilesRenderWithoutParseErrors) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         Scene scene = c.make(dir);
-        OutputFileNames names;
-        names.obj = scene.objName;
-        names.pov = dir.File("scene.pov");
-        names.geometryInclude = dir.File("scene.inc");
-        names.materialInclude = dir.File("scene_mat.inc");
-        names.udo = dir.File("scene.udo");
+        const OutputFileNames names = test::OutputNamesIn(dir.Path(), "scene", scene.objName);
         MemoryLog log;
         ASSERT_NO_THROW(WriteOutputFiles(names, scene.model, scene.settings, scene.lights, log));
         for (const std::string& image : scene.images) {

@@ -49,8 +49,7 @@ TEST(RoughnessRender, ALargeSpecularExponentGivesNoGlare) {
         light.PositionX = 8;
         light.PositionY = 6;
         light.PositionZ = 3;
-        OutputFileNames names{dir.File("ball.obj"), dir.File("ball.pov"), dir.File("ball.inc"),
-                              dir.File("ball_mat.inc"), dir.File("ball.udo")};
+        const OutputFileNames names = test::OutputNamesIn(dir.Path(), "ball");
         WriteOutputFiles(names, model, settings, lights, log);
         const test::Render render = test::RenderScene(dir.Path().string(), "ball.pov", 80, 60);
         ASSERT_TRUE(render.Parsed()) << render.output;

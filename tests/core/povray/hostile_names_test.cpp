@@ -193,11 +193,7 @@ struct HostileExport {
         }
         test::WriteFile((model / (modelName + ".obj")).string(), obj);
         test::WriteFile((model / "lib.mtl").string(), mtl);
-        names.obj = (model / (modelName + ".obj")).string();
-        names.pov = (out / (modelName + ".pov")).string();
-        names.geometryInclude = (out / (modelName + ".inc")).string();
-        names.materialInclude = (out / (modelName + "_mat.inc")).string();
-        names.udo = (out / (modelName + ".udo")).string();
+        names = test::OutputNamesIn(out, modelName, (model / (modelName + ".obj")).string());
     }
 
     void Export(bool copyTextures, std::vector<std::string> textureFolders = {}) {

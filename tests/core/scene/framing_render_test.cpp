@@ -102,15 +102,7 @@ ExportSettings SettingsFor(const Model& model, const View& view) {
     return settings;
 }
 
-OutputFileNames NamesIn(const test::TempDir& dir) {
-    OutputFileNames names;
-    names.obj = dir.File("model.obj");
-    names.pov = dir.File("model.pov");
-    names.geometryInclude = dir.File("model.inc");
-    names.materialInclude = dir.File("model_mat.inc");
-    names.udo = dir.File("model.udo");
-    return names;
-}
+OutputFileNames NamesIn(const test::TempDir& dir) { return test::OutputNamesIn(dir.Path(), "model"); }
 
 // The box of the pixels brighter than the black background.
 struct PixelBox {

@@ -8,7 +8,6 @@
 
 #include "core/text/kestrin_error.h"
 #include "core/text/no_replace_rename.h"
-#include "core/text/vector_text.h"
 #include "support/expect_error.h"
 #include "support/test_support.h"
 
@@ -28,10 +27,9 @@ TEST(OutputFileTest, WritesCrLfLinesAndVectorsOnCommit) {
     const std::string target = dir.File("out.inc");
     OutputFile out(target, 4096);
     out.Line("//geometry list");
-    const auto real = [](OutputFile& file, float value) { file.Real(value); };
-    WriteVector(out, real, 0.0f, 1.5f, -2.0f);
+    out.RealVector(0.0f, 1.5f, -2.0f);
     out.Char(',');
-    WriteVector(out, real, 0.25f, 1.0f);
+    out.RealVector(0.25f, 1.0f);
     out.EndLine();
     out.Number(15.1299, NumberPattern::kTwoDecimals);
     out.Text(" ");

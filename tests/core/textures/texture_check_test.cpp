@@ -216,8 +216,8 @@ TEST(TextureCheck, ListsEachNameOnceIgnoringCaseButKeepsEveryNamePovrayOpens) {
     // A map that is switched off is never opened: nothing to find for POV-Ray.
     EXPECT_FALSE(result.images[1].used);
     EXPECT_TRUE(result.images[1].povrayNames.empty());
-    const std::vector<std::string> lines = TextureCheckLines(result);
-    EXPECT_EQ(lines.back(), "Missing: hair.png (not used: its map is off or names no file)");
+    const std::vector<TextureCheckLine> lines = TextureCheckLines(result);
+    EXPECT_EQ(lines.back().text, "Missing: hair.png (not used: its map is off or names no file)");
 }
 
 // A map POV-Ray cannot read or open would stop the render: the material include leaves it out and
@@ -262,7 +262,8 @@ TEST(TextureCheck, WarnsAboutWhatPovrayCannotRead) {
         if (row.warning.find("without this map") != std::string::npos) {
             // Nothing for POV-Ray to open, so nothing to find or copy; the warning is the whole story.
             EXPECT_FALSE(result.images[0].used);
-            EXPECT_EQ(TextureCheckLines(result), std::vector<std::string>{row.warning});
+            const std::vector<TextureCheckLine> expected{{CheckLineKind::Warning, row.warning}};
+            EXPECT_EQ(TextureCheckLines(result), expected);
         }
     }
     // The same for the scene and include names POV-Ray opens.
@@ -319,28 +320,45 @@ TEST(TextureCheck, AnImageElsewhereGetsTheFolderPovrayFindsItIn) {
 }
 
 // Found images in green, apart from the red of what needs the user: a copy to make, a missing one.
+// Each line comes with its kind, whatever its words.
 TEST(TextureCheck, LogsFoundImagesInGreenTheRestInTheRemindersRed) {
     TextureFolders folders;
     folders.Put("out/skin.jpg");
     folders.Put("model/bump.png");
+    folders.Put("model/hair.png");
     MaterialRecord material = Textured("skin.jpg", "jpeg");
     material.HasBump = 1;
     material.BumpFile = "bump.png";
     material.BumpType = "png";
-    const TextureCheckResult result = folders.Check({material, Textured("gone.png", "png")});
+    MaterialRecord unusedFound = Textured("hair.png", "png");
+    MaterialRecord unusedMissing = Textured("wig.png", "png");
+    unusedFound.HasTexture = unusedMissing.HasTexture = 0;
+    const TextureCheckResult result =
+        folders.Check({material, Textured("gone.png", "png"), unusedFound, unusedMissing, Textured("skin", "")});
     MemoryLog log;
-    AppendTextureCheck(log, result);
+    EXPECT_TRUE(AppendTextureCheck(log, result));
     const std::vector<LoggedLine> expected{
         {"Found skin.jpg as POV-Ray reads it: " + folders.Path("out/skin.jpg"), kSummaryGreen},
         {"Found bump.png in " + folders.Path("model/bump.png") + ", but POV-Ray looks for " +
              folders.Path("out/bump.png") + ": copy it there",
          kInstructionRed},
         {"Missing: gone.png (POV-Ray will stop at it)", kInstructionRed},
+        {"Found hair.png in " + folders.Path("model/hair.png") + " (not used: its map is off or names no file)",
+         kSummaryGreen},
+        {"Missing: wig.png (not used: its map is off or names no file)", kInstructionRed},
+        {"Missing: skin (POV-Ray will stop at it)", kInstructionRed},
+        {"No image type for skin: POV-Ray will guess it from its output type", kInstructionRed},
     };
     EXPECT_EQ(log.Lines(), expected);
+    const std::vector<TextureCheckLine> lines = TextureCheckLines(result);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expected[i].text);
+        EXPECT_EQ(CheckLineColor(lines[i].kind), expected[i].color) << lines[i].text;
+    }
 
     MemoryLog quiet;
-    AppendTextureCheck(quiet, folders.Check({}));
+    EXPECT_FALSE(AppendTextureCheck(quiet, folders.Check({})));
     EXPECT_TRUE(quiet.Lines().empty());
 }
 

@@ -152,7 +152,7 @@ TEST(TextureSearch, TheWalkStopsAtLoopsLinksOutOfTheLibraryAndItsDepth) {
                              " was searched for textures (at most 4096 folders, 12 deep): a missing image may lie "
                              "beyond; give its folder with --texture-path (Texture folders on the Output Files page)";
     EXPECT_EQ(result.notes, std::vector<std::string>{note});
-    EXPECT_EQ(TextureCheckLines(result).back(), note);
+    EXPECT_EQ(TextureCheckLines(result).back(), (TextureCheckLine{CheckLineKind::Warning, note}));
     // A warning too, told without -v and failed by --strict.
     const std::vector<Warning> warnings = TextureCheckWarnings(result);
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), Warning{WarningKind::LibraryCut, note}), warnings.end());
@@ -265,12 +265,7 @@ TEST(TextureSearch, TheExportSearchesTheTextureFolders) {
     model.MaterialList[0].HasBump = 1;
     model.MaterialList[0].BumpFile = "C:\\maps\\bump.png";
     model.MaterialList[0].BumpType = "png";
-    OutputFileNames names;
-    names.obj = tree.Path("Poser/Exports/Fig/man.obj");
-    names.pov = tree.Path("out/man.pov");
-    names.geometryInclude = tree.Path("out/man.inc");
-    names.materialInclude = tree.Path("out/man_mat.inc");
-    names.udo = tree.Path("out/man.udo");
+    const OutputFileNames names = test::OutputNamesIn(tree.Path("out"), "man", tree.Path("Poser/Exports/Fig/man.obj"));
     ExportSettings settings;
     settings.TextureFolders = {tree.Path("mine")};
     MemoryLog log;
