@@ -38,11 +38,43 @@ Rgb ColorOf(const TPanel& panel) {
 
 std::uint32_t PanelColor(const Rgb& color) { return VectorToColor(color[0], color[1], color[2]); }
 
+int RoughnessPosition(float roughness) { return RoundHalfEven((roughness - kRoughnessBase) / kRoughnessStep); }
+int SpecularPosition(const Rgb& specular) {
+    return RoundHalfEven((static_cast<double>(specular[0]) + specular[1] + specular[2]) / 3 * 100);
+}
+int PercentPosition(float value) { return RoundHalfEven(value * 100.0); }
+
+// What the page shows of a material's maps: the label's text, and the bump size as its box reads back.
+std::string MapLabel(std::uint8_t has, const std::string& path, const std::string& file) {
+    return has == 0 ? std::string() : path.empty() ? file : path;
+}
+float ShownBumpSize(const MaterialRecord& material) {
+    return material.HasBump == 0 ? 0.0f : ToFloat32(ParseNumberOrZero(FormatGeneralNumber(material.BumpSize)));
+}
+
 }  // namespace
+
+bool SameOnMaterialsPage(const MaterialRecord& a, const MaterialRecord& b) {
+    return a.Name == b.Name && a.HasBump == b.HasBump && a.HasTexture == b.HasTexture &&
+           MapLabel(a.HasBump, a.BumpPath, a.BumpFile) == MapLabel(b.HasBump, b.BumpPath, b.BumpFile) &&
+           ShownBumpSize(a) == ShownBumpSize(b) &&
+           MapLabel(a.HasTexture, a.TexturePath, a.TextureFile) ==
+               MapLabel(b.HasTexture, b.TexturePath, b.TextureFile) &&
+           PanelColor(a.Diffuse) == PanelColor(b.Diffuse) && PanelColor(a.Ambient) == PanelColor(b.Ambient) &&
+           RoughnessPosition(a.Roughness) == RoughnessPosition(b.Roughness) &&
+           SpecularPosition(a.Specular) == SpecularPosition(b.Specular) &&
+           PercentPosition(a.Transparency) == PercentPosition(b.Transparency) &&
+           PercentPosition(a.Reflection) == PercentPosition(b.Reflection) && a.Metallic == b.Metallic &&
+           a.Blend == b.Blend && PercentPosition(a.Filter) == PercentPosition(b.Filter);
+}
 
 void TForm1::ComboBox1Change() {
     const int selected = ComboBox1.ItemIndex();
     if (selected != ShownMaterialIndex) StoreMaterialEdits(ShownMaterialIndex);
+    ShowMaterial(selected);
+}
+
+void TForm1::ShowMaterial(int selected) {
     MaterialShown = false;
     if (selected < 0 || selected >= static_cast<int>(Model.MaterialList.size())) return;
     const MaterialRecord material = Model.MaterialList[static_cast<std::size_t>(selected)];
@@ -66,15 +98,17 @@ void TForm1::ComboBox1Change() {
     }
     Panel1.SetColor(PanelColor(material.Diffuse));
     Panel3.SetColor(PanelColor(material.Ambient));
-    TrackBar3.SetPosition(RoundHalfEven((material.Roughness - kRoughnessBase) / kRoughnessStep));
-    const double specular =
-        (static_cast<double>(material.Specular[0]) + material.Specular[1] + material.Specular[2]) / 3;
-    TrackBar1.SetPosition(RoundHalfEven(specular * 100));
-    TrackBar2.SetPosition(RoundHalfEven(material.Transparency * 100.0));
-    TrackBar4.SetPosition(RoundHalfEven(material.Reflection * 100.0));
+    // The boxes' own handlers do this, but not while a restored state is shown.
+    BitBtn5.SetEnabled(material.HasBump != 0);
+    Edit10.SetEnabled(material.HasBump != 0);
+    BitBtn6.SetEnabled(material.HasTexture != 0);
+    TrackBar3.SetPosition(RoughnessPosition(material.Roughness));
+    TrackBar1.SetPosition(SpecularPosition(material.Specular));
+    TrackBar2.SetPosition(PercentPosition(material.Transparency));
+    TrackBar4.SetPosition(PercentPosition(material.Reflection));
     CheckBox7.SetChecked(material.Metallic != 0);
     CheckBox10.SetChecked(material.Blend != 0);
-    TrackBar6.SetPosition(RoundHalfEven(material.Filter * 100.0));
+    TrackBar6.SetPosition(PercentPosition(material.Filter));
 
     MaterialShown = true;
     ShownMaterialIndex = selected;
@@ -84,7 +118,10 @@ void TForm1::StoreMaterialEdits(int index) {
     if (!MaterialShown || index < 0 || index >= static_cast<int>(Model.MaterialList.size())) return;
     // The export is reading the list; a page change while it lets the window breathe must wait.
     if (state_ == WorkflowState::Writing) return;
-    MaterialRecord& material = Model.MaterialList[static_cast<std::size_t>(index)];
+    StoreMaterialPage(Model.MaterialList[static_cast<std::size_t>(index)]);
+}
+
+void TForm1::StoreMaterialPage(MaterialRecord& material) const {
     material.HasBump = CheckBox3.Checked() ? 1 : 0;
     material.HasTexture = CheckBox1.Checked() ? 1 : 0;
     if (CheckBox3.Checked()) {
@@ -119,6 +156,8 @@ void TForm1::PageControl1Change() {
     // The Output Files tab is visible exactly while a model is loaded.
     if (!TabSheet2.TabVisible()) return;
     StoreMaterialEdits(ComboBox1.ItemIndex());
+    // The refusal shows the Lights page again.
+    if (LightPageRefused()) return;
     StoreLightEdits(ComboBox2.ItemIndex() + 1);
 }
 

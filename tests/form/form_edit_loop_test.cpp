@@ -69,11 +69,9 @@ TEST_F(EditLoopTest, FinishKeepsTheModelWithEveryEditAndASecondFinishWritesTheSa
         EXPECT_EQ(Form().Lights.LightCount(), 1);
         const std::vector<std::string> first = ReadOutputs();
 
-        // The second meets the files of the first, as any export does.
-        platform_.messageAnswers = {MessageResult::All};
+        // The second replaces the files of the first without a question: this window wrote them.
         Form().BitBtn2.Click();
-        EXPECT_EQ(platform_.MessageTexts(),
-                  std::vector<std::string>{"File " + dir_.File("small.pov") + " already exists. Overwrite?"});
+        EXPECT_TRUE(platform_.MessageTexts().empty()) << Describe(platform_.MessageTexts());
         EXPECT_EQ(ReadOutputs(), first);
         ExpectAsLoaded(Form().Model, before);
         platform_.messages.clear();

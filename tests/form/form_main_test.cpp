@@ -108,7 +108,7 @@ TEST_F(MainPageTest, CancellingTheOpenDialogChangesNothing) {
     ExpectIdle(Form());
 }
 
-TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
+TEST_F(MainPageTest, AMissingFileShowsTheErrorAndClaimsNoModel) {
     Form().RichEdit1.AppendLine("earlier text");
     const std::string missing = dir_.File("gone.obj");
     platform_.openAnswers.push_back(missing);
@@ -116,9 +116,10 @@ TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
     // The earlier text is gone; the log holds what the box says.
     ASSERT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"Input OBJ file does not exist."});
     EXPECT_EQ(Form().RichEdit1.Lines()[0].color, kInstructionRed);
-    EXPECT_EQ(Form().Edit1.Text(), missing);
-    EXPECT_EQ(Form().Edit2.Text(), dir_.File("gone.pov"));
-    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + missing);
+    // Nothing was loaded, and neither the label nor the names say otherwise.
+    EXPECT_EQ(Form().Edit1.Text(), "");
+    EXPECT_EQ(Form().Edit2.Text(), "");
+    EXPECT_EQ(Form().Label39.Caption(), "No OBJ file loaded");
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(platform_.messages[0].text, "Input OBJ file does not exist.");
