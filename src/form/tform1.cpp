@@ -200,7 +200,8 @@ void TForm1::RefuseBox(TEdit& box, TTabSheet& page, const std::string& message) 
 void TForm1::RefuseSetting(const std::exception& error) {
     // The check names the box by its label, as the settings table spells it.
     if (const auto* refusal = dynamic_cast<const KestrinError*>(&error)) {
-        for (const auto& fields : {std::span<const SettingField>(kCameraFields), std::span<const SettingField>(kGeometryFields)}) {
+        for (const auto& fields :
+             {std::span<const SettingField>(kCameraFields), std::span<const SettingField>(kGeometryFields)}) {
             for (const SettingField& field : fields) {
                 if (!refusal->Message().starts_with(std::string(field.label) + " \"")) continue;
                 RefuseBox(SettingBox(field), field.camera != nullptr ? TabSheet7 : TabSheet4, error.what());

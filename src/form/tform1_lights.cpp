@@ -45,7 +45,8 @@ bool SameOnLightsPage(const LightRecord& a, const LightRecord& b) {
     const bool spot = a.LightType != 0;
     if (a.Name != b.Name || spot != (b.LightType != 0) || a.CastsShadow != b.CastsShadow ||
         VectorToColor(a.Color[0], a.Color[1], a.Color[2]) != VectorToColor(b.Color[0], b.Color[1], b.Color[2]) ||
-        RoundHalfEven(a.Intensity * 100) != RoundHalfEven(b.Intensity * 100)) {
+        std::clamp(RoundHalfEven(a.Intensity * 100), TTrackBar::kMin, TTrackBar::kMax) !=
+            std::clamp(RoundHalfEven(b.Intensity * 100), TTrackBar::kMin, TTrackBar::kMax)) {
         return false;
     }
     // A parallel light has no cones to show.
@@ -116,9 +117,9 @@ bool TForm1::LightPageRefused() {
         TEdit& edit = this->*box.box;
         if (NumberIn(edit)) continue;
         ComboBox2.SetItemIndex(CurrentLight - 1);
-        RefuseBox(edit, TabSheet8,
-                  "Light " + Lights.Light(CurrentLight).Name + " " + box.label + " \"" + edit.Text() +
-                      "\" is not a number");
+        RefuseBox(
+            edit, TabSheet8,
+            "Light " + Lights.Light(CurrentLight).Name + " " + box.label + " \"" + edit.Text() + "\" is not a number");
         return true;
     }
     return false;

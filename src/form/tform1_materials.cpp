@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 #include "form/tform1.h"
@@ -38,11 +40,13 @@ Rgb ColorOf(const TPanel& panel) {
 
 std::uint32_t PanelColor(const Rgb& color) { return VectorToColor(color[0], color[1], color[2]); }
 
-int RoughnessPosition(float roughness) { return RoundHalfEven((roughness - kRoughnessBase) / kRoughnessStep); }
+// Where the sliders stand for a material's values: beyond their ends they stand at the end.
+int SliderAt(double position) { return std::clamp(RoundHalfEven(position), TTrackBar::kMin, TTrackBar::kMax); }
+int RoughnessPosition(float roughness) { return SliderAt((roughness - kRoughnessBase) / kRoughnessStep); }
 int SpecularPosition(const Rgb& specular) {
-    return RoundHalfEven((static_cast<double>(specular[0]) + specular[1] + specular[2]) / 3 * 100);
+    return SliderAt((static_cast<double>(specular[0]) + specular[1] + specular[2]) / 3 * 100);
 }
-int PercentPosition(float value) { return RoundHalfEven(value * 100.0); }
+int PercentPosition(float value) { return SliderAt(value * 100.0); }
 
 // What the page shows of a material's maps: the label's text, and the bump size as its box reads back.
 std::string MapLabel(std::uint8_t has, const std::string& path, const std::string& file) {
@@ -83,7 +87,9 @@ void TForm1::ShowMaterial(int selected) {
     shownTexturePath_ = material.HasTexture != 0 ? material.TexturePath : std::string();
     if (material.HasBump != 0) {
         CheckBox3.SetChecked(true);
-        Label28.SetCaption(shownBumpPath_.empty() ? material.BumpFile : shownBumpPath_);
+        const std::string& name = shownBumpPath_.empty() ? material.BumpFile : shownBumpPath_;
+        // Ticked without a map chosen: the label says so, as when the box was ticked.
+        Label28.SetCaption(name.empty() ? kNoBumpMapLoaded : name);
         Edit10.SetText(FormatGeneralNumber(material.BumpSize));
     } else {
         CheckBox3.SetChecked(false);
@@ -91,7 +97,8 @@ void TForm1::ShowMaterial(int selected) {
     }
     if (material.HasTexture != 0) {
         CheckBox1.SetChecked(true);
-        Label27.SetCaption(shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_);
+        const std::string& name = shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_;
+        Label27.SetCaption(name.empty() ? kNoTextureLoaded : name);
     } else {
         CheckBox1.SetChecked(false);
         Label27.SetCaption(kNoTextureLoaded);

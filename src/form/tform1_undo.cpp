@@ -33,10 +33,9 @@ constexpr std::array kStateBoxes{&TForm1::Edit2,  &TForm1::Edit13, &TForm1::Edit
                                  &TForm1::Edit5,  &TForm1::Edit6,  &TForm1::Edit8,  &TForm1::Edit9,  &TForm1::Edit7,
                                  &TForm1::Edit14, &TForm1::Edit29, &TForm1::Edit15, &TForm1::Edit16, &TForm1::Edit17,
                                  &TForm1::Edit18, &TForm1::Edit19, &TForm1::Edit20};
-constexpr std::array kStateCheckBoxes{&TForm1::CheckBox8,  &TForm1::CheckBox12, &TForm1::CheckBox14,
-                                      &TForm1::SkipUdoCheckBox, &TForm1::CheckBox4, &TForm1::CheckBox2,
-                                      &TForm1::CheckBox5,  &TForm1::CheckBox11, &TForm1::CheckBox13,
-                                      &TForm1::CheckBox9};
+constexpr std::array kStateCheckBoxes{
+    &TForm1::CheckBox8, &TForm1::CheckBox12, &TForm1::CheckBox14, &TForm1::SkipUdoCheckBox, &TForm1::CheckBox4,
+    &TForm1::CheckBox2, &TForm1::CheckBox5,  &TForm1::CheckBox11, &TForm1::CheckBox13,      &TForm1::CheckBox9};
 constexpr std::array kStateRadioButtons{&TForm1::RadioButton1, &TForm1::RadioButton2, &TForm1::RadioButton3,
                                         &TForm1::RadioButton4};
 // Boxes of the Materials and Lights pages: their values are in the records.
