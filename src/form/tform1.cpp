@@ -203,7 +203,7 @@ void TForm1::RefuseSetting(const std::exception& error) {
         for (const auto& fields :
              {std::span<const SettingField>(kCameraFields), std::span<const SettingField>(kGeometryFields)}) {
             for (const SettingField& field : fields) {
-                if (!refusal->Message().starts_with(std::string(field.label) + " \"")) continue;
+                if (!refusal->Message().starts_with(std::string(field.label) + " ")) continue;
                 RefuseBox(SettingBox(field), field.camera != nullptr ? TabSheet7 : TabSheet4, error.what());
                 return;
             }

@@ -64,7 +64,8 @@ protected:
              {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3, &form.RadioButton4}) {
             seen.checks.push_back(button->Checked());
         }
-        for (const TTrackBar* bar : {&form.TrackBar1, &form.TrackBar2, &form.TrackBar3, &form.TrackBar4, &form.TrackBar6}) {
+        for (const TTrackBar* bar :
+             {&form.TrackBar1, &form.TrackBar2, &form.TrackBar3, &form.TrackBar4, &form.TrackBar6}) {
             seen.positions.push_back(bar->Position());
         }
         seen.positions.push_back(form.ComboBox1.ItemIndex());
