@@ -114,6 +114,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     }
 
     state_ = WorkflowState::Loading;
+    UndoChanged();
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
     UpdateRecentButton();
@@ -209,6 +210,7 @@ void TForm1::BitBtn2Click() {
     // The files it reads are about to be replaced.
     StopPreview();
     state_ = WorkflowState::Writing;
+    UndoChanged();
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
     UpdateRecentButton();
