@@ -392,6 +392,8 @@ private:
     PageState CapturePages() const;
     bool SamePages(const PageState& a, const PageState& b) const;
     void RestorePages(const PageState& state);
+    // Undo and redo: the newest state of from is shown, the state it replaces goes onto to.
+    void StepBack(std::vector<PageState>& from, std::vector<PageState>& to);
     // A change made: one undo step, or part of the one before when it continues typing in source.
     void RecordChange(const void* source);
     void ResetUndo();

@@ -146,20 +146,17 @@ bool TForm1::HasUnwrittenEdits() const {
 }
 
 void TForm1::UndoClick() {
-    if (!CanUndo()) return;
-    redo_.push_back(std::move(shown_));
-    shown_ = std::move(undo_.back());
-    undo_.pop_back();
-    lastSource_ = nullptr;
-    RestorePages(shown_);
-    UndoChanged();
+    if (CanUndo()) StepBack(undo_, redo_);
 }
 
 void TForm1::RedoClick() {
-    if (!CanRedo()) return;
-    undo_.push_back(std::move(shown_));
-    shown_ = std::move(redo_.back());
-    redo_.pop_back();
+    if (CanRedo()) StepBack(redo_, undo_);
+}
+
+void TForm1::StepBack(std::vector<PageState>& from, std::vector<PageState>& to) {
+    to.push_back(std::move(shown_));
+    shown_ = std::move(from.back());
+    from.pop_back();
     lastSource_ = nullptr;
     RestorePages(shown_);
     UndoChanged();
