@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <filesystem>
@@ -296,11 +297,14 @@ TEST_F(OwnFilesTest, OnlyFilesChangedSinceThisWindowWroteThemAreAskedAbout) {
     } cases[] = {
         {"nobody touched them", [] {}, {}},
         {"another program rewrote one", [this] { WriteFile(dir_.File("small.inc"), "theirs"); }, {"small.inc"}},
-        {"one was put back with the same bytes", [this] {
-             const std::string bytes = ReadFile(dir_.File("small_mat.inc"));
-             fs::remove(dir_.File("small_mat.inc"));
-             WriteFile(dir_.File("small_mat.inc"), bytes);
+        {"another file of the same bytes put in its place", [this] {
+             WriteFile(dir_.File("copy.inc"), ReadFile(dir_.File("small_mat.inc")));
+             fs::rename(dir_.File("copy.inc"), dir_.File("small_mat.inc"));
          }, {"small_mat.inc"}},
+        {"one touched", [this] {
+             const fs::path udo = dir_.File("small.udo");
+             fs::last_write_time(udo, fs::last_write_time(udo) - std::chrono::hours(1));
+         }, {"small.udo"}},
         {"a new window", [this] { form_ = std::make_unique<TForm1>(platform_); Load(); }, {"small.pov", "small.inc", "small_mat.inc", "small.udo"}},
     };
     // clang-format on
