@@ -209,6 +209,7 @@ void TForm1::RefuseSetting(const std::exception& error) {
                 return;
             }
         }
+        if (RefuseLightValue(*refusal)) return;
     }
     ShowError(error.what());
 }

@@ -15,6 +15,7 @@
 #include "core/model/scene_model.h"
 #include "core/render/povray_process.h"
 #include "core/render/preview_render.h"
+#include "core/text/kestrin_error.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
@@ -411,6 +412,9 @@ private:
     // The Lights page's light is left (another light, another page, Finish) with a box that is not
     // one number: refused, and the page stays.
     bool LightPageRefused();
+    // A light's value the export's check named ("light 2 (Spot): X Position ..."): that light is shown
+    // and its box refused. False for any other refusal.
+    bool RefuseLightValue(const KestrinError& refusal);
     // The light the page shows, with the page's values in every box that holds a number.
     void StoreLightPage(LightRecord& light) const;
     void StoreMaterialPage(MaterialRecord& material) const;

@@ -9,6 +9,7 @@
 #include "core/import/poser_light_reader.h"
 #include "core/scene/framing.h"
 #include "core/scene/studio_lights.h"
+#include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "form/tform1.h"
 
@@ -121,6 +122,23 @@ bool TForm1::LightPageRefused() {
             edit, TabSheet8,
             "Light " + Lights.Light(CurrentLight).Name + " " + box.label + " \"" + edit.Text() + "\" is not a number");
         return true;
+    }
+    return false;
+}
+
+bool TForm1::RefuseLightValue(const KestrinError& refusal) {
+    for (int number = 1; number <= Lights.LightCount(); ++number) {
+        const std::string prefix = "light " + IntegerText(number) + " (" + Lights.Light(number).Name + "): ";
+        if (!refusal.Message().starts_with(prefix)) continue;
+        for (const LightBox& box : kLightBoxes) {
+            if (!refusal.Message().starts_with(prefix + box.label + " ")) continue;
+            if (number != CurrentLight) {
+                ComboBox2.SetItemIndex(number - 1);
+                ComboBox2Change();
+            }
+            RefuseBox(this->*box.box, TabSheet8, refusal.what());
+            return true;
+        }
     }
     return false;
 }

@@ -325,6 +325,10 @@ TEST_F(MainPageTest, HugeLightAndMaterialValuesAreRefusedNamingThem) {
     EXPECT_TRUE(Contains(platform_.messages[0].text, "light 1")) << platform_.messages[0].text;
     EXPECT_TRUE(Contains(platform_.messages[0].text, "X Position is beyond the range")) << platform_.messages[0].text;
     EXPECT_FALSE(std::filesystem::exists(Form().Edit2.Text()));
+    // The light's page and box, as for a box that holds no number.
+    EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet8);
+    EXPECT_EQ(Form().RefusedBox(), &Form().Edit21);
+    EXPECT_TRUE(Form().Edit21.Marked());
 
     Form().Edit21.SetText("1");
     ASSERT_TRUE(Form().PageControl1.UserSelectPage(Form().TabSheet3));
