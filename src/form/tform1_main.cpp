@@ -47,6 +47,18 @@ std::string ClockText() {
     return text;
 }
 
+void RestoreLog(TRichEdit& log, const std::vector<LoggedLine>& lines, const std::vector<Warning>& warnings) {
+    const LogColor color = log.Color();
+    log.Clear();
+    for (const LoggedLine& line : lines) {
+        log.SetColor(line.color);
+        log.AppendLine(line.text);
+    }
+    log.SetColor(color);
+    log.ClearWarnings();
+    for (const Warning& warning : warnings) log.Warn(warning.kind, warning.text);
+}
+
 }  // namespace
 
 TForm1::FileStamp TForm1::StampOf(const std::string& path) {
@@ -98,6 +110,9 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     const std::string beforeCaption = Label39.Caption();
     const bool materialWasShown = MaterialShown;
     TTabSheet* pageBefore = PageControl1.ActivePage();
+    // The log and its warnings tell the loaded model: the next "Finish" reports them.
+    const std::vector<LoggedLine> logBefore = RichEdit1.Lines();
+    const std::vector<Warning> warningsBefore = RichEdit1.Warnings();
     // Without a model the label and the names must not claim one either.
     const auto putBack = [&] {
         ShowOutputNames(before);
@@ -132,6 +147,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     try {
         LoadObjFile(Edit1.Text(), loaded, RichEdit1);
     } catch (const std::exception& error) {
+        if (hadModel) RestoreLog(RichEdit1, logBefore, warningsBefore);
         ShowError(error.what());
         putBack();
         if (hadModel) {

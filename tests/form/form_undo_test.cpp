@@ -1,6 +1,7 @@
 // Undo and redo over the user's changes on the pages, and the question before unwritten changes go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -328,6 +329,26 @@ TEST_F(DiscardTest, AFailedLoadKeepsTheEditsAndThePage) {
     EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet4);
     EXPECT_TRUE(Form().HasUnwrittenEdits());
     EXPECT_TRUE(Form().CanUndo());
+}
+
+// The log and its warnings are the loaded model's: a failed load adds its error, and the next
+// Finish reports nothing of the file that failed.
+TEST_F(DiscardTest, AFailedLoadKeepsTheLogAndItsWarnings) {
+    Fresh();
+    const std::vector<LoggedLine> before = Form().RichEdit1.Lines();
+    const std::vector<Warning> warnings = Form().RichEdit1.Warnings();
+    WriteFile(dir_.File("bad.obj"), "mtllib nowhere.mtl\nv 0 0 0\nusemtl a\nf 1 1 9\n");
+    Form().DropFiles({dir_.File("bad.obj")});
+    ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(Form().RichEdit1.Warnings(), warnings);
+    const std::vector<LoggedLine>& lines = Form().RichEdit1.Lines();
+    ASSERT_EQ(lines.size(), before.size() + 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), lines.begin()));
+    EXPECT_EQ(lines.back().text, platform_.messages[0].text);
+    EXPECT_EQ(lines.back().color, kInstructionRed);
+    platform_.messages.clear();
+    Finish();
+    for (const std::string& text : platform_.MessageTexts()) EXPECT_FALSE(Contains(text, "nowhere.mtl")) << text;
 }
 
 }  // namespace
