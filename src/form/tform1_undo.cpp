@@ -6,12 +6,6 @@
 #include "form/tform1.h"
 
 namespace kestrin {
-namespace {
-
-// Enough to step back through an afternoon's edits; each state holds the lights and the materials.
-constexpr std::size_t kUndoDepth = 200;
-
-}  // namespace
 
 TForm1::UserAction::~UserAction() {
     if (--form_.actionDepth_ == 0) form_.RecordChange(nullptr);
@@ -27,6 +21,9 @@ std::function<void()> TForm1::Handler(void (TForm1::*handler)()) {
 }
 
 namespace {
+
+// Far enough back for any session; each state copies the lights and the materials, so the oldest go.
+constexpr std::size_t kUndoDepth = 200;
 
 // The boxes and buttons of the Output Files, Geometry, Camera and Moray pages, in one fixed order.
 constexpr std::array kStateBoxes{&TForm1::Edit2,  &TForm1::Edit13, &TForm1::Edit12, &TForm1::Edit11, &TForm1::Edit4,
