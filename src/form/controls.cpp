@@ -40,6 +40,14 @@ TEdit::TEdit(std::string text, bool enabled, bool visible) : text_(std::move(tex
 void TEdit::SetText(std::string text) {
     if (text_ == text) return;
     text_ = std::move(text);
+    marked_ = false;
+    NotifyChanged();
+    if (OnChange) OnChange();
+}
+
+void TEdit::SetMarked(bool marked) {
+    if (marked_ == marked) return;
+    marked_ = marked;
     NotifyChanged();
 }
 
@@ -123,6 +131,7 @@ void TTrackBar::SetPosition(int position) {
     if (position_ == position) return;
     position_ = position;
     NotifyChanged();
+    if (OnChange) OnChange();
 }
 
 void TComboBox::AddItem(std::string item) {
@@ -164,7 +173,14 @@ void TPanel::Click() {
 
 void TRichEdit::Clear() {
     lines_.clear();
+    sectionStart_ = 0;
     NotifyChanged();
+}
+
+void TRichEdit::StartSection(std::string_view heading) {
+    sectionStart_ = lines_.size();
+    AppendLine(kSeparatorLine);
+    AppendLine(heading);
 }
 
 void TRichEdit::AppendLine(std::string_view line) {
@@ -173,7 +189,7 @@ void TRichEdit::AppendLine(std::string_view line) {
 }
 
 bool TRichEdit::HasLineIgnoringCase(std::string_view text) const {
-    return std::any_of(lines_.begin(), lines_.end(),
+    return std::any_of(lines_.begin() + static_cast<std::ptrdiff_t>(sectionStart_), lines_.end(),
                        [text](const LoggedLine& line) { return EqualsIgnoringAsciiCase(line.text, text); });
 }
 

@@ -65,11 +65,23 @@ class TEdit : public TControl {
 public:
     explicit TEdit(std::string text = {}, bool enabled = true, bool visible = true);
     const std::string& Text() const { return text_; }
-    // From code or typed by the user; the window reads the text when it needs it.
+    // From code or typed by the user; the window reads the text when it needs it. A new text runs
+    // OnChange and takes the mark off: it is no longer the text that was refused.
     void SetText(std::string text);
+    std::function<void()> OnChange;
+
+    // A box whose text the window refused: the view shows it marked until the text changes.
+    bool Marked() const { return marked_; }
+    void SetMarked(bool marked);
+    // Asks the view to put the keyboard focus into the box.
+    void RequestFocus() const {
+        if (FocusRequested) FocusRequested();
+    }
+    std::function<void()> FocusRequested;
 
 private:
     std::string text_;
+    bool marked_ = false;
 };
 
 class TButton : public TControl {
@@ -148,8 +160,9 @@ public:
     static constexpr int kMax = 100;
     explicit TTrackBar(int position);
     int Position() const { return position_; }
-    // Held to kMin..kMax, whoever sets it.
+    // Held to kMin..kMax, whoever sets it; a new position runs OnChange.
     void SetPosition(int position);
+    std::function<void()> OnChange;
 
 private:
     int position_;
@@ -223,10 +236,13 @@ public:
     void Clear() override;
     void SetColor(LogColor color) override { color_ = color; }
     void AppendLine(std::string_view line) override;
+    // Only the lines of the current section count: each export tells its own texture list.
     bool HasLineIgnoringCase(std::string_view text) const override;
     std::vector<bool> HasLinesIgnoringCase(std::span<const std::string_view> texts) const override {
-        return LinesAmong(lines_, texts);
+        return LinesAmong(std::span(lines_).subspan(sectionStart_), texts);
     }
+    // A rule and the heading, in the colour set; the lines before them no longer count as the log's.
+    void StartSection(std::string_view heading);
     void ProcessPendingMessages() override { platform_.ProcessPendingMessages(); }
 
     const std::vector<LoggedLine>& Lines() const { return lines_; }
@@ -239,6 +255,7 @@ public:
 private:
     Platform& platform_;
     std::vector<LoggedLine> lines_;
+    std::size_t sectionStart_ = 0;
     LogColor color_{};
 };
 

@@ -15,8 +15,9 @@ struct FileDialogRequest {
 };
 
 enum class MessageKind { Error, Confirmation, Information, Plain };
-enum class MessageButtons { Ok, YesNo, YesNoAll };
-enum class MessageResult { Ok, Yes, No, All };
+// SaveDiscardCancel: the question before unwritten work would go; Save writes it first.
+enum class MessageButtons { Ok, YesNo, YesNoAll, SaveDiscardCancel };
+enum class MessageResult { Ok, Yes, No, All, Save, Discard, Cancel };
 
 // Everything the window needs from outside itself: dialogs, boxes, the cursor and the desktop.
 // The Qt view implements it with real widgets; tests script it.

@@ -40,7 +40,7 @@ MessageResult ScriptedPlatform::MessageBox(MessageKind kind, std::string_view te
     if (buttons == MessageButtons::Ok) return MessageResult::Ok;
     if (messageAnswers.empty()) {
         ++unansweredBoxes;
-        return MessageResult::No;
+        return buttons == MessageButtons::SaveDiscardCancel ? MessageResult::Cancel : MessageResult::No;
     }
     const MessageResult answer = messageAnswers.front();
     messageAnswers.pop_front();

@@ -31,8 +31,8 @@ public:
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::uint32_t>> colorAnswers;
     std::deque<std::optional<std::string>> folderAnswers;
-    // Answers to boxes with a choice; a box with only OK takes none. Without one, the answer is No,
-    // which stops whatever asked.
+    // Answers to boxes with a choice; a box with only OK takes none. Without one, the answer is No
+    // (Cancel to the discard question), which stops whatever asked.
     std::deque<MessageResult> messageAnswers;
     std::string executablePath = "/opt/kestrin/bin/kestrin";
     // No POV-Ray unless a test gives one, so the window's state does not depend on the machine.

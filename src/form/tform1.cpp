@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <clocale>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "core/export/derived_switches.h"
 #include "core/export/output_names.h"
+#include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "form/shell_open.h"
 
@@ -28,8 +30,10 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     Label23.SetCaption(ContactEmail());
     Label22.SetCaption(WebPageAddress());
     WireHandlers();
+    WireUndo();
     FormCreate();
     UpdatePreviewButton();
+    shown_ = CapturePages();
 }
 
 TForm1::~TForm1() {
@@ -38,40 +42,40 @@ TForm1::~TForm1() {
 }
 
 void TForm1::WireHandlers() {
-    BitBtn3.OnClick = [this] { BitBtn3Click(); };
-    BitBtn2.OnClick = [this] { BitBtn2Click(); };
-    BitBtn1.OnClick = [this] { BitBtn1Click(); };
-    BitBtn9.OnClick = [this] { BitBtn9Click(); };
-    PageControl1.OnChange = [this] { PageControl1Change(); };
-    ComboBox1.OnChange = [this] { ComboBox1Change(); };
-    CheckBox1.OnClick = [this] { CheckBox1Click(); };
-    CheckBox3.OnClick = [this] { CheckBox3Click(); };
-    BitBtn6.OnClick = [this] { BitBtn6Click(); };
-    TextureFolderAddButton.OnClick = [this] { TextureFolderAddButtonClick(); };
-    TextureFolderRemoveButton.OnClick = [this] { TextureFolderRemoveButtonClick(); };
-    TextureFolderList.OnChange = [this] { TextureFolderListChange(); };
-    BitBtn5.OnClick = [this] { BitBtn5Click(); };
-    Panel1.OnClick = [this] { Panel1Click(); };
-    Panel3.OnClick = [this] { Panel3Click(); };
-    BitBtn4.OnClick = [this] { BitBtn4Click(); };
-    CheckBox9.OnClick = [this] { CheckBox9Click(); };
-    CheckBox8.OnClick = [this] { CheckBox8Click(); };
-    FrameModelButton.OnClick = [this] { FrameModelButtonClick(); };
-    ComboBox2.OnChange = [this] { ComboBox2Change(); };
-    RadioButton7.OnClick = [this] { RadioButton7Click(); };
-    RadioButton8.OnClick = [this] { RadioButton8Click(); };
-    Panel2.OnClick = [this] { Panel2Click(); };
-    BitBtn8.OnClick = [this] { BitBtn8Click(); };
-    BitBtn7.OnClick = [this] { BitBtn7Click(); };
-    StudioLightsButton.OnClick = [this] { StudioLightsButtonClick(); };
-    DeleteLightButton.OnClick = [this] { DeleteLightButtonClick(); };
-    Button4.OnClick = [this] { Button4Click(); };
-    Button5.OnClick = [this] { Button5Click(); };
-    Button6.OnClick = [this] { Button6Click(); };
-    Button7.OnClick = [this] { Button7Click(); };
-    Label22.OnClick = [this] { Label22Click(); };
-    Label23.OnClick = [this] { Label23Click(); };
-    Label24.OnClick = [this] { Label24Click(); };
+    BitBtn3.OnClick = Handler(&TForm1::BitBtn3Click);
+    BitBtn2.OnClick = Handler(&TForm1::BitBtn2Click);
+    BitBtn1.OnClick = Handler(&TForm1::BitBtn1Click);
+    BitBtn9.OnClick = Handler(&TForm1::BitBtn9Click);
+    PageControl1.OnChange = Handler(&TForm1::PageControl1Change);
+    ComboBox1.OnChange = Handler(&TForm1::ComboBox1Change);
+    CheckBox1.OnClick = Handler(&TForm1::CheckBox1Click);
+    CheckBox3.OnClick = Handler(&TForm1::CheckBox3Click);
+    BitBtn6.OnClick = Handler(&TForm1::BitBtn6Click);
+    TextureFolderAddButton.OnClick = Handler(&TForm1::TextureFolderAddButtonClick);
+    TextureFolderRemoveButton.OnClick = Handler(&TForm1::TextureFolderRemoveButtonClick);
+    TextureFolderList.OnChange = Handler(&TForm1::TextureFolderListChange);
+    BitBtn5.OnClick = Handler(&TForm1::BitBtn5Click);
+    Panel1.OnClick = Handler(&TForm1::Panel1Click);
+    Panel3.OnClick = Handler(&TForm1::Panel3Click);
+    BitBtn4.OnClick = Handler(&TForm1::BitBtn4Click);
+    CheckBox9.OnClick = Handler(&TForm1::CheckBox9Click);
+    CheckBox8.OnClick = Handler(&TForm1::CheckBox8Click);
+    FrameModelButton.OnClick = Handler(&TForm1::FrameModelButtonClick);
+    ComboBox2.OnChange = Handler(&TForm1::ComboBox2Change);
+    RadioButton7.OnClick = Handler(&TForm1::RadioButton7Click);
+    RadioButton8.OnClick = Handler(&TForm1::RadioButton8Click);
+    Panel2.OnClick = Handler(&TForm1::Panel2Click);
+    BitBtn8.OnClick = Handler(&TForm1::BitBtn8Click);
+    BitBtn7.OnClick = Handler(&TForm1::BitBtn7Click);
+    StudioLightsButton.OnClick = Handler(&TForm1::StudioLightsButtonClick);
+    DeleteLightButton.OnClick = Handler(&TForm1::DeleteLightButtonClick);
+    Button4.OnClick = Handler(&TForm1::Button4Click);
+    Button5.OnClick = Handler(&TForm1::Button5Click);
+    Button6.OnClick = Handler(&TForm1::Button6Click);
+    Button7.OnClick = Handler(&TForm1::Button7Click);
+    Label22.OnClick = Handler(&TForm1::Label22Click);
+    Label23.OnClick = Handler(&TForm1::Label23Click);
+    Label24.OnClick = Handler(&TForm1::Label24Click);
 }
 
 void TForm1::FormCreate() {
@@ -89,6 +93,7 @@ void TForm1::FormCreate() {
     AppendInteger(note, kLightCapacity);
     Label88.SetCaption(note);
     ShowModelPages(false);
+    UpdateLightPage();
     // The preview page appears only when there is a picture to show.
     TabSheet9.SetTabVisible(false);
     ProgressBar1.SetVisible(false);
@@ -107,11 +112,39 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Close() {
-    closeRequested_ = true;
+    if (closed_) return;
+    const UserAction action(*this);
     // An operation still on the stack (the close came while it let the window breathe) must
     // return first; it closes the window on its way out.
-    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) {
+        closeRequested_ = true;
+        return;
+    }
+    if (!MayDiscardEdits()) return;
+    closeRequested_ = true;
     FormClose();
+}
+
+bool TForm1::MayDiscardEdits() {
+    if (!HasUnwrittenEdits()) return true;
+    const std::string question = "Discard the changes to " + FileNameWithoutFolder(Edit1.Text()) + "?";
+    switch (platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::SaveDiscardCancel)) {
+        case MessageResult::Discard: return true;
+        case MessageResult::Save: return FinishBeforeLeaving();
+        default: return false;
+    }
+}
+
+bool TForm1::FinishBeforeLeaving() {
+    // As the user would: to the Main page, which stores the page shown, then "Finish".
+    if (PageControl1.ActivePage() != &TabSheet1) {
+        PageControl1.SetActivePage(TabSheet1);
+        PageControl1Change();
+        if (PageControl1.ActivePage() != &TabSheet1) return false;
+    }
+    BitBtn2Click();
+    // Refused, answered No, failed, or closed meanwhile: the work is not written.
+    return state_ == WorkflowState::Ready && !closed_ && !HasUnwrittenEdits();
 }
 
 void TForm1::CloseIfRequested() {
@@ -137,6 +170,7 @@ void TForm1::EnterIdle() {
     ShowModelPages(false);
     FrameModelButton.SetEnabled(false);
     StudioLightsButton.SetEnabled(false);
+    UndoChanged();
 }
 
 void TForm1::EnterReady() {
@@ -152,6 +186,39 @@ void TForm1::EnterReady() {
     // Both place things from the model's size: a model without a vertex has none.
     FrameModelButton.SetEnabled(!Model.VertexList.empty());
     StudioLightsButton.SetEnabled(!Model.VertexList.empty());
+    UndoChanged();
+}
+
+void TForm1::RefuseBox(TEdit& box, TTabSheet& page, const std::string& message) {
+    PageControl1.SetActivePage(page);
+    box.SetMarked(true);
+    refusedBox_ = &box;
+    ShowError(message);
+    // After the box: the focus goes back to the window then.
+    box.RequestFocus();
+}
+
+void TForm1::RefuseSetting(const std::exception& error) {
+    // The check names the box by its label, as the settings table spells it.
+    if (const auto* refusal = dynamic_cast<const KestrinError*>(&error)) {
+        for (const auto& fields :
+             {std::span<const SettingField>(kCameraFields), std::span<const SettingField>(kGeometryFields)}) {
+            for (const SettingField& field : fields) {
+                if (!refusal->Message().starts_with(std::string(field.label) + " ")) continue;
+                RefuseBox(SettingBox(field), field.camera != nullptr ? TabSheet7 : TabSheet4, error.what());
+                return;
+            }
+        }
+        if (RefuseLightValue(*refusal)) return;
+    }
+    ShowError(error.what());
+}
+
+void TForm1::ClearMarks() {
+    refusedBox_ = nullptr;
+    for (const SettingField& field : kCameraFields) SettingBox(field).SetMarked(false);
+    for (const SettingField& field : kGeometryFields) SettingBox(field).SetMarked(false);
+    for (TEdit* box : {&Edit21, &Edit22, &Edit23, &Edit24, &Edit25, &Edit26, &Edit27, &Edit28}) box->SetMarked(false);
 }
 
 void TForm1::ShowError(const std::string& text) {

@@ -15,11 +15,17 @@
 #include "core/model/scene_model.h"
 #include "core/render/povray_process.h"
 #include "core/render/preview_render.h"
+#include "core/text/kestrin_error.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
 
 namespace kestrin {
+
+// Whether two materials look the same on the Materials page, and two lights on the Lights page:
+// storing a page rounds what it shows, so records that differ by that alone are one state.
+bool SameOnMaterialsPage(const MaterialRecord& a, const MaterialRecord& b);
+bool SameOnLightsPage(const LightRecord& a, const LightRecord& b);
 
 // The name after the last folder separator or drive colon.
 std::string FileNameWithoutFolder(const std::string& path);
@@ -76,8 +82,21 @@ public:
     void LoadModelFile(const std::string& objFileName);
     // "Load..." and its kin can start: nothing is being read or written.
     bool CanLoad() const;
-    // Files dropped on the window: one OBJ file loads as "Load..." loads it; anything else is told.
+    // Files dropped on the window: one OBJ file loads as "Load..." loads it; a Poser scene gives the
+    // loaded model its camera and lights, as both "Import..." buttons do; anything else is told.
     void DropFiles(const std::vector<std::string>& paths);
+
+    // ---- undo and redo of the user's changes on the pages (Ctrl+Z, Ctrl+Shift+Z)
+    void UndoClick();
+    void RedoClick();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // After each change of CanUndo or CanRedo: the view enables its menu entries.
+    std::function<void()> OnUndoChanged;
+    // The pages hold changes that no "Finish" has written: replacing or closing the model asks first.
+    bool HasUnwrittenEdits() const;
+    // The box of the last refused setting, marked and focused; none once a "Finish" passed its checks.
+    const TEdit* RefusedBox() const { return refusedBox_; }
 
     // The models loaded last, newest first; the view lists them on the Main page.
     const std::vector<std::string>& RecentModelList() const { return recent_.Items(); }
@@ -340,11 +359,81 @@ public:
 
     // ---- Preview
     TImage Image1;
+    TLabel PreviewMessageLabel;  // why the last preview failed, whole; empty after one that worked
 
     // The dialog both colour pages share; it remembers the colour last chosen.
     TColorDialog ColorDialog1;
 
 private:
+    // The pages as the user changed them: what undo steps back to and what a "Finish" wrote.
+    struct PageState {
+        std::vector<MaterialRecord> materials;  // the page shown stored into its material
+        LightTable lights;                      // likewise the light shown
+        std::vector<std::string> texts;         // the boxes of the Output Files, Geometry and Camera pages
+        std::vector<bool> checks;               // their check boxes and option buttons, the Moray page's
+        std::vector<std::string> textureFolders;
+        std::string cameraName;
+        std::string cameraLabel;
+        // What the pages showed; not part of the state compared.
+        int shownMaterial = -1;
+        int shownLight = -1;
+    };
+    // Runs a user's action as one step: the changes it makes are recorded once, when it returns.
+    class UserAction {
+    public:
+        explicit UserAction(TForm1& form) : form_(form) { ++form_.actionDepth_; }
+        ~UserAction();
+        UserAction(const UserAction&) = delete;
+        UserAction& operator=(const UserAction&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+    std::function<void()> Handler(void (TForm1::*handler)());
+    PageState CapturePages() const;
+    bool SamePages(const PageState& a, const PageState& b) const;
+    void RestorePages(const PageState& state);
+    // Undo and redo: the newest state of from is shown, the state it replaces goes onto to.
+    void StepBack(std::vector<PageState>& from, std::vector<PageState>& to);
+    // A change made: one undo step, or part of the one before when it continues typing in source.
+    void RecordChange(const void* source);
+    void ResetUndo();
+    void UndoChanged();
+    void WireUndo();
+    // Asks before unwritten edits go; true when they may (written by Save, or discarded).
+    bool MayDiscardEdits();
+    bool FinishBeforeLeaving();
+
+    // The refusal of a box: its page shown, the box marked and focused, the message in a box.
+    void RefuseBox(TEdit& box, TTabSheet& page, const std::string& message);
+    // A Camera or Geometry box the export's check named, else the plain error.
+    void RefuseSetting(const std::exception& error);
+    void ClearMarks();
+    // The Lights page's light is left (another light, another page, Finish) with a box that is not
+    // one number: refused, and the page stays.
+    bool LightPageRefused();
+    // A light's value the export's check named ("light 2 (Spot): X Position ..."): that light is shown
+    // and its box refused. False for any other refusal.
+    bool RefuseLightValue(const KestrinError& refusal);
+    // The light the page shows, with the page's values in every box that holds a number.
+    void StoreLightPage(LightRecord& light) const;
+    void StoreMaterialPage(MaterialRecord& material) const;
+    void ShowMaterial(int index);
+    void ShowLight(int number);
+    // With no light the page is cleared and its controls wait for one.
+    void UpdateLightPage();
+    void ListLights();
+    // Both return whether the file had one; errors are the readers'.
+    bool ImportCamera(const std::string& scene);
+    bool ImportLights(const std::string& scene);
+    // "Import...": the dialog, then import; nothingFound is told when the file had none.
+    void ImportChosenScene(bool (TForm1::*import)(const std::string&), std::string_view nothingFound);
+    void DropPoserScene(const std::string& scene);
+    // The outputs a "Finish" of this window wrote, as it left them: replacing them asks nothing.
+    bool WrittenHereUnchanged(const std::string& name) const;
+    void RememberWrittenFiles(const OutputFileNames& names);
+    void ShowPreviewFailure(const std::string& error);
+
     // After a load: the Materials page lists the new materials and shows the first.
     void ListLoadedMaterials();
     // The Output Files page's model name and four output names.
@@ -399,6 +488,28 @@ private:
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;
     RecentModels recent_;
+
+    // The states before each change, the newest last; the states undone, for redo.
+    std::vector<PageState> undo_;
+    std::vector<PageState> redo_;
+    PageState shown_;    // the pages as last recorded
+    PageState written_;  // the pages as the last load or "Finish" left them
+    const void* lastSource_ = nullptr;
+    int actionDepth_ = 0;
+    bool restoring_ = false;
+    // The page was cleared for want of a light: the next light shows every box.
+    bool lightPageCleared_ = false;
+    const TEdit* refusedBox_ = nullptr;
+    struct FileStamp {
+        std::string path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedNs = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    static FileStamp StampOf(const std::string& path);
+    std::vector<FileStamp> writtenFiles_;
 };
 
 }  // namespace kestrin

@@ -7,38 +7,47 @@
 
 namespace kestrin {
 
+namespace {
+
 constexpr const char* kPoserSceneFilter = "Poser 4.0 scene |*.pz3;*.pzz";
 
-void TForm1::BitBtn4Click() {
+}  // namespace
+
+bool TForm1::ImportCamera(const std::string& scene) {
+    const PoserCamera camera = ImportPoserCamera(scene);
+    CameraSettings settings = CurrentExportSettings().Camera;
+    if (!ApplyPoserCamera(settings, camera)) return false;
+    RememberImportedScene(scene);
+    for (const SettingField& field : kCameraFields) SettingBox(field).SetText(settings.*field.camera);
+    CameraName = settings.CameraName;
+    Label48.SetCaption(CameraName);
+    Edit14.SetEnabled(!settings.OrthographicCamera);
+    OrthographicCamera = settings.OrthographicCamera;
+    CheckBox9.SetChecked(settings.OrthographicCamera);
+    return true;
+}
+
+void TForm1::ImportChosenScene(bool (TForm1::*import)(const std::string&), std::string_view nothingFound) {
     const std::optional<std::string> chosen = AskOpenFile(kPoserSceneFilter);
     if (!chosen) return;
-    bool applied = false;
+    bool found = false;
     std::string failure;
     {
         BusyCursor busy(platform_);
         try {
-            const PoserCamera camera = ImportPoserCamera(*chosen);
-            CameraSettings settings = CurrentExportSettings().Camera;
-            applied = ApplyPoserCamera(settings, camera);
-            if (applied) {
-                RememberImportedScene(*chosen);
-                for (const SettingField& field : kCameraFields) SettingBox(field).SetText(settings.*field.camera);
-                CameraName = settings.CameraName;
-                Label48.SetCaption(CameraName);
-                Edit14.SetEnabled(!settings.OrthographicCamera);
-                OrthographicCamera = settings.OrthographicCamera;
-                CheckBox9.SetChecked(settings.OrthographicCamera);
-            }
+            found = (this->*import)(*chosen);
         } catch (const std::exception& error) {
             failure = error.what();
         }
     }
     if (!failure.empty()) {
         ShowError(failure);
-    } else if (!applied) {
-        platform_.MessageBox(MessageKind::Information, kNoCameraMessage, MessageButtons::Ok);
+    } else if (!found) {
+        platform_.MessageBox(MessageKind::Information, nothingFound, MessageButtons::Ok);
     }
 }
+
+void TForm1::BitBtn4Click() { ImportChosenScene(&TForm1::ImportCamera, kNoCameraMessage); }
 
 void TForm1::FrameModelButtonClick() {
     std::optional<FramedCamera> framed;
@@ -47,7 +56,7 @@ void TForm1::FrameModelButtonClick() {
         const ExportPlan plan = ReadExportPlan(CurrentExportSettings(), objName);
         framed = FrameModel(Model, plan.Transform, plan.Camera, objName);
     } catch (const std::exception& error) {
-        ShowError(error.what());
+        RefuseSetting(error);
         return;
     }
     if (!framed) return;

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "core/text/ascii.h"
+#include "core/text/numbers.h"
 #include "core/text/text_file.h"
 #include "form/tform1.h"
 
@@ -40,6 +42,7 @@ bool TForm1::CanLoad() const { return state_ == WorkflowState::Idle || state_ ==
 
 void TForm1::DropFiles(const std::vector<std::string>& paths) {
     if (!CanLoad() || paths.empty()) return;
+    const UserAction action(*this);
     if (paths.size() > 1) {
         platform_.MessageBox(MessageKind::Information, "Drop one model at a time: the window holds one model.",
                              MessageButtons::Ok);
@@ -47,11 +50,7 @@ void TForm1::DropFiles(const std::vector<std::string>& paths) {
     }
     const std::string& path = paths.front();
     if (NameMatchesFilter(path, "Poser scene|*.pz3;*.pzz")) {
-        platform_.MessageBox(MessageKind::Information,
-                             path +
-                                 " is a Poser scene: take its camera and lights with Import... on the Camera "
-                                 "and Lights pages. Drop the model's OBJ file to load it.",
-                             MessageButtons::Ok);
+        DropPoserScene(path);
         return;
     }
     if (!NameMatchesFilter(path, kObjFileFilter)) {
@@ -59,7 +58,44 @@ void TForm1::DropFiles(const std::vector<std::string>& paths) {
                              MessageButtons::Ok);
         return;
     }
+    if (!MayDiscardEdits()) return;
     LoadModelFile(path);
+}
+
+void TForm1::DropPoserScene(const std::string& scene) {
+    if (state_ != WorkflowState::Ready) {
+        platform_.MessageBox(MessageKind::Information,
+                             scene +
+                                 " is a Poser scene: load a model first (Load... or drop its OBJ file), then drop "
+                                 "the scene to take its camera and lights.",
+                             MessageButtons::Ok);
+        return;
+    }
+    bool camera = false;
+    bool lights = false;
+    std::string failure;
+    {
+        BusyCursor busy(platform_);
+        try {
+            camera = ImportCamera(scene);
+            lights = ImportLights(scene);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    // What did come in is told before what failed.
+    RichEdit1.SetColor(kProgressBlue);
+    if (camera) RichEdit1.AppendLine("Camera imported from " + scene);
+    if (lights) {
+        const int count = Lights.LightCount();
+        RichEdit1.AppendLine(IntegerText(count) + (count == 1 ? " light" : " lights") + " imported from " + scene);
+    }
+    if (!failure.empty()) {
+        ShowError(failure);
+    } else if (!camera && !lights) {
+        platform_.MessageBox(MessageKind::Information, scene + ": no camera and no light that is on, nothing imported.",
+                             MessageButtons::Ok);
+    }
 }
 
 std::vector<std::string> TForm1::RecentModelsToShow() {
@@ -80,6 +116,7 @@ void TForm1::OpenRecentModel(const std::string& path) {
         ShowError("Input OBJ file " + path + " does not exist any more; it is taken off the recent models.");
         return;
     }
+    if (!MayDiscardEdits()) return;
     LoadModelFile(path);
 }
 

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -29,10 +33,63 @@ std::string ReplaceQuestion(const std::string& name) {
     return FileExists(name) ? "File " + name + " already exists. Overwrite?" : std::string();
 }
 
+// The local time of day, "14:05:09".
+std::string ClockText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string text;
+    for (const int part : {local.tm_hour, local.tm_min, local.tm_sec}) {
+        if (!text.empty()) text += ':';
+        if (part < 10) text += '0';
+        AppendInteger(text, part);
+    }
+    return text;
+}
+
+void RestoreLog(TRichEdit& log, const std::vector<LoggedLine>& lines, const std::vector<Warning>& warnings) {
+    const LogColor color = log.Color();
+    log.Clear();
+    for (const LoggedLine& line : lines) {
+        log.SetColor(line.color);
+        log.AppendLine(line.text);
+    }
+    log.SetColor(color);
+    log.ClearWarnings();
+    for (const Warning& warning : warnings) log.Warn(warning.kind, warning.text);
+}
+
 }  // namespace
 
+TForm1::FileStamp TForm1::StampOf(const std::string& path) {
+    FileStamp stamp;
+    std::error_code ignored;
+    stamp.path = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool TForm1::WrittenHereUnchanged(const std::string& name) const {
+    const FileStamp now = StampOf(name);
+    return now.size >= 0 && std::find(writtenFiles_.begin(), writtenFiles_.end(), now) != writtenFiles_.end();
+}
+
+void TForm1::RememberWrittenFiles(const OutputFileNames& names) {
+    for (const std::string* name : OutputNames(names, !SkipUdoCheckBox.Checked())) {
+        FileStamp stamp = StampOf(*name);
+        std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
+        // Whatever is not a plain file now is nothing of ours.
+        if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
+    }
+}
+
 void TForm1::BitBtn3Click() {
-    if (!CanLoad()) return;
+    if (!CanLoad() || !MayDiscardEdits()) return;
     const std::optional<std::string> chosen = AskOpenFile(kObjFileFilter);
     if (!chosen) return;
     LoadModelFile(*chosen);
@@ -40,6 +97,7 @@ void TForm1::BitBtn3Click() {
 
 void TForm1::LoadModelFile(const std::string& objFileName) {
     if (!CanLoad()) return;
+    const UserAction action(*this);
     // A file that is not there replaces nothing: the loaded model and its names stay for "Finish".
     if (state_ == WorkflowState::Ready && !FileExists(objFileName)) {
         ShowError(NoObjFileText(objFileName));
@@ -51,16 +109,27 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     const OutputFileNames before = CurrentOutputFileNames();
     const std::string beforeCaption = Label39.Caption();
     const bool materialWasShown = MaterialShown;
+    TTabSheet* pageBefore = PageControl1.ActivePage();
+    // The log and its warnings tell the loaded model: the next "Finish" reports them.
+    const std::vector<LoggedLine> logBefore = RichEdit1.Lines();
+    const std::vector<Warning> warningsBefore = RichEdit1.Warnings();
+    // Without a model the label and the names must not claim one either.
+    const auto putBack = [&] {
+        ShowOutputNames(before);
+        Label39.SetCaption(beforeCaption);
+    };
     RichEdit1.Clear();
     const OutputFileNames names = DeriveOutputNames(objFileName);
     ShowOutputNames(names);
     Label39.SetCaption("Loaded OBJ file: " + Edit1.Text());
     if (!FileExists(Edit1.Text())) {
         ShowError(NoObjFileText(Edit1.Text()));
+        putBack();
         return;
     }
 
     state_ = WorkflowState::Loading;
+    UndoChanged();
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
     UpdateRecentButton();
@@ -78,12 +147,13 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     try {
         LoadObjFile(Edit1.Text(), loaded, RichEdit1);
     } catch (const std::exception& error) {
+        if (hadModel) RestoreLog(RichEdit1, logBefore, warningsBefore);
         ShowError(error.what());
+        putBack();
         if (hadModel) {
-            ShowOutputNames(before);
-            Label39.SetCaption(beforeCaption);
             MaterialShown = materialWasShown;
             EnterReady();
+            if (pageBefore != nullptr && pageBefore->TabVisible()) PageControl1.SetActivePage(*pageBefore);
         } else {
             Model.CreateModelLists();
             EnterIdle();
@@ -99,6 +169,8 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     platform_.Beep();
     RememberModel(Edit1.Text());
     EnterReady();
+    // Another model: the steps back belong to the one before.
+    ResetUndo();
     CloseIfRequested();
 }
 
@@ -114,10 +186,13 @@ void TForm1::BitBtn2Click() {
     if (state_ != WorkflowState::Ready) return;
     bool stop = false;
     bool overwriteAll = false;
+    ClearMarks();
     if (!FileExists(Edit1.Text())) {
         ShowError(kMissingObjFile);
         stop = true;
     }
+    // The light the page shows is written as the page shows it: every box must be a number.
+    if (!stop && LightPageRefused()) stop = true;
     // What the export would refuse is told before any question: a "Yes" to overwriting must not
     // be followed by a refusal. What is checked here is what is written.
     const OutputFileNames names = CurrentOutputFileNames();
@@ -127,7 +202,7 @@ void TForm1::BitBtn2Click() {
         try {
             planned = CheckExportRequest(names, Model, CurrentExportSettings(), Lights, folderIndex_.get());
         } catch (const std::exception& error) {
-            ShowError(error.what());
+            RefuseSetting(error);
             stop = true;
         }
     }
@@ -138,7 +213,7 @@ void TForm1::BitBtn2Click() {
         if (answer == MessageResult::No) stop = true;
     }
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
-        if (stop || overwriteAll) continue;
+        if (stop || overwriteAll || WrittenHereUnchanged(edit->Text())) continue;
         const std::string question = ReplaceQuestion(edit->Text());
         if (question.empty()) continue;
         if (edit == &Edit11 && SkipUdoCheckBox.Checked()) continue;
@@ -153,10 +228,14 @@ void TForm1::BitBtn2Click() {
     // The files it reads are about to be replaced.
     StopPreview();
     state_ = WorkflowState::Writing;
+    UndoChanged();
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
     UpdateRecentButton();
     Label56.SetCaption("Processing...");
+    // Each export tells its own story below the ones before.
+    RichEdit1.SetColor(kProgressBlue);
+    RichEdit1.StartSection("Finish at " + ClockText());
     platform_.ProcessPendingMessages();
     ExportOptions options;
     options.overwriteQuestion = this;
@@ -183,6 +262,8 @@ void TForm1::BitBtn2Click() {
         std::error_code ignored;
         name = std::filesystem::absolute(name, ignored).lexically_normal().string();
     }
+    RememberWrittenFiles(*exported_);
+    written_ = CapturePages();
     EnterReady();
     UpdatePreviewButton();
     ShowWarnings();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/text/fields.h"
 #include "core/text/numbers.h"
 #include "form/tform1.h"
@@ -38,11 +40,45 @@ Rgb ColorOf(const TPanel& panel) {
 
 std::uint32_t PanelColor(const Rgb& color) { return VectorToColor(color[0], color[1], color[2]); }
 
+// Where the sliders stand for a material's values: beyond their ends they stand at the end.
+int SliderAt(double position) { return std::clamp(RoundHalfEven(position), TTrackBar::kMin, TTrackBar::kMax); }
+int RoughnessPosition(float roughness) { return SliderAt((roughness - kRoughnessBase) / kRoughnessStep); }
+int SpecularPosition(const Rgb& specular) {
+    return SliderAt((static_cast<double>(specular[0]) + specular[1] + specular[2]) / 3 * 100);
+}
+int PercentPosition(float value) { return SliderAt(value * 100.0); }
+
+// What the page shows of a material's maps: the label's text, and the bump size as its box reads back.
+std::string MapLabel(std::uint8_t has, const std::string& path, const std::string& file) {
+    return has == 0 ? std::string() : path.empty() ? file : path;
+}
+float ShownBumpSize(const MaterialRecord& material) {
+    return material.HasBump == 0 ? 0.0f : ToFloat32(ParseNumberOrZero(FormatGeneralNumber(material.BumpSize)));
+}
+
 }  // namespace
+
+bool SameOnMaterialsPage(const MaterialRecord& a, const MaterialRecord& b) {
+    return a.Name == b.Name && a.HasBump == b.HasBump && a.HasTexture == b.HasTexture &&
+           MapLabel(a.HasBump, a.BumpPath, a.BumpFile) == MapLabel(b.HasBump, b.BumpPath, b.BumpFile) &&
+           ShownBumpSize(a) == ShownBumpSize(b) &&
+           MapLabel(a.HasTexture, a.TexturePath, a.TextureFile) ==
+               MapLabel(b.HasTexture, b.TexturePath, b.TextureFile) &&
+           PanelColor(a.Diffuse) == PanelColor(b.Diffuse) && PanelColor(a.Ambient) == PanelColor(b.Ambient) &&
+           RoughnessPosition(a.Roughness) == RoughnessPosition(b.Roughness) &&
+           SpecularPosition(a.Specular) == SpecularPosition(b.Specular) &&
+           PercentPosition(a.Transparency) == PercentPosition(b.Transparency) &&
+           PercentPosition(a.Reflection) == PercentPosition(b.Reflection) && a.Metallic == b.Metallic &&
+           a.Blend == b.Blend && PercentPosition(a.Filter) == PercentPosition(b.Filter);
+}
 
 void TForm1::ComboBox1Change() {
     const int selected = ComboBox1.ItemIndex();
     if (selected != ShownMaterialIndex) StoreMaterialEdits(ShownMaterialIndex);
+    ShowMaterial(selected);
+}
+
+void TForm1::ShowMaterial(int selected) {
     MaterialShown = false;
     if (selected < 0 || selected >= static_cast<int>(Model.MaterialList.size())) return;
     const MaterialRecord material = Model.MaterialList[static_cast<std::size_t>(selected)];
@@ -51,7 +87,9 @@ void TForm1::ComboBox1Change() {
     shownTexturePath_ = material.HasTexture != 0 ? material.TexturePath : std::string();
     if (material.HasBump != 0) {
         CheckBox3.SetChecked(true);
-        Label28.SetCaption(shownBumpPath_.empty() ? material.BumpFile : shownBumpPath_);
+        const std::string& name = shownBumpPath_.empty() ? material.BumpFile : shownBumpPath_;
+        // Ticked without a map chosen: the label says so, as when the box was ticked.
+        Label28.SetCaption(name.empty() ? kNoBumpMapLoaded : name);
         Edit10.SetText(FormatGeneralNumber(material.BumpSize));
     } else {
         CheckBox3.SetChecked(false);
@@ -59,22 +97,25 @@ void TForm1::ComboBox1Change() {
     }
     if (material.HasTexture != 0) {
         CheckBox1.SetChecked(true);
-        Label27.SetCaption(shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_);
+        const std::string& name = shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_;
+        Label27.SetCaption(name.empty() ? kNoTextureLoaded : name);
     } else {
         CheckBox1.SetChecked(false);
         Label27.SetCaption(kNoTextureLoaded);
     }
     Panel1.SetColor(PanelColor(material.Diffuse));
     Panel3.SetColor(PanelColor(material.Ambient));
-    TrackBar3.SetPosition(RoundHalfEven((material.Roughness - kRoughnessBase) / kRoughnessStep));
-    const double specular =
-        (static_cast<double>(material.Specular[0]) + material.Specular[1] + material.Specular[2]) / 3;
-    TrackBar1.SetPosition(RoundHalfEven(specular * 100));
-    TrackBar2.SetPosition(RoundHalfEven(material.Transparency * 100.0));
-    TrackBar4.SetPosition(RoundHalfEven(material.Reflection * 100.0));
+    // The boxes' own handlers do this, but not while a restored state is shown.
+    BitBtn5.SetEnabled(material.HasBump != 0);
+    Edit10.SetEnabled(material.HasBump != 0);
+    BitBtn6.SetEnabled(material.HasTexture != 0);
+    TrackBar3.SetPosition(RoughnessPosition(material.Roughness));
+    TrackBar1.SetPosition(SpecularPosition(material.Specular));
+    TrackBar2.SetPosition(PercentPosition(material.Transparency));
+    TrackBar4.SetPosition(PercentPosition(material.Reflection));
     CheckBox7.SetChecked(material.Metallic != 0);
     CheckBox10.SetChecked(material.Blend != 0);
-    TrackBar6.SetPosition(RoundHalfEven(material.Filter * 100.0));
+    TrackBar6.SetPosition(PercentPosition(material.Filter));
 
     MaterialShown = true;
     ShownMaterialIndex = selected;
@@ -84,7 +125,10 @@ void TForm1::StoreMaterialEdits(int index) {
     if (!MaterialShown || index < 0 || index >= static_cast<int>(Model.MaterialList.size())) return;
     // The export is reading the list; a page change while it lets the window breathe must wait.
     if (state_ == WorkflowState::Writing) return;
-    MaterialRecord& material = Model.MaterialList[static_cast<std::size_t>(index)];
+    StoreMaterialPage(Model.MaterialList[static_cast<std::size_t>(index)]);
+}
+
+void TForm1::StoreMaterialPage(MaterialRecord& material) const {
     material.HasBump = CheckBox3.Checked() ? 1 : 0;
     material.HasTexture = CheckBox1.Checked() ? 1 : 0;
     if (CheckBox3.Checked()) {
@@ -119,6 +163,8 @@ void TForm1::PageControl1Change() {
     // The Output Files tab is visible exactly while a model is loaded.
     if (!TabSheet2.TabVisible()) return;
     StoreMaterialEdits(ComboBox1.ItemIndex());
+    // The refusal shows the Lights page again.
+    if (LightPageRefused()) return;
     StoreLightEdits(ComboBox2.ItemIndex() + 1);
 }
 

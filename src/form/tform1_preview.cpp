@@ -107,19 +107,28 @@ void TForm1::PreviewEnded() {
     if (outcome.succeeded) {
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine("Preview stored in " + outcome.imagePath);
+        PreviewMessageLabel.SetCaption({});
         Image1.SetPicture(outcome.imagePath);
         TabSheet9.SetTabVisible(true);
         PageControl1.SetActivePage(TabSheet9);
     } else if (outcome.cancelled) {
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine("Preview cancelled");
-    } else {
-        // POV-Ray's own words, with the file and line it names.
-        RichEdit1.SetColor(kInstructionRed);
-        RichEdit1.AppendLine("Preview failed: " + outcome.error);
     }
     UpdatePreviewButton();
     if (OnPreviewRunning) OnPreviewRunning(false);
+    // Last: the box waits for the user, and the button must read "Preview" again behind it.
+    if (!outcome.succeeded && !outcome.cancelled) ShowPreviewFailure(outcome.error);
+}
+
+void TForm1::ShowPreviewFailure(const std::string& error) {
+    // POV-Ray's own words, with the file and line it names, whole: on the page, in the log and in a box.
+    const std::string text = "Preview failed: " + error;
+    Image1.SetPicture({});
+    PreviewMessageLabel.SetCaption(text);
+    TabSheet9.SetTabVisible(true);
+    PageControl1.SetActivePage(TabSheet9);
+    ShowError(text);
 }
 
 void TForm1::StopPreview() {
@@ -134,6 +143,7 @@ void TForm1::ForgetPreview() {
     exportedImageFolders_.clear();
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});
+    PreviewMessageLabel.SetCaption({});
     UpdatePreviewButton();
 }
 

@@ -72,13 +72,25 @@ void LabelBinding::Refresh() {
 
 EditBinding::EditBinding(TEdit& edit, QLineEdit& widget) : ControlBinding(edit, widget), edit_(edit), widget_(widget) {
     connect(&widget_, &QLineEdit::textEdited, this, [this](const QString& text) { edit_.SetText(ToModel(text)); });
+    edit_.FocusRequested = [this] {
+        widget_.setFocus(Qt::OtherFocusReason);
+        widget_.selectAll();
+    };
     Repaint();
 }
+
+EditBinding::~EditBinding() { edit_.FocusRequested = nullptr; }
 
 void EditBinding::Refresh() {
     // Echoing the user's own typing back would move the cursor.
     const QString text = ToQt(edit_.Text());
     if (widget_.text() != text) widget_.setText(text);
+    // A refused box: a frame in the palette's highlight colour, which reads on any theme.
+    if (widget_.property("refused").toBool() != edit_.Marked()) {
+        widget_.setProperty("refused", edit_.Marked());
+        widget_.setStyleSheet(edit_.Marked() ? QStringLiteral("QLineEdit { border: 2px solid palette(highlight); }")
+                                             : QString());
+    }
     RefreshEnabledVisible();
 }
 

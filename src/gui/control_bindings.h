@@ -60,9 +60,11 @@ private:
     QLabel& widget_;
 };
 
+// A box the model marks shows a frame; the model can ask for the focus.
 class EditBinding : public ControlBinding {
 public:
     EditBinding(TEdit& edit, QLineEdit& widget);
+    ~EditBinding() override;
 
 private:
     void Refresh() override;

@@ -413,6 +413,10 @@ QWidget* MainWindow::BuildHelpPage() {
 QWidget* MainWindow::BuildPreviewPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
+    // Why the last preview failed, whole: POV-Ray names the file and the line.
+    QLabel* failure = Label(KESTRIN_CONTROL(PreviewMessageLabel), Look::Wrapped);
+    failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(failure);
     auto* picture = new PictureLabel(page);
     picture->setObjectName(QStringLiteral("Image1"));
     new ImageBinding(form_.Image1, *picture);

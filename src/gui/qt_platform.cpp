@@ -125,9 +125,17 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     if (buttons == MessageButtons::YesNo) standard = QMessageBox::Yes | QMessageBox::No;
     if (buttons == MessageButtons::YesNoAll) standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll;
+    if (buttons == MessageButtons::SaveDiscardCancel) {
+        standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    }
     QMessageBox box(icon, title, ToQt(text), standard, owner_);
     if (QAbstractButton* all = box.button(QMessageBox::YesToAll)) all->setText(QObject::tr("All"));
-    if (buttons != MessageButtons::Ok) {
+    if (QAbstractButton* save = box.button(QMessageBox::Save)) save->setText(QObject::tr("&Save (Finish)"));
+    if (buttons == MessageButtons::SaveDiscardCancel) {
+        box.setDefaultButton(QMessageBox::Save);
+        // Escape and the close box keep the work: Cancel.
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons != MessageButtons::Ok) {
         box.setDefaultButton(QMessageBox::Yes);
         // Escape and the close box answer No, which stops whatever asked.
         box.setEscapeButton(QMessageBox::No);
@@ -136,8 +144,12 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
         case QMessageBox::Ok: return MessageResult::Ok;
         case QMessageBox::Yes: return MessageResult::Yes;
         case QMessageBox::YesToAll: return MessageResult::All;
-        default: return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
+        case QMessageBox::Save: return MessageResult::Save;
+        case QMessageBox::Discard: return MessageResult::Discard;
+        default: break;
     }
+    if (buttons == MessageButtons::SaveDiscardCancel) return MessageResult::Cancel;
+    return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
 }
 
 void QtPlatform::Beep() { QApplication::beep(); }

@@ -61,11 +61,14 @@ TEST(TrackBarTest, PositionIsHeldToTheRange) {
         int set;
         int expected;
     };
-    const Case cases[] = {{-5, 0}, {0, 0}, {37, 37}, {100, 100}, {150, 100}};
+    const Case cases[] = {{-5, 0}, {0, 0}, {37, 37}, {50, 50}, {100, 100}, {150, 100}};
     for (const Case& c : cases) {
         TTrackBar bar(50);
+        int changes = 0;
+        bar.OnChange = [&] { ++changes; };
         bar.SetPosition(c.set);
         EXPECT_EQ(bar.Position(), c.expected) << c.set;
+        EXPECT_EQ(changes, c.expected == 50 ? 0 : 1) << "only a new position is a change";
     }
     EXPECT_EQ(TTrackBar(250).Position(), 100);
 }
@@ -184,6 +187,42 @@ TEST(RichEditTest, KeepsEachLineWithTheColourSetBeforeIt) {
     EXPECT_EQ(platform.pendingMessageCalls, 1);
     log.Clear();
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// Lines before a section are shown but no longer count as the log's: each export lists its own.
+TEST(RichEditTest, ASectionStartsTheLogAnewForWhatItHolds) {
+    ScriptedPlatform platform;
+    TRichEdit log(platform);
+    log.AppendLine("cloth.png");
+    log.StartSection("Finish at 10:00:00");
+    const std::vector<std::string_view> names{"cloth.png", "finish at 10:00:00"};
+    EXPECT_FALSE(log.HasLineIgnoringCase("CLOTH.PNG"));
+    EXPECT_EQ(log.HasLinesIgnoringCase(names), (std::vector<bool>{false, true}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"cloth.png", std::string(kSeparatorLine), "Finish at 10:00:00"}));
+    log.AppendLine("cloth.png");
+    EXPECT_TRUE(log.HasLineIgnoringCase("cloth.png"));
+    log.Clear();
+    log.AppendLine("skin.png");
+    EXPECT_TRUE(log.HasLineIgnoringCase("skin.png")) << "a cleared log starts at its first line";
+}
+
+// A box's change hook runs for each new text, from code or typed; the mark goes with the text.
+TEST(EditTest, ANewTextRunsTheChangeHookAndTakesTheMarkOff) {
+    TEdit box("1");
+    int changes = 0;
+    box.OnChange = [&] { ++changes; };
+    box.SetMarked(true);
+    box.SetText("1");
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(box.Marked()) << "the same text is still the refused one";
+    box.SetText("2");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(box.Marked());
+    int focused = 0;
+    box.RequestFocus();  // no view: nothing happens
+    box.FocusRequested = [&] { ++focused; };
+    box.RequestFocus();
+    EXPECT_EQ(focused, 1);
 }
 
 TEST(ColorDialogTest, RemembersTheColourLastChosenAndKeepsItOnCancel) {

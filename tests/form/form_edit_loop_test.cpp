@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,11 +73,9 @@ TEST_F(EditLoopTest, FinishKeepsTheModelWithEveryEditAndASecondFinishWritesTheSa
         EXPECT_EQ(Form().Lights.LightCount(), 1);
         const std::vector<std::string> first = ReadOutputs();
 
-        // The second meets the files of the first, as any export does.
-        platform_.messageAnswers = {MessageResult::All};
+        // The second replaces the files of the first without a question: this window wrote them.
         Form().BitBtn2.Click();
-        EXPECT_EQ(platform_.MessageTexts(),
-                  std::vector<std::string>{"File " + dir_.File("small.pov") + " already exists. Overwrite?"});
+        EXPECT_TRUE(platform_.MessageTexts().empty()) << Describe(platform_.MessageTexts());
         EXPECT_EQ(ReadOutputs(), first);
         ExpectAsLoaded(Form().Model, before);
         platform_.messages.clear();
@@ -274,6 +276,121 @@ TEST_F(DropTest, NothingLoadsWhileTheExportRuns) {
     ASSERT_TRUE(acted);
     EXPECT_EQ(Form().Edit1.Text(), ObjPath());
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using OwnFilesTest = EditLoopTest;
+
+// The files a Finish of this window wrote are replaced without a question while nobody else has
+// touched them; any other file of the name is asked about as always.
+TEST_F(OwnFilesTest, OnlyFilesChangedSinceThisWindowWroteThemAreAskedAbout) {
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::vector<std::string> asked;  // the outputs asked about, in order
+        // clang-format off
+    } cases[] = {
+        {"nobody touched them", [] {}, {}},
+        {"another program rewrote one", [this] { WriteFile(dir_.File("small.inc"), "theirs"); }, {"small.inc"}},
+        {"another file of the same bytes put in its place", [this] {
+             WriteFile(dir_.File("copy.inc"), ReadFile(dir_.File("small_mat.inc")));
+             fs::rename(dir_.File("copy.inc"), dir_.File("small_mat.inc"));
+         }, {"small_mat.inc"}},
+        {"one touched", [this] {
+             const fs::path udo = dir_.File("small.udo");
+             fs::last_write_time(udo, fs::last_write_time(udo) - std::chrono::hours(1));
+         }, {"small.udo"}},
+        {"a new window", [this] { form_ = std::make_unique<TForm1>(platform_); Load(); }, {"small.pov", "small.inc", "small_mat.inc", "small.udo"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_ = std::make_unique<TForm1>(platform_);
+        for (const char* name : kOutputs) fs::remove(dir_.File(name));
+        Load();
+        Finish();
+        c.meanwhile();
+        platform_.messages.clear();
+        // Yes to each question, so every file asked about is told.
+        platform_.messageAnswers.assign(8, MessageResult::Yes);
+        Finish();
+        std::vector<std::string> asked;
+        for (const std::string& text : platform_.MessageTexts()) {
+            if (text.find("already exists") == std::string::npos) continue;
+            asked.push_back(fs::path(text.substr(5, text.find(" already") - 5)).filename().string());
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(Form().RichEdit1.Lines().back().text, "Done. Thanks for using Kestrin.");
+        platform_.messageAnswers.clear();
+    }
+}
+
+// Each Finish tells its own export below a rule and the time, the texture list included.
+TEST_F(OwnFilesTest, EachFinishHasItsOwnSectionOfTheLog) {
+    Load();
+    const std::string texture = Form().Model.MaterialList[1].TextureFile;
+    ASSERT_FALSE(texture.empty());
+    Finish();
+    Finish();
+    const std::vector<LoggedLine>& lines = Form().RichEdit1.Lines();
+    std::vector<std::size_t> sections;
+    int listed = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].text == texture) ++listed;
+        if (lines[i].text != kSeparatorLine || i + 1 == lines.size()) continue;
+        const std::string& next = lines[i + 1].text;
+        if (next.rfind("Finish at ", 0) != 0) continue;
+        sections.push_back(i);
+        ASSERT_EQ(next.size(), std::string("Finish at 12:34:56").size()) << next;
+        for (const std::size_t at : {10u, 11u, 13u, 14u, 16u, 17u}) EXPECT_TRUE(std::isdigit(next[at])) << next;
+        EXPECT_EQ(next[12], ':');
+        EXPECT_EQ(next[15], ':');
+    }
+    EXPECT_EQ(sections.size(), 2u);
+    EXPECT_EQ(listed, 2) << "the second export lists the texture again";
+}
+
+using SceneDropTest = FormTest;
+
+// A Poser scene dropped on a loaded model gives it the scene's camera and lights, as both Import...
+// buttons do, in one step to undo; without a model the box says what to do first.
+TEST_F(SceneDropTest, APoserSceneImportsItsCameraAndLightsIntoTheLoadedModel) {
+    const std::string scene = dir_.File("both.pz3");
+    WriteFile(scene, ReadFile(TestDataPath("form/camera.pz3")) + ReadFile(TestDataPath("form/lights.pz3")));
+    Form().DropFiles({scene});
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "load a model first")) << platform_.messages[0].text;
+    EXPECT_EQ(Form().Lights.LightCount(), 0);
+
+    Load();
+    platform_.messages.clear();
+    const std::string cameraX = Form().Edit15.Text();
+    Form().DropFiles({scene});
+    EXPECT_TRUE(platform_.messages.empty()) << Describe(platform_.MessageTexts());
+    EXPECT_EQ(Form().Lights.LightCount(), 2);
+    EXPECT_NE(Form().Edit15.Text(), cameraX);
+    EXPECT_EQ(Form().Label48.Caption(), Form().CameraName);
+    const std::vector<std::string> texts = Form().RichEdit1.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera imported from " + scene), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "2 lights imported from " + scene), texts.end());
+    EXPECT_TRUE(Form().HasUnwrittenEdits());
+
+    Form().UndoClick();
+    EXPECT_EQ(Form().Lights.LightCount(), 0);
+    EXPECT_EQ(Form().Edit15.Text(), cameraX);
+    EXPECT_FALSE(Form().CanUndo());
+
+    // A scene with neither is told, and changes nothing.
+    WriteFile(dir_.File("empty.pz3"), "version { number 4 }\n");
+    Form().DropFiles({dir_.File("empty.pz3")});
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(Contains(platform_.messages[0].text, "nothing imported")) << platform_.messages[0].text;
+    EXPECT_FALSE(Form().CanUndo());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 
 namespace kestrin::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using LightsPageTest = FormTest;
 
@@ -35,15 +39,38 @@ void ImportLights(ScriptedPlatform& platform, TForm1& form, const char* fixture)
     form.BitBtn7.Click();
 }
 
-TEST_F(LightsPageTest, StartStateOfThePage) {
-    const LightPage page = PageOf(Form());
-    EXPECT_EQ(page.boxes, (std::vector<std::string>{"1", "1", "1", "0", "45", "0", "0", "70"}));
-    EXPECT_EQ(page.color, 0xFFFFFFu);
-    EXPECT_EQ(page.intensity, 100);
-    EXPECT_TRUE(page.shadow);
-    EXPECT_FALSE(page.spot);
-    EXPECT_TRUE(Form().RadioButton8.Checked());
-    EXPECT_TRUE(Form().ComboBox2.Items().empty());
+std::vector<const TControl*> LightControls(const TForm1& form) {
+    return {&form.ComboBox2,    &form.DeleteLightButton,
+            &form.RadioButton7, &form.RadioButton8,
+            &form.Panel2,       &form.TrackBar5,
+            &form.CheckBox6,    &form.Edit21,
+            &form.Edit22,       &form.Edit23,
+            &form.Edit24,       &form.Edit25,
+            &form.Edit26,       &form.Edit27,
+            &form.Edit28};
+}
+
+void ExpectEmptyPage(const TForm1& form) {
+    EXPECT_EQ(PageOf(form).boxes, std::vector<std::string>(8));
+    for (const TControl* control : LightControls(form)) EXPECT_FALSE(control->Enabled());
+    EXPECT_TRUE(form.BitBtn8.Enabled()) << "a light can be added";
+    EXPECT_TRUE(form.BitBtn7.Enabled()) << "or imported";
+    EXPECT_TRUE(form.ComboBox2.Items().empty());
+}
+
+TEST_F(LightsPageTest, WithoutALightThePageIsClearedAndWaitsForOne) {
+    ExpectEmptyPage(Form());
+    Load();
+    Form().BitBtn8.Click();
+    for (const TControl* control : LightControls(Form())) EXPECT_TRUE(control->Enabled());
+    EXPECT_EQ(PageOf(Form()).boxes, (std::vector<std::string>{"1", "1", "1", "0", "45", "0", "40", "70"}));
+    Form().DeleteLightButton.Click();
+    ExpectEmptyPage(Form());
+    // The next light, a parallel one from a scene, shows every box again.
+    ImportLights(platform_, Form(), "lights.pz3");
+    EXPECT_EQ(Form().Lights.LightCount(), 2);
+    for (const std::string& box : PageOf(Form()).boxes) EXPECT_FALSE(box.empty());
+    for (const TControl* control : LightControls(Form())) EXPECT_TRUE(control->Enabled());
 }
 
 TEST_F(LightsPageTest, TheFirstNewLightShowsTheDefaultsOfANewLight) {
@@ -259,18 +286,80 @@ TEST_F(LightsPageTest, ImportDialogCancelledChangesNothing) {
     EXPECT_EQ(platform_.busyCalls, 0);
 }
 
-TEST_F(LightsPageTest, ABoxThatIsNotANumberStoresItsLeadingNumber) {
+TEST_F(LightsPageTest, ABoxThatIsOneNumberIsStored) {
     struct Case {
         const char* text;
         double stored;
     };
-    const Case cases[] = {{"2.5abc", 2.5}, {"abc", 0}, {"", 0}, {"1e2", 100}, {" -3", -3}, {"4,5", 4.5}, {"4,5,6", 4}};
+    // clang-format off
+    const Case cases[] = {{"2.5", 2.5}, {"1e2", 100}, {" -3", -3}, {"4,5", 4.5}, {"-0.0000001", -0.0000001}};
+    // clang-format on
     Form().BitBtn8.Click();
     for (const Case& c : cases) {
         Form().Edit24.SetText(c.text);
         Form().StoreLightEdits(1);
         EXPECT_EQ(Form().Lights.Light(1).Rotation, c.stored) << c.text;
     }
+    EXPECT_TRUE(platform_.messages.empty());
+}
+
+// Leaving a light whose box holds no number is refused on its page, with the box focused and
+// marked; the light keeps its value and the files are not written.
+TEST_F(LightsPageTest, ABoxThatIsNotANumberIsRefusedOnItsPage) {
+    using Leave = std::function<void()>;
+    const struct {
+        const char* how;
+        Leave leave;
+        // clang-format off
+    } ways[] = {
+        {"another page", [this] { Form().PageControl1.UserSelectPage(Form().TabSheet1); }},
+        {"another light", [this] { Form().ComboBox2.UserSelect(0); }},
+        {"Create New", [this] { Form().BitBtn8.Click(); }},
+        {"Add studio lights", [this] { Form().StudioLightsButton.Click(); }},
+        {"Finish", [this] { Form().BitBtn2.Click(); }},
+    };
+    const struct { TEdit TForm1::*box; const char* label; const char* text; } boxes[] = {
+        {&TForm1::Edit21, "X Position", "x"},
+        {&TForm1::Edit25, "Elevation", "fünf"},
+        {&TForm1::Edit26, "Roll", ""},
+        {&TForm1::Edit27, "Spot radius", "1.5x"},
+        {&TForm1::Edit28, "Spot Falloff", "1,5,6"},
+    };
+    // clang-format on
+    Load();
+    Form().BitBtn8.Click();
+    Form().BitBtn8.Click();
+    ASSERT_TRUE(Form().PageControl1.UserSelectPage(Form().TabSheet8));
+    for (const auto& way : ways) {
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(std::string(way.how) + ", " + b.label);
+            TEdit& box = Form().*b.box;
+            const std::string good = box.Text();
+            int focused = 0;
+            box.FocusRequested = [&] { ++focused; };
+            platform_.messages.clear();
+            box.SetText(b.text);
+            way.leave();
+            ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
+            EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
+            EXPECT_EQ(platform_.messages[0].text,
+                      std::string("Light NewLIGHT2 ") + b.label + " \"" + b.text + "\" is not a number");
+            EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet8);
+            EXPECT_EQ(Form().ComboBox2.ItemIndex(), 1);
+            EXPECT_EQ(Form().Lights.LightCount(), 2);
+            EXPECT_EQ(Form().RefusedBox(), &box);
+            EXPECT_TRUE(box.Marked());
+            EXPECT_EQ(focused, 1);
+            EXPECT_EQ(box.Text(), b.text) << "the text stays to be put right";
+            EXPECT_FALSE(fs::exists(dir_.File("small.pov")));
+            // Put right, the mark goes.
+            box.SetText(good);
+            EXPECT_FALSE(box.Marked());
+            box.FocusRequested = nullptr;
+        }
+    }
+    EXPECT_EQ(Form().Lights.Light(2).PositionX, 1.0);
+    EXPECT_EQ(Form().Lights.Light(2).Elevation, 45.0);
 }
 
 using CameraPageTest = FormTest;

@@ -108,7 +108,7 @@ TEST_F(MainPageTest, CancellingTheOpenDialogChangesNothing) {
     ExpectIdle(Form());
 }
 
-TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
+TEST_F(MainPageTest, AMissingFileShowsTheErrorAndClaimsNoModel) {
     Form().RichEdit1.AppendLine("earlier text");
     const std::string missing = dir_.File("gone.obj");
     platform_.openAnswers.push_back(missing);
@@ -116,9 +116,10 @@ TEST_F(MainPageTest, AMissingFileShowsTheNewNamesThenTheErrorAndStaysIdle) {
     // The earlier text is gone; the log holds what the box says.
     ASSERT_EQ(Form().RichEdit1.Texts(), std::vector<std::string>{"Input OBJ file does not exist."});
     EXPECT_EQ(Form().RichEdit1.Lines()[0].color, kInstructionRed);
-    EXPECT_EQ(Form().Edit1.Text(), missing);
-    EXPECT_EQ(Form().Edit2.Text(), dir_.File("gone.pov"));
-    EXPECT_EQ(Form().Label39.Caption(), "Loaded OBJ file: " + missing);
+    // Nothing was loaded, and neither the label nor the names say otherwise.
+    EXPECT_EQ(Form().Edit1.Text(), "");
+    EXPECT_EQ(Form().Edit2.Text(), "");
+    EXPECT_EQ(Form().Label39.Caption(), "No OBJ file loaded");
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(platform_.messages[0].text, "Input OBJ file does not exist.");
@@ -224,12 +225,14 @@ TEST_F(MainPageTest, NoAnswerToTheNoLightsPromptStopsBeforeAnyOverwriteQuestion)
 }
 
 // With every output in place and no light, "Finish" would ask about each; a setting the export
-// refuses is told first, alone, and the log ends on the same text in red.
+// refuses is told first, alone, and the log ends on the same text in red. A box it names is shown
+// on its page, marked and focused.
 TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
     struct Case {
         const char* what;
         std::function<void(TForm1&)> change;
         std::string message;
+        TEdit TForm1::*box = nullptr;
     };
     // "Import..." of the scene with one button, then the scene's name in one output box.
     const auto importScene = [&](auto button, auto box) {
@@ -253,21 +256,21 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
         {"two outputs of one name", [](TForm1& f) { f.Edit11.SetText(f.Edit2.Text()); }, "are the same file"},
         {"an empty name", [](TForm1& f) { f.Edit13.SetText(""); }, "no name given for the geometry include file"},
         {"both headers", [](TForm1& f) { f.CheckBox8.Click(); f.CheckBox12.Click(); }, "exclude each other"},
-        {"a scale box beyond the float range", [](TForm1& f) { f.Edit5.SetText("1e39"); }, "Scale Geometry y"},
+        {"a scale box beyond the float range", [](TForm1& f) { f.Edit5.SetText("1e39"); }, "Scale Geometry y", &TForm1::Edit5},
         {"a scale that overflows a position", [](TForm1& f) { f.Edit4.SetText("1e38"); f.Edit8.SetText("1e3"); },
          "leaves the range of a 32-bit number"},
-        {"a camera box of 1e300", [](TForm1& f) { f.Edit15.SetText("1e300"); }, "Camera X Position 1e300 is beyond"},
+        {"a camera box of 1e300", [](TForm1& f) { f.Edit15.SetText("1e300"); }, "Camera X Position 1e300 is beyond", &TForm1::Edit15},
         {"a camera box that is no number", [](TForm1& f) { f.Edit19.SetText("45 deg"); },
-         "Camera Elevation \"45 deg\" is not a number"},
-        {"the camera scale", [](TForm1& f) { f.Edit29.SetText("1e39"); }, "Camera Scale \"1e39\""},
+         "Camera Elevation \"45 deg\" is not a number", &TForm1::Edit19},
+        {"the camera scale", [](TForm1& f) { f.Edit29.SetText("1e39"); }, "Camera Scale \"1e39\"", &TForm1::Edit29},
         {"a scale box that is no number", [](TForm1& f) { f.Edit4.SetText("abc"); },
-         "Scale Geometry x \"abc\" is not a number"},
+         "Scale Geometry x \"abc\" is not a number", &TForm1::Edit4},
         {"an offset box with a number and more", [](TForm1& f) { f.Edit7.SetText("2 cm"); },
-         "Translate Geometry z \"2 cm\" is not a number"},
-        {"an empty offset box", [](TForm1& f) { f.Edit9.SetText(""); }, "Translate Geometry y \"\" is not a number"},
-        {"an empty camera box", [](TForm1& f) { f.Edit16.SetText(""); }, "Camera Y Position \"\" is not a number"},
+         "Translate Geometry z \"2 cm\" is not a number", &TForm1::Edit7},
+        {"an empty offset box", [](TForm1& f) { f.Edit9.SetText(""); }, "Translate Geometry y \"\" is not a number", &TForm1::Edit9},
+        {"an empty camera box", [](TForm1& f) { f.Edit16.SetText(""); }, "Camera Y Position \"\" is not a number", &TForm1::Edit16},
         {"a camera box of two commas", [](TForm1& f) { f.Edit17.SetText("1,5,2"); },
-         "Camera Z Position \"1,5,2\" is not a number"},
+         "Camera Z Position \"1,5,2\" is not a number", &TForm1::Edit17},
     };
     // clang-format on
     const std::string scene = ReadFile(TestDataPath("poser/studio_scene.pz3"));
@@ -282,8 +285,21 @@ TEST_F(MainPageTest, RefusedSettingsAreToldBeforeAnyQuestionAndEndTheLog) {
                                                Form().Edit11.Text()};
         for (const std::string& output : outputs) WriteFile(output, "old");
         c.change(Form());
+        int focused = 0;
+        if (c.box != nullptr) (Form().*c.box).FocusRequested = [&] { ++focused; };
         platform_.messageAnswers = {MessageResult::Yes, MessageResult::All, MessageResult::Yes};
         Form().BitBtn2.Click();
+        if (c.box != nullptr) {
+            const TEdit& box = Form().*c.box;
+            EXPECT_EQ(Form().RefusedBox(), &box);
+            EXPECT_TRUE(box.Marked());
+            EXPECT_EQ(focused, 1);
+            const bool camera = Contains(c.message, "Camera");
+            EXPECT_EQ(Form().PageControl1.ActivePage(), camera ? &Form().TabSheet7 : &Form().TabSheet4);
+            (Form().*c.box).FocusRequested = nullptr;
+        } else {
+            EXPECT_EQ(Form().RefusedBox(), nullptr);
+        }
         ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
         EXPECT_EQ(platform_.messages[0].kind, MessageKind::Error);
         EXPECT_TRUE(Contains(platform_.messages[0].text, c.message)) << platform_.messages[0].text;
@@ -309,6 +325,10 @@ TEST_F(MainPageTest, HugeLightAndMaterialValuesAreRefusedNamingThem) {
     EXPECT_TRUE(Contains(platform_.messages[0].text, "light 1")) << platform_.messages[0].text;
     EXPECT_TRUE(Contains(platform_.messages[0].text, "X Position is beyond the range")) << platform_.messages[0].text;
     EXPECT_FALSE(std::filesystem::exists(Form().Edit2.Text()));
+    // The light's page and box, as for a box that holds no number.
+    EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet8);
+    EXPECT_EQ(Form().RefusedBox(), &Form().Edit21);
+    EXPECT_TRUE(Form().Edit21.Marked());
 
     Form().Edit21.SetText("1");
     ASSERT_TRUE(Form().PageControl1.UserSelectPage(Form().TabSheet3));

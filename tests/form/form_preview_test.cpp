@@ -179,7 +179,13 @@ TEST_F(PreviewTest, APovrayThatCannotRunIsReportedInRedAndTheButtonComesBack) {
         << lines[1].text;
     EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
     EXPECT_FALSE(Form().ProgressBar1.Visible());
-    EXPECT_FALSE(Form().TabSheet9.TabVisible());
+    // The page and a box tell it whole.
+    EXPECT_TRUE(Form().TabSheet9.TabVisible());
+    EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet9);
+    EXPECT_EQ(Form().PreviewMessageLabel.Caption(), lines[1].text);
+    ASSERT_FALSE(platform_.messages.empty());
+    EXPECT_EQ(platform_.messages.back().kind, MessageKind::Error);
+    EXPECT_EQ(platform_.messages.back().text, lines[1].text);
 }
 
 TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {
@@ -273,7 +279,8 @@ TEST_F(PreviewTest, PovraysErrorGoesIntoTheLogInRedWithTheLineItNames) {
     EXPECT_EQ(lines[1].color, kInstructionRed);
     EXPECT_EQ(lines[1].text.rfind("Preview failed: File 'small.pov' line 3: Parse Error: ", 0), 0u) << lines[1].text;
     EXPECT_TRUE(Contains(lines[1].text, "bogus_keyword")) << lines[1].text;
-    EXPECT_FALSE(Form().TabSheet9.TabVisible()) << "a page without a picture";
+    EXPECT_TRUE(Form().TabSheet9.TabVisible()) << "the page tells the failure";
+    EXPECT_EQ(Form().PreviewMessageLabel.Caption(), lines[1].text);
     EXPECT_EQ(Form().Image1.PicturePath(), "");
     EXPECT_EQ(Form().BitBtn9.Caption(), "Preview");
 }

@@ -218,6 +218,22 @@ private slots:
         QCOMPARE(names->currentText(), QStringLiteral("NewLIGHT1"));
     }
 
+    // The box a Finish refuses is on screen, framed, with the keyboard in it; put right, the frame goes.
+    void aRefusedBoxIsShownFramedAndFocused() {
+        Session session;
+        session.Load();
+        session.form.Edit15.SetText("2x");
+        session.Click("BitBtn2");
+        QCOMPARE(session.window.Tabs().currentIndex(), 4);
+        auto* box = session.Find<QLineEdit>("Edit15");
+        QCOMPARE(session.window.focusWidget(), box);
+        QVERIFY(box->styleSheet().contains(QLatin1String("border")));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("2"));
+        QCOMPARE(session.form.Edit15.Text(), std::string("2"));
+        QVERIFY(box->styleSheet().isEmpty());
+    }
+
     void typedGeometryReachesTheWrittenFiles() {
         Session session;
         session.Load();
@@ -391,6 +407,8 @@ private slots:
             {MessageButtons::YesNoAll, QString(), MessageResult::No},
             {MessageButtons::YesNo, QStringLiteral("&No"), MessageResult::No},
             {MessageButtons::Ok, QString(), MessageResult::Ok},
+            {MessageButtons::SaveDiscardCancel, QStringLiteral("&Save (Finish)"), MessageResult::Save},
+            {MessageButtons::SaveDiscardCancel, QString(), MessageResult::Cancel},
         };
         // clang-format on
         for (const auto& row : rows) {

@@ -315,13 +315,13 @@ private slots:
         QCOMPARE(run.form.Edit1.Text(), sample.File("figure.obj"));
         QVERIFY(run.platform.messages.empty());
 
-        // A scene dropped is taken, and told: the window loads models.
+        // A scene dropped on the loaded model is imported; one with nothing to take is told.
         QFile scene(sample.Path("scene.pz3"));
         QVERIFY(scene.open(QIODevice::WriteOnly));
         scene.close();
         QVERIFY(DragAndDrop(*run.window, {QUrl::fromLocalFile(sample.Path("scene.pz3"))}).dropAccepted);
         QTRY_COMPARE(run.platform.messages.size(), std::size_t{1});
-        QVERIFY(QString::fromStdString(run.platform.messages[0].text).contains(QStringLiteral("Poser scene")));
+        QVERIFY(QString::fromStdString(run.platform.messages[0].text).contains(QStringLiteral("nothing imported")));
         QCOMPARE(run.form.Edit1.Text(), sample.File("figure.obj"));
     }
 
