@@ -360,6 +360,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     if (RefusedBeforeReading(outcome, job, options, settings, lights, picture)) return outcome;
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
+    render.quality = settings.Quality;
     render.sceneIncludes = {names.geometryInclude, names.materialInclude};
     bool filesInPlace = false;
     CliLog log(job.showProgress, job.stop, filesInPlace);
