@@ -333,7 +333,10 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
     // A stop asked while the files were finished leaves the render out.
     PreviewOutcome rendered;
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
-    if (!rendered.cancelled) rendered = RenderPreview(*povray, render, job.stop);
+    if (!rendered.cancelled) {
+        RenderProgressReport progress(job.renderProgress, fs::path(names.pov).filename().string());
+        rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+    }
     if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
         outcome.exitCode = 128 + job.stop->StopSignal();
         outcome.stoppedBy = job.stop->StopSignal();
