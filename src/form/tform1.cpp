@@ -28,6 +28,8 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     Label23.SetCaption(ContactEmail());
     Label22.SetCaption(WebPageAddress());
     WireHandlers();
+    ListPreviewQualities();
+    ListPreviewSizes();
     FormCreate();
     UpdatePreviewButton();
 }
@@ -42,6 +44,8 @@ void TForm1::WireHandlers() {
     BitBtn2.OnClick = [this] { BitBtn2Click(); };
     BitBtn1.OnClick = [this] { BitBtn1Click(); };
     BitBtn9.OnClick = [this] { BitBtn9Click(); };
+    SavePictureButton.OnClick = [this] { SavePictureButtonClick(); };
+    QualityComboBox.OnChange = [this] { UpdatePreviewButton(); };
     PageControl1.OnChange = [this] { PageControl1Change(); };
     ComboBox1.OnChange = [this] { ComboBox1Change(); };
     CheckBox1.OnClick = [this] { CheckBox1Click(); };
@@ -218,6 +222,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.Pov37Header = CheckBox12.Checked();
     settings.CopyTextures = CheckBox14.Checked();
     settings.SkipUdo = SkipUdoCheckBox.Checked();
+    settings.Quality = ChosenQuality();
     settings.TextureFolders = textureFolders_;
     settings.SceneFiles = importedScenes_;
     DeriveOutputSwitches(settings);

@@ -162,9 +162,10 @@ void TForm1::BitBtn2Click() {
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
+    // Read once: the choices may change while the export lets the window breathe.
+    const ExportSettings settings = CurrentExportSettings();
     try {
-        exportedImageFolders_ =
-            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, options).imageFolders;
+        exportedImageFolders_ = WriteOutputFiles(names, Model, settings, Lights, RichEdit1, options).imageFolders;
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the
@@ -178,6 +179,7 @@ void TForm1::BitBtn2Click() {
     platform_.Beep();
     // Full paths: a later file dialog may change the current folder before "Preview".
     exported_ = names;
+    exportedQuality_ = settings.Quality;
     for (const OutputFileRole& output : kOutputFiles) {
         std::string& name = *exported_.*output.name;
         std::error_code ignored;
