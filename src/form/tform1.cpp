@@ -46,6 +46,7 @@ void TForm1::WireHandlers() {
     BitBtn9.OnClick = [this] { BitBtn9Click(); };
     SavePictureButton.OnClick = [this] { SavePictureButtonClick(); };
     QualityComboBox.OnChange = [this] { UpdatePreviewButton(); };
+    PreviewSizeComboBox.OnChange = [this] { PreviewSizeComboBoxChange(); };
     PageControl1.OnChange = [this] { PageControl1Change(); };
     ComboBox1.OnChange = [this] { ComboBox1Change(); };
     CheckBox1.OnClick = [this] { CheckBox1Click(); };

@@ -107,6 +107,7 @@ public:
     void BitBtn1Click();  // "Close"
     void BitBtn9Click();  // "Preview", "Cancel" while it runs
     void SavePictureButtonClick();
+    void PreviewSizeComboBoxChange();
     // The room the Preview page has for the picture, from the view whenever it changes: the
     // largest preview size offered.
     void SetPreviewPageSize(int width, int height);
@@ -414,6 +415,7 @@ private:
     // The quality that export wrote into its scene: the preview renders it.
     RenderQuality exportedQuality_ = RenderQuality::Draft;
     std::vector<std::pair<int, int>> previewSizes_;  // one per PreviewSizeComboBox item
+    bool previewSizeFollowsPage_ = false;
     int previewPageWidth_ = kPreviewWidth;
     int previewPageHeight_ = kPreviewHeight;
     std::chrono::steady_clock::time_point previewStart_;

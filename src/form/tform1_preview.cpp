@@ -59,6 +59,12 @@ RenderQuality TForm1::ChosenQuality() const {
                                                                                : RenderQuality::Draft;
 }
 
+// The page's own size, once picked, follows the page; any other stays the size it is.
+void TForm1::PreviewSizeComboBoxChange() {
+    const int index = PreviewSizeComboBox.ItemIndex();
+    previewSizeFollowsPage_ = previewSizes_.size() > 1 && index + 1 == static_cast<int>(previewSizes_.size());
+}
+
 void TForm1::SetPreviewPageSize(int width, int height) {
     width = std::max(width, kPreviewWidth);
     height = std::max(height, kPreviewHeight);
@@ -71,7 +77,6 @@ void TForm1::SetPreviewPageSize(int width, int height) {
 // The choice stays what it was where it still fits; the page's own size follows the page.
 void TForm1::ListPreviewSizes() {
     const int chosen = PreviewSizeComboBox.ItemIndex();
-    const bool pageChosen = chosen >= 0 && chosen + 1 == static_cast<int>(previewSizes_.size());
     const std::pair<int, int> before = chosen >= 0 ? previewSizes_[chosen] : kPreviewSizes[0];
     previewSizes_.clear();
     PreviewSizeComboBox.ClearItems();
@@ -83,7 +88,7 @@ void TForm1::ListPreviewSizes() {
     previewSizes_.emplace_back(previewPageWidth_, previewPageHeight_);
     PreviewSizeComboBox.AddItem(SizeText(previewPageWidth_, previewPageHeight_) + " (the page)");
     int index = static_cast<int>(previewSizes_.size()) - 1;
-    if (!pageChosen) {
+    if (!previewSizeFollowsPage_) {
         for (index = 0; index + 1 < static_cast<int>(previewSizes_.size()); ++index) {
             if (previewSizes_[index] >= before) break;
         }

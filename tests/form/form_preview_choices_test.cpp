@@ -49,6 +49,10 @@ TEST_F(PreviewChoicesTest, SizesGoUpToThePreviewPagesOwn) {
         Form().SetPreviewPageSize(row.width, row.height);
         EXPECT_EQ(Form().PreviewSizeComboBox.Items(), row.items);
     }
+    // Until the user picks the page's own size, the preview keeps the size it had.
+    Form().SetPreviewPageSize(320, 240);
+    Form().SetPreviewPageSize(700, 500);
+    EXPECT_EQ(Form().PreviewSizeComboBox.Items()[Form().PreviewSizeComboBox.ItemIndex()], "320x240");
     // A size chosen stays chosen while the page grows and shrinks around it; the page's own
     // follows the page.
     Form().SetPreviewPageSize(1920, 1000);
