@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "core/export/derived_switches.h"
 #include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
 #include "core/import/poser_camera_reader.h"
@@ -67,6 +68,7 @@ void RenderAtQuality(benchmark::State& state, bool sample) {
     ExportSettings settings;
     settings.Mesh2 = true;
     settings.Pov37Header = true;
+    DeriveOutputSwitches(settings);  // the image guards: the figure's images are nowhere
     settings.Quality = static_cast<RenderQuality>(state.range(0));
     sample ? WriteSampleScene(folder, settings) : WriteFigureScene(folder, settings);
     RenderRequest request = PreviewRequest(folder.File("scene.pov"), 640, 480);
