@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
+constexpr std::string_view kPreviewStatePrefix = "Preview: ";
 constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
@@ -191,14 +193,17 @@ void TForm1::PollPreview() {
 void TForm1::ShowPreviewProgress() {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - previewStart_).count();
     ProgressBar1.SetPosition(ProgressPosition(preview_.Progress()));
-    Label56.SetCaption("Preview: " + RenderProgressText(preview_.Progress(), elapsed));
+    // A load or an export that lets the window breathe keeps its own word in the state line.
+    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    Label56.SetCaption(std::string(kPreviewStatePrefix) + RenderProgressText(preview_.Progress(), elapsed));
 }
 
 void TForm1::PreviewEnded() {
     const PreviewOutcome outcome = PreviewOutcomeOf(preview_);
     BitBtn9.SetCaption(kPreviewCaption);
     BitBtn9.SetGlyph(TBitBtn::Glyph::Own);
-    if (!captionBeforePreview_.empty()) Label56.SetCaption(std::exchange(captionBeforePreview_, {}));
+    const std::string before = std::exchange(captionBeforePreview_, {});
+    if (Label56.Caption().starts_with(kPreviewStatePrefix)) Label56.SetCaption(before);
     ProgressBar1.SetVisible(false);
     ProgressBar1.SetPosition(TProgressBar::kMin);
     if (outcome.succeeded) {
