@@ -67,7 +67,8 @@ void WriteQualitySwitch(OutputFile& out, RenderQuality quality) {
 }
 
 // A disc facing what it lights, a twelfth of the way to its aim across: the soft edge of a studio
-// light's shadow. Parallel lights stay sharp, as the sun's shadows are.
+// light's shadow. Only for spot lights: POV-Ray 3.7 draws a parallel light's shadow as sharp with an
+// area light as without (tried up to an area larger than the model).
 void WriteSoftShadow(OutputFile& out, const LightRecord& light, RenderQuality quality) {
     if (quality == RenderQuality::Draft || light.CastsShadow == 0) return;
     double size = Distance(light) / 12.0;

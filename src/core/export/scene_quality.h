@@ -11,7 +11,8 @@ namespace kestrin {
 // Nothing at draft, so a draft scene is the scene as it always was.
 void WriteQualitySwitch(OutputFile& out, RenderQuality quality);
 
-// Inside a spot light: above draft, an area light that gives it soft shadows. Nothing at draft.
+// Inside a spot light: above draft, an area light that gives it soft shadows. Nothing at draft, and
+// nothing for a light that casts no shadow.
 void WriteSoftShadow(OutputFile& out, const LightRecord& light, RenderQuality quality);
 
 }  // namespace kestrin
