@@ -320,7 +320,10 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
     // A stop asked while the files were finished leaves the render out.
     PreviewOutcome rendered;
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
-    if (!rendered.cancelled) rendered = RenderPreview(*povray, render, job.stop);
+    if (!rendered.cancelled) {
+        RenderProgressReport progress(job.renderProgress, fs::path(names.pov).filename().string());
+        rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+    }
     if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
         outcome.exitCode = 128 + job.stop->StopSignal();
         outcome.stoppedBy = job.stop->StopSignal();
@@ -348,6 +351,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     if (RefusedBeforeReading(outcome, job, options, settings, lights, picture, plan)) return outcome;
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
+    render.quality = settings.Quality;
     render.sceneIncludes = {names.geometryInclude, names.materialInclude};
     bool filesInPlace = false;
     CliLog log(job.showProgress, job.stop, filesInPlace);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/cli_render_progress.h"
 #include "core/export/export_settings.h"
 #include "core/model/camera_light_model.h"
 #include "core/text/gzip_unpack.h"
@@ -25,6 +26,7 @@ struct ModelJob {
     const StopRequest* stop = nullptr;          // asked at every progress point; once it says stop, the job unwinds
     unsigned threads = 0;                       // reading and formatting one large model; 0: all cores
     UnpackBudget* unpackBudget = nullptr;       // the run's, shared by the compressed models read at once
+    RenderProgressShown renderProgress = RenderProgressShown::Nothing;  // POV-Ray's, with --render
 };
 
 struct JobOutcome {

@@ -1,5 +1,7 @@
 #include "cli/cli_option_table.h"
 
+#include <optional>
+
 #include "cli/cli_values.h"
 #include "core/export/setting_fields.h"
 
@@ -48,6 +50,13 @@ std::string AddMaterial(CliOptions& o, const std::string&, const std::string& va
     const std::string error = ParseMaterialOption(value, parsed);
     if (error.empty()) o.materials.push_back(std::move(parsed));
     return error;
+}
+
+std::string SetQuality(CliOptions& o, const std::string& option, const std::string& value) {
+    const std::optional<RenderQuality> quality = QualityFromName(value);
+    if (!quality) return option + " needs draft, good or final, not \"" + value + "\"";
+    o.settings.Quality = *quality;
+    return std::string();
 }
 
 std::string AddTexturePath(CliOptions& o, const std::string&, const std::string& value) {
@@ -103,6 +112,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"--texture-path", {"--texture-path", true, AddTexturePath}},
         {"-j", {"-j", false, SetJobs}},
         {"--jobs", {"-j", false, SetJobs}},
+        {"--quality", {"--quality", false, SetQuality}},
     };
 
     // The Camera and Geometry boxes, one option each box (the Geometry rows: one option, X,Y,Z).

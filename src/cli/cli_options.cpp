@@ -136,6 +136,10 @@ std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices)
         return "--pov, --inc, --mat and --udo name the files of one model only";
     if (options.settings.SkipUdo && !options.udo.empty()) return "--udo and --no-udo exclude each other";
     if (options.quiet && options.verbose) return "-q and -v exclude each other";
+    if (options.classic && options.settings.Quality != RenderQuality::Draft) {
+        return "--quality " + std::string(QualityName(options.settings.Quality)) +
+               " does not go with --classic, the older output, which is draft";
+    }
     if (options.settings.MegaPovHeader && options.settings.Pov37Header) {
         return "--megapov and --pov37 exclude each other: POV-Ray 3.7 refuses the MegaPOV header";
     }

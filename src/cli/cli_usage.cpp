@@ -70,7 +70,12 @@ Running
                            ends; never one of the run's inputs or outputs)
   --render[=WxH]           render each scene with POV-Ray into MODEL.png beside it, as the
                            window's preview does (default 320x240); "--render 640x480" also
-                           gives the size
+                           gives the size; POV-Ray's progress is shown while it works (one
+                           updating line on a terminal, plain lines otherwise, none with -q)
+  --quality draft|good|final
+                           the picture's quality, written into the scene as a switch: draft
+                           (the default, quick), good (finer anti-aliasing, soft shadows), final
+                           (radiosity as well); not with --classic or --megapov
   -h, --help               this text
   --version                the program's version
 

@@ -246,6 +246,9 @@ std::vector<ModelJob> MakeJobs(const CliOptions& options, RunState& run, const S
         ModelJob job;
         job.names = OutputNamesFor(model, options);
         job.showProgress = terminal && LargeModel(model);
+        job.renderProgress = options.quiet ? RenderProgressShown::Nothing
+                             : terminal    ? RenderProgressShown::StatusLine
+                                           : RenderProgressShown::PlainLines;
         job.folderIndex = &run.folderIndex;
         job.staleSweep = &run.staleSweep;
         job.stop = &stop;
@@ -279,7 +282,11 @@ unsigned ShareCores(std::vector<ModelJob>& jobs, const CliOptions& options) {
     workers = std::clamp(workers, 1u, static_cast<unsigned>(jobs.size()));
     // Status lines of several models at once would overwrite each other.
     if (workers > 1) {
-        for (ModelJob& job : jobs) job.showProgress = false;
+        for (ModelJob& job : jobs) {
+            job.showProgress = false;
+            if (job.renderProgress == RenderProgressShown::StatusLine)
+                job.renderProgress = RenderProgressShown::PlainLines;
+        }
     }
     const unsigned threadsPerModel = std::max(1u, OrderedBlocks::HardwareThreads() / workers);
     for (ModelJob& job : jobs) job.threads = threadsPerModel;

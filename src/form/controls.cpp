@@ -61,6 +61,12 @@ void TButton::SetCaption(std::string caption) {
     NotifyChanged();
 }
 
+void TBitBtn::SetGlyph(Glyph glyph) {
+    if (glyph_ == glyph) return;
+    glyph_ = glyph;
+    NotifyChanged();
+}
+
 void TButton::Click() {
     if (Enabled() && Visible() && OnClick) OnClick();
 }

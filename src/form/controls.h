@@ -101,6 +101,13 @@ private:
 class TBitBtn : public TButton {
 public:
     using TButton::TButton;
+    // Its own picture, or the stop sign of a button that now stops what it started.
+    enum class Glyph { Own, Stop };
+    Glyph CurrentGlyph() const { return glyph_; }
+    void SetGlyph(Glyph glyph);
+
+private:
+    Glyph glyph_ = Glyph::Own;
 };
 
 class TCheckBox : public TControl {

@@ -30,6 +30,8 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     Label23.SetCaption(ContactEmail());
     Label22.SetCaption(WebPageAddress());
     WireHandlers();
+    ListPreviewQualities();
+    ListPreviewSizes();
     WireUndo();
     FormCreate();
     UpdatePreviewButton();
@@ -46,6 +48,9 @@ void TForm1::WireHandlers() {
     BitBtn2.OnClick = Handler(&TForm1::BitBtn2Click);
     BitBtn1.OnClick = Handler(&TForm1::BitBtn1Click);
     BitBtn9.OnClick = Handler(&TForm1::BitBtn9Click);
+    SavePictureButton.OnClick = Handler(&TForm1::SavePictureButtonClick);
+    QualityComboBox.OnChange = [this] { UpdatePreviewButton(); };
+    PreviewSizeComboBox.OnChange = Handler(&TForm1::PreviewSizeComboBoxChange);
     PageControl1.OnChange = Handler(&TForm1::PageControl1Change);
     ComboBox1.OnChange = Handler(&TForm1::ComboBox1Change);
     CheckBox1.OnClick = Handler(&TForm1::CheckBox1Click);
@@ -285,6 +290,7 @@ ExportSettings TForm1::CurrentExportSettings() const {
     settings.Pov37Header = CheckBox12.Checked();
     settings.CopyTextures = CheckBox14.Checked();
     settings.SkipUdo = SkipUdoCheckBox.Checked();
+    settings.Quality = ChosenQuality();
     settings.TextureFolders = textureFolders_;
     settings.SceneFiles = importedScenes_;
     DeriveOutputSwitches(settings);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/export/export_driver.h"
@@ -123,6 +125,11 @@ public:
     void BitBtn2Click();  // "Finish"
     void BitBtn1Click();  // "Close"
     void BitBtn9Click();  // "Preview", "Cancel" while it runs
+    void SavePictureButtonClick();
+    void PreviewSizeComboBoxChange();
+    // The room the Preview page has for the picture, from the view whenever it changes: the
+    // largest preview size offered.
+    void SetPreviewPageSize(int width, int height);
     void PageControl1Change();
     void ComboBox1Change();
     void StoreMaterialEdits(int index);
@@ -195,6 +202,10 @@ public:
     TProgressBar ProgressBar1;
     TLabel Label56{"Ready for preprocess"};
     TLabel Label98;  // why "Preview" cannot work, beside it; empty when it can
+    // Beside "Preview": the picture's quality (what "Finish" writes into the scene, and the
+    // anti-aliasing of the render) and the preview's size, 320x240 up to the Preview page's.
+    TComboBox QualityComboBox;
+    TComboBox PreviewSizeComboBox;
     TRichEdit RichEdit1{platform_};
     TEdit Edit1{"", true, false};
 
@@ -360,6 +371,7 @@ public:
     // ---- Preview
     TImage Image1;
     TLabel PreviewMessageLabel;  // why the last preview failed, whole; empty after one that worked
+    TButton SavePictureButton{"Save picture as...", false};
 
     // The dialog both colour pages share; it remembers the colour last chosen.
     TColorDialog ColorDialog1;
@@ -453,6 +465,10 @@ private:
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();
     void PreviewEnded();
+    void ListPreviewQualities();
+    void ListPreviewSizes();
+    void ShowPreviewProgress();
+    RenderQuality ChosenQuality() const;
     void ShowWarnings();
     void CheckBox8Click();
     void ForgetPreview();
@@ -485,6 +501,14 @@ private:
     // render still running stops before its folder goes.
     std::optional<PrivateFolder> previewFolder_;
     PovrayProcess preview_;
+    // The quality that export wrote into its scene: the preview renders it.
+    RenderQuality exportedQuality_ = RenderQuality::Draft;
+    std::vector<std::pair<int, int>> previewSizes_;  // one per PreviewSizeComboBox item
+    bool previewSizeFollowsPage_ = false;
+    int previewPageWidth_ = kPreviewWidth;
+    int previewPageHeight_ = kPreviewHeight;
+    std::chrono::steady_clock::time_point previewStart_;
+    std::string captionBeforePreview_;  // Label56's, shown again when the preview ends
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;
     RecentModels recent_;

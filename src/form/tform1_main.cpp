@@ -241,6 +241,8 @@ void TForm1::BitBtn2Click() {
     options.overwriteQuestion = this;
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
+    // The quality the plan was made with: the choice may change while the export lets the window breathe.
+    const RenderQuality quality = planned->Quality;
     try {
         exportedImageFolders_ =
             WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options).imageFolders;
@@ -257,6 +259,7 @@ void TForm1::BitBtn2Click() {
     platform_.Beep();
     // Full paths: a later file dialog may change the current folder before "Preview".
     exported_ = names;
+    exportedQuality_ = quality;
     for (const OutputFileRole& output : kOutputFiles) {
         std::string& name = *exported_.*output.name;
         std::error_code ignored;

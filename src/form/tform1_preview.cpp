@@ -1,8 +1,17 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "core/render/picture_save.h"
 #include "core/render/preview_render.h"
+#include "core/render/render_progress_text.h"
 #include "core/text/kestrin_error.h"
+#include "core/text/numbers.h"
 #include "core/text/text_file.h"
 #include "form/tform1.h"
 
@@ -11,6 +20,7 @@ namespace {
 
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
+constexpr std::string_view kPreviewStatePrefix = "Preview: ";
 constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
@@ -25,7 +35,68 @@ int ProgressPosition(const RenderProgress& progress) {
     return static_cast<int>(progress.Fraction() * TProgressBar::kMax + 0.5);
 }
 
+// The sizes offered up to the Preview page's own, which comes last.
+constexpr std::pair<int, int> kPreviewSizes[] = {
+    {kPreviewWidth, kPreviewHeight}, {640, 480}, {800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}};
+
+std::string SizeText(int width, int height) { return IntegerText(width) + "x" + IntegerText(height); }
+
+// "Draft" for "draft": the window's words begin with a capital.
+std::string QualityCaption(RenderQuality quality) {
+    std::string caption(QualityName(quality));
+    caption.front() = static_cast<char>(caption.front() - 'a' + 'A');
+    return caption;
+}
+
 }  // namespace
+
+void TForm1::ListPreviewQualities() {
+    for (const RenderQuality quality : kRenderQualities) QualityComboBox.AddItem(QualityCaption(quality));
+    QualityComboBox.SetItemIndex(0);
+}
+
+RenderQuality TForm1::ChosenQuality() const {
+    const int index = QualityComboBox.ItemIndex();
+    return index >= 0 && index < static_cast<int>(std::size(kRenderQualities)) ? kRenderQualities[index]
+                                                                               : RenderQuality::Draft;
+}
+
+// The page's own size, once picked, follows the page; any other stays the size it is.
+void TForm1::PreviewSizeComboBoxChange() {
+    const int index = PreviewSizeComboBox.ItemIndex();
+    previewSizeFollowsPage_ = previewSizes_.size() > 1 && index + 1 == static_cast<int>(previewSizes_.size());
+}
+
+void TForm1::SetPreviewPageSize(int width, int height) {
+    width = std::max(width, kPreviewWidth);
+    height = std::max(height, kPreviewHeight);
+    if (width == previewPageWidth_ && height == previewPageHeight_) return;
+    previewPageWidth_ = width;
+    previewPageHeight_ = height;
+    ListPreviewSizes();
+}
+
+// The choice stays what it was where it still fits; the page's own size follows the page.
+void TForm1::ListPreviewSizes() {
+    const int chosen = PreviewSizeComboBox.ItemIndex();
+    const std::pair<int, int> before = chosen >= 0 ? previewSizes_[chosen] : kPreviewSizes[0];
+    previewSizes_.clear();
+    PreviewSizeComboBox.ClearItems();
+    for (const auto& [width, height] : kPreviewSizes) {
+        if (width >= previewPageWidth_ || height >= previewPageHeight_) break;
+        previewSizes_.emplace_back(width, height);
+        PreviewSizeComboBox.AddItem(SizeText(width, height));
+    }
+    previewSizes_.emplace_back(previewPageWidth_, previewPageHeight_);
+    PreviewSizeComboBox.AddItem(SizeText(previewPageWidth_, previewPageHeight_) + " (the page)");
+    int index = static_cast<int>(previewSizes_.size()) - 1;
+    if (!previewSizeFollowsPage_) {
+        for (index = 0; index + 1 < static_cast<int>(previewSizes_.size()); ++index) {
+            if (previewSizes_[index] >= before) break;
+        }
+    }
+    PreviewSizeComboBox.SetItemIndex(index);
+}
 
 void TForm1::UpdatePreviewButton() {
     if (preview_.Running()) {
@@ -40,6 +111,11 @@ void TForm1::UpdatePreviewButton() {
         Label98.SetCaption(kNoPovray);
     } else if (!missing.empty()) {
         Label98.SetCaption("Preview: " + missing + " does not exist any more");
+    } else if (exported_ && ChosenQuality() != exportedQuality_) {
+        // The scene holds the quality's shadows and radiosity: a new choice needs a new scene.
+        Label98.SetCaption("Preview renders the " + std::string(QualityName(exportedQuality_)) +
+                           " quality the last Finish wrote; Finish again for " +
+                           std::string(QualityName(ChosenQuality())));
     } else {
         Label98.SetCaption({});
     }
@@ -83,25 +159,51 @@ void TForm1::BitBtn9Click() {
     // The images the texture check found beside the model rather than the scene.
     request.libraryPaths = exportedImageFolders_;
     request.sceneIncludes = {exported_->geometryInclude, exported_->materialInclude};
+    const int size = PreviewSizeComboBox.ItemIndex();
+    if (size >= 0 && size < static_cast<int>(previewSizes_.size())) {
+        request.width = previewSizes_[size].first;
+        request.height = previewSizes_[size].second;
+    }
+    request.quality = exportedQuality_;
+    captionBeforePreview_ = Label56.Caption();
+    previewStart_ = std::chrono::steady_clock::now();
     if (!StartPreview(preview_, *povray, request)) {
         PreviewEnded();
         return;
     }
     BitBtn9.SetCaption(kCancelCaption);
+    BitBtn9.SetGlyph(TBitBtn::Glyph::Stop);
     ProgressBar1.SetPosition(TProgressBar::kMin);
     ProgressBar1.SetVisible(true);
+    ShowPreviewProgress();
     if (OnPreviewRunning) OnPreviewRunning(true);
 }
 
+// Every poll, so the time goes on while POV-Ray parses a large model without a word.
 void TForm1::PollPreview() {
     if (!preview_.Running()) return;
-    if (preview_.Poll()) ProgressBar1.SetPosition(ProgressPosition(preview_.Progress()));
-    if (preview_.Finished()) PreviewEnded();
+    preview_.Poll();
+    if (preview_.Finished()) {
+        PreviewEnded();
+        return;
+    }
+    ShowPreviewProgress();
+}
+
+void TForm1::ShowPreviewProgress() {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - previewStart_).count();
+    ProgressBar1.SetPosition(ProgressPosition(preview_.Progress()));
+    // A load or an export that lets the window breathe keeps its own word in the state line.
+    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    Label56.SetCaption(std::string(kPreviewStatePrefix) + RenderProgressText(preview_.Progress(), elapsed));
 }
 
 void TForm1::PreviewEnded() {
     const PreviewOutcome outcome = PreviewOutcomeOf(preview_);
     BitBtn9.SetCaption(kPreviewCaption);
+    BitBtn9.SetGlyph(TBitBtn::Glyph::Own);
+    const std::string before = std::exchange(captionBeforePreview_, {});
+    if (Label56.Caption().starts_with(kPreviewStatePrefix)) Label56.SetCaption(before);
     ProgressBar1.SetVisible(false);
     ProgressBar1.SetPosition(TProgressBar::kMin);
     if (outcome.succeeded) {
@@ -109,6 +211,7 @@ void TForm1::PreviewEnded() {
         RichEdit1.AppendLine("Preview stored in " + outcome.imagePath);
         PreviewMessageLabel.SetCaption({});
         Image1.SetPicture(outcome.imagePath);
+        SavePictureButton.SetEnabled(true);
         TabSheet9.SetTabVisible(true);
         PageControl1.SetActivePage(TabSheet9);
     } else if (outcome.cancelled) {
@@ -144,7 +247,29 @@ void TForm1::ForgetPreview() {
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});
     PreviewMessageLabel.SetCaption({});
+    SavePictureButton.SetEnabled(false);
     UpdatePreviewButton();
+}
+
+void TForm1::SavePictureButtonClick() {
+    const std::string& picture = Image1.PicturePath();
+    if (picture.empty()) return;
+    // Proposed beside the scene, under its name, as --render names its picture.
+    std::string proposed;
+    if (exported_) {
+        const RenderRequest beside = PreviewRequest(exported_->pov);
+        proposed = beside.folder + "/" + beside.imageFile;
+    }
+    const std::optional<std::string> target = platform_.SaveFileDialog({"PNG picture|*.png", proposed, "png"});
+    if (!target) return;
+    try {
+        SavePicture(picture, *target);
+    } catch (const KestrinError& error) {
+        ShowError(error.what());
+        return;
+    }
+    RichEdit1.SetColor(kProgressBlue);
+    RichEdit1.AppendLine("Picture saved as " + *target);
 }
 
 }  // namespace kestrin

@@ -1,5 +1,6 @@
 #include "gui/control_bindings.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -97,7 +99,7 @@ void EditBinding::Refresh() {
 // ---- button
 
 ButtonBinding::ButtonBinding(TButton& button, QAbstractButton& widget)
-    : ControlBinding(button, widget), button_(button), widget_(widget) {
+    : ControlBinding(button, widget), button_(button), widget_(widget), ownIcon_(widget.icon()) {
     widget_.setText(EscapeMnemonic(ToQt(button_.Caption())));
     connect(&widget_, &QAbstractButton::clicked, this, [this] { button_.Click(); });
     Repaint();
@@ -107,7 +109,16 @@ void ButtonBinding::Refresh() {
     // "Preview" reads "Cancel" while it runs.
     const QString caption = EscapeMnemonic(ToQt(button_.Caption()));
     if (widget_.text() != caption) widget_.setText(caption);
+    RefreshGlyph();
     RefreshEnabledVisible();
+}
+
+// "Cancel" beside a running preview shows the stop sign.
+void ButtonBinding::RefreshGlyph() {
+    const auto* bitButton = dynamic_cast<const TBitBtn*>(&button_);
+    if (bitButton == nullptr) return;
+    const bool stop = bitButton->CurrentGlyph() == TBitBtn::Glyph::Stop;
+    widget_.setIcon(stop ? widget_.style()->standardIcon(QStyle::SP_MediaStop) : ownIcon_);
 }
 
 // ---- progress bar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 
 #include <vector>
@@ -78,8 +79,10 @@ public:
 
 private:
     void Refresh() override;
+    void RefreshGlyph();
     TButton& button_;
     QAbstractButton& widget_;
+    QIcon ownIcon_;  // the widget's picture when it was bound, for a glyph that returns to it
 };
 
 class CheckBoxBinding : public ControlBinding {

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -72,6 +73,7 @@ private:
     QPushButton* RecentModelsButton();
     void FillRecentMenu();
     QComboBox* ComboBox(TComboBox& box, const char* name);
+    void AddPreviewChoices(QHBoxLayout& row);
     ColorPanel* Panel(TPanel& panel, const char* name);
     QGroupBox* GroupBox(const TGroupBox& group, const char* name);
     // Labels the model has no control for: units and captions of boxes.

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "gui/control_bindings.h"
 #include "gui/main_window.h"
@@ -36,6 +39,25 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretchAtEnd = tr
     if (stretchAtEnd) row->addStretch();
     return row;
 }
+
+// Tells a widget's new size once it has one: a page's room for a picture.
+class SizeWatcher : public QObject {
+public:
+    SizeWatcher(QWidget& widget, std::function<void(QSize)> resized)
+        : QObject(&widget), widget_(widget), resized_(std::move(resized)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Resize) resized_(widget_.size());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& widget_;
+    std::function<void(QSize)> resized_;
+};
 
 // "0%" and "100%" at the two ends of a track bar.
 QHBoxLayout* ScaleMarks(QLabel* low, QLabel* high) {
@@ -71,6 +93,7 @@ QWidget* MainWindow::BuildMainPage() {
     auto* previewRow = new QHBoxLayout;
     previewRow->addWidget(progress);
     previewRow->addWidget(Label(KESTRIN_CONTROL(Label98), Look::Path), 1);
+    AddPreviewChoices(*previewRow);
     previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay));
     previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton));
     layout->addLayout(previewRow);
@@ -421,7 +444,24 @@ QWidget* MainWindow::BuildPreviewPage() {
     picture->setObjectName(QStringLiteral("Image1"));
     new ImageBinding(form_.Image1, *picture);
     layout->addWidget(picture, 1);
+    layout->addLayout(Row({nullptr, Button(KESTRIN_CONTROL(SavePictureButton), QStyle::SP_DialogSaveButton)}, false));
+    // The largest preview offered is the room the picture has on this page.
+    new SizeWatcher(*picture, [this](QSize size) { form_.SetPreviewPageSize(size.width(), size.height()); });
     return page;
+}
+
+// The quality and the size of the preview, beside the button that starts it.
+void MainWindow::AddPreviewChoices(QHBoxLayout& row) {
+    QComboBox* quality = ComboBox(KESTRIN_CONTROL(QualityComboBox));
+    quality->setMinimumWidth(Scaled(80));
+    quality->setToolTip(
+        tr("The picture's quality: Finish writes it into the scene (good: soft shadows; "
+           "final: radiosity as well), and Preview renders it"));
+    QComboBox* size = ComboBox(KESTRIN_CONTROL(PreviewSizeComboBox));
+    size->setMinimumWidth(Scaled(100));
+    size->setToolTip(tr("The size of the preview picture"));
+    row.addWidget(quality);
+    row.addWidget(size);
 }
 
 }  // namespace kestrin

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -379,18 +380,29 @@ private slots:
         auto* preview = session.Find<QPushButton>("BitBtn9");
         QVERIFY(preview->isEnabled());
 
+        QVERIFY(session.Find<QComboBox>("QualityComboBox")->isVisible());
+        QVERIFY(session.Find<QComboBox>("PreviewSizeComboBox")->isVisible());
+        const auto looksLike = [&](QStyle::StandardPixmap picture) {
+            return preview->icon().pixmap(16).toImage() == preview->style()->standardIcon(picture).pixmap(16).toImage();
+        };
+        QVERIFY(looksLike(QStyle::SP_MediaPlay));
+
         session.Click("BitBtn9");
         QCOMPARE(preview->text(), QStringLiteral("Cancel"));
+        QVERIFY(looksLike(QStyle::SP_MediaStop));
+        QVERIFY(session.Find<QLabel>("Label56")->text().startsWith(QStringLiteral("Preview: ")));
         QVERIFY(session.Find<QProgressBar>("ProgressBar1")->isVisible());
         const QTabWidget& tabs = session.window.Tabs();
         const int previewTab = tabs.indexOf(session.Find<QWidget>("TabSheet9"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs.isTabVisible(previewTab), 30000);
         QCOMPARE(tabs.currentIndex(), previewTab);
         QCOMPARE(preview->text(), QStringLiteral("Preview"));
+        QVERIFY(looksLike(QStyle::SP_MediaPlay));
         QVERIFY(!session.Find<QProgressBar>("ProgressBar1")->isVisible());
         const auto* picture = session.Find<PictureLabel>("Image1");
         QCOMPARE(picture->Picture().size(), QSize(320, 240));
         QVERIFY(!picture->pixmap().isNull());
+        QVERIFY(session.Find<QPushButton>("SavePictureButton")->isEnabled());
     }
 
     // The real boxes, answered by a timer inside their own event loop.

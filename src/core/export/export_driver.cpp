@@ -250,7 +250,7 @@ std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const Export
     return folders;
 }
 
-void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
+void WarnDroppedFaces(const DroppedFaces& dropped, std::size_t faceCount, ProgressSink& log) {
     auto warn = [&](std::uint64_t count, const char* why) {
         if (count == 0) return;
         std::string text;
@@ -264,6 +264,14 @@ void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
     };
     warn(dropped.fewCorners, "fewer than three corners");
     warn(dropped.noArea, "no area (POV-Ray drops such triangles)");
+    // As told of a model without faces, so that --strict fails it the same way.
+    if (faceCount > 0 && dropped.fewCorners + dropped.noArea >= faceCount) {
+        const std::string text = "no face of the model is left after dropping: the picture shows nothing of it";
+        log.SetColor(kInstructionRed);
+        log.AppendLine(text);
+        log.SetColor(kProgressBlue);
+        log.Warn(WarningKind::EmptyModel, text);
+    }
 }
 
 void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
@@ -336,7 +344,7 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
-    WarnDroppedFaces(CountDroppedFaces(view, blocks), log);
+    WarnDroppedFaces(CountDroppedFaces(view, blocks), model.FaceList.size(), log);
     WarnLightsLeftOut(lights, log);
 
     Step(log, "Writing POV-RAY file");

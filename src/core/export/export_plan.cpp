@@ -97,6 +97,12 @@ ExportPlan PlanExport(const OutputFileNames& names, const SceneModel& model, con
                            "the MegaPOV 0.7 header and the POV-Ray 3.7 header exclude each other (POV-Ray 3.7 "
                            "refuses the MegaPOV header, MegaPOV 0.7 does not know #version 3.7); choose one");
     }
+    if (settings.MegaPovHeader && settings.Quality != RenderQuality::Draft) {
+        throw KestrinError(ErrorKind::Usage, names.pov, 0,
+                           "the " + std::string(QualityName(settings.Quality)) +
+                               " quality is written for POV-Ray 3.7, whose area lights and radiosity MegaPOV 0.7 "
+                               "does not read; choose draft or leave the MegaPOV header off");
+    }
     CheckOutputNames(names, model, settings);
     ExportPlan plan;
     static_cast<ExportFlags&>(plan) = settings;

@@ -5,6 +5,7 @@
 
 #include "core/export/output_names.h"
 #include "core/model/camera_light_model.h"
+#include "core/povray/render_quality.h"
 
 namespace kestrin {
 
@@ -37,6 +38,9 @@ struct ExportFlags {
     // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
     // colour with a #warning of its own instead of stopping the render.
     bool GuardedImageMaps = false;
+    // The choice beside "Preview" (--quality): above draft the scene declares its switch with the
+    // soft shadows and radiosity it turns on, and the render takes finer anti-aliasing.
+    RenderQuality Quality = RenderQuality::Draft;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

@@ -5,6 +5,7 @@
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
 #include "core/export/plan_boxes.h"
+#include "core/export/scene_quality.h"
 #include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
@@ -115,7 +116,7 @@ void WriteSpotLight(TextOutput& out, const LightRecord& light, bool srgb) {
     out.EndLine();
 }
 
-void WriteLight(TextOutput& out, const LightRecord& light, bool srgb) {
+void WriteLight(TextOutput& out, const LightRecord& light, bool srgb, RenderQuality quality) {
     std::string comment = "//";
     AppendPovCommentText(comment, light.Name);
     out.Line(comment);
@@ -124,6 +125,7 @@ void WriteLight(TextOutput& out, const LightRecord& light, bool srgb) {
         WriteParallelLight(out, light, srgb);
     } else {
         WriteSpotLight(out, light, srgb);
+        WriteSoftShadow(out, light, quality);
     }
     if (light.CastsShadow == 0) out.Line("              shadowless");
     out.Line("        }");
@@ -184,9 +186,10 @@ void WriteSceneHead(TextOutput& out, const ExportPlan& plan, const LightTable& l
     if (plan.MegaPovHeader) WriteMegaPovHeader(out);
     if (plan.Pov37Header) WritePov37Header(out);
     WriteIncludes(out, geometryIncludeName);
+    WriteQualitySwitch(out, plan.Quality);
     if (plan.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, plan.Camera, plan.TwoDecimalCameraScale);
-    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), plan.Pov37Header);
+    for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), plan.Pov37Header, plan.Quality);
     if (plan.Ground) WriteGround(out);
     if (plan.Sky) WriteSky(out);
 }

@@ -254,8 +254,13 @@ bool PovrayProcess::Poll() {
     return output_.TotalBytes() != before || progress_.phase != phaseBefore;
 }
 
-void PovrayProcess::Wait(const StopRequest* stop) {
+void PovrayProcess::Wait(const StopRequest* stop) { Wait(stop, ProgressObserver()); }
+
+void PovrayProcess::Wait(const StopRequest* stop, const ProgressObserver& onProgress) {
     const int wake = stop != nullptr ? stop->WakeDescriptor() : -1;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point told = Clock::now();
+    if (onProgress) onProgress(progress_);
     while (pid_ > 0) {
         if (stop != nullptr && stop->StopSignal() != 0) {
             // A render that has just ended counts as done.
@@ -266,7 +271,14 @@ void PovrayProcess::Wait(const StopRequest* stop) {
         pollfd ready[2] = {{outputFd_, POLLIN, 0}, {wake, POLLIN, 0}};
         // A negative descriptor is skipped by poll(), so this also waits when the output is closed.
         ::poll(ready, 2, outputFd_ >= 0 ? 100 : 10);
+        const RenderProgress before = progress_;
         Poll();
+        const bool changed = before.phase != progress_.phase || before.renderedPixels != progress_.renderedPixels ||
+                             before.parsedTokens != progress_.parsedTokens;
+        if (onProgress && (changed || Clock::now() - told >= std::chrono::seconds(1))) {
+            told = Clock::now();
+            onProgress(progress_);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ public:
     // Blocks until POV-Ray ends, for the command line and for tests. Once stop asks, POV-Ray is
     // cancelled and the wait ends.
     void Wait(const StopRequest* stop = nullptr);
+    // The same, telling onProgress each time POV-Ray reports progress and at least every second
+    // (so a shown time keeps going while POV-Ray parses a large model in silence).
+    using ProgressObserver = std::function<void(const RenderProgress&)>;
+    void Wait(const StopRequest* stop, const ProgressObserver& onProgress);
 
     // Stops POV-Ray and reaps it: SIGTERM, so it removes its image buffer, and SIGKILL after
     // kStopGrace. The render counts as failed and leaves no file behind.

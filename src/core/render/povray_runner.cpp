@@ -67,12 +67,12 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
         "+FN",
         "+W" + std::to_string(request.width),
         "+H" + std::to_string(request.height),
-        "-D",  // no display window
-        "-P",  // no pause at the end
-        "+A0.3",
+        "-D",   // no display window
+        "-P",   // no pause at the end
         "-GS",  // keep the statistics out of the output
         "-GR",
     };
+    for (std::string& option : AntialiasOptions(request.quality)) options.push_back(std::move(option));
     for (const std::string& folder : request.libraryPaths) {
         if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/povray/render_quality.h"
+
 namespace kestrin {
 
 struct RenderRequest {
@@ -22,6 +24,8 @@ struct RenderRequest {
     // The geometry and material includes the scene names, which may carry the name of one of
     // POV-Ray's own includes (a model named textures.obj).
     std::vector<std::string> sceneIncludes = {};
+    // The anti-aliasing; the scene holds the rest of the quality it was written with.
+    RenderQuality quality = RenderQuality::Draft;
 };
 
 // POV-Ray's own includes that the scene opens (the scene writer's three and finish.inc, which

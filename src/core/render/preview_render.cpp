@@ -46,10 +46,10 @@ PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::str
     return RenderPreview(povrayExecutable, PreviewRequest(sceneFile, width, height));
 }
 
-PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request,
-                             const StopRequest* stop) {
+PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request, const StopRequest* stop,
+                             const PovrayProcess::ProgressObserver& onProgress) {
     PovrayProcess process;
-    if (process.Start(povrayExecutable, request)) process.Wait(stop);
+    if (process.Start(povrayExecutable, request)) process.Wait(stop, onProgress);
     return PreviewOutcomeOf(process);
 }
 

@@ -42,6 +42,7 @@ PreviewOutcome RenderPreview(const std::string& povrayExecutable, const std::str
                              int width = kPreviewWidth, int height = kPreviewHeight);
 // The same for a request of the caller's; once stop asks, POV-Ray is stopped and the outcome is cancelled.
 PreviewOutcome RenderPreview(const std::string& povrayExecutable, const RenderRequest& request,
-                             const StopRequest* stop = nullptr);
+                             const StopRequest* stop = nullptr,
+                             const PovrayProcess::ProgressObserver& onProgress = PovrayProcess::ProgressObserver());
 
 }  // namespace kestrin
