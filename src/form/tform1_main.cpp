@@ -242,7 +242,7 @@ void TForm1::BitBtn2Click() {
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     // The quality the plan was made with: the choice may change while the export lets the window breathe.
-    const RenderQuality quality = planned->Quality;
+    const RenderQuality quality = planned->plan.Quality;
     try {
         exportedImageFolders_ =
             WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options).imageFolders;

@@ -24,7 +24,7 @@ std::string OptionsText(RenderQuality quality) {
     return text;
 }
 
-void WriteQualityComment(OutputFile& out) {
+void WriteQualityComment(TextOutput& out) {
     out.Line("//Picture quality: 0 draft, 1 good (soft shadows), 2 final (soft shadows and radiosity).");
     out.Line("//Change the number below and render again; anti-aliasing is given to POV-Ray on its");
     out.Line("//command line: " + OptionsText(RenderQuality::Draft) + " for draft, " +
@@ -34,7 +34,7 @@ void WriteQualityComment(OutputFile& out) {
 // Light bounced once more than the lights give, from the backdrop onto the model and between its
 // parts: a figure's shadow side and the inside of its arms stop being flat. The counts are those of
 // a still picture of one object (fewer would blotch its skin); normal on lets bump maps shade it.
-void WriteRadiosity(OutputFile& out) {
+void WriteRadiosity(TextOutput& out) {
     out.Line(SwitchAtLeast(RenderQuality::Final));
     out.Line("global_settings { radiosity {");
     out.Line("        pretrace_start 0.08 pretrace_end 0.01");
@@ -54,7 +54,7 @@ double Distance(const LightRecord& light) {
 
 }  // namespace
 
-void WriteQualitySwitch(OutputFile& out, RenderQuality quality) {
+void WriteQualitySwitch(TextOutput& out, RenderQuality quality) {
     if (quality == RenderQuality::Draft) return;
     out.Line(kBlankLine);
     WriteQualityComment(out);
@@ -69,7 +69,7 @@ void WriteQualitySwitch(OutputFile& out, RenderQuality quality) {
 // A disc facing what it lights, a twelfth of the way to its aim across: the soft edge of a studio
 // light's shadow. Only for spot lights: POV-Ray 3.7 draws a parallel light's shadow as sharp with an
 // area light as without (tried up to an area larger than the model).
-void WriteSoftShadow(OutputFile& out, const LightRecord& light, RenderQuality quality) {
+void WriteSoftShadow(TextOutput& out, const LightRecord& light, RenderQuality quality) {
     if (quality == RenderQuality::Draft || light.CastsShadow == 0) return;
     double size = Distance(light) / 12.0;
     if (!std::isfinite(size) || size <= 0) return;
