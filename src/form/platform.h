@@ -15,8 +15,10 @@ struct FileDialogRequest {
 };
 
 enum class MessageKind { Error, Confirmation, Information, Plain };
-enum class MessageButtons { Ok, YesNo, YesNoAll };
-enum class MessageResult { Ok, Yes, No, All };
+// StudioLightsYesNo: the question before a scene without lights, whose first answer is "Add studio
+// lights" (MessageResult::StudioLights), then Yes (go on without) and No.
+enum class MessageButtons { Ok, YesNo, YesNoAll, StudioLightsYesNo };
+enum class MessageResult { Ok, Yes, No, All, StudioLights };
 
 // Everything the window needs from outside itself: dialogs, boxes, the cursor and the desktop.
 // The Qt view implements it with real widgets; tests script it.

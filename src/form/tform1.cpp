@@ -30,6 +30,7 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     WireHandlers();
     FormCreate();
     UpdatePreviewButton();
+    startCamera_ = CurrentExportSettings().Camera;
 }
 
 TForm1::~TForm1() {

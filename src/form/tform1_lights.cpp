@@ -141,13 +141,7 @@ void TForm1::BitBtn7Click() {
             // A file without lights is no reason to lose the lights the user has.
             if (found) {
                 RememberImportedScene(*chosen);
-                ComboBox2.ClearItems();
-                for (const LightRecord& light : lightsOn) ComboBox2.AddItem(light.Name);
-                Lights.ReplaceAll(lightsOn);
-                // The page still holds the old light: it must not be stored into the new table.
-                CurrentLight = 1;
-                ComboBox2.SetItemIndex(0);
-                ComboBox2Change();
+                ReplaceLights(lightsOn);
             }
         } catch (const std::exception& error) {
             failure = error.what();
@@ -158,6 +152,16 @@ void TForm1::BitBtn7Click() {
     } else if (!found) {
         platform_.MessageBox(MessageKind::Information, kNoLightsMessage, MessageButtons::Ok);
     }
+}
+
+void TForm1::ReplaceLights(const std::vector<LightRecord>& lights) {
+    ComboBox2.ClearItems();
+    for (const LightRecord& light : lights) ComboBox2.AddItem(light.Name);
+    Lights.ReplaceAll(lights);
+    // The page still holds the old light: it must not be stored into the new table.
+    CurrentLight = 1;
+    ComboBox2.SetItemIndex(0);
+    ComboBox2Change();
 }
 
 void TForm1::DeleteLightButtonClick() {

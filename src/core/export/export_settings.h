@@ -37,6 +37,10 @@ struct ExportFlags {
     // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
     // colour with a #warning of its own instead of stopping the render.
     bool GuardedImageMaps = false;
+    // The surroundings of the default output: a grey backdrop (unless the sky is asked for) and the
+    // ground at the model's lowest point. The older output has a black background and the ground at
+    // y = 0.
+    bool FittedSurroundings = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

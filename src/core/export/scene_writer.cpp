@@ -1,11 +1,13 @@
 #include "core/export/scene_writer.h"
 
 #include <string>
+#include <utility>
 
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
 #include "core/export/plan_boxes.h"
 #include "core/povray/povray_text.h"
+#include "core/scene/surroundings.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
@@ -40,6 +42,20 @@ void WriteAxisIcon(OutputFile& out) {
     out.Line("}");
 }
 
+// The camera's three rotate lines, its angle boxes as typed.
+void WriteCameraTurns(OutputFile& out, const CameraPlan& camera) {
+    const auto asTyped = [](OutputFile& file, std::string_view text) { file.Text(text); };
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, "0", "0", camera.Rotation);
+    out.EndLine();
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, "0", camera.Elevation, "0");
+    out.EndLine();
+    out.Text("        rotate ");
+    WriteVector(out, asTyped, camera.Roll, "0", "0");
+    out.EndLine();
+}
+
 void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale) {
     out.Line(kBlankLine);
     out.Line("camera {");
@@ -56,15 +72,7 @@ void WriteCamera(OutputFile& out, const CameraPlan& camera, bool twoDecimalScale
     out.Text("        translate ");
     WriteVector(out, asTyped, camera.PositionX, camera.PositionY, camera.PositionZ);
     out.EndLine();
-    out.Text("        rotate ");
-    WriteVector(out, asTyped, "0", "0", camera.Rotation);
-    out.EndLine();
-    out.Text("        rotate ");
-    WriteVector(out, asTyped, "0", camera.Elevation, "0");
-    out.EndLine();
-    out.Text("        rotate ");
-    WriteVector(out, asTyped, camera.Roll, "0", "0");
-    out.EndLine();
+    WriteCameraTurns(out, camera);
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
     out.Number(camera.Scale, twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
@@ -137,12 +145,48 @@ void WriteLight(OutputFile& out, const LightRecord& light, bool srgb) {
     out.Line("        }");
 }
 
-void WriteGround(OutputFile& out) {
+// The default output's plane lies at the model's lowest point, written as the geometry include
+// writes that vertex, so the model stands on it.
+void WriteGround(OutputFile& out, const ExportPlan& plan) {
     out.Line(kBlankLine);
     out.Line("//Floor");
     out.Line("plane{");
-    out.Line("      <0,1,0>,0");
+    out.Text("      <0,1,0>,");
+    out.Number(plan.FittedSurroundings ? plan.GroundHeight : 0.0, NumberPattern::kSixDecimals);
+    out.EndLine();
     out.Line("      texture{ pigment{color rgb <1,1,1> }} ");
+    out.Line("     }");
+}
+
+// A sky_sphere, so it lies behind a model of any size. Its gradient is turned as the camera is, so
+// it runs from the bottom of the picture to its top, and held at its ends beyond them (reflections).
+void WriteBackdrop(OutputFile& out, const ExportPlan& plan) {
+    const char* colour = plan.Pov37Header ? " color srgb " : " color rgb ";
+    const double span = BackdropSpan(plan.Camera);
+    out.Line(kBlankLine);
+    out.Line("//A neutral backdrop, lighter towards the top of the picture");
+    out.Line("sky_sphere {");
+    out.Line("      pigment {");
+    out.Line("            function { min(1, max(0, y)) }");
+    out.Line("            color_map {");
+    for (const auto& [at, grey] : {std::pair{0, kBackdropBottom}, std::pair{1, kBackdropTop}}) {
+        out.Text("                  [");
+        out.Number(at, NumberPattern::kTwoDecimals);
+        out.Text(colour);
+        WriteVector(
+            out, [](OutputFile& file, double value) { file.Number(value, NumberPattern::kThreeDecimals); }, grey, grey,
+            grey);
+        out.Line("]");
+    }
+    out.Line("            }");
+    out.Text("            scale ");
+    out.Number(span, NumberPattern::kSevenDecimals);
+    out.EndLine();
+    out.Text("            translate ");
+    WriteSevenDecimalVector(out, 0, -span / 2, 0);
+    out.EndLine();
+    WriteCameraTurns(out, plan.Camera);
+    out.Line("      }");
     out.Line("     }");
 }
 
@@ -195,7 +239,8 @@ void WriteSceneHead(OutputFile& out, const ExportPlan& plan, const LightTable& l
     if (plan.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, plan.Camera, plan.TwoDecimalCameraScale);
     for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), plan.Pov37Header);
-    if (plan.Ground) WriteGround(out);
+    if (plan.FittedSurroundings && !plan.Sky) WriteBackdrop(out, plan);
+    if (plan.Ground) WriteGround(out, plan);
     if (plan.Sky) WriteSky(out);
 }
 
