@@ -12,6 +12,7 @@
 #include "core/export/export_plan.h"
 #include "core/export/mesh2_render_support.h"
 #include "core/import/obj_reader.h"
+#include "core/scene/pixel_box.h"
 #include "core/scene/scene_setup.h"
 #include "core/text/numbers.h"
 #include "support/povray_test_support.h"
@@ -118,25 +119,10 @@ Pixel At(const test::Image& image, int x, int y) {
 // The pixels of the glowing red model.
 bool Glows(const Pixel& p) { return p.r > 200 && p.g < 80 && p.b < 80; }
 
-struct Silhouette {
-    int left = kWidth, top = kHeight, right = -1, bottom = -1, pixels = 0;
-    std::vector<bool> inside = std::vector<bool>(kWidth * kHeight);
-};
+using Silhouette = test::PixelBox;
 
 Silhouette SilhouetteOf(const test::Image& image) {
-    Silhouette s;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (!Glows(At(image, x, y))) continue;
-            s.inside[static_cast<std::size_t>(y * kWidth + x)] = true;
-            ++s.pixels;
-            s.left = std::min(s.left, x);
-            s.right = std::max(s.right, x);
-            s.top = std::min(s.top, y);
-            s.bottom = std::max(s.bottom, y);
-        }
-    }
-    return s;
+    return test::PickPixels(image, [](int r, int g, int b) { return Glows({r, g, b}); });
 }
 
 TEST(SceneSetUpRender, TheAutomaticViewShowsEveryModelWholeAndLarge) {
@@ -161,7 +147,7 @@ TEST(SceneSetUpRender, TheAutomaticViewShowsEveryModelWholeAndLarge) {
         const test::Render render = RenderSetUp(BoxObj(c.low, c.high, false), kGlowing);
         ASSERT_TRUE(render.Parsed()) << render.output;
         const Silhouette s = SilhouetteOf(render.image);
-        ASSERT_GT(s.pixels, 0);
+        ASSERT_GT(s.lit, 0);
         // Inside the picture, with a margin on every side.
         EXPECT_GT(s.left, 0);
         EXPECT_GT(s.top, 0);
@@ -169,7 +155,7 @@ TEST(SceneSetUpRender, TheAutomaticViewShowsEveryModelWholeAndLarge) {
         EXPECT_LT(s.bottom, kHeight - 1);
         // Spanning at least half the width or the height, and covering a fair share.
         EXPECT_TRUE(s.right - s.left + 1 >= kWidth / 2 || s.bottom - s.top + 1 >= kHeight / 2);
-        EXPECT_GE(s.pixels, c.leastShare * kWidth * kHeight);
+        EXPECT_GE(s.lit, c.leastShare * kWidth * kHeight);
     }
 }
 
