@@ -391,6 +391,9 @@ private slots:
             {MessageButtons::YesNoAll, QString(), MessageResult::No},
             {MessageButtons::YesNo, QStringLiteral("&No"), MessageResult::No},
             {MessageButtons::Ok, QString(), MessageResult::Ok},
+            {MessageButtons::StudioLightsYesNo, QStringLiteral("Add studio lights"), MessageResult::StudioLights},
+            {MessageButtons::StudioLightsYesNo, QStringLiteral("Continue without"), MessageResult::Yes},
+            {MessageButtons::StudioLightsYesNo, QString(), MessageResult::No},
         };
         // clang-format on
         for (const auto& row : rows) {
