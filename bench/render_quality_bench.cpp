@@ -16,8 +16,8 @@
 #include "core/import/poser_light_reader.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
-#include "core/scene/framing.h"
-#include "core/scene/studio_lights.h"
+#include "core/export/export_plan.h"
+#include "core/scene/scene_setup.h"
 #include "figure_generator.h"
 
 namespace kestrin {
@@ -50,11 +50,11 @@ void WriteFigureScene(const BenchFolder& folder, ExportSettings& settings) {
     SceneModel model;
     MemoryLog log;
     LoadObjFile(obj, model, log);
-    if (const std::optional<CameraSettings> framed = FrameModel(model, settings, obj)) settings.Camera = *framed;
+    const ExportPlan plan = ReadExportPlan(settings, obj);
+    const SceneSetUp setUp = SetUpScene(model, plan.Transform, plan.Camera, SceneGiven{}, obj);
+    if (setUp.camera) setUp.camera->ApplyTo(settings.Camera);
     LightTable lights;
-    if (const std::optional<ModelBounds> bounds = TransformedBounds(model, settings, obj)) {
-        lights.ReplaceAll(StudioLights(*bounds, ViewOfCamera(settings.Camera)));
-    }
+    lights.ReplaceAll(setUp.lights);
     WriteOutputFiles(NamesFor(obj, folder), model, settings, lights, log);
 }
 

@@ -379,7 +379,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         // Framed and lit from this model: each model of the run gets its own copy.
         CameraSettings camera = settings.Camera;
         LightTable modelLights = lights;
-        fitted = FitScene(SceneFitFor(options, lights), model, names, planned.plan, camera, modelLights);
+        fitted = FitScene(SceneGivenBy(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         render.libraryPaths =

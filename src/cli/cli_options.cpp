@@ -127,7 +127,7 @@ std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices)
     const bool older = options.classic || options.settings.MegaPovHeader;
     options.settings.Mesh2 = choices.mesh2 || (!choices.noMesh2 && !older);
     options.settings.Pov37Header = choices.pov37 || (!choices.noPov37 && !older);
-    DeriveOutputSwitches(options.settings);
+    DeriveOutputSwitches(options.settings, options.classic);
     options.models = DistinctModels(options.models);
     if (options.models.empty()) return "no model given";
     const bool namesGiven =

@@ -27,14 +27,16 @@ Geometry
   --mesh2                  one mesh2{} per run (much faster for POV-Ray to read; the default)
   --no-mesh2               a mesh of triangle{}s per run, as before mesh2 was the default
   --compute-normals        smooth normals for faces the model gives none
-  --axis, --ground, --sky  add an axis icon, a flat ground, a clouded sky
+  --axis, --ground, --sky  add an axis icon, a flat ground under the model, a clouded sky (in place
+                           of the grey backdrop)
   --megapov                add the MegaPOV 0.7 header (then no mesh2 and no 3.7 header, which
                            MegaPOV cannot read, unless asked for)
   --pov37                  write a POV-Ray 3.7 header (#version 3.7, assumed_gamma 1.0, sRGB
                            colours); the default; not with --megapov
   --no-pov37               no 3.7 header
-  --classic                the older default output: no automatic framing or studio lights, no
-                           3.7 header, no mesh2, the camera scale with two decimals
+  --classic                the older default output: no automatic view, framing or studio lights,
+                           a black background and the ground at 0, no 3.7 header, no mesh2, the
+                           camera scale with two decimals
   --bbox                   the UDO file holds only the bounding box
   --no-udo                 write no Moray UDO file (the other three files only)
 Camera
@@ -45,7 +47,8 @@ Camera
   --orthographic           orthographic camera
   --frame                  set the camera's position (and an orthographic camera's scale) so the
                            model fills the picture, keeping its angles and aperture; done anyway
-                           when no camera is given (no --camera-from, no camera text)
+                           when no camera is given (no --camera-from, no camera text), from a
+                           view raised 20 degrees (55 for a flat model) and turned 45
 Lights
   --lights-from SCENE.pz3  take the lights that are on from a Poser scene (.pz3 or .pzz)
   --light spot|parallel[,key=value...]

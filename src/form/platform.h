@@ -16,8 +16,10 @@ struct FileDialogRequest {
 
 enum class MessageKind { Error, Confirmation, Information, Plain };
 // SaveDiscardCancel: the question before unwritten work would go; Save writes it first.
-enum class MessageButtons { Ok, YesNo, YesNoAll, SaveDiscardCancel };
-enum class MessageResult { Ok, Yes, No, All, Save, Discard, Cancel };
+// StudioLightsYesNo: the question before a scene without lights, whose first answer is "Add studio
+// lights" (MessageResult::StudioLights), then Yes (go on without) and No.
+enum class MessageButtons { Ok, YesNo, YesNoAll, SaveDiscardCancel, StudioLightsYesNo };
+enum class MessageResult { Ok, Yes, No, All, Save, Discard, Cancel, StudioLights };
 
 // Everything the window needs from outside itself: dialogs, boxes, the cursor and the desktop.
 // The Qt view implements it with real widgets; tests script it.

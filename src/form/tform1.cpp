@@ -36,6 +36,7 @@ TForm1::TForm1(Platform& platform) : platform_(platform) {
     FormCreate();
     UpdatePreviewButton();
     shown_ = CapturePages();
+    startCamera_ = CurrentExportSettings().Camera;
 }
 
 TForm1::~TForm1() {

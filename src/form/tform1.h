@@ -18,6 +18,7 @@
 #include "core/render/povray_process.h"
 #include "core/render/preview_render.h"
 #include "core/text/kestrin_error.h"
+#include "core/scene/scene_setup.h"
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
@@ -480,6 +481,20 @@ private:
     // The whole paths of the maps Browse... chose for the material shown (or it had), as the
     // labels show them; empty for names from the MTL file.
     void ShowTextureFolders(int selected);
+
+    // ---- the scene set-up at "Finish" (tform1_scene.cpp)
+    // Frames the model and adds studio lights where the user set none, into the pages and the plan,
+    // and logs what it did; asks before a scene without lights. False when the user stops there.
+    bool SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan);
+    SceneGiven GivenScene(const ExportSettings& settings) const;
+    // The Lights page's lights replaced, the first shown.
+    void ReplaceLights(const std::vector<LightRecord>& lights);
+    // The Camera boxes as the window starts, and as the set-up last left them: boxes that hold either
+    // were not set by the user, so the next model is framed anew.
+    CameraSettings startCamera_;
+    std::optional<CameraSettings> placedCamera_;
+    // The lights the set-up last added, which the next model's studio lights replace.
+    std::vector<LightRecord> placedLights_;
 
     std::vector<std::string> textureFolders_;
     // The Poser scenes the camera and the lights were imported from, as full paths: Finish

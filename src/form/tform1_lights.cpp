@@ -225,16 +225,20 @@ bool TForm1::ImportLights(const std::string& scene) {
     // A file without lights is no reason to lose the lights the user has.
     if (!found) return false;
     RememberImportedScene(scene);
-    Lights.ReplaceAll(lightsOn);
+    ReplaceLights(lightsOn);
+    return true;
+}
+
+void TForm1::BitBtn7Click() { ImportChosenScene(&TForm1::ImportLights, kNoLightsMessage); }
+
+void TForm1::ReplaceLights(const std::vector<LightRecord>& lights) {
+    Lights.ReplaceAll(lights);
     ListLights();
     // The page still holds the old light: it must not be stored into the new table.
     CurrentLight = 1;
     ComboBox2.SetItemIndex(0);
     ComboBox2Change();
-    return true;
 }
-
-void TForm1::BitBtn7Click() { ImportChosenScene(&TForm1::ImportLights, kNoLightsMessage); }
 
 void TForm1::DeleteLightButtonClick() {
     const int number = ComboBox2.ItemIndex() + 1;

@@ -206,12 +206,7 @@ void TForm1::BitBtn2Click() {
             stop = true;
         }
     }
-    if (Lights.LightCount() == 0 && !stop) {
-        platform_.Beep();
-        const MessageResult answer =
-            platform_.MessageBox(MessageKind::Confirmation, "There are no lights. Continue?", MessageButtons::YesNo);
-        if (answer == MessageResult::No) stop = true;
-    }
+    if (!stop && !SetUpSceneForFinish(names, planned->plan)) stop = true;
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
         if (stop || overwriteAll || WrittenHereUnchanged(edit->Text())) continue;
         const std::string question = ReplaceQuestion(edit->Text());

@@ -123,7 +123,9 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
         case MessageKind::Plain: break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
-    if (buttons == MessageButtons::YesNo) standard = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == MessageButtons::YesNo || buttons == MessageButtons::StudioLightsYesNo) {
+        standard = QMessageBox::Yes | QMessageBox::No;
+    }
     if (buttons == MessageButtons::YesNoAll) standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll;
     if (buttons == MessageButtons::SaveDiscardCancel) {
         standard = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
@@ -131,16 +133,27 @@ MessageResult QtPlatform::MessageBox(MessageKind kind, std::string_view text, Me
     QMessageBox box(icon, title, ToQt(text), standard, owner_);
     if (QAbstractButton* all = box.button(QMessageBox::YesToAll)) all->setText(QObject::tr("All"));
     if (QAbstractButton* save = box.button(QMessageBox::Save)) save->setText(QObject::tr("&Save (Finish)"));
+    QPushButton* studioLights = nullptr;
+    if (buttons == MessageButtons::StudioLightsYesNo) {
+        studioLights = box.addButton(QObject::tr("Add studio lights"), QMessageBox::AcceptRole);
+        box.button(QMessageBox::Yes)->setText(QObject::tr("Continue without"));
+    }
     if (buttons == MessageButtons::SaveDiscardCancel) {
         box.setDefaultButton(QMessageBox::Save);
         // Escape and the close box keep the work: Cancel.
         box.setEscapeButton(QMessageBox::Cancel);
     } else if (buttons != MessageButtons::Ok) {
-        box.setDefaultButton(QMessageBox::Yes);
+        if (studioLights != nullptr) {
+            box.setDefaultButton(studioLights);
+        } else {
+            box.setDefaultButton(QMessageBox::Yes);
+        }
         // Escape and the close box answer No, which stops whatever asked.
         box.setEscapeButton(QMessageBox::No);
     }
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (studioLights != nullptr && box.clickedButton() == studioLights) return MessageResult::StudioLights;
+    switch (pressed) {
         case QMessageBox::Ok: return MessageResult::Ok;
         case QMessageBox::Yes: return MessageResult::Yes;
         case QMessageBox::YesToAll: return MessageResult::All;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
@@ -124,6 +126,53 @@ void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
         }
     }
     // clang-format on
+}
+
+// Nothing set: "Finish", with "Add studio lights" as the answer to the no-lights question, writes
+// what the command line writes given no option, the Camera page shows the automatic view and the log
+// says what was placed. Another model loaded next is placed anew.
+TEST(CliFormParityTest, WithNothingSetTheWindowPlacesTheSceneAsTheCommandLine) {
+    test::TempDir dir;
+    ScriptedPlatform platform;
+    TForm1 form(platform);
+    const std::vector<std::string> models{std::string(KESTRIN_SAMPLES) + "/figure.obj",
+                                          test::CorpusPath("negative/negative.obj")};
+    const std::vector<std::vector<std::string>> companions{{"figure.mtl"}, {}};
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        SCOPED_TRACE(models[i]);
+        const std::string forWindow = CopyModel(dir, "window" + std::to_string(i), models[i], companions[i]);
+        const std::string forCli = CopyModel(dir, "cli" + std::to_string(i), models[i], companions[i]);
+        platform.openAnswers.push_back(forWindow);
+        form.BitBtn3.Click();
+        ASSERT_EQ(form.State(), WorkflowState::Ready);
+        // Only the first model has no light yet; the second gets its own studio lights unasked.
+        if (i == 0) platform.messageAnswers.push_back(MessageResult::StudioLights);
+        form.BitBtn2.Click();
+        ASSERT_EQ(form.State(), WorkflowState::Ready) << form.RichEdit1.Lines().back().text;
+        int questions = 0;
+        for (const std::string& text : platform.MessageTexts()) questions += text == "There are no lights. Continue?";
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(form.Lights.LightCount(), 2);
+        EXPECT_EQ(form.Edit18.Text(), "20");
+        EXPECT_EQ(form.Edit19.Text(), "45");
+        bool toldFraming = false;
+        for (const auto& line : form.RichEdit1.Lines()) {
+            toldFraming = toldFraming || line.text.starts_with("camera framed on the model, at <" + form.Edit15.Text());
+        }
+        EXPECT_TRUE(toldFraming);
+
+        const cli::ParseResult parsed = cli::ParseCommandLine({forCli});
+        ASSERT_EQ(parsed.error, "");
+        cli::ModelJob job;
+        job.names = cli::OutputNamesFor(forCli, parsed.options);
+        const cli::JobOutcome outcome = cli::ConvertModel(job, parsed.options, parsed.options.settings, LightTable{});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
+        const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
+        const std::string cliStem = forCli.substr(0, forCli.size() - 4);
+        for (const char* suffix : kSuffixes) {
+            EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << suffix;
+        }
+    }
 }
 
 TEST(CliFormParityTest, SameFilesAsTheWindow) {

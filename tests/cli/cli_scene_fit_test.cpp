@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -82,18 +83,38 @@ TEST(CliSceneFit, WhatIsGivenDecidesWhatIsPlaced) {
     }
 }
 
-// The model's pixels on POV-Ray's picture: inside the edges, at least half the width or the
-// height, about centred, not the whole picture; and lit.
-void ExpectFramedAndLit(const test::Render& render, const std::string& what) {
+// The scene of folder without its model: the backdrop the model stands out from.
+test::Render RenderBackdrop(const fs::path& folder, const std::string& sceneName, int width, int height) {
+    const std::string scene = test::ReadFile((folder / sceneName).string());
+    std::string backdrop;
+    for (std::size_t at = 0; at < scene.size();) {
+        std::size_t end = scene.find('\n', at);
+        end = end == std::string::npos ? scene.size() : end + 1;
+        if (scene.compare(at, 7, "object{") != 0) backdrop.append(scene, at, end - at);
+        at = end;
+    }
+    test::WriteFile((folder / "backdrop.pov").string(), backdrop);
+    return test::RenderScene(folder.string(), "backdrop.pov", width, height);
+}
+
+// The model's pixels on POV-Ray's picture, those that differ from the backdrop alone: inside the
+// edges, at least half the width or the height, about centred, not the whole picture; and lit.
+void ExpectFramedAndLit(const test::Render& render, const test::Render& backdrop, const std::string& what) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(render.Parsed()) << render.output;
+    ASSERT_TRUE(backdrop.Parsed()) << backdrop.output;
     const test::Image& image = render.image;
+    ASSERT_EQ(backdrop.image.rgb.size(), image.rgb.size());
     int left = image.width, right = -1, top = image.height, bottom = -1, lit = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const std::size_t at =
                 (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-            if (std::max({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]}) <= 12) continue;
+            int difference = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                difference = std::max(difference, std::abs(image.rgb[at + k] - backdrop.image.rgb[at + k]));
+            }
+            if (difference <= 12 || std::max({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]}) <= 12) continue;
             ++lit;
             left = std::min(left, x);
             right = std::max(right, x);
@@ -111,16 +132,21 @@ void ExpectFramedAndLit(const test::Render& render, const std::string& what) {
     EXPECT_NEAR((top + bottom) / 2.0, image.height / 2.0, image.height * 0.1);
 }
 
+void ExpectFramedAndLit(const fs::path& folder, const std::string& sceneName, const std::string& what) {
+    ExpectFramedAndLit(test::RenderScene(folder.string(), sceneName, 160, 120),
+                       RenderBackdrop(folder, sceneName, 160, 120), what);
+}
+
 TEST(CliSceneFit, NoOptionsGiveALitFramedPicture) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
     WriteBox(dir);
     const CliRun box = RunCli({"-o", dir.File("box"), dir.File("box.obj")});
     ASSERT_EQ(box.exitCode, 0) << box.output;
-    ExpectFramedAndLit(test::RenderScene(dir.File("box"), "box.pov", 160, 120), "box");
+    ExpectFramedAndLit(dir.File("box"), "box.pov", "box");
     const CliRun sample = RunCli({"-o", dir.File("sample"), "--copy-textures", Sample("figure.obj")});
     ASSERT_EQ(sample.exitCode, 0) << sample.output;
-    ExpectFramedAndLit(test::RenderScene(dir.File("sample"), "figure.pov", 160, 120), "sample");
+    ExpectFramedAndLit(dir.File("sample"), "figure.pov", "sample");
 }
 
 // The judge reads --render's PNG: it must give the pixels POV-Ray's own PPM of the render gives.
@@ -216,7 +242,7 @@ void ExpectCorpusLitAndFramed(const std::vector<fs::path>& corpora, int& judged)
             test::Render render;
             render.exitCode = 0;
             render.image = {png->width, png->height, png->rgb};
-            ExpectFramedAndLit(render, model.string());
+            ExpectFramedAndLit(render, RenderBackdrop(folder, stem + ".pov", png->width, png->height), model.string());
             ++judged;
             // Each image POV-Ray will not find is named.
             for (const std::string& name : GuardedImageNames(test::ReadFile((folder / (stem + "_mat.inc")).string()))) {

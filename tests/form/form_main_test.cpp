@@ -211,7 +211,7 @@ TEST_F(MainPageTest, NoAnswerToTheNoLightsPromptStopsBeforeAnyOverwriteQuestion)
     Form().BitBtn2.Click();
     ASSERT_EQ(platform_.MessageTexts(), std::vector<std::string>{"There are no lights. Continue?"});
     EXPECT_EQ(platform_.messages[0].kind, MessageKind::Confirmation);
-    EXPECT_EQ(platform_.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(platform_.messages[0].buttons, MessageButtons::StudioLightsYesNo);
     EXPECT_EQ(ReadFile(Form().Edit2.Text()), "old scene");
     ExpectReady(Form());
 

@@ -421,6 +421,9 @@ private slots:
             {MessageButtons::Ok, QString(), MessageResult::Ok},
             {MessageButtons::SaveDiscardCancel, QStringLiteral("&Save (Finish)"), MessageResult::Save},
             {MessageButtons::SaveDiscardCancel, QString(), MessageResult::Cancel},
+            {MessageButtons::StudioLightsYesNo, QStringLiteral("Add studio lights"), MessageResult::StudioLights},
+            {MessageButtons::StudioLightsYesNo, QStringLiteral("Continue without"), MessageResult::Yes},
+            {MessageButtons::StudioLightsYesNo, QString(), MessageResult::No},
         };
         // clang-format on
         for (const auto& row : rows) {

@@ -2,9 +2,10 @@
 
 namespace kestrin {
 
-void DeriveOutputSwitches(ExportSettings& settings) {
+void DeriveOutputSwitches(ExportSettings& settings, bool classic) {
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
+    settings.FittedSurroundings = !settings.TwoDecimalCameraScale && !classic;
 }
 
 }  // namespace kestrin

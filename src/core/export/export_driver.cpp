@@ -25,6 +25,7 @@
 #include "core/export/udo_writer.h"
 #include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_text.h"
+#include "core/scene/surroundings.h"
 #include "core/scene/geometry_transform.h"
 #include "core/text/ascii.h"
 #include "core/text/fields.h"
@@ -340,6 +341,7 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     log.AppendLine("Scaling and translating...");
     const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj),
                           std::move(normals), plan.SmoothTriangles);
+    planned.plan.GroundHeight = GroundHeight(model, view.Bounds());
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;

@@ -18,6 +18,8 @@ namespace kestrin {
 struct ExportPlan : ExportFlags {
     GeometryTransform Transform;
     CameraPlan Camera;
+    // The ground plane's height (GroundHeight), set by the export once the model is transformed.
+    double GroundHeight = 0;
 };
 
 // The switches, the Geometry boxes (ReadGeometryTransform) and the camera (ReadCameraPlan).

@@ -41,6 +41,10 @@ struct ExportFlags {
     // The choice beside "Preview" (--quality): above draft the scene declares its switch with the
     // soft shadows and radiosity it turns on, and the render takes finer anti-aliasing.
     RenderQuality Quality = RenderQuality::Draft;
+    // The surroundings of the default output: a grey backdrop (unless the sky is asked for) and the
+    // ground at the model's lowest point. The older output has a black background and the ground at
+    // y = 0.
+    bool FittedSurroundings = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

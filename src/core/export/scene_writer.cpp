@@ -1,12 +1,14 @@
 #include "core/export/scene_writer.h"
 
 #include <string>
+#include <utility>
 
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
 #include "core/export/plan_boxes.h"
 #include "core/export/scene_quality.h"
 #include "core/povray/povray_text.h"
+#include "core/scene/surroundings.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/progress_sink.h"
@@ -41,6 +43,19 @@ void WriteAxisIcon(TextOutput& out) {
     out.Line("}");
 }
 
+// The camera's three rotate lines, its angle boxes as typed.
+void WriteCameraTurns(TextOutput& out, const CameraPlan& camera) {
+    out.Text("        rotate ");
+    out.TextVector("0", "0", camera.Rotation);
+    out.EndLine();
+    out.Text("        rotate ");
+    out.TextVector("0", camera.Elevation, "0");
+    out.EndLine();
+    out.Text("        rotate ");
+    out.TextVector(camera.Roll, "0", "0");
+    out.EndLine();
+}
+
 void WriteCamera(TextOutput& out, const CameraPlan& camera, bool twoDecimalScale) {
     out.Line(kBlankLine);
     out.Line("camera {");
@@ -56,15 +71,7 @@ void WriteCamera(TextOutput& out, const CameraPlan& camera, bool twoDecimalScale
     out.Text("        translate ");
     out.TextVector(camera.PositionX, camera.PositionY, camera.PositionZ);
     out.EndLine();
-    out.Text("        rotate ");
-    out.TextVector("0", "0", camera.Rotation);
-    out.EndLine();
-    out.Text("        rotate ");
-    out.TextVector("0", camera.Elevation, "0");
-    out.EndLine();
-    out.Text("        rotate ");
-    out.TextVector(camera.Roll, "0", "0");
-    out.EndLine();
+    WriteCameraTurns(out, camera);
     out.Text("        scale ");
     // Seven decimals: a framed orthographic view of a small model is a small scale.
     out.Number(camera.Scale, twoDecimalScale ? NumberPattern::kTwoDecimals : NumberPattern::kSevenDecimals);
@@ -131,12 +138,46 @@ void WriteLight(TextOutput& out, const LightRecord& light, bool srgb, RenderQual
     out.Line("        }");
 }
 
-void WriteGround(TextOutput& out) {
+// The default output's plane lies at the model's lowest point, written as the geometry include
+// writes that vertex, so the model stands on it.
+void WriteGround(TextOutput& out, const ExportPlan& plan) {
     out.Line(kBlankLine);
     out.Line("//Floor");
     out.Line("plane{");
-    out.Line("      <0,1,0>,0");
+    out.Text("      <0,1,0>,");
+    out.Number(plan.FittedSurroundings ? plan.GroundHeight : 0.0, kRealPattern);
+    out.EndLine();
     out.Line("      texture{ pigment{color rgb <1,1,1> }} ");
+    out.Line("     }");
+}
+
+// A sky_sphere, so it lies behind a model of any size. Its gradient is turned as the camera is, so
+// it runs from the bottom of the picture to its top, and held at its ends beyond them (reflections).
+void WriteBackdrop(TextOutput& out, const ExportPlan& plan) {
+    const char* colour = plan.Pov37Header ? " color srgb " : " color rgb ";
+    const double span = BackdropSpan(plan.Camera);
+    out.Line(kBlankLine);
+    out.Line("//A neutral backdrop, lighter towards the top of the picture");
+    out.Line("sky_sphere {");
+    out.Line("      pigment {");
+    out.Line("            function { min(1, max(0, y)) }");
+    out.Line("            color_map {");
+    for (const auto& [at, grey] : {std::pair{0, kBackdropBottom}, std::pair{1, kBackdropTop}}) {
+        out.Text("                  [");
+        out.Number(at, NumberPattern::kTwoDecimals);
+        out.Text(colour);
+        out.NumberVector(NumberPattern::kThreeDecimals, grey, grey, grey);
+        out.Line("]");
+    }
+    out.Line("            }");
+    out.Text("            scale ");
+    out.Number(span, NumberPattern::kSevenDecimals);
+    out.EndLine();
+    out.Text("            translate ");
+    out.NumberVector(NumberPattern::kSevenDecimals, 0, -span / 2, 0);
+    out.EndLine();
+    WriteCameraTurns(out, plan.Camera);
+    out.Line("      }");
     out.Line("     }");
 }
 
@@ -190,7 +231,8 @@ void WriteSceneHead(TextOutput& out, const ExportPlan& plan, const LightTable& l
     if (plan.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, plan.Camera, plan.TwoDecimalCameraScale);
     for (int i = 1; i <= lights.LightCount(); ++i) WriteLight(out, lights.Light(i), plan.Pov37Header, plan.Quality);
-    if (plan.Ground) WriteGround(out);
+    if (plan.FittedSurroundings && !plan.Sky) WriteBackdrop(out, plan);
+    if (plan.Ground) WriteGround(out, plan);
     if (plan.Sky) WriteSky(out);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "core/text/numbers.h"
 
@@ -96,7 +97,10 @@ void FramedCamera::ApplyTo(CameraSettings& camera) const {
     camera.PositionX = PositionX;
     camera.PositionY = PositionY;
     camera.PositionZ = PositionZ;
-    if (!Scale.empty()) camera.Scale = Scale;
+    for (const auto& [box, text] : {std::pair{&camera.Scale, &Scale}, std::pair{&camera.Rotation, &Rotation},
+                                    std::pair{&camera.Elevation, &Elevation}, std::pair{&camera.Roll, &Roll}}) {
+        if (!text->empty()) *box = *text;
+    }
 }
 
 std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const GeometryTransform& transform,

@@ -38,12 +38,16 @@ CameraView ViewOfCamera(const CameraPlan& camera);
 std::optional<ModelBounds> TransformedBounds(const SceneModel& model, const GeometryTransform& transform,
                                              std::string_view sourceName);
 
-// The Camera boxes framing sets, written as the Camera page shows numbers.
+// The Camera boxes framing sets, written as the Camera page shows numbers; an empty text leaves its
+// box as it is.
 struct FramedCamera {
     std::string PositionX;
     std::string PositionY;
     std::string PositionZ;
-    std::string Scale;  // empty: the Scale box stays as it is
+    std::string Scale;
+    std::string Rotation{};  // the angles, set by the automatic view only
+    std::string Elevation{};
+    std::string Roll{};
 
     void ApplyTo(CameraSettings& camera) const;
 };

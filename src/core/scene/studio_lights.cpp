@@ -70,7 +70,7 @@ std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraV
     const double distance = std::max(cameraDistance, 3 * radius);
     const double cover = Degrees(std::asin(std::min(1.0, radius / distance))) + 5;
 
-    LightRecord key = SpotAt(middle, Turned(towardsCamera, 40, 35), distance, cover);
+    LightRecord key = SpotAt(middle, Turned(towardsCamera, 40, 15), distance, cover);
     key.Name = kKeyLightName;
     key.Color = Byte255({255, 247, 235});
     key.Intensity = 1;
@@ -78,8 +78,11 @@ std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraV
 
     LightRecord fill = SpotAt(middle, Turned(towardsCamera, -50, 10), distance, cover + 10);
     fill.Name = kFillLightName;
-    fill.Color = Byte255({217, 230, 255});
-    fill.Intensity = 0.45;
+    // The 3.7 header reads a light's colour times its intensity as sRGB: 0.75 gives the fill about
+    // half the key's light, which keeps the shadow side of a grey model above the backdrop's dark
+    // end without the lit side running to white.
+    fill.Color = Byte255({235, 240, 255});
+    fill.Intensity = 0.75;
     fill.CastsShadow = 0;
     return {key, fill};
 }

@@ -13,6 +13,7 @@
 #include "core/export/mesh2_render_support.h"
 #include "core/import/obj_reader.h"
 #include "core/scene/framing.h"
+#include "core/scene/pixel_box.h"
 #include "core/scene/studio_lights.h"
 #include "core/text/numbers.h"
 #include "support/test_support.h"
@@ -104,28 +105,11 @@ ExportSettings SettingsFor(const Model& model, const View& view) {
 
 OutputFileNames NamesIn(const test::TempDir& dir) { return test::OutputNamesIn(dir.Path(), "model"); }
 
-// The box of the pixels brighter than the black background.
-struct PixelBox {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    int lit = 0;
-};
+using test::PixelBox;
 
+// The pixels brighter than the black background.
 PixelBox ModelPixels(const test::Image& image, int threshold) {
-    PixelBox box;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::size_t at =
-                (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-            const int brightest = std::max({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]});
-            if (brightest <= threshold) continue;
-            ++box.lit;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y);
-        }
-    }
-    return box;
+    return test::PickPixels(image, [threshold](int r, int g, int b) { return std::max({r, g, b}) > threshold; });
 }
 
 SceneModel Load(const test::TempDir& dir, const Model& model, const char* mtl) {

@@ -10,11 +10,11 @@ camera {
         orthographic
         location <1,0,0>
         look_at <-1,0,0>
-        translate <5.2244,0.6771255,3.1122>
-        rotate <0,0,0>
+        translate <4.831421,-0.2275511,2.6786004>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
-        scale 0.74
+        scale 0.86
         }
 //NewLIGHT1
 light_source {

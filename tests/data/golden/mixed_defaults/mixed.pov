@@ -12,8 +12,8 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <7.6977271,0.7182215,0.7071068>
-        rotate <0,0,0>
+        translate <8.7750348,0.5770415,0.7071068>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
         scale 1
@@ -23,22 +23,38 @@ light_source {
               <0,0,0>
               color srgb <1,0.969,0.922>*1
               spotlight
-              translate <1.1225525,5.7127799,-6.6158071>
-              radius 11.81
-              falloff 26.81
+              translate <1.1859485,6.10497,-7.3404275>
+              radius 11.22
+              falloff 26.22
               point_at <0.5,0.75,0.5>
         }
 //Fill light
 light_source {
               <0,0,0>
-              color srgb <0.851,0.902,1>*0.45
+              color srgb <0.922,0.941,1>*0.75
               spotlight
-              translate <9.0384917,2.2290487,1.2470212>
-              radius 21.81
-              falloff 36.81
+              translate <8.7755327,5.3986442,1.2240153>
+              radius 21.22
+              falloff 36.22
               point_at <0.5,0.75,0.5>
               shadowless
         }
+ 
+//A neutral backdrop, lighter towards the top of the picture
+sky_sphere {
+      pigment {
+            function { min(1, max(0, y)) }
+            color_map {
+                  [0 color srgb <0.22,0.22,0.22>]
+                  [1 color srgb <0.5,0.5,0.5>]
+            }
+            scale 0.1987515
+            translate <0,-0.0993757,0>
+        rotate <0,0,20>
+        rotate <0,45,0>
+        rotate <0,0,0>
+      }
+     }
  
 //Assembled object that is contained in mixed.inc
 object{mixed}

@@ -21,8 +21,8 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <7.6977271,0.7182215,0.7071068>
-        rotate <0,0,0>
+        translate <8.7750348,0.5770415,0.7071068>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
         scale 1

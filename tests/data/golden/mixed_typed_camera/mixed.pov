@@ -29,5 +29,21 @@ light_source {
               point_at <0,0,0>
         }
  
+//A neutral backdrop, lighter towards the top of the picture
+sky_sphere {
+      pigment {
+            function { min(1, max(0, y)) }
+            color_map {
+                  [0 color srgb <0.22,0.22,0.22>]
+                  [1 color srgb <0.5,0.5,0.5>]
+            }
+            scale 0.6529278
+            translate <0,-0.3264639,0>
+        rotate <0,0,30>
+        rotate <0,-12.5,0>
+        rotate <5,0,0>
+      }
+     }
+ 
 //Assembled object that is contained in mixed.inc
 object{mixed}

@@ -10,8 +10,8 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <4.5627824,0.5,0.311288>
-        rotate <0,0,0>
+        translate <5.411414,0.5762776,0.3138369>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
         scale 1
@@ -26,6 +26,22 @@ light_source {
               falloff 70
               point_at <0,0,0>
         }
+ 
+//A neutral backdrop, lighter towards the top of the picture
+sky_sphere {
+      pigment {
+            function { min(1, max(0, y)) }
+            color_map {
+                  [0 color rgb <0.22,0.22,0.22>]
+                  [1 color rgb <0.5,0.5,0.5>]
+            }
+            scale 0.1987515
+            translate <0,-0.0993757,0>
+        rotate <0,0,20>
+        rotate <0,45,0>
+        rotate <0,0,0>
+      }
+     }
  
 //Assembled object that is contained in negative.inc
 object{negative}

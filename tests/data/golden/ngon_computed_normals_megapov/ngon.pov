@@ -13,8 +13,8 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <10.1255649,0,-0.0845307>
-        rotate <0,0,0>
+        translate <9.6158483,0.0162493,-0.0794329>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
         scale 1
