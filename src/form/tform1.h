@@ -104,6 +104,13 @@ public:
     void BitBtn2Click();  // "Finish"
     void BitBtn1Click();  // "Close"
     void BitBtn9Click();  // "Preview", "Cancel" while it runs
+    void Undo1Click();    // Edit > Undo
+    void Redo1Click();    // Edit > Redo
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // "Preview" from the keyboard writes the files first when the ones it would render are not
+    // there yet.
+    bool PreviewNeedsFinish() const;
     void PageControl1Change();
     void ComboBox1Change();
     void StoreMaterialEdits(int index);

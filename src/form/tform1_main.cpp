@@ -67,7 +67,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     // Loading over a model: its pages go while the reader fills the model, and the log is in view.
     PageControl1.SetActivePage(TabSheet1);
     ShowModelPages(false);
-    Label3.SetEnabled(true);
+    Label3.SetEnabled(false);
     Label38.SetEnabled(false);
     Label56.SetCaption("Preprocessing...");
     platform_.ProcessPendingMessages();
@@ -153,6 +153,7 @@ void TForm1::BitBtn2Click() {
     state_ = WorkflowState::Writing;
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
+    Label3.SetEnabled(false);
     UpdateRecentButton();
     Label56.SetCaption("Processing...");
     platform_.ProcessPendingMessages();
@@ -202,5 +203,11 @@ void TForm1::ShowWarnings() {
 }
 
 void TForm1::BitBtn1Click() { Close(); }
+
+// No edit is kept to go back to yet: both entries stay disabled.
+void TForm1::Undo1Click() {}
+void TForm1::Redo1Click() {}
+bool TForm1::CanUndo() const { return false; }
+bool TForm1::CanRedo() const { return false; }
 
 }  // namespace kestrin

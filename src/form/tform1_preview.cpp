@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
-constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
+constexpr const char* kNoPovray = "Install the Debian package povray to preview the scene: POV-Ray was not found";
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
 std::string MissingOutput(const OutputFileNames& names) {
@@ -44,6 +44,8 @@ void TForm1::UpdatePreviewButton() {
         Label98.SetCaption({});
     }
 }
+
+bool TForm1::PreviewNeedsFinish() const { return !exported_ || !MissingOutput(*exported_).empty(); }
 
 void TForm1::BitBtn9Click() {
     if (preview_.Running()) {

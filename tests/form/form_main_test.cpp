@@ -45,7 +45,7 @@ void ExpectReady(const TForm1& form) {
     EXPECT_TRUE(form.BitBtn3.Enabled()) << "another load starts over";
     EXPECT_TRUE(form.BitBtn2.Enabled());
     EXPECT_EQ(form.Label56.Caption(), "Ready for processing");
-    EXPECT_FALSE(form.Label3.Enabled());
+    EXPECT_TRUE(form.Label3.Enabled()) << "step 1 is not greyed while it can run";
     EXPECT_TRUE(form.Label38.Enabled());
     EXPECT_EQ(VisibleTabs(form), kAllTabs);
 }
