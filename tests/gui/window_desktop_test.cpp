@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -99,14 +100,9 @@ bool InsideWindow(const QWidget& widget, const QWidget& window) {
 class WindowDesktopTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsHome_;
-
 private slots:
-    void initTestCase() {
-        QApplication::setApplicationName(QStringLiteral("Kestrin"));
-        QVERIFY(settingsHome_.isValid());
-        qputenv("XDG_CONFIG_HOME", settingsHome_.path().toLocal8Bit());
-    }
+    // Nothing here reads or writes the user's settings: Qt's test folders stand in for them.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void cleanup() { QApplication::setPalette(QPalette()); }
 
