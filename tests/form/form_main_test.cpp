@@ -460,6 +460,23 @@ TEST_F(MainPageTest, TheWindowActsOnTheModelOnlyAroundTheCalls) {
         << Describe(platform_.MessageTexts());
 }
 
+// "Step 1:" reads greyed exactly while "Load..." cannot run: during a load and during a Finish.
+TEST_F(MainPageTest, StepOneIsGreyedOnlyWhileLoadCannotRun) {
+    std::vector<std::string> mismatches;
+    platform_.whilePending = [&] {
+        if (Form().Label3.Enabled() != Form().BitBtn3.Enabled())
+            mismatches.push_back(std::to_string(static_cast<int>(Form().State())));
+    };
+    Load();
+    EXPECT_TRUE(Form().Label3.Enabled());
+    Form().BitBtn8.Click();
+    Form().BitBtn2.Click();
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
+    EXPECT_TRUE(Form().Label3.Enabled());
+    EXPECT_GE(platform_.pendingMessageCalls, 2);
+    EXPECT_TRUE(mismatches.empty()) << Describe(mismatches);
+}
+
 // Users of a decimal-comma locale type commas; the files get points, and the same files as typed
 // with points.
 TEST_F(MainPageTest, DecimalCommasInNumberBoxesReadAsPoints) {
