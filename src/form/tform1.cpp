@@ -187,7 +187,8 @@ void TForm1::EnterReady() {
     UpdateRecentButton();
     Label56.SetCaption("Ready for processing");
     ShowModelPages(true);
-    Label3.SetEnabled(false);
+    // Step 1 reads as available whenever "Load..." is.
+    Label3.SetEnabled(true);
     Label38.SetEnabled(true);
     // Both place things from the model's size: a model without a vertex has none.
     FrameModelButton.SetEnabled(!Model.VertexList.empty());

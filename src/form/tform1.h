@@ -131,6 +131,9 @@ public:
     // The room the Preview page has for the picture, from the view whenever it changes: the
     // largest preview size offered.
     void SetPreviewPageSize(int width, int height);
+    // "Preview" from the keyboard writes the files first when the ones it would render are not
+    // there yet or the pages hold edits no "Finish" has written.
+    bool PreviewNeedsFinish() const;
     void PageControl1Change();
     void ComboBox1Change();
     void StoreMaterialEdits(int index);

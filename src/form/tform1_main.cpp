@@ -136,7 +136,7 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     // Loading over a model: its pages go while the reader fills the model, and the log is in view.
     PageControl1.SetActivePage(TabSheet1);
     ShowModelPages(false);
-    Label3.SetEnabled(true);
+    Label3.SetEnabled(false);
     Label38.SetEnabled(false);
     Label56.SetCaption("Preprocessing...");
     platform_.ProcessPendingMessages();
@@ -226,6 +226,7 @@ void TForm1::BitBtn2Click() {
     UndoChanged();
     BitBtn2.SetEnabled(false);
     BitBtn3.SetEnabled(false);
+    Label3.SetEnabled(false);
     UpdateRecentButton();
     Label56.SetCaption("Processing...");
     // Each export tells its own story below the ones before.

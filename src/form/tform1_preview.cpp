@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
 constexpr std::string_view kPreviewStatePrefix = "Preview: ";
-constexpr const char* kNoPovray = "POV-Ray was not found: install the Debian package povray to preview the scene";
+constexpr const char* kNoPovray = "Install the Debian package povray to preview the scene: POV-Ray was not found";
 
 // The first of the files POV-Ray reads that is gone; empty when all are there.
 std::string MissingOutput(const OutputFileNames& names) {
@@ -119,6 +119,10 @@ void TForm1::UpdatePreviewButton() {
     } else {
         Label98.SetCaption({});
     }
+}
+
+bool TForm1::PreviewNeedsFinish() const {
+    return !exported_ || !MissingOutput(*exported_).empty() || HasUnwrittenEdits();
 }
 
 void TForm1::BitBtn9Click() {

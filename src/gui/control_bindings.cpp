@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,7 +25,9 @@
 #include <algorithm>
 
 #include "core/text/numbers.h"
+#include "gui/mnemonics.h"
 #include "gui/model_text.h"
+#include "gui/theme_colors.h"
 #include "gui/widgets.h"
 
 namespace kestrin {
@@ -46,6 +50,16 @@ void ControlBinding::RefreshEnabledVisible() {
     // and showing again re-lays out the page for nothing.
     if (widget_.isHidden() == control_.Visible()) widget_.setHidden(!control_.Visible());
 }
+
+namespace {
+
+// The model's caption with the Alt key the window gave the widget.
+void ShowCaption(QAbstractButton& widget, const std::string& caption) {
+    const QString shown = WithMnemonic(ToQt(caption), MnemonicOf(widget));
+    if (widget.text() != shown) widget.setText(shown);
+}
+
+}  // namespace
 
 // ---- label
 
@@ -100,15 +114,13 @@ void EditBinding::Refresh() {
 
 ButtonBinding::ButtonBinding(TButton& button, QAbstractButton& widget)
     : ControlBinding(button, widget), button_(button), widget_(widget), ownIcon_(widget.icon()) {
-    widget_.setText(EscapeMnemonic(ToQt(button_.Caption())));
     connect(&widget_, &QAbstractButton::clicked, this, [this] { button_.Click(); });
     Repaint();
 }
 
 void ButtonBinding::Refresh() {
     // "Preview" reads "Cancel" while it runs.
-    const QString caption = EscapeMnemonic(ToQt(button_.Caption()));
-    if (widget_.text() != caption) widget_.setText(caption);
+    ShowCaption(widget_, button_.Caption());
     RefreshGlyph();
     RefreshEnabledVisible();
 }
@@ -153,7 +165,6 @@ void ImageBinding::Refresh() {
 
 CheckBoxBinding::CheckBoxBinding(TCheckBox& box, QCheckBox& widget)
     : ControlBinding(box, widget), box_(box), widget_(widget) {
-    widget_.setText(EscapeMnemonic(ToQt(box_.Caption())));
     connect(&widget_, &QAbstractButton::clicked, this, [this] {
         box_.Click();
         // The widget toggled itself; the model has the last word (it may have refused).
@@ -163,6 +174,7 @@ CheckBoxBinding::CheckBoxBinding(TCheckBox& box, QCheckBox& widget)
 }
 
 void CheckBoxBinding::Refresh() {
+    ShowCaption(widget_, box_.Caption());
     widget_.setChecked(box_.Checked());
     RefreshEnabledVisible();
 }
@@ -172,7 +184,6 @@ void CheckBoxBinding::Refresh() {
 RadioButtonBinding::RadioButtonBinding(TRadioButton& button, QRadioButton& widget)
     : ControlBinding(button, widget), button_(button), widget_(widget) {
     widget_.setAutoExclusive(false);
-    widget_.setText(EscapeMnemonic(ToQt(button_.Caption())));
     connect(&widget_, &QAbstractButton::clicked, this, [this] {
         button_.Click();
         // Without Qt's exclusivity a click on the checked button unchecks the widget; undo that.
@@ -182,6 +193,7 @@ RadioButtonBinding::RadioButtonBinding(TRadioButton& button, QRadioButton& widge
 }
 
 void RadioButtonBinding::Refresh() {
+    ShowCaption(widget_, button_.Caption());
     widget_.setChecked(button_.Checked());
     RefreshEnabledVisible();
 }
@@ -298,7 +310,21 @@ RichEditBinding::RichEditBinding(TRichEdit& log, QPlainTextEdit& widget)
     widget_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     widget_.setUndoRedoEnabled(false);
     log_.Appended = [this](const LoggedLine& line) { Append(line); };
+    // The colours follow the palette: a theme switched while the window is open paints them anew.
+    widget_.installEventFilter(this);
+    // Kept at its last line while it is there, also as the window shrinks; a user scrolled up
+    // stays where they went.
+    QScrollBar* bar = widget_.verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { atEnd_ = value == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (atEnd_) bar->setValue(maximum);
+    });
     Repaint();
+}
+
+bool RichEditBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &widget_ && event->type() == QEvent::PaletteChange) Repaint();
+    return ControlBinding::eventFilter(watched, event);
 }
 
 RichEditBinding::~RichEditBinding() { log_.Appended = nullptr; }
@@ -311,7 +337,7 @@ void RichEditBinding::Refresh() {
 
 void RichEditBinding::Append(const LoggedLine& line) {
     QTextCharFormat format;
-    format.setForeground(QColor(line.color.red, line.color.green, line.color.blue));
+    format.setForeground(LogForeground(line.color, widget_.palette()));
     QTextCursor cursor(widget_.document());
     cursor.movePosition(QTextCursor::End);
     // The document starts with one empty block: the first line goes into it.
@@ -337,7 +363,9 @@ void PageControlBinding::Refresh() {
     const std::vector<TTabSheet*>& pages = pages_.Pages();
     for (int i = 0; i < widget_.count() && i < static_cast<int>(pages.size()); ++i) {
         const TTabSheet& page = *pages[static_cast<std::size_t>(i)];
-        widget_.setTabText(i, EscapeMnemonic(ToQt(page.Caption())));
+        const QString key = widget_.tabBar()->tabData(i).toString();
+        const QString caption = WithMnemonic(ToQt(page.Caption()), key.isEmpty() ? QChar() : key.front());
+        if (widget_.tabText(i) != caption) widget_.setTabText(i, caption);
         if (widget_.isTabVisible(i) != page.TabVisible()) widget_.setTabVisible(i, page.TabVisible());
         widget_.setTabEnabled(i, page.Enabled());
     }

@@ -171,17 +171,22 @@ private:
     PictureLabel& widget_;
 };
 
-// Appends line by line as the model does; a Clear rebuilds.
+// Appends line by line as the model does; a Clear rebuilds. Each line's colour is the model's,
+// made readable on the log's background (gui/theme_colors.h).
 class RichEditBinding : public ControlBinding {
 public:
     RichEditBinding(TRichEdit& log, QPlainTextEdit& widget);
     ~RichEditBinding() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Refresh() override;
     void Append(const LoggedLine& line);
     TRichEdit& log_;
     QPlainTextEdit& widget_;
+    bool atEnd_ = true;
 };
 
 // The page control and its tab sheets: tab captions, which tabs are shown, the active page.

@@ -15,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "gui/texture_folder_settings.h"
+#include "gui/window_geometry.h"
 #include "gui/window_settings.h"
 
 #ifndef KESTRIN_VERSION
@@ -89,6 +90,7 @@ int main(int argc, char* argv[]) {
     form.OnTextureFoldersChanged = [&form, &settings] { kestrin::RememberTextureFolders(form, settings); };
     kestrin::MainWindow window(form);
     platform.SetOwner(&window);
+    kestrin::RestoreWindowGeometry(window, settings);
     window.show();
     if (!model.empty()) {
         std::error_code ignored;
@@ -96,5 +98,7 @@ int main(int argc, char* argv[]) {
         if (path.empty()) path = model;
         QTimer::singleShot(0, &window, [&form, path] { form.LoadModelFile(path); });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    kestrin::SaveWindowGeometry(window, settings);
+    return status;
 }

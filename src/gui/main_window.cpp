@@ -9,8 +9,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -31,15 +33,13 @@ namespace {
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 431;
 constexpr double kDesignLineHeight = 13.0;
+constexpr int kTitleBarAllowance = 40;
 // Often enough for the progress bar, rarely enough to cost nothing.
 constexpr int kPreviewPollMilliseconds = 100;
 
 }  // namespace
 
-MainWindow::MainWindow(TForm1& form, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      form_(form) {
+MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent, Qt::Window), form_(form) {
     setWindowTitle(QStringLiteral("Kestrin"));
     setObjectName(QStringLiteral("Form1"));
     scale_ = std::max(1.0, QFontMetricsF(font()).height() / kDesignLineHeight);
@@ -48,6 +48,8 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("PageControl1"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    QMenuBar* menus = BuildMenuBar();
+    layout->setMenuBar(menus);
     layout->addWidget(tabs_);
 
     // In the model's page order: TabSheet1, 2, 3, 4, 7, 8, 5, 6.
@@ -67,9 +69,20 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent)
     // joins those of the model.
     tabs_->setUsesScrollButtons(false);
     setAcceptDrops(true);
+    // The pages' own least size is the window's; it starts at the size it was designed for, and
+    // the log and the preview take whatever it grows by.
+    setMinimumSize(minimumSizeHint());
     const QSize designed(Scaled(kClientWidth), Scaled(kClientHeight));
-    setFixedSize(designed.expandedTo(sizeHint()));
-    new PageControlBinding(form_.PageControl1, *tabs_);
+    QSize start = designed.expandedTo(sizeHint());
+    if (const QScreen* shown = screen()) {
+        // Room for the title bar, which the frame adds once the window is shown.
+        start = start.boundedTo(shown->availableSize() - QSize(0, Scaled(kTitleBarAllowance)));
+    }
+    resize(start.expandedTo(minimumSize()));
+    auto* pageBinding = new PageControlBinding(form_.PageControl1, *tabs_);
+    GiveAltKeys(*menus);
+    pageBinding->Repaint();
+    QApplication::instance()->installEventFilter(this);
 
     form_.OnClosed = [this] { RequestedCloseDone(); };
 
@@ -118,7 +131,7 @@ QLabel* MainWindow::Label(TLabel& label, const char* name, Look look) {
         bold.setBold(true);
         widget->setFont(bold);
     }
-    // Captions set at run time (paths, names) must not widen the fixed window.
+    // Captions set at run time (paths, names) must not widen the window.
     if (look == Look::Growing || look == Look::BoldGrowing) {
         widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         widget->setMinimumWidth(Scaled(40));

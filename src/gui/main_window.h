@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QStyle>
 #include <QWidget>
 
+#include <functional>
+
 #include "form/tform1.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -13,6 +18,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -25,9 +31,10 @@ namespace kestrin {
 class ColorPanel;
 class LinkLabel;
 
-// The window of TForm1: a fixed-size dialog-style frame whose whole client area is the page
-// control. Every widget of a model control carries that control's name as its object name
-// ("Edit13", "BitBtn2"), so tests and tools find it with findChild.
+// The window of TForm1: a menu bar over the page control, resizable down to a size that fits a
+// 1024x600 screen. Every widget of a model control carries that control's name as its object name
+// ("Edit13", "BitBtn2"), and each menu entry a name of its own ("Open1", "Undo1"), so tests and
+// tools find them with findChild.
 // The form must outlive the window.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -43,6 +50,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildMainPage();
@@ -71,7 +79,18 @@ private:
     QWidget* TrackBar(TTrackBar& bar, const char* name);
     // "Recent" with the menu of the models loaded last.
     QPushButton* RecentModelsButton();
-    void FillRecentMenu();
+    void FillRecentMenu(QMenu& menu);
+
+    // File, Edit and Help, each entry with the desktop's keys.
+    QMenuBar* BuildMenuBar();
+    QAction* Action(QMenu& menu, const QString& text, const char* name, const QList<QKeySequence>& keys,
+                    std::function<void()> run);
+    // Each entry enabled as the control it stands for is.
+    void RefreshActions();
+    // F5: "Preview", with "Finish" first when there is nothing written to render.
+    void PreviewKey();
+    // An Alt key for every tab, button and check box, none twice in view.
+    void GiveAltKeys(const QMenuBar& bar);
     QComboBox* ComboBox(TComboBox& box, const char* name);
     void AddPreviewChoices(QHBoxLayout& row);
     ColorPanel* Panel(TPanel& panel, const char* name);
@@ -91,6 +110,12 @@ private:
     // Polls the preview's POV-Ray while it runs, so the window stays responsive.
     QTimer* previewTimer_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* openRecentMenu_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* finishAction_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
 };
 
 }  // namespace kestrin

@@ -56,23 +56,23 @@ QPushButton* MainWindow::RecentModelsButton() {
     recentMenu_->setObjectName(QStringLiteral("RecentMenu"));
     recentMenu_->setToolTipsVisible(true);
     button->setMenu(recentMenu_);
-    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(*recentMenu_); });
     return button;
 }
 
-void MainWindow::FillRecentMenu() {
-    recentMenu_->clear();
+void MainWindow::FillRecentMenu(QMenu& menu) {
+    menu.clear();
     const std::vector<std::string> models = form_.RecentModelsToShow();
     if (models.empty()) {
-        recentMenu_->addAction(tr("No recent models"))->setEnabled(false);
+        menu.addAction(tr("No recent models"))->setEnabled(false);
         return;
     }
-    const int width = recentMenu_->fontMetrics().averageCharWidth() * kRecentEntryChars;
+    const int width = menu.fontMetrics().averageCharWidth() * kRecentEntryChars;
     int number = 1;
     for (const std::string& model : models) {
         const QString path = PathToQt(model);
-        const QString shown = recentMenu_->fontMetrics().elidedText(path, Qt::ElideMiddle, width);
-        QAction* action = recentMenu_->addAction(QStringLiteral("&%1  %2").arg(number++).arg(EscapeMnemonic(shown)));
+        const QString shown = menu.fontMetrics().elidedText(path, Qt::ElideMiddle, width);
+        QAction* action = menu.addAction(QStringLiteral("&%1  %2").arg(number++).arg(EscapeMnemonic(shown)));
         action->setToolTip(path);
         connect(action, &QAction::triggered, this, [this, model] {
             // After the menu has closed, as a click on "Load..." would.

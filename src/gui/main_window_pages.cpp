@@ -27,6 +27,8 @@
 namespace kestrin {
 namespace {
 
+constexpr int kLogMinimumLines = 6;
+
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretchAtEnd = true) {
     auto* row = new QHBoxLayout;
     for (QWidget* widget : widgets) {
@@ -92,7 +94,8 @@ QWidget* MainWindow::BuildMainPage() {
     // The note on why "Preview" cannot work takes the room left; the buttons keep their size.
     auto* previewRow = new QHBoxLayout;
     previewRow->addWidget(progress);
-    previewRow->addWidget(Label(KESTRIN_CONTROL(Label98), Look::Path), 1);
+    // Wrapped: the hint names the package to install first, and must be read whole.
+    previewRow->addWidget(Label(KESTRIN_CONTROL(Label98), Look::Wrapped), 1);
     AddPreviewChoices(*previewRow);
     previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn9), QStyle::SP_MediaPlay));
     previewRow->addWidget(Button(KESTRIN_CONTROL(BitBtn1), QStyle::SP_DialogCloseButton));
@@ -104,7 +107,9 @@ QWidget* MainWindow::BuildMainPage() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(font().pointSizeF());
     log->setFont(fixed);
-    log->setMinimumHeight(Scaled(243));
+    // A few lines at the least: on a small screen the log gives up its room first, and takes
+    // whatever the window grows by.
+    log->setMinimumHeight(Scaled(kLogMinimumLines * 13));
     new RichEditBinding(form_.RichEdit1, *log);
     layout->addWidget(log, 1);
 
@@ -387,12 +392,10 @@ QWidget* MainWindow::BuildHelpPage() {
         label->setFont(titleFont);
         label->adjustSize();
     }
-    QPalette grey = shadow->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    shadow->setPalette(grey);
-    QPalette black = front->palette();
-    black.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    front->setPalette(black);
+    // The theme's text colour over a shadow between it and the background, so the title reads
+    // on a light palette and a dark one alike.
+    shadow->setForegroundRole(QPalette::Mid);
+    front->setForegroundRole(QPalette::WindowText);
     front->move(0, 0);
     shadow->move(2, 2);
     front->raise();

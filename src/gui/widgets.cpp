@@ -8,10 +8,15 @@
 #include <QStyleOptionFrame>
 
 namespace kestrin {
+namespace {
+
+constexpr int kFocusRingWidth = 2;
+
+}  // namespace
 
 PictureLabel::PictureLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
-    // The picture must not widen the fixed window.
+    // The picture must not widen the window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
@@ -30,11 +35,11 @@ void PictureLabel::ShowScaled() {
         clear();
         return;
     }
+    // Never larger than rendered: a picture scaled up only blurs; smaller only when it must be.
     const QSize room = contentsRect().size();
+    const bool fits = room.isEmpty() || (picture_.width() <= room.width() && picture_.height() <= room.height());
     const QSize shown = picture_.size().scaled(room, Qt::KeepAspectRatio);
-    setPixmap(room.isEmpty() || shown == picture_.size()
-                  ? picture_
-                  : picture_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    setPixmap(fits ? picture_ : picture_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {
@@ -104,9 +109,8 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     QFont linkFont = font();
     linkFont.setUnderline(true);
     setFont(linkFont);
-    QPalette linkPalette = palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    setPalette(linkPalette);
+    // The theme's link colour, which reads on its own background, light or dark.
+    setForegroundRole(QPalette::Link);
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -129,6 +133,19 @@ void ColorPanel::SetColor(std::uint32_t color) {
 }
 
 QColor ColorPanel::ShownColor() const { return palette().color(QPalette::Window); }
+
+void ColorPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus()) return;
+    // The colour fills the panel, so the style's thin dotted ring would vanish on many colours:
+    // the highlight inside the frame and a ring in the text colour inside that read on any.
+    QPainter painter(this);
+    const QRect inside = contentsRect();
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusRingWidth));
+    painter.drawRect(inside.adjusted(1, 1, -2, -2));
+    painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1));
+    painter.drawRect(inside.adjusted(kFocusRingWidth, kFocusRingWidth, -kFocusRingWidth - 1, -kFocusRingWidth - 1));
+}
 
 void ColorPanel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();

@@ -22,7 +22,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A flat panel showing one colour, clicked to change it.
+// A flat panel showing one colour, clicked to change it; a ring shows when it has the focus.
 class ColorPanel : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
@@ -76,7 +77,8 @@ private:
     void UpdateToolTip();
 };
 
-// A picture shown whole and as large as the space it has, its aspect kept, as that space changes.
+// A picture shown at its own size, or made smaller, its aspect kept, when the space it has is
+// smaller; never made larger.
 class PictureLabel : public QLabel {
     Q_OBJECT
 public:

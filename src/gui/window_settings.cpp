@@ -34,7 +34,8 @@ constexpr CheckBoxKey kCheckBoxes[] = {
     {"geometry/computeNormals", &TForm1::CheckBox13},
 };
 // clang-format on
-// The Geometry boxes are kept; the Camera page belongs to a model or a scene.
+// The Geometry page's scale and offset belong to a model, as the Camera page does: kept once,
+// they silently moved every later model. Only the keys of earlier runs are left to clear.
 QString GeometryKey(const SettingField& field) {
     return QStringLiteral("geometry/") + QString::fromUtf8(field.key.data(), static_cast<qsizetype>(field.key.size()));
 }
@@ -64,10 +65,6 @@ void WindowSettings::Restore() {
         const QVariant value = settings_.value(QLatin1String(entry.key));
         if (value.isValid()) (form_.*entry.box).SetChecked(value.toBool());
     }
-    for (const SettingField& field : kGeometryFields) {
-        const QVariant value = settings_.value(GeometryKey(field));
-        if (value.isValid()) form_.SettingBox(field).SetText(ToModel(value.toString()));
-    }
     for (const RadioKey& entry : kRadios) {
         const QVariant value = settings_.value(QLatin1String(entry.key));
         if (value.isValid()) (form_.*(value.toBool() ? entry.checked : entry.otherwise)).SetChecked(true);
@@ -82,8 +79,6 @@ void WindowSettings::Restore() {
 QVariantMap WindowSettings::Options() const {
     QVariantMap options;
     for (const CheckBoxKey& entry : kCheckBoxes) options[QLatin1String(entry.key)] = (form_.*entry.box).Checked();
-    for (const SettingField& field : kGeometryFields)
-        options[GeometryKey(field)] = ToQt(form_.SettingBox(field).Text());
     for (const RadioKey& entry : kRadios) options[QLatin1String(entry.key)] = (form_.*entry.checked).Checked();
     return options;
 }
@@ -97,6 +92,7 @@ void WindowSettings::Save() {
             settings_.setValue(option.key(), option.value());
         }
     }
+    for (const SettingField& field : kGeometryFields) settings_.remove(GeometryKey(field));
     SaveRecentModels();
 }
 

@@ -8,9 +8,10 @@
 namespace kestrin {
 
 // What the window keeps from one run to the next, in the settings it is given: the options of the
-// Output Files, Geometry and Moray pages and the recent models (the file dialogs keep their folders
-// through QtPlatform). The model's files, materials, camera and lights are the model's and go with
-// it. A window built without one starts with the pages' own values, as it always has.
+// Output Files and Moray pages, the Geometry page's switches and the recent models (the file
+// dialogs keep their folders through QtPlatform). The model's files, materials, camera, lights and
+// Geometry scale and offset are the model's and go with it. A window built without one starts
+// with the pages' own values, as it always has.
 class WindowSettings {
 public:
     // Restores what settings hold into the form at once; the recent models are written whenever

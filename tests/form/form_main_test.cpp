@@ -45,7 +45,7 @@ void ExpectReady(const TForm1& form) {
     EXPECT_TRUE(form.BitBtn3.Enabled()) << "another load starts over";
     EXPECT_TRUE(form.BitBtn2.Enabled());
     EXPECT_EQ(form.Label56.Caption(), "Ready for processing");
-    EXPECT_FALSE(form.Label3.Enabled());
+    EXPECT_TRUE(form.Label3.Enabled()) << "step 1 is not greyed while it can run";
     EXPECT_TRUE(form.Label38.Enabled());
     EXPECT_EQ(VisibleTabs(form), kAllTabs);
 }
@@ -478,6 +478,23 @@ TEST_F(MainPageTest, TheWindowActsOnTheModelOnlyAroundTheCalls) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Done. Thanks for using Kestrin. | Loaded OBJ file: " + ObjPath() +
                                                " | loaded"}))
         << Describe(platform_.MessageTexts());
+}
+
+// "Step 1:" reads greyed exactly while "Load..." cannot run: during a load and during a Finish.
+TEST_F(MainPageTest, StepOneIsGreyedOnlyWhileLoadCannotRun) {
+    std::vector<std::string> mismatches;
+    platform_.whilePending = [&] {
+        if (Form().Label3.Enabled() != Form().BitBtn3.Enabled())
+            mismatches.push_back(std::to_string(static_cast<int>(Form().State())));
+    };
+    Load();
+    EXPECT_TRUE(Form().Label3.Enabled());
+    Form().BitBtn8.Click();
+    Form().BitBtn2.Click();
+    EXPECT_EQ(Form().State(), WorkflowState::Ready);
+    EXPECT_TRUE(Form().Label3.Enabled());
+    EXPECT_GE(platform_.pendingMessageCalls, 2);
+    EXPECT_TRUE(mismatches.empty()) << Describe(mismatches);
 }
 
 // Users of a decimal-comma locale type commas; the files get points, and the same files as typed

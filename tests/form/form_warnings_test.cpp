@@ -114,7 +114,7 @@ TEST_F(WarningsTest, AModelWithoutMaterialFileWarnsOnce) {
 TEST_F(WarningsTest, APreviewThatCannotWorkSaysWhy) {
     platform_.povray.reset();
     TForm1 fresh(platform_);
-    EXPECT_EQ(fresh.Label98.Caption(), "POV-Ray was not found: install the Debian package povray to preview the scene");
+    EXPECT_EQ(fresh.Label98.Caption(), "Install the Debian package povray to preview the scene: POV-Ray was not found");
     Load();
     Finish();
     EXPECT_FALSE(Form().BitBtn9.Enabled());

@@ -33,6 +33,7 @@
 #include "gui/model_text.h"
 #include "gui/qt_platform.h"
 #include "gui/texture_folder_settings.h"
+#include "gui/theme_colors.h"
 #include "gui/widgets.h"
 
 namespace kestrin {
@@ -85,7 +86,17 @@ struct Session {
 
 QColor ForegroundOf(const QTextBlock& block) { return block.begin().fragment().charFormat().foreground().color(); }
 
-QColor ToQColor(const LogColor& color) { return QColor(color.red, color.green, color.blue); }
+// A caption as the user reads it, without the mark of its Alt key.
+QString Shown(QString text) { return text.remove(QLatin1Char('&')); }
+
+void ExpectLogColour(const QColor& shown, const LogColor& logged, const QPalette& palette) {
+    if (logged == LogColor{}) {
+        QCOMPARE(shown, palette.color(QPalette::Text));
+        return;
+    }
+    QCOMPARE(shown.hslHue(), QColor(logged.red, logged.green, logged.blue).hslHue());
+    QVERIFY2(ContrastRatio(shown, palette.color(QPalette::Base)) >= 4.5, qPrintable(shown.name()));
+}
 
 }  // namespace
 
@@ -144,7 +155,7 @@ private slots:
                                       "Lights", "Moray",        "Help / About", "Preview"};
         QCOMPARE(tabs.count(), captions.size());
         for (int i = 0; i < tabs.count(); ++i) {
-            QCOMPARE(tabs.tabText(i), captions[i]);
+            QCOMPARE(Shown(tabs.tabText(i)), captions[i]);
             QCOMPARE(tabs.isTabVisible(i), i == 0 || i == captions.indexOf("Help / About"));
         }
         QCOMPARE(tabs.currentIndex(), 0);
@@ -157,7 +168,6 @@ private slots:
         QCOMPARE(session.Find<QLabel>("LicenseCaption")->text(), QStringLiteral("License:"));
         QCOMPARE(session.Find<QLabel>("LicenseLabel")->text(),
                  QStringLiteral("MIT License, Copyright (c) The Kestrin developers"));
-        QCOMPARE(session.window.minimumSize(), session.window.maximumSize());
     }
 
     void loadShowsEveryPageAndTheColouredLog() {
@@ -167,13 +177,14 @@ private slots:
         const QTabWidget& tabs = session.window.Tabs();
         // Every page but the preview's, which waits for a picture.
         for (int i = 0; i < tabs.count(); ++i) {
-            QVERIFY2(tabs.isTabVisible(i) == (tabs.tabText(i) != "Preview"), qPrintable(tabs.tabText(i)));
+            QVERIFY2(tabs.isTabVisible(i) == (Shown(tabs.tabText(i)) != "Preview"), qPrintable(tabs.tabText(i)));
         }
         QVERIFY(session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
         QCOMPARE(session.Find<QComboBox>("ComboBox1")->count(), 6);  // the sample's materials
 
-        // The log shows the model's lines, each in its colour; the sample's log has both colours.
+        // The log shows the model's lines, each in its colour (its hue, made to read on the log's
+        // background; black is the theme's text); the sample's log has both colours.
         const QPlainTextEdit* log = session.Find<QPlainTextEdit>("RichEdit1");
         const std::vector<LoggedLine>& lines = session.form.RichEdit1.Lines();
         QCOMPARE(log->document()->blockCount(), static_cast<int>(lines.size()));
@@ -182,7 +193,7 @@ private slots:
         QTextBlock block = log->document()->begin();
         for (const LoggedLine& line : lines) {
             QCOMPARE(block.text(), ToQt(line.text));
-            if (!line.text.empty()) QCOMPARE(ForegroundOf(block), ToQColor(line.color));
+            if (!line.text.empty()) ExpectLogColour(ForegroundOf(block), line.color, log->palette());
             sawBlue = sawBlue || line.color == kProgressBlue;
             sawRed = sawRed || line.color == kInstructionRed;
             block = block.next();
@@ -198,7 +209,7 @@ private slots:
         session.ClickTab(1);
         auto* box = session.Find<QCheckBox>("SkipUdoCheckBox");
         QVERIFY(box != nullptr);
-        QCOMPARE(box->text(), QStringLiteral("Skip the Moray UDO file"));
+        QCOMPARE(Shown(box->text()), QStringLiteral("Skip the Moray UDO file"));
         QVERIFY(!session.form.CurrentExportSettings().SkipUdo);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         QVERIFY(session.form.CurrentExportSettings().SkipUdo);
@@ -212,7 +223,7 @@ private slots:
         session.Click("BitBtn8");
         auto* names = session.Find<QComboBox>("ComboBox2");
         QCOMPARE(names->count(), 2);
-        QCOMPARE(session.Find<QPushButton>("DeleteLightButton")->text(), QStringLiteral("Delete"));
+        QCOMPARE(Shown(session.Find<QPushButton>("DeleteLightButton")->text()), QStringLiteral("Delete"));
         session.Click("DeleteLightButton");
         QCOMPARE(session.form.Lights.LightCount(), 1);
         QCOMPARE(names->count(), 1);
@@ -388,7 +399,7 @@ private slots:
         QVERIFY(looksLike(QStyle::SP_MediaPlay));
 
         session.Click("BitBtn9");
-        QCOMPARE(preview->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Shown(preview->text()), QStringLiteral("Cancel"));
         QVERIFY(looksLike(QStyle::SP_MediaStop));
         QVERIFY(session.Find<QLabel>("Label56")->text().startsWith(QStringLiteral("Preview: ")));
         QVERIFY(session.Find<QProgressBar>("ProgressBar1")->isVisible());
@@ -396,7 +407,7 @@ private slots:
         const int previewTab = tabs.indexOf(session.Find<QWidget>("TabSheet9"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs.isTabVisible(previewTab), 30000);
         QCOMPARE(tabs.currentIndex(), previewTab);
-        QCOMPARE(preview->text(), QStringLiteral("Preview"));
+        QCOMPARE(Shown(preview->text()), QStringLiteral("Preview"));
         QVERIFY(looksLike(QStyle::SP_MediaPlay));
         QVERIFY(!session.Find<QProgressBar>("ProgressBar1")->isVisible());
         const auto* picture = session.Find<PictureLabel>("Image1");

@@ -35,6 +35,7 @@
 #include "gui/model_text.h"
 #include "gui/qt_platform.h"
 #include "gui/widgets.h"
+#include "gui/window_geometry.h"
 #include "gui/window_settings.h"
 
 namespace kestrin {
@@ -168,9 +169,9 @@ private slots:
         QVERIFY(form.CheckBox8.Checked());
         QVERIFY(!form.CheckBox12.Checked());
         QVERIFY(!form.CheckBox11.Checked());
-        QCOMPARE(form.Edit4.Text(), std::string("2.5"));
-        QCOMPARE(form.Edit7.Text(), std::string("-1"));
-        QCOMPARE(form.Edit5.Text(), std::string("1.0"));
+        // The scale and offset belong to the model they were typed for: the next one starts afresh.
+        QCOMPARE(form.Edit4.Text(), std::string("1.0"));
+        QCOMPARE(form.Edit7.Text(), std::string("0.0"));
         QVERIFY(form.CheckBox5.Checked());
         QVERIFY(!form.CheckBox4.Checked());
         QVERIFY(form.RadioButton2.Checked() && !form.RadioButton1.Checked());
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(form.RadioButton3.Checked() && !form.RadioButton4.Checked());
         // The widgets show what the model holds, and restoring logged nothing.
         QVERIFY(second.Find<QCheckBox>("CheckBox14")->isChecked());
-        QCOMPARE(second.Find<QLineEdit>("Edit4")->text(), QStringLiteral("2.5"));
+        QCOMPARE(second.Find<QLineEdit>("Edit4")->text(), QStringLiteral("1.0"));
         QVERIFY(form.RichEdit1.Lines().empty());
         // The model itself is not kept: the next run starts at step 1.
         QCOMPARE(form.State(), WorkflowState::Idle);
@@ -210,7 +211,8 @@ private slots:
             first.form.SetRecentModels({"/models/man.obj"});
         }
         QSettings settings(SettingsFile(), QSettings::IniFormat);
-        QCOMPARE(settings.value(QStringLiteral("geometry/scaleZ")).toString(), QStringLiteral("3"));
+        QVERIFY(settings.value(QStringLiteral("geometry/axisIcon")).toBool());
+        QVERIFY(!settings.contains(QStringLiteral("geometry/scaleZ")));
         // What was left at its start value is not written: a later start value reaches it.
         QVERIFY(!settings.contains(QStringLiteral("geometry/scaleX")));
         QVERIFY(!settings.contains(QStringLiteral("output/pov37Header")));
@@ -221,6 +223,50 @@ private slots:
         QVERIFY(!plain.Find<QPushButton>("RecentButton")->isEnabled());
     }
     // clang-format on
+
+    // An earlier version kept the scale and offset and applied them to every later model without a
+    // word: such keys are neither applied nor kept.
+    void aScaleKeptByAnEarlierRunIsNotApplied() {
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("geometry/scaleX"), QStringLiteral("1,5"));
+            settings.setValue(QStringLiteral("geometry/translateY"), QStringLiteral("2"));
+            settings.setValue(QStringLiteral("geometry/sky"), true);
+        }
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            Run run(&settings);
+            QCOMPARE(run.form.Edit4.Text(), std::string("1.0"));
+            QCOMPARE(run.form.Edit9.Text(), std::string("0.0"));
+            QVERIFY(run.form.CheckBox2.Checked());
+        }
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QVERIFY(!settings.contains(QStringLiteral("geometry/scaleX")));
+        QVERIFY(!settings.contains(QStringLiteral("geometry/translateY")));
+        QVERIFY(settings.value(QStringLiteral("geometry/sky")).toBool());
+    }
+
+    // Closed at a size of the user's, the next window opens at it.
+    void theWindowOpensAtTheSizeItWasClosedAt() {
+        QSize chosen;
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            Run first(nullptr);
+            // Above the least size, within the offscreen screen, which Qt keeps a window inside.
+            chosen = first.window->minimumSize() + QSize(23, 17);
+            first.window->resize(chosen);
+            QTRY_COMPARE(first.window->size(), chosen);
+            SaveWindowGeometry(*first.window, settings);
+        }
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        ScriptedPlatform platform;
+        TForm1 form(platform);
+        MainWindow window(form);
+        QVERIFY(window.size() != chosen);
+        RestoreWindowGeometry(window, settings);
+        window.show();
+        QTRY_COMPARE(window.size(), chosen);
+    }
 
     // A model that went since the last run is not offered; with none left, the menu says so.
     void recentModelsThatWentAreNotShown() {
@@ -371,15 +417,15 @@ private slots:
         QCOMPARE(run.Find<QLabel>("TrackBar6Value")->text(), QStringLiteral("99%"));
     }
 
-    void thePreviewFillsItsRoomKeepingItsShape() {
+    // At the size rendered where it fits, never blurred by scaling up; smaller, its shape kept, where not.
+    void thePreviewIsShownAtItsSizeAndSmallerOnlyWhenItMust() {
         PictureLabel picture;
         picture.show();
         picture.resize(700, 600);
         QPixmap rendered(320, 240);
         rendered.fill(Qt::red);
         picture.SetPicture(rendered);
-        const QSize room = picture.contentsRect().size();
-        QCOMPARE(picture.pixmap().size(), QSize(room.width(), room.width() * 3 / 4));
+        QCOMPARE(picture.pixmap().size(), QSize(320, 240));
         picture.resize(200, 100);
         const QSize small = picture.contentsRect().size();
         QCOMPARE(picture.pixmap().size(), QSize(small.height() * 4 / 3, small.height()));
