@@ -21,8 +21,8 @@ std::string FileNameWithoutFolder(const std::string& path) {
 }
 
 TForm1::TForm1(Platform& platform) : platform_(platform) {
-    for (TTabSheet* page :
-         {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5, &TabSheet6, &TabSheet9}) {
+    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5,
+                            &TabSheet6, &TabSheet9, &WarningsPage}) {
         PageControl1.AddPage(*page);
     }
     Label23.SetCaption(ContactEmail());
@@ -50,6 +50,8 @@ void TForm1::WireHandlers() {
     TextureFolderAddButton.OnClick = [this] { TextureFolderAddButtonClick(); };
     TextureFolderRemoveButton.OnClick = [this] { TextureFolderRemoveButtonClick(); };
     TextureFolderList.OnChange = [this] { TextureFolderListChange(); };
+    CopyTexturesNowButton.OnClick = [this] { CopyTexturesNowButtonClick(); };
+    AddTextureFolderNowButton.OnClick = [this] { AddTextureFolderNowButtonClick(); };
     BitBtn5.OnClick = [this] { BitBtn5Click(); };
     Panel1.OnClick = [this] { Panel1Click(); };
     Panel3.OnClick = [this] { Panel3Click(); };
@@ -91,6 +93,8 @@ void TForm1::FormCreate() {
     ShowModelPages(false);
     // The preview page appears only when there is a picture to show.
     TabSheet9.SetTabVisible(false);
+    // And the warnings page only when a "Finish" has something to tell.
+    WarningsPage.SetTabVisible(false);
     ProgressBar1.SetVisible(false);
 }
 

@@ -10,6 +10,7 @@
 #include "core/export/export_driver.h"
 #include "core/export/export_settings.h"
 #include "core/export/setting_fields.h"
+#include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
@@ -132,6 +133,8 @@ public:
     void TextureFolderAddButtonClick();     // "Add folder..."
     void TextureFolderRemoveButtonClick();  // "Remove": the selected folder
     void TextureFolderListChange();
+    void CopyTexturesNowButtonClick();      // "Copy the textures now": ticks the box, then Finish again
+    void AddTextureFolderNowButtonClick();  // "Add texture folder...": a folder added, then Finish again
     void Label22Click();
     void Label23Click();
     void Label24Click();
@@ -163,6 +166,7 @@ public:
     TTabSheet TabSheet5{"Moray"};
     TTabSheet TabSheet6{"Help / About"};
     TTabSheet TabSheet9{"Preview"};
+    TTabSheet WarningsPage{"Warnings"};
 
     // ---- Main
     TLabel Label3{"Step 1:  Select the input OBJ file:"};
@@ -341,6 +345,14 @@ public:
     // ---- Preview
     TImage Image1;
 
+    // ---- Warnings: what the last "Finish" found that leaves its files short or asks for a step,
+    // grouped by cause, with the buttons of the steps that fix them
+    TLabel WarningsLabel;
+    TListBox WarningList;
+    TButton CopyTexturesNowButton{"Copy the textures now", false};
+    TButton AddTextureFolderNowButton{"Add texture folder...", false};
+    const std::vector<WarningNotice>& WarningNotices() const { return warningNotices_; }
+
     // The dialog both colour pages share; it remembers the colour last chosen.
     TColorDialog ColorDialog1;
 
@@ -364,7 +376,8 @@ private:
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();
     void PreviewEnded();
-    void ShowWarnings();
+    // The Warnings page after a "Finish"; the first loadWarnings are the load's, kept for the next.
+    void ShowWarnings(std::size_t loadWarnings);
     void CheckBox8Click();
     void ForgetPreview();
     void StopPreview();
@@ -396,6 +409,8 @@ private:
     // render still running stops before its folder goes.
     std::optional<PrivateFolder> previewFolder_;
     PovrayProcess preview_;
+    // What the Warnings page lists; the page comes forward only when a "Finish" changes it.
+    std::vector<WarningNotice> warningNotices_;
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;
     RecentModels recent_;

@@ -343,10 +343,10 @@ TEST(CliRunTest, RenderFindsTheImageBesideTheModelInAnyFolderPovrayCanBeGiven) {
         const char* warning;
         // clang-format off
     } cases[] = {
-        {"my models; v2 = [old] #1", 0, "--render and Preview give POV-Ray the folder "},
-        {"say \"hi\"", 0, "--render and Preview give POV-Ray the folder "},
-        {"x\" +W64 '", 4, "cannot be given to POV-Ray (its name holds both quote marks), so --render and Preview lack it too"},
-        {"caf\xc3\xa9", 4, "cannot be given to POV-Ray (its name holds characters above code 127)"},
+        {"my models; v2 = [old] #1", 0, ": --render and Preview use it; for POV-Ray run by hand add --copy-textures"},
+        {"say \"hi\"", 0, ": --render and Preview use it; for POV-Ray run by hand add --copy-textures"},
+        {"x\" +W64 '", 4, ", where POV-Ray cannot read it (the folder's name holds both quote marks; "},
+        {"caf\xc3\xa9", 4, ", where POV-Ray cannot read it (the folder's name holds characters above code 127; "},
     };
     // clang-format on
     for (const auto& c : cases) {

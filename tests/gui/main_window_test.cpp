@@ -140,7 +140,7 @@ private slots:
         Session session;
         const QTabWidget& tabs = session.window.Tabs();
         const QStringList captions = {"Main",   "Output Files", "Materials",    "Geometry", "Camera",
-                                      "Lights", "Moray",        "Help / About", "Preview"};
+                                      "Lights", "Moray",        "Help / About", "Preview",  "Warnings"};
         QCOMPARE(tabs.count(), captions.size());
         for (int i = 0; i < tabs.count(); ++i) {
             QCOMPARE(tabs.tabText(i), captions[i]);
@@ -164,9 +164,11 @@ private slots:
         session.Load();
         QCOMPARE(session.form.State(), WorkflowState::Ready);
         const QTabWidget& tabs = session.window.Tabs();
-        // Every page but the preview's, which waits for a picture.
+        // Every page but the preview's, which waits for a picture, and the warnings', which wait for
+        // a "Finish".
         for (int i = 0; i < tabs.count(); ++i) {
-            QVERIFY2(tabs.isTabVisible(i) == (tabs.tabText(i) != "Preview"), qPrintable(tabs.tabText(i)));
+            QVERIFY2(tabs.isTabVisible(i) == (tabs.tabText(i) != "Preview" && tabs.tabText(i) != "Warnings"),
+                     qPrintable(tabs.tabText(i)));
         }
         QVERIFY(session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
