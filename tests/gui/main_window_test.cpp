@@ -379,6 +379,47 @@ private slots:
         QVERIFY(!picture->pixmap().isNull());
     }
 
+    // What Finish found is listed on a page of its own, not in a box; its buttons fix it, and the
+    // page goes once there is nothing left to tell.
+    void warningsPageListsWhatFinishFoundWithTheStepsThatFixIt() {
+        Session session;
+        QTemporaryDir library;
+        const std::string image = session.sample.File("face.ppm");
+        QVERIFY(QFile::rename(QString::fromStdString(image), library.filePath(QStringLiteral("face.ppm"))));
+        session.Load();
+        session.platform.messageAnswers = {MessageResult::Yes};  // no lights
+        session.Click("BitBtn2");
+        QCOMPARE(session.platform.messages.size(), std::size_t{1});
+        const QTabWidget& tabs = session.window.Tabs();
+        const int page = tabs.indexOf(session.Find<QWidget>("WarningsPage"));
+        QVERIFY(tabs.isTabVisible(page));
+        QCOMPARE(tabs.currentIndex(), page);
+        auto* list = session.Find<QListWidget>("WarningList");
+        QVERIFY(list->isVisible() && list->wordWrap());
+        QCOMPARE(list->count(), 1);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("1 image missing: face.ppm")),
+                 qPrintable(list->item(0)->text()));
+        QVERIFY(!list->item(0)->text().contains(QStringLiteral("--")));
+        QVERIFY(session.Find<QPushButton>("AddTextureFolderNowButton")->isEnabled());
+        QVERIFY(!session.Find<QPushButton>("CopyTexturesNowButton")->isEnabled());
+
+        session.platform.folderAnswers = {PathToModel(library.path())};
+        session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};  // no lights, the outputs
+        session.Click("AddTextureFolderNowButton");
+        QCOMPARE(list->count(), 1);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("1 image found in ")),
+                 qPrintable(list->item(0)->text()));
+        QVERIFY(session.Find<QPushButton>("CopyTexturesNowButton")->isEnabled());
+
+        session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};
+        session.Click("CopyTexturesNowButton");
+        QVERIFY(session.Find<QCheckBox>("CheckBox14")->isChecked());
+        QCOMPARE(list->count(), 0);
+        QVERIFY(!tabs.isTabVisible(page));
+        QVERIFY(!session.sample.Read("face.ppm").isEmpty());
+        QCOMPARE(session.platform.unansweredBoxes, 0);
+    }
+
     // The real boxes, answered by a timer inside their own event loop.
     void qtBoxesReturnTheButtonPressed() {
         QtPlatform platform;
