@@ -58,7 +58,7 @@ TEST(CliGuardedMaps, AMissingImageRendersTheColourWithAWarningAndIsUsedOnceAdded
     const test::CliRun run = test::RunCli({"-o", out, dir.File("square.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output,
-                         "warning: 1 image missing: paint.ppm (a material without its map is rendered in its colour)"))
+                         "warning: 1 image missing: paint.ppm (drawn in the material's colour)"))
         << run.output;
     const std::vector<std::string> render = {"+Isquare.pov", "+W32", "+H24", "-D", "+FP", "+Opicture.ppm"};
 

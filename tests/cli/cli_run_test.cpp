@@ -456,7 +456,12 @@ TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
     EXPECT_NE(run.output.find("warning: the material library \"C:\\Poser\\Figure 1.mtl\" was not found; tried "),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(dir.File("Figure 1.mtl")), std::string::npos) << run.output;
+    // The places tried are named, or counted when they would not fit in two lines; -v names them.
+    EXPECT_TRUE(run.output.find(dir.File("Figure 1.mtl")) != std::string::npos ||
+                run.output.find(" places (named with -v)") != std::string::npos)
+        << run.output;
+    const CliRun verbose = RunCli({"-v", "--force", "--light", "spot", dir.File("m.obj")});
+    EXPECT_NE(verbose.output.find(dir.File("Figure 1.mtl")), std::string::npos) << verbose.output;
     const CliRun quiet = RunCli({"-q", "--force", "--light", "spot", dir.File("m.obj")});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
     EXPECT_EQ(quiet.output, "");

@@ -35,7 +35,7 @@ TEST_F(WarningsTest, FinishListsEachCauseOnThePageOfItsOwnAndTheLogHasThemInRed)
     const std::vector<std::string> expected{
         "1 face dropped: fewer than three corners",
         "1 face dropped: no area (POV-Ray drops such triangles)",
-        "1 image missing: cloth.png (a material without its map is rendered in its colour); give its folder with "
+        "1 image missing: cloth.png (drawn in the material's colour); give its folder with "
         "\"Add texture folder...\"",
     };
     EXPECT_EQ(NoticeTexts(Form()), expected);

@@ -117,10 +117,10 @@ Warning UnplacedImage(const TextureCheckImage& image, const PovrayImageName& nam
 
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
     std::vector<Warning> warnings;
-    const MissingEffect effect = result.guardedMaps
-                                     ? MissingEffect{" (the material is rendered in its colour)",
-                                                     "a material without its map is rendered in its colour"}
-                                     : MissingEffect{" (POV-Ray will stop at it)", "POV-Ray stops at a missing map"};
+    const MissingEffect effect =
+        result.guardedMaps
+            ? MissingEffect{" (the material is rendered in its colour)", "drawn in the material's colour"}
+            : MissingEffect{" (POV-Ray will stop at it)", "a missing map stops POV-Ray"};
     for (const TextureCheckImage& image : result.images) {
         if (!image.used) {
             // A switched-on map left out: its warnings say why.

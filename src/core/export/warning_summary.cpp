@@ -10,7 +10,11 @@
 namespace kestrin {
 namespace {
 
+// Two lines of a terminal, with "warning: " before it; the log keeps every word a notice leaves out.
+constexpr std::size_t kMostChars = 150;
+// The names a notice lists: at most three, in about a third of its room, and always the first.
 constexpr std::size_t kNamesListed = 3;
+constexpr std::size_t kNamesRoom = 48;
 constexpr std::size_t kFolderParts = 3;
 
 struct Group {
@@ -48,10 +52,14 @@ std::string NameList(const Group& group) {
         for (const std::string& listed : names) known = known || listed == name;
         if (!known) names.push_back(std::move(name));
     }
-    std::string list;
-    for (std::size_t i = 0; i < names.size() && i < kNamesListed; ++i) list += (i > 0 ? ", " : "") + names[i];
-    if (names.size() > kNamesListed)
-        list += " and " + IntegerText(static_cast<std::int64_t>(names.size() - kNamesListed)) + " more";
+    std::string list = names.front();
+    std::size_t listed = 1;
+    for (; listed < names.size() && listed < kNamesListed; ++listed) {
+        if (list.size() + 2 + names[listed].size() > kNamesRoom) break;
+        list += ", " + names[listed];
+    }
+    if (listed < names.size())
+        list += " and " + IntegerText(static_cast<std::int64_t>(names.size() - listed)) + " more";
     return list;
 }
 
@@ -67,6 +75,7 @@ std::string_view Say(const Phrase& phrase, Audience audience) {
 
 constexpr Phrase kCopyThem{"add --copy-textures", "use \"Copy the textures now\""};
 constexpr Phrase kRenderUses{"--render and Preview use", "Preview uses"};
+constexpr Phrase kInTheLog{"with -v", "in the log"};
 constexpr Phrase kGiveFolder{"with --texture-path", "with \"Add texture folder...\""};
 
 // Texts the core tells in both terms at once, and what each audience reads instead.
@@ -128,15 +137,32 @@ WarningNotice MapsLeftOut(const Group& group, Audience audience) {
     if (count == 1) return {group.kind, InTermsOf(group.members.front()->text, audience)};
     return {group.kind,
             Count(count, "map", "maps") + " left out, as POV-Ray cannot read or open them: " + NameList(group) +
-                " (the log tells why)",
+                " (why: " + std::string(Say(kInTheLog, audience)) + ")",
             count};
+}
+
+// A list of places tried, which grows with every spelling of the name, is counted rather than told:
+// the log names each. Other texts name one or two files, which a reader needs whole.
+std::string WithoutLongList(std::string text, Audience audience) {
+    constexpr std::string_view kTried = "; tried ";
+    const std::size_t at = text.find(kTried);
+    if (text.size() <= kMostChars || at == std::string::npos) return text;
+    std::size_t places = 1;
+    for (std::size_t comma = text.find(", ", at); comma != std::string::npos; comma = text.find(", ", comma + 2)) {
+        ++places;
+    }
+    text.resize(at + kTried.size());
+    return text + Count(places, "place", "places") + " (named " + std::string(Say(kInTheLog, audience)) + ")";
 }
 
 // One warning as it is; several of one cause as the first and how many more.
 WarningNotice OfOneCause(const Group& group, Audience audience) {
     const std::size_t count = group.members.size();
-    std::string text = InTermsOf(group.members.front()->text, audience);
-    if (count > 1) text += "; and " + IntegerText(static_cast<std::int64_t>(count - 1)) + " more like it in the log";
+    std::string text = WithoutLongList(InTermsOf(group.members.front()->text, audience), audience);
+    if (count > 1) {
+        text += "; and " + IntegerText(static_cast<std::int64_t>(count - 1)) + " more like it, told " +
+                std::string(Say(kInTheLog, audience));
+    }
     return {group.kind, std::move(text), count, SpoilsTheFiles(group.kind)};
 }
 

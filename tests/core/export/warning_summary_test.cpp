@@ -8,7 +8,7 @@
 namespace kestrin {
 namespace {
 
-constexpr const char* kStops = "POV-Ray stops at a missing map";
+constexpr const char* kStops = "a missing map stops POV-Ray";
 
 Warning InLibrary(const std::string& image, const std::string& folder) {
     return {WarningKind::ImageInLibrary, "image " + image + " is in " + folder + "/" + image + ", but ...", image,
@@ -34,8 +34,8 @@ TEST(WarningSummary, ImagesAreGroupedByCauseAndFolderInTheOrderOfTheFirst) {
          "--copy-textures",
          9, false, WarningAction::CopyTextures},
         {WarningKind::MissingImage,
-         "2 images missing: hair.png, lash.png (POV-Ray stops at a missing map); give their folder with --texture-path",
-         2, true, WarningAction::AddTextureFolder},
+         "2 images missing: hair.png, lash.png (a missing map stops POV-Ray); give their folder with --texture-path", 2,
+         true, WarningAction::AddTextureFolder},
         {WarningKind::ImageInLibrary,
          "1 image found in /srv/lib: --render and Preview use it; for POV-Ray run by hand add --copy-textures", 1,
          false, WarningAction::CopyTextures},
@@ -66,12 +66,12 @@ TEST(WarningSummary, EachAudienceReadsItsOwnWords) {
     const Row rows[] = {
         {Audience::CommandLine, {
             "1 image found in /lib: --render and Preview use it; for POV-Ray run by hand add --copy-textures",
-            "1 image missing: hair.png (POV-Ray stops at a missing map); give its folder with --texture-path",
+            "1 image missing: hair.png (a missing map stops POV-Ray); give its folder with --texture-path",
             "image /out/a.png differs from /lib/a.png, the one found, and is kept: POV-Ray renders the one beside the scene (replace it with --force)",
             "Only part of /lib was searched for textures (at most 4096 folders, 12 deep): a missing image may lie beyond; give its folder with --texture-path"}},
         {Audience::Window, {
             "1 image found in /lib: Preview uses it; for POV-Ray run by hand use \"Copy the textures now\"",
-            "1 image missing: hair.png (POV-Ray stops at a missing map); give its folder with \"Add texture folder...\"",
+            "1 image missing: hair.png (a missing map stops POV-Ray); give its folder with \"Add texture folder...\"",
             "image /out/a.png differs from /lib/a.png, the one found, and is kept: POV-Ray renders the one beside the scene (answer Yes when Finish asks to replace it)",
             "Only part of /lib was searched for textures (at most 4096 folders, 12 deep): a missing image may lie beyond; add its folder to the Texture folders on the Output Files page"}},
     };
@@ -101,11 +101,10 @@ TEST(WarningSummary, ManyOfOneCauseAreCountedAndTheFirstNamed) {
     const std::vector<WarningNotice> notices = SummarizeWarnings(warnings, Audience::CommandLine);
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0].text,
-              "6 images missing: a.png, b.png, c.png and 2 more (POV-Ray stops at a missing map); give their folder "
+              "6 images missing: a.png, b.png, c.png and 2 more (a missing map stops POV-Ray); give their folder "
               "with --texture-path");
-    EXPECT_EQ(notices[1].text,
-              "2 maps left out, as POV-Ray cannot read or open them: x.psd, y.psd (the log tells why)");
-    EXPECT_EQ(notices[2].text, "m.mtl line 3: map_d ...; and 2 more like it in the log");
+    EXPECT_EQ(notices[1].text, "2 maps left out, as POV-Ray cannot read or open them: x.psd, y.psd (why: with -v)");
+    EXPECT_EQ(notices[2].text, "m.mtl line 3: map_d ...; and 2 more like it, told with -v");
     EXPECT_EQ(SpoiledCauses(notices), "3 MTL lines not used, 6 images missing, 2 maps left out");
 }
 
