@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,27 +41,31 @@ std::string Count(std::size_t count, std::string_view one, std::string_view many
     return IntegerText(static_cast<std::int64_t>(count)) + " " + std::string(count == 1 ? one : many);
 }
 
-// "skin.png, hair.png, eyes.jpg and 2 more": file names, each once.
-std::string NameList(const Group& group) {
-    std::vector<std::string> names;
+// The images of a group, each once by its file name, and "skin.png, hair.png, eyes.jpg and 2 more".
+struct Names {
+    std::size_t count = 0;
+    std::string list;
+};
+
+Names NamesOf(const Group& group) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> first;
     for (const Warning* warning : group.members) {
         // Materials hold Windows and Poser paths as often as ours.
-        const std::size_t cut = warning->subject.find_last_of("/\\:");
-        std::string name = cut == std::string::npos ? warning->subject : warning->subject.substr(cut + 1);
-        if (name.empty()) name = warning->subject;
-        bool known = false;
-        for (const std::string& listed : names) known = known || listed == name;
-        if (!known) names.push_back(std::move(name));
+        std::string_view name = warning->subject;
+        const std::size_t cut = name.find_last_of("/\\:");
+        if (cut != std::string_view::npos && cut + 1 < name.size()) name.remove_prefix(cut + 1);
+        if (seen.insert(name).second && first.size() < kNamesListed) first.push_back(name);
     }
-    std::string list = names.front();
-    std::size_t listed = 1;
-    for (; listed < names.size() && listed < kNamesListed; ++listed) {
-        if (list.size() + 2 + names[listed].size() > kNamesRoom) break;
-        list += ", " + names[listed];
+    Names names{seen.size(), first.empty() ? std::string() : std::string(first.front())};
+    std::size_t listed = first.empty() ? 0 : 1;
+    for (; listed < first.size() && names.list.size() + 2 + first[listed].size() <= kNamesRoom; ++listed) {
+        names.list += ", ";
+        names.list += first[listed];
     }
-    if (listed < names.size())
-        list += " and " + IntegerText(static_cast<std::int64_t>(names.size() - listed)) + " more";
-    return list;
+    if (listed < names.count)
+        names.list += " and " + IntegerText(static_cast<std::int64_t>(names.count - listed)) + " more";
+    return names;
 }
 
 // The words for the same step in the command line's and the window's terms.
@@ -109,7 +114,7 @@ std::string InTermsOf(std::string text, Audience audience) {
 std::string EffectOf(const Group& group) { return group.members.front()->effect; }
 
 WarningNotice ImagesInLibrary(const Group& group, Audience audience) {
-    const std::size_t count = group.members.size();
+    const std::size_t count = NamesOf(group).count;
     std::string text = Count(count, "image", "images") + " found in " + ShortFolder(group.folder) + ": " +
                        std::string(Say(kRenderUses, audience)) + (count == 1 ? " it" : " them") +
                        "; for POV-Ray run by hand " + std::string(Say(kCopyThem, audience));
@@ -117,7 +122,8 @@ WarningNotice ImagesInLibrary(const Group& group, Audience audience) {
 }
 
 WarningNotice MissingImages(const Group& group, Audience audience) {
-    const std::size_t count = group.members.size();
+    const Names names = NamesOf(group);
+    const std::size_t count = names.count;
     if (!group.folder.empty()) {
         // Found, but where POV-Ray cannot be sent for it.
         return {group.kind,
@@ -127,16 +133,17 @@ WarningNotice MissingImages(const Group& group, Audience audience) {
                 count, true, WarningAction::CopyTextures};
     }
     return {group.kind,
-            Count(count, "image", "images") + " missing: " + NameList(group) + " (" + EffectOf(group) + "); give " +
+            Count(count, "image", "images") + " missing: " + names.list + " (" + EffectOf(group) + "); give " +
                 (count == 1 ? "its" : "their") + " folder " + std::string(Say(kGiveFolder, audience)),
             count, true, WarningAction::AddTextureFolder};
 }
 
 WarningNotice MapsLeftOut(const Group& group, Audience audience) {
-    const std::size_t count = group.members.size();
-    if (count == 1) return {group.kind, InTermsOf(group.members.front()->text, audience)};
+    const Names names = NamesOf(group);
+    const std::size_t count = names.count;
+    if (group.members.size() == 1) return {group.kind, InTermsOf(group.members.front()->text, audience)};
     return {group.kind,
-            Count(count, "map", "maps") + " left out, as POV-Ray cannot read or open them: " + NameList(group) +
+            Count(count, "map", "maps") + " left out, as POV-Ray cannot read or open them: " + names.list +
                 " (why: " + std::string(Say(kInTheLog, audience)) + ")",
             count};
 }

@@ -101,11 +101,11 @@ TEST(WarningSummary, ManyOfOneCauseAreCountedAndTheFirstNamed) {
     const std::vector<WarningNotice> notices = SummarizeWarnings(warnings, Audience::CommandLine);
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0].text,
-              "6 images missing: a.png, b.png, c.png and 2 more (a missing map stops POV-Ray); give their folder "
+              "5 images missing: a.png, b.png, c.png and 2 more (a missing map stops POV-Ray); give their folder "
               "with --texture-path");
     EXPECT_EQ(notices[1].text, "2 maps left out, as POV-Ray cannot read or open them: x.psd, y.psd (why: with -v)");
     EXPECT_EQ(notices[2].text, "m.mtl line 3: map_d ...; and 2 more like it, told with -v");
-    EXPECT_EQ(SpoiledCauses(notices), "3 MTL lines not used, 6 images missing, 2 maps left out");
+    EXPECT_EQ(SpoiledCauses(notices), "3 MTL lines not used, 5 images missing, 2 maps left out");
 }
 
 // --strict fails the files as written, not a picture that is right.
