@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "core/export/export_driver.h"
+#include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/model/scene_model.h"
 #include "core/text/numbers.h"
@@ -81,7 +82,7 @@ void TextureCheckOfMissingImages(benchmark::State& state) {
 }
 BENCHMARK(TextureCheckOfMissingImages)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The load and the four files, as kestrin-cli converts the model.
+// The load, the four files and the warnings told, as kestrin-cli converts the model.
 void ConversionOfMissingImages(benchmark::State& state) {
     BenchFolder folder;
     SceneModel model;
@@ -98,7 +99,7 @@ void ConversionOfMissingImages(benchmark::State& state) {
         MemoryLog log;
         LoadObjFile(names.obj, loaded, log);
         WriteOutputFiles(names, loaded, settings, lights, log);
-        benchmark::DoNotOptimize(log.Warnings().size());
+        benchmark::DoNotOptimize(SummarizeWarnings(log.Warnings(), Audience::CommandLine).size());
     }
 }
 BENCHMARK(ConversionOfMissingImages)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

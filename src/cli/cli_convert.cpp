@@ -9,6 +9,7 @@
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
 #include "core/export/output_names.h"
+#include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
@@ -68,9 +69,7 @@ private:
 
 // The load's and the export's warnings go before those of the options applied after the load.
 void CollectWarnings(JobOutcome& outcome, const ProgressSink& log) {
-    std::vector<std::string> warnings;
-    for (const Warning& warning : log.Warnings()) warnings.push_back(warning.text);
-    outcome.warnings.insert(outcome.warnings.begin(), warnings.begin(), warnings.end());
+    outcome.warnings.insert(outcome.warnings.begin(), log.Warnings().begin(), log.Warnings().end());
 }
 
 int ExitCodeOf(const KestrinError& error) {
@@ -183,12 +182,12 @@ std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
     return render.folder + "/" + render.imageFile;
 }
 
-std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
-    if (warnings.empty()) return {};
+std::vector<std::string> WarningLines(const std::string& model, const std::vector<Warning>& warnings) {
+    const std::vector<WarningNotice> notices = SummarizeWarnings(warnings, Audience::CommandLine);
+    if (notices.empty()) return {};
     std::vector<std::string> lines;
-    lines.push_back(model + ": " + std::to_string(warnings.size()) +
-                    (warnings.size() == 1 ? " warning:" : " warnings:"));
-    for (const std::string& warning : warnings) lines.push_back("warning: " + warning);
+    lines.push_back(model + ": " + std::to_string(notices.size()) + (notices.size() == 1 ? " warning:" : " warnings:"));
+    for (const WarningNotice& notice : notices) lines.push_back("warning: " + notice.text);
     return lines;
 }
 
@@ -302,11 +301,13 @@ std::string WrittenNotice(const OutputFileNames& names, const ExportSettings& se
     return notice;
 }
 
+// Only what leaves the files short: an image found where --render gives POV-Ray its folder is not.
 bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::string& objFile) {
-    if (!options.strict || outcome.warnings.empty()) return false;
+    if (!options.strict) return false;
+    const std::string causes = SpoiledCauses(SummarizeWarnings(outcome.warnings, Audience::CommandLine));
+    if (causes.empty()) return false;
     return Refuse(outcome, kExitStrict,
-                  objFile + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +
-                      (outcome.warnings.size() == 1 ? " warning" : " warnings") +
+                  objFile + ": failed by --strict: " + causes +
                       (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
 }
 
@@ -368,7 +369,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         readOptions.text.budget = job.unpackBudget;
         LoadObjFile(names.obj, model, log, readOptions);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
-            outcome.warnings.push_back(names.obj + ": " + line);
+            outcome.warnings.push_back({WarningKind::SettingUnused, names.obj + ": " + line});
         }
         PlannedExport planned = CompleteExportPlan(std::move(plan), names, model, job.folderIndex);
         // Like an output named as an input: refused settings, before any file is written.

@@ -37,7 +37,7 @@ struct JobOutcome {
     int stoppedBy = 0;          // the signal that stopped the job; it then left nothing of its own behind,
     bool filesWritten = false;  // unless its files were in place before: then only its render was stopped
     // What the user must hear of even without -v: the log's warnings, a --material that found nothing.
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
     // The --log file is one of the model's inputs (its MTL file or an image): it must not be replaced.
     bool logIsInput = false;
     // The model's inputs were all compared with the --log file (it was read, or it is no file).
@@ -50,8 +50,8 @@ std::string LogClashMessage(const std::string& logFile, const std::string& file,
 // The picture --render makes of a model: MODEL.png beside its scene file.
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options);
 
-// "MODEL.obj: 2 warnings:" and a line per warning; nothing when there is none.
-std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings);
+// "MODEL.obj: 2 warnings:" and a line per group of warnings of one cause; nothing when there is none.
+std::vector<std::string> WarningLines(const std::string& model, const std::vector<Warning>& warnings);
 
 // The four names of one model: beside it, in the output folder, or as given for a single model.
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options);

@@ -65,8 +65,9 @@ Materials
                            empty for none), bump-size
 Running
   -j N, --jobs N           convert N models at once (default: all cores)
-  --strict                 fail a model that has any warning (exit 5; its files are written,
-                           it is not rendered)
+  --strict                 fail a model whose files as written lack something: a missing
+                           image, a map left out, nothing to render... (exit 5; its files
+                           are written, it is not rendered)
   -q, --quiet              print errors only
   -v, --verbose            print the whole progress log
   --log FILE               write the whole progress log to FILE (put in place when the run
@@ -86,8 +87,8 @@ Numbers are plain decimals (1.5, -2, 1e3) within the 32-bit float range; yes/no 
 yes, no, true, false, on, off, 1 or 0. A model named twice is converted once.
 
 Exit codes: 0 all done, 1 usage error or refused setting, 2 a model or scene could not be read,
-3 an output could not be written, 4 a render failed (POV-Ray missing included), 5 a model
-had warnings and --strict was given.
+3 an output could not be written, 4 a render failed (POV-Ray missing included), 5 --strict
+failed a model.
 )";
 }
 

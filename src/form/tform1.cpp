@@ -23,8 +23,8 @@ std::string FileNameWithoutFolder(const std::string& path) {
 }
 
 TForm1::TForm1(Platform& platform) : platform_(platform) {
-    for (TTabSheet* page :
-         {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5, &TabSheet6, &TabSheet9}) {
+    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet5,
+                            &TabSheet6, &TabSheet9, &WarningsPage}) {
         PageControl1.AddPage(*page);
     }
     Label23.SetCaption(ContactEmail());
@@ -60,6 +60,8 @@ void TForm1::WireHandlers() {
     TextureFolderAddButton.OnClick = Handler(&TForm1::TextureFolderAddButtonClick);
     TextureFolderRemoveButton.OnClick = Handler(&TForm1::TextureFolderRemoveButtonClick);
     TextureFolderList.OnChange = Handler(&TForm1::TextureFolderListChange);
+    CopyTexturesNowButton.OnClick = Handler(&TForm1::CopyTexturesNowButtonClick);
+    AddTextureFolderNowButton.OnClick = Handler(&TForm1::AddTextureFolderNowButtonClick);
     BitBtn5.OnClick = Handler(&TForm1::BitBtn5Click);
     Panel1.OnClick = Handler(&TForm1::Panel1Click);
     Panel3.OnClick = Handler(&TForm1::Panel3Click);
@@ -102,6 +104,8 @@ void TForm1::FormCreate() {
     UpdateLightPage();
     // The preview page appears only when there is a picture to show.
     TabSheet9.SetTabVisible(false);
+    // And the warnings page only when a "Finish" has something to tell.
+    WarningsPage.SetTabVisible(false);
     ProgressBar1.SetVisible(false);
 }
 

@@ -12,6 +12,7 @@
 #include "core/export/export_driver.h"
 #include "core/export/export_settings.h"
 #include "core/export/setting_fields.h"
+#include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/model/camera_light_model.h"
 #include "core/model/scene_model.h"
@@ -162,6 +163,8 @@ public:
     void TextureFolderAddButtonClick();     // "Add folder..."
     void TextureFolderRemoveButtonClick();  // "Remove": the selected folder
     void TextureFolderListChange();
+    void CopyTexturesNowButtonClick();      // "Copy the textures now": ticks the box, then Finish again
+    void AddTextureFolderNowButtonClick();  // "Add texture folder...": a folder added, then Finish again
     void Label22Click();
     void Label23Click();
     void Label24Click();
@@ -193,6 +196,7 @@ public:
     TTabSheet TabSheet5{"Moray"};
     TTabSheet TabSheet6{"Help / About"};
     TTabSheet TabSheet9{"Preview"};
+    TTabSheet WarningsPage{"Warnings"};
 
     // ---- Main
     TLabel Label3{"Step 1:  Select the input OBJ file:"};
@@ -377,6 +381,14 @@ public:
     TLabel PreviewMessageLabel;  // why the last preview failed, whole; empty after one that worked
     TButton SavePictureButton{"Save picture as...", false};
 
+    // ---- Warnings: what the last "Finish" found that leaves its files short or asks for a step,
+    // grouped by cause, with the buttons of the steps that fix them
+    TLabel WarningsLabel;
+    TListBox WarningList;
+    TButton CopyTexturesNowButton{"Copy the textures now", false};
+    TButton AddTextureFolderNowButton{"Add texture folder...", false};
+    const std::vector<WarningNotice>& WarningNotices() const { return warningNotices_; }
+
     // The dialog both colour pages share; it remembers the colour last chosen.
     TColorDialog ColorDialog1;
 
@@ -473,7 +485,8 @@ private:
     void ListPreviewSizes();
     void ShowPreviewProgress();
     RenderQuality ChosenQuality() const;
-    void ShowWarnings();
+    // The Warnings page after a "Finish"; the first loadWarnings are the load's, kept for the next.
+    void ShowWarnings(std::size_t loadWarnings);
     void CheckBox8Click();
     void ForgetPreview();
     void StopPreview();
@@ -527,6 +540,8 @@ private:
     int previewPageHeight_ = kPreviewHeight;
     std::chrono::steady_clock::time_point previewStart_;
     std::string captionBeforePreview_;  // Label56's, shown again when the preview ends
+    // What the Warnings page lists; the page comes forward only when a "Finish" changes it.
+    std::vector<WarningNotice> warningNotices_;
     // The texture check's folder listings, kept current from one "Finish" to the next; made on the first.
     std::unique_ptr<FolderIndex> folderIndex_;
     RecentModels recent_;

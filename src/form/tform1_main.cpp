@@ -265,20 +265,8 @@ void TForm1::BitBtn2Click() {
     written_ = CapturePages();
     EnterReady();
     UpdatePreviewButton();
-    ShowWarnings();
+    ShowWarnings(loadWarnings);
     CloseIfRequested();
-}
-
-// Once, after the files are written: the log's red lines for these are easily scrolled past.
-void TForm1::ShowWarnings() {
-    const std::vector<Warning>& warnings = RichEdit1.Warnings();
-    if (warnings.empty()) return;
-    std::string text = IntegerText(static_cast<std::int64_t>(warnings.size())) +
-                       (warnings.size() == 1 ? " warning" : " warnings") +
-                       ": the render will fail or lack something (the log tells more):";
-    for (const Warning& warning : warnings) text += "\n" + warning.text;
-    RichEdit1.ClearWarnings();
-    platform_.MessageBox(MessageKind::Information, text, MessageButtons::Ok);
 }
 
 void TForm1::BitBtn1Click() { Close(); }

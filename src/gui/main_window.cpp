@@ -52,12 +52,13 @@ MainWindow::MainWindow(TForm1& form, QWidget* parent) : QWidget(parent, Qt::Wind
     layout->setMenuBar(menus);
     layout->addWidget(tabs_);
 
-    // In the model's page order: TabSheet1, 2, 3, 4, 7, 8, 5, 6.
+    // In the model's page order: TabSheet1, 2, 3, 4, 7, 8, 5, 6, 9, then the warnings.
     // clang-format off
     const std::pair<QWidget*, const char*> pages[] = {
         {BuildMainPage(), "TabSheet1"},     {BuildOutputFilesPage(), "TabSheet2"}, {BuildMaterialsPage(), "TabSheet3"},
         {BuildGeometryPage(), "TabSheet4"}, {BuildCameraPage(), "TabSheet7"},      {BuildLightsPage(), "TabSheet8"},
         {BuildMorayPage(), "TabSheet5"},    {BuildHelpPage(), "TabSheet6"},        {BuildPreviewPage(), "TabSheet9"},
+        {BuildWarningsPage(), "WarningsPage"},
     };
     // clang-format on
     for (const auto& [page, name] : pages) {

@@ -62,6 +62,7 @@ private:
     QWidget* BuildMorayPage();
     QWidget* BuildHelpPage();
     QWidget* BuildPreviewPage();
+    QWidget* BuildWarningsPage();
 
     // A widget bound to each model control, named after it.
     // Growing: a caption set at run time; Path, BoldPath: one that names a path, its middle left out

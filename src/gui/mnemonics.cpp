@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kMnemonicProperty = "kestrinMnemonic";
 // Keys tried before the search gives up: a window's captions need about one each.
-constexpr int kSearchBudget = 5000;
+constexpr int kSearchBudget = 200000;
 
 // The keys a caption could take, in the order it prefers them: first letters of words, then the rest.
 QString Candidates(const QString& caption) {

@@ -57,7 +57,9 @@ TEST(CliGuardedMaps, AMissingImageRendersTheColourWithAWarningAndIsUsedOnceAdded
     const std::string out = dir.File("out");
     const test::CliRun run = test::RunCli({"-o", out, dir.File("square.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "missing image paint.ppm")) << run.output;
+    EXPECT_TRUE(Contains(run.output,
+                         "warning: 1 image missing: paint.ppm (drawn in the material's colour)"))
+        << run.output;
     const std::vector<std::string> render = {"+Isquare.pov", "+W32", "+H24", "-D", "+FP", "+Opicture.ppm"};
 
     const test::PovrayRun missing = test::RunPovrayIn(out, render);

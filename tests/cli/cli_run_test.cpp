@@ -343,10 +343,10 @@ TEST(CliRunTest, RenderFindsTheImageBesideTheModelInAnyFolderPovrayCanBeGiven) {
         const char* warning;
         // clang-format off
     } cases[] = {
-        {"my models; v2 = [old] #1", 0, "--render and Preview give POV-Ray the folder "},
-        {"say \"hi\"", 0, "--render and Preview give POV-Ray the folder "},
-        {"x\" +W64 '", 4, "cannot be given to POV-Ray (its name holds both quote marks), so --render and Preview lack it too"},
-        {"caf\xc3\xa9", 4, "cannot be given to POV-Ray (its name holds characters above code 127)"},
+        {"my models; v2 = [old] #1", 0, ": --render and Preview use it; for POV-Ray run by hand add --copy-textures"},
+        {"say \"hi\"", 0, ": --render and Preview use it; for POV-Ray run by hand add --copy-textures"},
+        {"x\" +W64 '", 4, ", where POV-Ray cannot read it (the folder's name holds both quote marks; "},
+        {"caf\xc3\xa9", 4, ", where POV-Ray cannot read it (the folder's name holds characters above code 127; "},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -456,7 +456,12 @@ TEST(CliRunTest, AMissingLibraryIsWarnedWithoutVerbose) {
     EXPECT_NE(run.output.find("warning: the material library \"C:\\Poser\\Figure 1.mtl\" was not found; tried "),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(dir.File("Figure 1.mtl")), std::string::npos) << run.output;
+    // The places tried are named, or counted when they would not fit in two lines; -v names them.
+    EXPECT_TRUE(run.output.find(dir.File("Figure 1.mtl")) != std::string::npos ||
+                run.output.find(" places (named with -v)") != std::string::npos)
+        << run.output;
+    const CliRun verbose = RunCli({"-v", "--force", "--light", "spot", dir.File("m.obj")});
+    EXPECT_NE(verbose.output.find(dir.File("Figure 1.mtl")), std::string::npos) << verbose.output;
     const CliRun quiet = RunCli({"-q", "--force", "--light", "spot", dir.File("m.obj")});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
     EXPECT_EQ(quiet.output, "");

@@ -244,13 +244,16 @@ void ExpectCorpusLitAndFramed(const std::vector<fs::path>& corpora, int& judged)
             render.image = {png->width, png->height, png->rgb};
             ExpectFramedAndLit(render, RenderBackdrop(folder, stem + ".pov", png->width, png->height), model.string());
             ++judged;
-            // Each image POV-Ray will not find is named.
+            // The images POV-Ray will not find are told in one warning that names the first of them.
+            std::vector<std::string> missing;
             for (const std::string& name : GuardedImageNames(test::ReadFile((folder / (stem + "_mat.inc")).string()))) {
-                if (fs::exists(folder / name)) continue;
-                const std::string base = fs::path(name).filename().string();
-                EXPECT_TRUE(Contains(run.output, "warning: missing image ") && Contains(run.output, base))
-                    << name << "\n"
-                    << run.output;
+                if (!fs::exists(folder / name)) missing.push_back(fs::path(name).filename().string());
+            }
+            if (!missing.empty()) {
+                EXPECT_TRUE(Contains(run.output, " missing: ")) << run.output;
+                EXPECT_TRUE(std::any_of(missing.begin(), missing.end(), [&](const std::string& base) {
+                    return Contains(run.output, base);
+                })) << run.output;
             }
             bool library = false;
             for (const auto& entry : fs::recursive_directory_iterator(folder))

@@ -99,7 +99,7 @@ TEST(CliTexturesTest, TexturePathFoldersAreSearchedWithTheirSubfolders) {
 
     const CliRun without = RunCli({"-o", dir.File("out"), "--copy-textures", dir.File("model/fig.obj")});
     EXPECT_EQ(without.exitCode, 0) << without.output;
-    EXPECT_NE(without.output.find("warning: missing image skin.ppm"), std::string::npos) << without.output;
+    EXPECT_NE(without.output.find("warning: 1 image missing: skin.ppm ("), std::string::npos) << without.output;
     EXPECT_FALSE(fs::exists(dir.File("out/skin.ppm")));
 
     const CliRun with = RunCli({"-o", dir.File("out"), "--force", "--copy-textures", "--texture-path", dir.File("none"),

@@ -28,41 +28,54 @@ std::string CrowdScene(int count, int off) {
     return scene + "}\n";
 }
 
-TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
+// --strict fails what leaves the files short, and names it; dropped faces and an image the render
+// finds in its library leave the picture as it should be.
+TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsWhatSpoilsTheFiles) {
     const struct {
         const char* name;
         const char* obj;
         const char* mtl;  // nullptr: no library beside the model
         std::vector<std::string> expected;
-        std::string lights = {};  // a Poser scene for --lights-from; empty: none
+        const char* strictCause;      // nullptr: --strict lets the model pass
+        std::string lights = {};      // a Poser scene for --lights-from; empty: none
+        const char* image = nullptr;  // an image file made below the model's folder
         // clang-format off
     } cases[] = {
-        {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}},
+        {"clean", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n", {}, nullptr},
         {"nomtl", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
-         {"nomtl.obj: 1 warning:", "warning: no MTL file (no mtllib line, no ", "the materials get default colours"}},
+         {"nomtl.obj: 1 warning:", "warning: no MTL file (no mtllib line, no ", "the materials get default colours"},
+         "1 material library missing"},
         {"unfound", "mtllib elsewhere.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr,
-         {"unfound.obj: 1 warning:", "warning: the material library \"elsewhere.mtl\" was not found; tried "}},
+         {"unfound.obj: 1 warning:", "warning: the material library \"elsewhere.mtl\" was not found; tried "},
+         "1 material library missing"},
         {"dropped", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nusemtl a\nf 1 2 3\nf 1 2\nf 1 2 4\nf 2 4 1\n",
          "newmtl a\nKd 1 0 0\n",
          {"dropped.obj: 2 warnings:", "warning: 1 face dropped: fewer than three corners",
-          "warning: 2 faces dropped: no area (POV-Ray drops such triangles)"}},
+          "warning: 2 faces dropped: no area (POV-Ray drops such triangles)"}, nullptr},
         {"empty", "mtllib m.mtl\nv 0 0 0\n", "newmtl a\nKd 1 0 0\n",
-         {"empty.obj: 1 warning:", "warning: the model has no faces"}},
+         {"empty.obj: 1 warning:", "warning: the model has no faces"}, "nothing to render"},
         {"alldropped", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 2 0 0\nusemtl a\nf 1 2\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
          {"alldropped.obj: 3 warnings:", "warning: 1 face dropped: fewer than three corners",
-          "warning: 1 face dropped: no area", "warning: no face of the model is left after dropping: the picture shows nothing of it"}},
+          "warning: 1 face dropped: no area", "warning: no face of the model is left after dropping: the picture shows nothing of it"}, "nothing to render"},
         {"texture", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
-         "newmtl a\nKd 1 1 1\nmap_Kd skin.png\n", {"texture.obj: 1 warning:", "warning: missing image skin.png"}},
+         "newmtl a\nKd 1 1 1\nmap_Kd skin.png\nnewmtl b\nmap_Kd C:\\Poser\\hair.png\n",
+         {"texture.obj: 1 warning:", "warning: 2 images missing: skin.png, hair.png (", "; give their folder with --texture-path"},
+         "2 images missing"},
+        {"library", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
+         "newmtl a\nKd 1 1 1\nmap_Kd :Runtime:textures:Vicky:skin.png\n",
+         {"library.obj: 1 warning:", "warning: 1 image found in .../Runtime/textures/Vicky: --render and Preview use it; "
+                                     "for POV-Ray run by hand add --copy-textures"},
+         nullptr, {}, "Runtime/textures/Vicky/skin.png"},
         {"psd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
          "newmtl a\nKd 1 1 1\nmap_Kd skin.psd\n",
          {"psd.obj: 1 warning:", "warning: POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "
-                                 "without this map"}},
+                                 "without this map"}, "1 map left out"},
         // Light 103 is off: four lights that are on come after the 100th.
         {"crowd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
          {"crowd.obj: 1 warning:", "warning: 4 lights that are on in ", "crowd.pz3 come after the 100th and are left out"},
-         CrowdScene(105, 103)},
+         "1 light left out", CrowdScene(105, 103)},
         {"a hundred lights", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n", "newmtl a\nKd 1 0 0\n",
-         {}, CrowdScene(101, 101)},
+         {}, nullptr, CrowdScene(101, 101)},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -71,6 +84,10 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         const std::string obj = dir.File(std::string(c.name) + ".obj");
         test::WriteFile(obj, c.obj);
         if (c.mtl != nullptr) test::WriteFile(dir.File("m.mtl"), c.mtl);
+        if (c.image != nullptr) {
+            std::filesystem::create_directories(std::filesystem::path(dir.File(c.image)).parent_path());
+            test::WriteFile(dir.File(c.image), test::ImageBytes("not a real picture"));
+        }
         std::vector<std::string> lights;
         if (!c.lights.empty()) {
             test::WriteFile(dir.File("crowd.pz3"), c.lights);
@@ -90,13 +107,15 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsOnIt) {
         EXPECT_FALSE(Contains(quiet.output, "warning:")) << quiet.output;
 
         const CliRun strict = run({"--strict", "--force", "--render", "16x12", obj});
-        if (c.expected.empty()) {
-            // Without a warning --strict changes nothing (a render may still fail without POV-Ray).
+        if (c.strictCause == nullptr) {
+            // --strict changes nothing (a render may still fail without POV-Ray, or on a false image).
             EXPECT_NE(strict.exitCode, 5) << strict.output;
+            EXPECT_FALSE(Contains(strict.output, "failed by --strict")) << strict.output;
         } else {
             EXPECT_EQ(strict.exitCode, 5) << strict.output;
-            EXPECT_TRUE(Contains(strict.output, "failed by --strict")) << strict.output;
-            EXPECT_TRUE(Contains(strict.output, "(not rendered; the files are written)")) << strict.output;
+            EXPECT_TRUE(Contains(strict.output, std::string("failed by --strict: ") + c.strictCause +
+                                                    " (not rendered; the files are written)"))
+                << strict.output;
             EXPECT_FALSE(std::filesystem::exists(dir.File(std::string(c.name) + ".png")));
         }
     }

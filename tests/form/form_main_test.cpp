@@ -28,7 +28,7 @@ const std::vector<std::string> kAllTabs{"Main",   "Output Files", "Materials", "
                                         "Camera", "Lights",       "Moray",     "Help / About"};
 // The preview's page comes last and shows only when there is a picture.
 const std::vector<std::string> kPageOrder{"Main",   "Output Files", "Materials",    "Geometry", "Camera",
-                                          "Lights", "Moray",        "Help / About", "Preview"};
+                                          "Lights", "Moray",        "Help / About", "Preview",  "Warnings"};
 
 void ExpectIdle(const TForm1& form) {
     EXPECT_EQ(form.State(), WorkflowState::Idle);

@@ -111,18 +111,20 @@ TEST_F(PreviewTest, ADifferentImageInTheWayIsReplacedOnlyWhenTheBoxSaysYes) {
         platform_.messageAnswers = {MessageResult::Yes, c.answer};  // no lights, then the image
         Form().BitBtn2.Click();
         ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
-        // A kept image is a warning naming both files, in the box after "Finish".
+        // A kept image is a warning naming both files, on the Warnings page after "Finish".
         const bool kept = c.answer == MessageResult::No;
-        ASSERT_EQ(platform_.messages.size(), kept ? 3u : 2u) << Describe(platform_.MessageTexts());
+        ASSERT_EQ(platform_.messages.size(), 2u) << Describe(platform_.MessageTexts());
         const ScriptedPlatform::MessageCall& question = platform_.messages[1];
         EXPECT_EQ(question.kind, MessageKind::Confirmation);
         EXPECT_EQ(question.buttons, MessageButtons::YesNoAll);
         EXPECT_EQ(question.text, "File " + dir_.File("cloth.png") + " already exists and is different. Overwrite?");
+        EXPECT_EQ(Form().WarningsPage.TabVisible(), kept);
         if (kept) {
-            const std::string& warning = platform_.messages[2].text;
+            const std::string& warning = Form().WarningNotices().at(0).text;
             EXPECT_TRUE(
                 Contains(warning, "image " + dir_.File("cloth.png") + " differs from " + dir_.File("maps/cloth.png")))
                 << warning;
+            EXPECT_TRUE(Contains(warning, "(answer Yes when Finish asks to replace it)")) << warning;
         }
         EXPECT_EQ(ReadFile(dir_.File("cloth.png")), kept ? std::string(c.after) : ImageBytes(c.after));
         EXPECT_EQ(platform_.unansweredBoxes, 0);

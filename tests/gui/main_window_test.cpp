@@ -152,7 +152,7 @@ private slots:
         Session session;
         const QTabWidget& tabs = session.window.Tabs();
         const QStringList captions = {"Main",   "Output Files", "Materials",    "Geometry", "Camera",
-                                      "Lights", "Moray",        "Help / About", "Preview"};
+                                      "Lights", "Moray",        "Help / About", "Preview",  "Warnings"};
         QCOMPARE(tabs.count(), captions.size());
         for (int i = 0; i < tabs.count(); ++i) {
             QCOMPARE(Shown(tabs.tabText(i)), captions[i]);
@@ -175,9 +175,11 @@ private slots:
         session.Load();
         QCOMPARE(session.form.State(), WorkflowState::Ready);
         const QTabWidget& tabs = session.window.Tabs();
-        // Every page but the preview's, which waits for a picture.
+        // Every page but the preview's, which waits for a picture, and the warnings', which wait for
+        // a "Finish".
         for (int i = 0; i < tabs.count(); ++i) {
-            QVERIFY2(tabs.isTabVisible(i) == (Shown(tabs.tabText(i)) != "Preview"), qPrintable(tabs.tabText(i)));
+            QVERIFY2(tabs.isTabVisible(i) == (Shown(tabs.tabText(i)) != "Preview" && Shown(tabs.tabText(i)) != "Warnings"),
+                     qPrintable(tabs.tabText(i)));
         }
         QVERIFY(session.Find<QPushButton>("BitBtn3")->isEnabled());
         QVERIFY(session.Find<QPushButton>("BitBtn2")->isEnabled());
@@ -414,6 +416,47 @@ private slots:
         QCOMPARE(picture->Picture().size(), QSize(320, 240));
         QVERIFY(!picture->pixmap().isNull());
         QVERIFY(session.Find<QPushButton>("SavePictureButton")->isEnabled());
+    }
+
+    // What Finish found is listed on a page of its own, not in a box; its buttons fix it, and the
+    // page goes once there is nothing left to tell.
+    void warningsPageListsWhatFinishFoundWithTheStepsThatFixIt() {
+        Session session;
+        QTemporaryDir library;
+        const std::string image = session.sample.File("face.ppm");
+        QVERIFY(QFile::rename(QString::fromStdString(image), library.filePath(QStringLiteral("face.ppm"))));
+        session.Load();
+        session.platform.messageAnswers = {MessageResult::Yes};  // no lights
+        session.Click("BitBtn2");
+        QCOMPARE(session.platform.messages.size(), std::size_t{1});
+        const QTabWidget& tabs = session.window.Tabs();
+        const int page = tabs.indexOf(session.Find<QWidget>("WarningsPage"));
+        QVERIFY(tabs.isTabVisible(page));
+        QCOMPARE(tabs.currentIndex(), page);
+        auto* list = session.Find<QListWidget>("WarningList");
+        QVERIFY(list->isVisible() && list->wordWrap());
+        QCOMPARE(list->count(), 1);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("1 image missing: face.ppm")),
+                 qPrintable(list->item(0)->text()));
+        QVERIFY(!list->item(0)->text().contains(QStringLiteral("--")));
+        QVERIFY(session.Find<QPushButton>("AddTextureFolderNowButton")->isEnabled());
+        QVERIFY(!session.Find<QPushButton>("CopyTexturesNowButton")->isEnabled());
+
+        session.platform.folderAnswers = {PathToModel(library.path())};
+        session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};  // no lights, the outputs
+        session.Click("AddTextureFolderNowButton");
+        QCOMPARE(list->count(), 1);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("1 image found in ")),
+                 qPrintable(list->item(0)->text()));
+        QVERIFY(session.Find<QPushButton>("CopyTexturesNowButton")->isEnabled());
+
+        session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};
+        session.Click("CopyTexturesNowButton");
+        QVERIFY(session.Find<QCheckBox>("CheckBox14")->isChecked());
+        QCOMPARE(list->count(), 0);
+        QVERIFY(!tabs.isTabVisible(page));
+        QVERIFY(!session.sample.Read("face.ppm").isEmpty());
+        QCOMPARE(session.platform.unansweredBoxes, 0);
     }
 
     // The real boxes, answered by a timer inside their own event loop.

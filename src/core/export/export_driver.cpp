@@ -217,7 +217,7 @@ std::vector<std::string> CopyFoundTextures(TextureCheckResult& check, const Expo
     try {
         const std::vector<TextureCopy> copies = CopyTextures(check, question);
         MarkCopied(check, copies);
-        for (Warning& warning : CopyWarnings(copies)) log.Warn(warning.kind, std::move(warning.text));
+        for (Warning& warning : CopyWarnings(copies)) log.Warn(std::move(warning));
         return TextureCopyLines(copies);
     } catch (const std::exception& error) {
         std::string text = std::string("Cannot copy the textures: ") + error.what();
@@ -242,7 +242,7 @@ std::vector<std::string> LogTextureCheck(TextureCheckResult& check, const Export
     // The copies mark what they placed: it warns of nothing and needs no library folder.
     std::vector<std::string> copyLines;
     if (settings.CopyTextures) copyLines = CopyFoundTextures(check, options, log);
-    for (Warning& warning : TextureCheckWarnings(check)) log.Warn(warning.kind, std::move(warning.text));
+    for (Warning& warning : TextureCheckWarnings(check)) log.Warn(std::move(warning));
     logRed(copyLines);
     std::vector<std::string> folders = ImageLibraryFolders(check);
     if (!logged) return folders;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,28 +85,57 @@ DroppedFaces CountDroppedFaces(const ExportView& view) {
     return CountDroppedFaces(view, oneThread);
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+// What a missing map does to the picture, said so that it reads for one image or for several.
+struct MissingEffect {
+    std::string own;      // after the warning's own text
+    std::string summary;  // after a summary of several
+};
+
+// An image POV-Ray will not find beside the scene under one of its names.
+Warning UnplacedImage(const TextureCheckImage& image, const PovrayImageName& name, const MissingEffect& effect) {
+    if (!image.Found()) {
+        return {WarningKind::MissingImage, "missing image " + name.path + effect.own, name.path, {}, effect.summary};
+    }
+    std::string text =
+        "image " + image.storedName + " is in " + image.foundPath + ", but POV-Ray looks for " + name.path;
+    if (!name.libraryFolder.empty() && PovrayTakesLibraryPath(name.libraryFolder)) {
+        return {WarningKind::ImageInLibrary, text + LibraryNote(name), image.storedName, name.libraryFolder};
+    }
+    const std::string why = name.libraryFolder.empty() ? "POV-Ray looks for it under another name"
+                            : PovrayCanOpenName(name.libraryFolder)
+                                ? "the folder's name holds both quote marks"
+                                : "the folder's name holds characters above code 127";
+    return {WarningKind::MissingImage, text + effect.own + LibraryNote(name), image.storedName,
+            FolderOf(image.foundPath), why + "; " + effect.summary};
+}
+
+}  // namespace
+
 std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
     std::vector<Warning> warnings;
-    const std::string effect =
-        result.guardedMaps ? " (the material is rendered in its colour)" : " (POV-Ray will stop at it)";
+    const MissingEffect effect =
+        result.guardedMaps
+            ? MissingEffect{" (the material is rendered in its colour)", "drawn in the material's colour"}
+            : MissingEffect{" (POV-Ray will stop at it)", "a missing map stops POV-Ray"};
     for (const TextureCheckImage& image : result.images) {
         if (!image.used) {
             // A switched-on map left out: its warnings say why.
-            for (const std::string& text : image.warnings) warnings.push_back({WarningKind::MapLeftOut, text});
-        } else if (!image.Found() && !image.Ready()) {
-            warnings.push_back({WarningKind::MissingImage, "missing image " + image.storedName + effect});
-        } else if (!image.Found()) {
-            for (const PovrayImageName& name : image.povrayNames) {
-                if (!name.present)
-                    warnings.push_back({WarningKind::MissingImage, "missing image " + name.path + effect});
+            for (const std::string& text : image.warnings) {
+                warnings.push_back({WarningKind::MapLeftOut, text, image.storedName});
             }
+        } else if (!image.Found() && !image.Ready()) {
+            warnings.push_back({WarningKind::MissingImage,
+                                "missing image " + image.storedName + effect.own,
+                                image.storedName,
+                                {},
+                                effect.summary});
         } else {
             for (const PovrayImageName& name : image.povrayNames) {
-                if (!name.present) {
-                    warnings.push_back({WarningKind::MissingImage, "image " + image.storedName + " is in " +
-                                                                       image.foundPath + ", but POV-Ray looks for " +
-                                                                       name.path + effect + LibraryNote(name)});
-                }
+                if (!name.present) warnings.push_back(UnplacedImage(image, name, effect));
             }
         }
     }

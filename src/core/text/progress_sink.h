@@ -31,6 +31,8 @@ enum class WarningKind {
     NoMaterialFile,      // no MTL library, or the one named is not found
     MaterialLineUnused,  // an MTL line the material cannot use as written
     MissingImage,        // a texture or bump map POV-Ray will not find
+    ImageInLibrary,      // an image found where the render and the preview give POV-Ray its folder:
+                         // their pictures have it, a POV-Ray run by hand does not
     MapLeftOut,          // an image POV-Ray cannot read or open; the material goes without it
     KeptImage,           // a different image beside the scene was kept, not replaced by the one found
     ImageNotCopied,      // a copy refused (a link out, no image) or failed (a full disk)
@@ -39,11 +41,15 @@ enum class WarningKind {
     DroppedFaces,        // faces with fewer than three corners or without area
     LightsLeftOut,       // lights beyond the 100 a scene holds
     EmptyModel,          // nothing to render
+    SettingUnused,       // a setting the user gave that found nothing to change (a material no model has)
 };
 
 struct Warning {
     WarningKind kind;
-    std::string text;
+    std::string text;       // the whole story, as the log tells it
+    std::string subject{};  // the image it is about, for a summary that lists them
+    std::string folder{};   // where that image was found, for a summary by folder
+    std::string effect{};   // what it does to the picture, for a summary of several
     friend bool operator==(const Warning&, const Warning&) = default;
 };
 
@@ -65,6 +71,7 @@ public:
 
     // Kept beside the log lines that tell the same problems, from the load through the export.
     void Warn(WarningKind kind, std::string text) { warnings_.push_back({kind, std::move(text)}); }
+    void Warn(Warning warning) { warnings_.push_back(std::move(warning)); }
     const std::vector<Warning>& Warnings() const { return warnings_; }
     void ClearWarnings() { warnings_.clear(); }
     // Forgets those after the first count: an export that failed is told again when it is run again.
