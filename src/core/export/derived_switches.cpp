@@ -5,6 +5,7 @@ namespace kestrin {
 void DeriveOutputSwitches(ExportSettings& settings) {
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
+    settings.GroupNormals = !settings.TwoDecimalCameraScale;
 }
 
 }  // namespace kestrin

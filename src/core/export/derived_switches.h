@@ -6,8 +6,8 @@ namespace kestrin {
 
 // The switches no box or option sets, derived from those that are set: one rule for the window and
 // the command line. With mesh2 and the POV-Ray 3.7 header both off the files are the older default
-// output, byte for byte: the camera scale with two decimals and no image guards; MegaPOV reads no
-// image guard either.
+// output, byte for byte: the camera scale with two decimals, no image guards and flat faces where
+// only a smoothing group would make them smooth; MegaPOV reads no image guard either.
 void DeriveOutputSwitches(ExportSettings& settings);
 
 }  // namespace kestrin

@@ -271,6 +271,15 @@ void WarnDroppedFaces(const DroppedFaces& dropped, ProgressSink& log) {
     warn(dropped.noArea, "no area (POV-Ray drops such triangles)");
 }
 
+void LogGroupedFaces(std::size_t count, ProgressSink& log) {
+    if (count == 0) return;
+    std::string text;
+    AppendInteger(text, static_cast<std::int64_t>(count));
+    text += count == 1 ? " face without normals is smooth by its smoothing group"
+                       : " faces without normals are smooth by their smoothing groups";
+    log.AppendLine(text);
+}
+
 void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     const std::uint64_t count = lights.LightsLeftOut();
     if (count == 0) return;
@@ -310,6 +319,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
+    LogGroupedFaces(normals.groupedFaces, log);
     const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj),
                           std::move(normals), plan.SmoothTriangles);
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);

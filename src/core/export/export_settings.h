@@ -37,6 +37,9 @@ struct ExportFlags {
     // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
     // colour with a #warning of its own instead of stopping the render.
     bool GuardedImageMaps = false;
+    // Faces without normals of their own in a smoothing group ("s N") are smooth, with normals
+    // averaged over the faces of their group around each vertex; the older output keeps them flat.
+    bool GroupNormals = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command
