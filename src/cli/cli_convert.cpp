@@ -117,7 +117,9 @@ std::string TextureAt(const std::string& picture, const TextureCheckResult& chec
 
 // Why an output refuses the model before it is read: a symbolic link out of its folder (even with
 // --force), or without --force any existing name (a link named with where it leads); empty if none.
-std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force) {
+// A regular file among the four outputs waits for the export, which keeps it where it holds the
+// bytes the export writes: the same command run again after a failed render is no overwrite.
+std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass) {
     for (const std::string* output : outputs) {
         try {
             CheckOutputLink(*output);
@@ -126,7 +128,8 @@ std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool f
         }
         if (force) continue;
         std::error_code ignored;
-        if (!fs::exists(fs::symlink_status(*output, ignored))) continue;
+        const fs::file_status status = fs::symlink_status(*output, ignored);
+        if (!fs::exists(status) || (sameBytesPass && fs::is_regular_file(status))) continue;
         const OutputLink link = InspectOutputLink(*output);
         return *output + (link.isLink ? ": already exists as a symbolic link to " + link.leadsTo +
                                             "; use --force to replace the link (that file stays as it is)"
@@ -255,10 +258,10 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
         return Refuse(outcome, kExitUsage, problem);
     }
-    std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
-    if (options.render) outputs.push_back(&picture);
-    if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
-        return Refuse(outcome, kExitWrite, refused);
+    for (const std::string& refused :
+         {RefusedOutput(WrittenOutputs(names, settings), options.force, true),
+          options.render ? RefusedOutput({&picture}, options.force, false) : std::string()}) {
+        if (!refused.empty()) return Refuse(outcome, kExitWrite, refused);
     }
     return false;
 }
