@@ -8,6 +8,7 @@
 
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
+#include "core/export/output_header.h"
 #include "core/export/output_names.h"
 #include "core/import/obj_reader.h"
 #include "core/povray/povray_text.h"
@@ -16,6 +17,7 @@
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
+#include "core/text/plain_ascii.h"
 #include "core/text/same_file.h"
 #include "core/text/text_file.h"
 #include "core/textures/texture_check.h"
@@ -152,17 +154,26 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
     return {};
 }
 
-// Why POV-Ray could not render the scene of names, told before the model is converted; empty when
-// it can. The scene and the picture reach POV-Ray under any name, but the include lines hold the
-// includes' own names.
-std::string RenderNameProblem(const OutputFileNames& names) {
-    for (const std::string* include : {&names.geometryInclude, &names.materialInclude}) {
-        if (!PovrayCanOpenName(IncludeFileName(names.pov, *include))) {
-            return *include +
-                   ": POV-Ray 3.7 cannot open a file name with characters above code 127, so --render "
-                   "cannot render " +
-                   names.pov + "; give the includes other names (--inc, --mat)";
-        }
+// An output name POV-Ray 3.7 could not open, told before the model is converted with the option that
+// fixes it; empty when there is none. Derived names are plain ASCII already; the scene reaches a
+// render under any name, but not POV-Ray run by hand, and the include lines hold the includes' own
+// names, from the scene's folder.
+std::string UnopenableName(const OutputFileNames& names, const CliOptions& options) {
+    const struct {
+        const std::string* name;
+        std::string asOpened;
+        const char* option;
+    } outputs[] = {
+        {&names.pov, std::string(FileNamePart(names.pov)), "--pov"},
+        {&names.geometryInclude, IncludeFileName(names.pov, names.geometryInclude),
+         options.inc.empty() ? "--pov" : "--inc"},
+        {&names.materialInclude, IncludeFileName(names.pov, names.materialInclude),
+         options.mat.empty() ? "--pov" : "--mat"},
+    };
+    for (const auto& output : outputs) {
+        if (PovrayCanOpenName(output.asOpened)) continue;
+        return *output.name + ": POV-Ray 3.7 cannot open a file name with characters above code 127; give " +
+               output.option + " a name in plain ASCII, such as " + ToPlainAscii(FileNamePart(*output.name));
     }
     return {};
 }
@@ -210,6 +221,30 @@ std::vector<std::string> WarningLines(const std::string& model, const std::vecto
     return lines;
 }
 
+// The banner and the list of options tell the user nothing about what went wrong.
+std::string PovrayMessages(const std::string& output) {
+    std::string kept;
+    bool inBanner = false;
+    std::string_view rest = output;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.starts_with("Persistence of Vision")) inBanner = true;
+        if (inBanner && line.starts_with("====")) inBanner = false;
+        if (inBanner) {
+            // The last of the options it lists.
+            if (line.find("Warning Stream to console") != std::string_view::npos) inBanner = false;
+            continue;
+        }
+        if (line.empty() && kept.empty()) continue;
+        kept.append(line);
+        kept += '\n';
+    }
+    while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+    return kept;
+}
+
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options) {
     OutputFileNames names = DeriveOutputNames(model);
     if (!options.outputDir.empty()) {
@@ -219,7 +254,14 @@ OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& optio
             name = (folder / fs::path(name).filename()).string();
         }
     }
-    if (!options.pov.empty()) names.pov = options.pov;
+    // The scene's name alone names all four, as the model's name does.
+    if (!options.pov.empty()) {
+        const std::string stem = WithoutExtension(options.pov);
+        names.pov = options.pov;
+        names.geometryInclude = stem + ".inc";
+        names.materialInclude = stem + "_mat.inc";
+        names.udo = stem + ".udo";
+    }
     if (!options.inc.empty()) names.geometryInclude = options.inc;
     if (!options.mat.empty()) names.materialInclude = options.mat;
     if (!options.udo.empty()) names.udo = options.udo;
@@ -255,7 +297,7 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     } catch (const KestrinError& error) {
         return Refuse(outcome, ExitCodeOf(error), error.what());
     }
-    if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
+    if (const std::string problem = UnopenableName(names, options); !problem.empty()) {
         return Refuse(outcome, kExitUsage, problem);
     }
     for (const std::string& refused :
@@ -349,7 +391,8 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
     } else {
         Refuse(outcome, kExitRender, names.pov + ": POV-Ray failed: " + rendered.error);
         // Without a place named, what POV-Ray printed is all there is to go on.
-        if (rendered.povrayError.line == 0 && !rendered.output.empty()) outcome.error += "\n" + rendered.output;
+        const std::string messages = PovrayMessages(rendered.output);
+        if (rendered.povrayError.line == 0 && !messages.empty()) outcome.error += "\n" + messages;
     }
 }
 
@@ -378,6 +421,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         readOptions.text.stop = job.stop;
         readOptions.text.budget = job.unpackBudget;
         LoadObjFile(names.obj, model, log, readOptions);
+        if (const std::string note = PlainAsciiNote(names.obj); !note.empty()) log.AppendLine(note);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back(names.obj + ": " + line);
         }

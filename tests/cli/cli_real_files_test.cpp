@@ -20,6 +20,12 @@ using test::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 std::string Fixture(const char* name) { return std::string(KESTRIN_TEST_DATA) + "/obj/" + name; }
 
 void CopyFixture(const char* stem, const fs::path& folder) {
@@ -104,6 +110,96 @@ TEST(CliRealFiles, ASphereInASmoothingGroupRendersSmooth) {
         RunCli({"-q", "--classic", "-o", dir.File("classic"), dir.File("smooth/sphere_smoothing_group.obj")});
     ASSERT_EQ(classic.exitCode, 0) << classic.output;
     EXPECT_FALSE(Contains(test::ReadFile(dir.File("classic/sphere_smoothing_group.inc")), "smooth_triangle"));
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// A German user's model: the outputs and the object get ASCII names POV-Ray opens and declares,
+// and the log says so.
+TEST(CliRealFiles, AModelNamedMuellerWithAnUmlautRendersUnderAsciiNames) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    const std::string model = dir.File("M\xC3\xBCller.obj");
+    test::WriteFile(model, "mtllib M\xC3\xBCller.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Haut\xC3\xA4\nf 1 2 3\n");
+    test::WriteFile(dir.File("M\xC3\xBCller.mtl"), "newmtl Haut\xC3\xA4\nKd 0.9 0.6 0.4\n");
+    const CliRun run = RunCli({"-v", "--render", "64x48", model});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, model + ": the output files and the object are named Mueller, in plain ASCII"))
+        << run.output;
+    for (const char* name : {"Mueller.pov", "Mueller.inc", "Mueller_mat.inc", "Mueller.udo", "Mueller.png"}) {
+        EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+    }
+    EXPECT_TRUE(Contains(test::ReadFile(dir.File("Mueller.inc")), "#declare Mueller="));
+    EXPECT_TRUE(Contains(test::ReadFile(dir.File("Mueller_mat.inc")), "#declare Hautaemat="));
+    EXPECT_FALSE(Contains(run.output, "Persistence of Vision")) << "POV-Ray's banner reached the terminal";
+}
+
+// A name given on the command line is the user's: one POV-Ray cannot open is refused, before
+// anything is written, with the option that mends it.
+TEST(CliRealFiles, AnExplicitNamePovrayCannotOpenIsRefusedNamingItsOption) {
+    const struct {
+        const char* option;
+        const char* name;  // in the test's folder
+        const char* instead;
+    } cases[] = {
+        {"--pov", "M\xC3\xBCller.pov", "Mueller.pov"},
+        {"--inc", "M\xC3\xBCller.inc", "Mueller.inc"},
+        {"--mat", "Mod\xC3\xA8le_mat.inc", "Modele_mat.inc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        test::TempDir dir;
+        test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        const CliRun run = RunCli({c.option, dir.File(c.name), dir.File("m.obj")});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(Contains(run.output, dir.File(c.name) +
+                                             ": POV-Ray 3.7 cannot open a file name with characters "
+                                             "above code 127; give " +
+                                             c.option + " a name in plain ASCII, such as " + c.instead))
+            << run.output;
+        EXPECT_EQ(test::FolderFiles(dir.Path()).size(), 1u) << "something was written";
+    }
+}
+
+// --pov alone names all four, as the model's name does; a name given for one of the others stays.
+TEST(CliRealFiles, ThePovNameAloneSetsTheStemOfAllFour) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    fs::create_directories(dir.Path() / "out");
+    const CliRun run =
+        RunCli({"-q", "--pov", dir.File("out/scene.pov"), "--udo", dir.File("moray.udo"), dir.File("m.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"out/scene.pov", "out/scene.inc", "out/scene_mat.inc", "moray.udo"}) {
+        EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("m.pov")));
+    EXPECT_FALSE(fs::exists(dir.File("m.inc")));
+    EXPECT_TRUE(Contains(test::ReadFile(dir.File("out/scene.pov")), "#include \"scene.inc\""));
+}
+
+// Two links to one model: each writes its own files. One spelled twice writes once.
+TEST(CliRealFiles, TwoNamesOfOneFileConvertOnceOnlyWhenTheyWriteTheSameFiles) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    fs::create_symlink("m.obj", dir.File("m1.obj"));
+    fs::create_symlink("m.obj", dir.File("m2.obj"));
+    const CliRun links = RunCli({dir.File("m1.obj"), dir.File("m2.obj")});
+    ASSERT_EQ(links.exitCode, 0) << links.output;
+    EXPECT_TRUE(fs::exists(dir.File("m1.pov")));
+    EXPECT_TRUE(fs::exists(dir.File("m2.pov")));
+    // Both would write out/m.pov...: once.
+    const CliRun spelled = RunCli({"-o", dir.File("out"), dir.File("m.obj"), dir.File("./m.obj"), dir.File("m.obj")});
+    ASSERT_EQ(spelled.exitCode, 0) << spelled.output;
+    EXPECT_EQ(Occurrences(spelled.output, " -> "), 1u) << spelled.output;
+    // One --pov for both links: the same four files, so once.
+    const CliRun named = RunCli({"--pov", dir.File("one.pov"), dir.File("m1.obj"), dir.File("m2.obj")});
+    EXPECT_EQ(named.exitCode, 0) << named.output;
+    EXPECT_EQ(Occurrences(named.output, " -> "), 1u) << named.output;
+    EXPECT_TRUE(fs::exists(dir.File("one.inc")));
 }
 
 }  // namespace
