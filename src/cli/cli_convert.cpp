@@ -368,8 +368,24 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
                       (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
 }
 
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render) {
+// Why POV-Ray would fail on the files as written, where that is known: an image it would stop at,
+// since the maps go without guards. Empty when nothing is known to fail.
+std::string KnownRenderFailure(const ProgressSink& log, const ExportSettings& settings) {
+    if (settings.GuardedImageMaps) return {};
+    for (const Warning& warning : log.Warnings()) {
+        if (warning.kind == WarningKind::MissingImage) return warning.text;
+    }
+    return {};
+}
+
+// POV-Ray is not started on files it is known to fail on: it would only print its banner.
+void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render,
+                 const std::string& knownFailure) {
     const OutputFileNames& names = job.names;
+    if (!knownFailure.empty()) {
+        Refuse(outcome, kExitRender, names.pov + ": not rendered: " + knownFailure);
+        return;
+    }
     const auto povray = FindPovray();
     if (!povray) {
         Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
@@ -414,6 +430,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     OutputLock setLock;
     const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
     std::vector<std::string> fitted;
+    std::string knownFailure;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -438,6 +455,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         render.libraryPaths =
             WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions).imageFolders;
+        knownFailure = KnownRenderFailure(log, modelSettings);
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -448,7 +466,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     CollectWarnings(outcome, log);
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
-    if (options.render) RenderScene(outcome, job, render);
+    if (options.render) RenderScene(outcome, job, render, knownFailure);
     return outcome;
 }
 

@@ -165,6 +165,25 @@ TEST(CliRealFiles, AnExplicitNamePovrayCannotOpenIsRefusedNamingItsOption) {
     }
 }
 
+// The older output writes image maps without guards: POV-Ray would stop at a missing one, so it is
+// not started. Once the image is there the same command renders.
+TEST(CliRealFiles, POVRayIsNotStartedOnAnImageItWouldStopAt) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    test::WriteFile(dir.File("m.obj"), "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n");
+    test::WriteFile(dir.File("m.mtl"), "newmtl a\nKd 1 0 0\nmap_Kd skin.ppm\n");
+    const std::vector<std::string> command = {"-q", "--classic", "--render", "32x24", dir.File("m.obj")};
+    const CliRun run = RunCli(command);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_TRUE(Contains(run.output, dir.File("m.pov") + ": not rendered: missing image skin.ppm")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "Parse Error")) << "POV-Ray was started";
+    EXPECT_FALSE(fs::exists(dir.File("m.png")));
+    test::WriteTinyPpm(dir.File("skin.ppm"));
+    const CliRun again = RunCli(command);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(fs::exists(dir.File("m.png")));
+}
+
 // --pov alone names all four, as the model's name does; a name given for one of the others stays.
 TEST(CliRealFiles, ThePovNameAloneSetsTheStemOfAllFour) {
     test::TempDir dir;
