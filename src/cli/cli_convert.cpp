@@ -368,12 +368,15 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
                       (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
 }
 
-// Why POV-Ray would fail on the files as written, where that is known: an image it would stop at,
-// since the maps go without guards. Empty when nothing is known to fail.
-std::string KnownRenderFailure(const ProgressSink& log, const ExportSettings& settings) {
+// Why POV-Ray would fail on the files as written, where that is known: an image found nowhere,
+// which it would stop at since the maps go without guards. Empty when nothing is known to fail.
+std::string KnownRenderFailure(const SceneModel& model, const ModelJob& job, const ExportSettings& settings) {
     if (settings.GuardedImageMaps) return {};
-    for (const Warning& warning : log.Warnings()) {
-        if (warning.kind == WarningKind::MissingImage) return warning.text;
+    for (const TextureCheckImage& image : CheckModelTextures(model, job.names, settings, job.folderIndex).images) {
+        if (image.used && !image.Found()) {
+            return "POV-Ray would stop at the missing image " + image.storedName +
+                   " (the maps go without guards in this form of the files)";
+        }
     }
     return {};
 }
@@ -455,7 +458,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         render.libraryPaths =
             WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions).imageFolders;
-        knownFailure = KnownRenderFailure(log, modelSettings);
+        if (options.render) knownFailure = KnownRenderFailure(model, job, modelSettings);
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {

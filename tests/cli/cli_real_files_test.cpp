@@ -175,7 +175,7 @@ TEST(CliRealFiles, POVRayIsNotStartedOnAnImageItWouldStopAt) {
     const std::vector<std::string> command = {"-q", "--classic", "--render", "32x24", dir.File("m.obj")};
     const CliRun run = RunCli(command);
     EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_TRUE(Contains(run.output, dir.File("m.pov") + ": not rendered: missing image skin.ppm")) << run.output;
+    EXPECT_TRUE(Contains(run.output, dir.File("m.pov") + ": not rendered: POV-Ray would stop at the missing image skin.ppm")) << run.output;
     EXPECT_FALSE(Contains(run.output, "Parse Error")) << "POV-Ray was started";
     EXPECT_FALSE(fs::exists(dir.File("m.png")));
     test::WriteTinyPpm(dir.File("skin.ppm"));
