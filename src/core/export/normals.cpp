@@ -115,22 +115,44 @@ struct GroupSums {
     std::vector<std::int32_t> cornerSlots;  // per corner of a face that took part, 1-based; else 0
 };
 
+// Where the sum of one vertex in one group is kept. A vertex mostly lies in one group only: the
+// first group of each vertex has its place in a list by vertex, the others in a map.
+class GroupSlots {
+public:
+    explicit GroupSlots(std::size_t vertexCount) : firstGroup_(vertexCount, 0), firstSlot_(vertexCount, 0) {}
+
+    // The 1-based place of vertex (1-based, valid) in group (not 0); next is the place a new one takes.
+    std::int32_t SlotOf(std::int32_t vertex, std::uint32_t group, std::int32_t next) {
+        const auto v = static_cast<std::size_t>(vertex) - 1;
+        if (firstGroup_[v] == 0) {
+            firstGroup_[v] = group;
+            firstSlot_[v] = next;
+        }
+        if (firstGroup_[v] == group) return firstSlot_[v];
+        return others_.try_emplace(static_cast<std::uint64_t>(vertex) << 32 | group, next).first->second;
+    }
+
+private:
+    std::vector<std::uint32_t> firstGroup_;
+    std::vector<std::int32_t> firstSlot_;
+    std::unordered_map<std::uint64_t, std::int32_t> others_;
+};
+
 GroupSums SumGroups(const SceneModel& model) {
     GroupSums result;
     result.cornerSlots.assign(model.Corners.size(), 0);
-    std::unordered_map<std::uint64_t, std::int32_t> slotOf;
+    GroupSlots slots(model.VertexList.size());
     Sum area{};
     for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
-        const std::uint64_t group = model.SmoothingGroupOf(f);
+        const std::uint32_t group = model.SmoothingGroupOf(f);
         const FaceRecord& face = model.FaceList[f];
         if (group == 0 || !FaceArea(model, face, area)) continue;
         for (std::size_t k = 0; k < face.CornerCount; ++k) {
-            const auto vertex = static_cast<std::uint64_t>(model.Corners[face.FirstCorner + k].Vertex);
-            const auto [at, added] =
-                slotOf.try_emplace(vertex << 32 | group, static_cast<std::int32_t>(result.sums.size() + 1));
-            if (added) result.sums.push_back({0, 0, 0});
-            Add(result.sums[static_cast<std::size_t>(at->second) - 1], area);
-            result.cornerSlots[face.FirstCorner + k] = at->second;
+            const std::int32_t next = static_cast<std::int32_t>(result.sums.size() + 1);
+            const std::int32_t slot = slots.SlotOf(model.Corners[face.FirstCorner + k].Vertex, group, next);
+            if (slot == next) result.sums.push_back({0, 0, 0});
+            Add(result.sums[static_cast<std::size_t>(slot) - 1], area);
+            result.cornerSlots[face.FirstCorner + k] = slot;
         }
     }
     return result;
