@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/cli_test_support.h"
+#include "support/expect_error.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using test::CliRun;
 using test::RunCli;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Contains;
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -118,6 +119,8 @@ TEST(CliRealFiles, ASphereInASmoothingGroupRendersSmooth) {
 namespace kestrin {
 namespace {
 
+using test::Contains;
+
 // A German user's model: the outputs and the object get ASCII names POV-Ray opens and declares,
 // and the log says so.
 TEST(CliRealFiles, AModelNamedMuellerWithAnUmlautRendersUnderAsciiNames) {
@@ -175,7 +178,9 @@ TEST(CliRealFiles, POVRayIsNotStartedOnAnImageItWouldStopAt) {
     const std::vector<std::string> command = {"-q", "--classic", "--render", "32x24", dir.File("m.obj")};
     const CliRun run = RunCli(command);
     EXPECT_EQ(run.exitCode, 4) << run.output;
-    EXPECT_TRUE(Contains(run.output, dir.File("m.pov") + ": not rendered: POV-Ray would stop at the missing image skin.ppm")) << run.output;
+    EXPECT_TRUE(
+        Contains(run.output, dir.File("m.pov") + ": not rendered: POV-Ray would stop at the missing image skin.ppm"))
+        << run.output;
     EXPECT_FALSE(Contains(run.output, "Parse Error")) << "POV-Ray was started";
     EXPECT_FALSE(fs::exists(dir.File("m.png")));
     test::WriteTinyPpm(dir.File("skin.ppm"));

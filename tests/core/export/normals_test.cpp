@@ -196,10 +196,10 @@ TEST(NormalsTest, ReadNormalsTurnOnlyWhenTheScaleIsNotUniformAndPositive) {
     }
 }
 
-TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
+// A roof of two faces meeting at the ridge 2-3, which has normals of its own on one face only,
+// and a triangle beside it.
+SceneModel RoofAndTriangle() {
     SceneModel model;
-    // A roof of two faces meeting at the ridge 2-3, which has normals of its own on one face only,
-    // and a sheet made of one triangle on both sides, whose computed normals cancel out.
     model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0},
                         {2, 0, 1}, {5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
     model.NormalList = {{0, 0, 7}};
@@ -209,6 +209,12 @@ TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
     AddFace(model, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
     AddFace(model, {{2, 0, 1}, {5, 0, 1}, {6, 0, 1}, {3, 0, 1}});
     AddFace(model, {{7, 0, 0}, {8, 0, 0}, {9, 0, 0}});
+    return model;
+}
+
+TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
+    // The triangle's back makes a sheet of one triangle on both sides, whose computed normals cancel out.
+    SceneModel model = RoofAndTriangle();
     AddFace(model, {{7, 0, 0}, {9, 0, 0}, {8, 0, 0}});
 
     ExportSettings settings;
@@ -280,16 +286,7 @@ TEST(NormalsTest, SmoothingGroupsSmoothTheirFacesWithinTheGroupOnly) {
 // A face with normals of its own keeps them in its group; a face without, beside it, is averaged
 // over both; --compute-normals then smooths only what no group did.
 TEST(NormalsTest, SmoothingGroupsLeaveReadNormalsAndComeBeforeComputedOnes) {
-    SceneModel model;
-    model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0},
-                        {2, 0, 1}, {5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
-    model.NormalList = {{0, 0, 7}};
-    model.MaterialList.resize(1);
-    model.MaterialList[0].Name = "m";
-    model.GroupList = {{"roof", "m"}};
-    AddFace(model, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
-    AddFace(model, {{2, 0, 1}, {5, 0, 1}, {6, 0, 1}, {3, 0, 1}});
-    AddFace(model, {{7, 0, 0}, {8, 0, 0}, {9, 0, 0}});
+    SceneModel model = RoofAndTriangle();
     model.SmoothingGroups = {1, 1, 0};
     ExportSettings settings;
     settings.GroupNormals = true;
