@@ -141,6 +141,8 @@ private:
 GroupSums SumGroups(const SceneModel& model) {
     GroupSums result;
     result.cornerSlots.assign(model.Corners.size(), 0);
+    // Mostly one sum per vertex: the list is not copied as it grows.
+    result.sums.reserve(model.VertexList.size());
     GroupSlots slots(model.VertexList.size());
     Sum area{};
     for (std::size_t f = 0; f < model.FaceList.size(); ++f) {
