@@ -210,16 +210,20 @@ std::vector<std::string> ExistingNames(const OutputFileNames& names, bool skipUd
 // Without replacing, a file already there with this export's bytes stays as it is, and a refused
 // name takes back the ones already in place, so either all four are this export's or none. A name
 // that was taken before the export is told so; one taken meanwhile, as OutputFile tells it.
-void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting, const std::vector<std::string>& existing) {
+// Returns the files that were there already with this export's bytes.
+std::vector<std::string> CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting,
+                                   const std::vector<std::string>& existing) {
+    std::vector<std::string> unchanged;
     if (replaceExisting) {
         for (OutputFile* file : files) file->Commit();
-        return;
+        return unchanged;
     }
     std::vector<OutputFile*> placed;
     try {
         for (OutputFile* file : files) {
             if (AlreadyThere(*file)) {
                 file->Discard();
+                unchanged.push_back(file->TargetPath());
                 continue;
             }
             try {
@@ -235,6 +239,7 @@ void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting, cons
         for (OutputFile* file : placed) file->Withdraw();
         throw;
     }
+    return unchanged;
 }
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
@@ -452,8 +457,9 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     OutputLock ownLock;
     OutputLock& lock = options.commitLock != nullptr ? *options.commitLock : ownLock;
     LockForCommit(lock, names.pov, log);
-    CommitAll(files.Written(), options.replaceExisting, existing);
+    const std::vector<std::string> unchanged = CommitAll(files.Written(), options.replaceExisting, existing);
     if (options.filesInPlace != nullptr) *options.filesInPlace = true;
+    for (const std::string& name : unchanged) log.AppendLine(name + " holds these bytes already; it is left as it was");
 
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model.MaterialList, log);

@@ -793,6 +793,12 @@ TEST(ExportDriverTest, FilesThatHoldTheseBytesAlreadyAreNoOverwrite) {
     MemoryLog again = LogAfterLoad();
     WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, again, options);
     EXPECT_EQ(test::FolderFiles(dir.Path()), written) << "a temporary left, or a file changed";
+    const std::vector<std::string> lines = again.Texts();
+    for (const std::string& target : out.Targets()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), target + " holds these bytes already; it is left as it was"),
+                  lines.end())
+            << target;
+    }
     for (const std::string& target : out.Targets()) EXPECT_EQ(InodeOf(target), inodes[target]) << target;
 
     // Another colour changes the material include alone; a missing file is no overwrite either.
