@@ -2,10 +2,12 @@
 // error of one reading from start to end. Small parts cut the lines of small files everywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text/kestrin_error.h"
@@ -152,6 +154,33 @@ TEST(ObjReaderParts, FiguresAndCorpusAtAnyThreadCount) {
             size < 65536 ? std::vector<std::uint64_t>{7, 64, 1024} : std::vector<std::uint64_t>{size / 97 + 1, 8192};
         ExpectSameAsWhole(file, partSizes, {2, 3, 8}, 5, fs::path(file).filename().string());
     }
+}
+
+// Smoothing groups open and close across the parts' edges: each face keeps the group of the last
+// "s" line before it, whichever part read that line.
+TEST(ObjReaderParts, SmoothingGroupsAtAnyThreadCount) {
+    test::TempDir dir;
+    const std::string plain = dir.File("plain.obj");
+    tools::WriteFigure(plain, 30000);
+    const std::string text = test::ReadFile(plain);
+    std::string grouped;
+    std::size_t runs = 0;
+    std::size_t faces = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+        const std::string_view line(text.data() + start, end + 1 - start);
+        if (line.starts_with("usemtl")) grouped += ++runs % 3 == 0 ? "s off\n" : "s " + test::Decimal(runs) + "\n";
+        if (line.starts_with("f ") && ++faces % 997 == 0) grouped += faces % 2 == 0 ? "s 0\n" : "s 7\n";
+        grouped += line;
+        start = end + 1;
+    }
+    const std::string figure = dir.File("grouped.obj");
+    test::WriteFile(figure, grouped);
+    Reading whole;
+    Read(figure, 1, kWhole, LineReader::kDefaultChunkSize, whole);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(whole.model.SmoothingGroups.size(), whole.model.FaceList.size());
+    ExpectSameAsWhole(figure, {65536, 1000003}, {1, 2, 3, 8}, LineReader::kDefaultChunkSize, "grouped figure");
 }
 
 // A bad index and a bad number deep in a large figure fail in a worker's part; the message names
