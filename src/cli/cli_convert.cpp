@@ -155,27 +155,18 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
 }
 
 // An output name POV-Ray 3.7 could not open, told before the model is converted with the option that
-// fixes it; empty when there is none. Derived names are plain ASCII already; the scene reaches a
-// render under any name, but not POV-Ray run by hand, and the include lines hold the includes' own
-// names, from the scene's folder.
+// mends it; empty when there is none. The scene would reach a render under any name, but not
+// POV-Ray run by hand.
 std::string UnopenableName(const OutputFileNames& names, const CliOptions& options) {
-    const struct {
-        const std::string* name;
-        std::string asOpened;
-        const char* option;
-    } outputs[] = {
-        {&names.pov, std::string(FileNamePart(names.pov)), "--pov"},
-        {&names.geometryInclude, IncludeFileName(names.pov, names.geometryInclude),
-         options.inc.empty() ? "--pov" : "--inc"},
-        {&names.materialInclude, IncludeFileName(names.pov, names.materialInclude),
-         options.mat.empty() ? "--pov" : "--mat"},
-    };
-    for (const auto& output : outputs) {
-        if (PovrayCanOpenName(output.asOpened)) continue;
-        return *output.name + ": POV-Ray 3.7 cannot open a file name with characters above code 127; give " +
-               output.option + " a name in plain ASCII, such as " + ToPlainAscii(FileNamePart(*output.name));
-    }
-    return {};
+    const OutputFileRole* output = UnopenableOutput(names);
+    if (output == nullptr) return {};
+    const std::string& name = names.*output->name;
+    // A name not given follows the scene's.
+    const char* option = output->name == &OutputFileNames::geometryInclude && !options.inc.empty()   ? "--inc"
+                         : output->name == &OutputFileNames::materialInclude && !options.mat.empty() ? "--mat"
+                                                                                                     : "--pov";
+    return name + ": POV-Ray 3.7 cannot open a file name with characters above code 127; give " + option +
+           " a name in plain ASCII, such as " + ToPlainAscii(FileNamePart(name));
 }
 
 // Once the model is read, its MTL file and images are known: the --log file may be none of them,

@@ -1,5 +1,7 @@
 #include "core/export/output_names.h"
 
+#include "core/export/output_header.h"
+#include "core/povray/povray_text.h"
 #include "core/text/plain_ascii.h"
 #include "core/text/text_file.h"
 
@@ -36,6 +38,17 @@ std::string_view FileStem(std::string_view objFileName) {
 }
 
 }  // namespace
+
+const OutputFileRole* UnopenableOutput(const OutputFileNames& names) {
+    for (const OutputFileRole& output : kOutputFiles) {
+        if (!output.readByPovray) continue;
+        const std::string& name = names.*output.name;
+        const std::string opened =
+            &name == &names.pov ? std::string(FileNamePart(name)) : IncludeFileName(names.pov, name);
+        if (!PovrayCanOpenName(opened)) return &output;
+    }
+    return nullptr;
+}
 
 std::string PlainAsciiNote(std::string_view objFileName) {
     const std::string_view stem = FileStem(objFileName);

@@ -46,6 +46,11 @@ std::vector<const std::string*> PovrayReadNames(const OutputFileNames& names);
 // "Mueller.pov"), since POV-Ray 3.7 opens no other name; the folder stays as it is.
 OutputFileNames DeriveOutputNames(std::string_view objFileName);
 
+// The first of the three files POV-Ray reads whose name POV-Ray 3.7 cannot open (a byte above 127):
+// the scene's file name, or an include's name as the scene's include line gives it, from the
+// scene's folder. Nothing when it opens all three. Derived names never meet it.
+const OutputFileRole* UnopenableOutput(const OutputFileNames& names);
+
 // The log line that says so, for a model whose file name is not plain ASCII; empty for one that is.
 std::string PlainAsciiNote(std::string_view objFileName);
 

@@ -42,5 +42,31 @@ TEST(OutputNamesTest, DerivedNamesArePlainAsciiAndSaySo) {
     }
 }
 
+// The scene by its file name, the includes by the names the scene's include lines give them.
+TEST(OutputNamesTest, TheFirstNamePovrayCannotOpenIsFound) {
+    struct Case {
+        const char* pov;
+        const char* inc;
+        const char* mat;
+        const char* udo;
+        const char* unopenable;  // its role; empty for none
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"/m/a.pov", "/m/a.inc", "/m/a_mat.inc", "/m/a.udo", ""},
+        {"/m\xC3\xBC/a.pov", "/m\xC3\xBC/a.inc", "/m\xC3\xBC/a_mat.inc", "/m/\xC3\xBC.udo", ""},  // folders, Moray's file
+        {"/m/\xC3\xBC.pov", "/m/a.inc", "/m/a_mat.inc", "/m/a.udo", "scene file"},
+        {"/m/a.pov", "/m/b/\xC3\xBC.inc", "/m/a_mat.inc", "/m/a.udo", "geometry include file"},
+        {"/m/a.pov", "/m/a.inc", "/\xC3\xBC/a_mat.inc", "/m/a.udo", "material include file"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unopenable);
+        const OutputFileNames names{"/m/a.obj", c.pov, c.inc, c.mat, c.udo};
+        const OutputFileRole* role = UnopenableOutput(names);
+        EXPECT_EQ(role == nullptr ? std::string_view() : role->role, c.unopenable);
+    }
+}
+
 }  // namespace
 }  // namespace kestrin
