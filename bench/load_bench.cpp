@@ -29,7 +29,8 @@ std::uint64_t CapacityBytes(const std::vector<T>& list) {
 std::uint64_t ModelBytes(const kestrin::SceneModel& model) {
     std::uint64_t bytes = CapacityBytes(model.VertexList) + CapacityBytes(model.NormalList) +
                           CapacityBytes(model.TexCoordList) + CapacityBytes(model.MaterialList) +
-                          CapacityBytes(model.FaceList) + CapacityBytes(model.GroupList) + CapacityBytes(model.Corners);
+                          CapacityBytes(model.FaceList) + CapacityBytes(model.GroupList) +
+                          CapacityBytes(model.Corners) + CapacityBytes(model.SmoothingGroups);
     for (const auto& group : model.GroupList) bytes += group.Name.capacity() + group.MaterialName.capacity();
     for (const auto& material : model.MaterialList) bytes += material.Name.capacity() + material.TextureFile.capacity();
     return bytes;

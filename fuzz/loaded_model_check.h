@@ -43,6 +43,8 @@ inline void CheckLoadedModel(const kestrin::SceneModel& model) {
         corners += face.CornerCount;
     }
     if (corners != model.CornerTotal) std::abort();
+    // A group per face, or none at all.
+    if (!model.SmoothingGroups.empty() && model.SmoothingGroups.size() != model.FaceList.size()) std::abort();
     for (const auto& group : model.GroupList) {
         if (!model.MaterialExists(group.MaterialName)) std::abort();
     }

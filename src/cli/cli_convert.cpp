@@ -8,6 +8,7 @@
 
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
+#include "core/export/output_header.h"
 #include "core/export/output_names.h"
 #include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
@@ -17,6 +18,7 @@
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
+#include "core/text/plain_ascii.h"
 #include "core/text/same_file.h"
 #include "core/text/text_file.h"
 #include "core/textures/texture_check.h"
@@ -102,7 +104,9 @@ std::string TextureAt(const std::string& picture, const TextureCheckResult& chec
 
 // Why an output refuses the model before it is read: a symbolic link out of its folder (even with
 // --force), or without --force any existing name (a link named with where it leads); empty if none.
-std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force) {
+// A regular file among the four outputs waits for the export, which keeps it where it holds the
+// bytes the export writes: the same command run again after a failed render is no overwrite.
+std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass) {
     for (const std::string* output : outputs) {
         try {
             CheckOutputLink(*output);
@@ -111,7 +115,8 @@ std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool f
         }
         if (force) continue;
         std::error_code ignored;
-        if (!fs::exists(fs::symlink_status(*output, ignored))) continue;
+        const fs::file_status status = fs::symlink_status(*output, ignored);
+        if (!fs::exists(status) || (sameBytesPass && fs::is_regular_file(status))) continue;
         const OutputLink link = InspectOutputLink(*output);
         return *output + (link.isLink ? ": already exists as a symbolic link to " + link.leadsTo +
                                             "; use --force to replace the link (that file stays as it is)"
@@ -134,19 +139,19 @@ std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, 
     return {};
 }
 
-// Why POV-Ray could not render the scene of names, told before the model is converted; empty when
-// it can. The scene and the picture reach POV-Ray under any name, but the include lines hold the
-// includes' own names.
-std::string RenderNameProblem(const OutputFileNames& names) {
-    for (const std::string* include : {&names.geometryInclude, &names.materialInclude}) {
-        if (!PovrayCanOpenName(IncludeFileName(names.pov, *include))) {
-            return *include +
-                   ": POV-Ray 3.7 cannot open a file name with characters above code 127, so --render "
-                   "cannot render " +
-                   names.pov + "; give the includes other names (--inc, --mat)";
-        }
-    }
-    return {};
+// An output name POV-Ray 3.7 could not open, told before the model is converted with the option that
+// mends it; empty when there is none. The scene would reach a render under any name, but not
+// POV-Ray run by hand.
+std::string UnopenableName(const OutputFileNames& names, const CliOptions& options) {
+    const OutputFileRole* output = UnopenableOutput(names);
+    if (output == nullptr) return {};
+    const std::string& name = names.*output->name;
+    // A name not given follows the scene's.
+    const char* option = output->name == &OutputFileNames::geometryInclude && !options.inc.empty()   ? "--inc"
+                         : output->name == &OutputFileNames::materialInclude && !options.mat.empty() ? "--mat"
+                                                                                                     : "--pov";
+    return name + ": POV-Ray 3.7 cannot open a file name with characters above code 127; give " + option +
+           " a name in plain ASCII, such as " + ToPlainAscii(FileNamePart(name));
 }
 
 // Once the model is read, its MTL file and images are known: the --log file may be none of them,
@@ -191,6 +196,30 @@ std::vector<std::string> WarningLines(const std::string& model, const std::vecto
     return lines;
 }
 
+// The banner and the list of options tell the user nothing about what went wrong.
+std::string PovrayMessages(const std::string& output) {
+    std::string kept;
+    bool inBanner = false;
+    std::string_view rest = output;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.starts_with("Persistence of Vision")) inBanner = true;
+        if (inBanner && line.starts_with("====")) inBanner = false;
+        if (inBanner) {
+            // The last of the options it lists.
+            if (line.find("Warning Stream to console") != std::string_view::npos) inBanner = false;
+            continue;
+        }
+        if (line.empty() && kept.empty()) continue;
+        kept.append(line);
+        kept += '\n';
+    }
+    while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+    return kept;
+}
+
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options) {
     OutputFileNames names = DeriveOutputNames(model);
     if (!options.outputDir.empty()) {
@@ -200,7 +229,14 @@ OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& optio
             name = (folder / fs::path(name).filename()).string();
         }
     }
-    if (!options.pov.empty()) names.pov = options.pov;
+    // The scene's name alone names all four, as the model's name does.
+    if (!options.pov.empty()) {
+        const std::string stem = WithoutExtension(options.pov);
+        names.pov = options.pov;
+        names.geometryInclude = stem + ".inc";
+        names.materialInclude = stem + "_mat.inc";
+        names.udo = stem + ".udo";
+    }
     if (!options.inc.empty()) names.geometryInclude = options.inc;
     if (!options.mat.empty()) names.materialInclude = options.mat;
     if (!options.udo.empty()) names.udo = options.udo;
@@ -238,13 +274,13 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     } catch (const KestrinError& error) {
         return Refuse(outcome, ExitCodeOf(error), error.what());
     }
-    if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
+    if (const std::string problem = UnopenableName(names, options); !problem.empty()) {
         return Refuse(outcome, kExitUsage, problem);
     }
-    std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
-    if (options.render) outputs.push_back(&picture);
-    if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
-        return Refuse(outcome, kExitWrite, refused);
+    for (const std::string& refused :
+         {RefusedOutput(WrittenOutputs(names, settings), options.force, true),
+          options.render ? RefusedOutput({&picture}, options.force, false) : std::string()}) {
+        if (!refused.empty()) return Refuse(outcome, kExitWrite, refused);
     }
     return false;
 }
@@ -311,8 +347,27 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
                       (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
 }
 
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render) {
+// Why POV-Ray would fail on the files as written, where that is known: an image found nowhere,
+// which it would stop at since the maps go without guards. Empty when nothing is known to fail.
+std::string KnownRenderFailure(const ExportPlan& plan, const TextureCheckResult& textures) {
+    if (plan.GuardedImageMaps) return {};
+    for (const TextureCheckImage& image : textures.images) {
+        if (image.used && !image.Found()) {
+            return "POV-Ray would stop at the missing image " + image.storedName +
+                   " (the maps go without guards in this form of the files)";
+        }
+    }
+    return {};
+}
+
+// POV-Ray is not started on files it is known to fail on: it would only print its banner.
+void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render,
+                 const std::string& knownFailure) {
     const OutputFileNames& names = job.names;
+    if (!knownFailure.empty()) {
+        Refuse(outcome, kExitRender, names.pov + ": not rendered: " + knownFailure);
+        return;
+    }
     const auto povray = FindPovray();
     if (!povray) {
         Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
@@ -337,7 +392,8 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
     } else {
         Refuse(outcome, kExitRender, names.pov + ": POV-Ray failed: " + rendered.error);
         // Without a place named, what POV-Ray printed is all there is to go on.
-        if (rendered.povrayError.line == 0 && !rendered.output.empty()) outcome.error += "\n" + rendered.output;
+        const std::string messages = PovrayMessages(rendered.output);
+        if (rendered.povrayError.line == 0 && !messages.empty()) outcome.error += "\n" + messages;
     }
 }
 
@@ -361,6 +417,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     OutputLock setLock;
     const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
     std::vector<std::string> fitted;
+    std::string knownFailure;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -368,6 +425,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         readOptions.text.stop = job.stop;
         readOptions.text.budget = job.unpackBudget;
         LoadObjFile(names.obj, model, log, readOptions);
+        if (const std::string note = PlainAsciiNote(names.obj); !note.empty()) log.AppendLine(note);
         for (std::string& line : ApplyMaterialOptions(options.materials, model)) {
             outcome.warnings.push_back({WarningKind::SettingUnused, names.obj + ": " + line});
         }
@@ -383,6 +441,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         fitted = FitScene(SceneGivenBy(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
+        if (options.render) knownFailure = KnownRenderFailure(planned.plan, planned.textures);
         render.libraryPaths =
             WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
@@ -395,7 +454,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     CollectWarnings(outcome, log);
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
-    if (options.render) RenderScene(outcome, job, render);
+    if (options.render) RenderScene(outcome, job, render, knownFailure);
     return outcome;
 }
 

@@ -56,6 +56,9 @@ std::vector<std::string> WarningLines(const std::string& model, const std::vecto
 // The four names of one model: beside it, in the output folder, or as given for a single model.
 OutputFileNames OutputNamesFor(const std::string& model, const CliOptions& options);
 
+// What POV-Ray printed without its banner and its list of options: its messages and error lines.
+std::string PovrayMessages(const std::string& output);
+
 // One conversion as the window does it when "Finish" follows "Load...": existing outputs are kept
 // unless forced, since a script cannot answer the window's question, and so is a file that appears
 // under one of the names meanwhile. With --render, the picture is such an output too, and a file

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "cli/cli_convert.h"
 #include "cli/cli_option_table.h"
 #include "cli/cli_values.h"
 #include "core/export/derived_switches.h"
@@ -11,16 +12,24 @@
 namespace kestrin::cli {
 namespace {
 
-// The same file named twice is converted once, where it was first named.
-std::vector<std::string> DistinctModels(const std::vector<std::string>& models) {
+// One name of a file in any spelling, links resolved as far as they exist.
+std::filesystem::path Canonical(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error).lexically_normal();
+    std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute : key;
+}
+
+// The same file named twice is converted once, where it was first named, when both names write the
+// same outputs; two links of other names to one file write their own.
+std::vector<std::string> DistinctModels(const CliOptions& options) {
     std::vector<std::string> distinct;
-    std::set<std::filesystem::path> seen;
-    for (const std::string& model : models) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(model, error).lexically_normal();
-        std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
-        if (error) key = absolute;
-        if (seen.insert(key).second) distinct.push_back(model);
+    std::set<std::vector<std::filesystem::path>> seen;
+    for (const std::string& model : options.models) {
+        std::vector<std::filesystem::path> key{Canonical(model)};
+        const OutputFileNames names = OutputNamesFor(model, options);
+        for (const OutputFileRole& output : kOutputFiles) key.push_back(Canonical(names.*output.name));
+        if (seen.insert(std::move(key)).second) distinct.push_back(model);
     }
     return distinct;
 }
@@ -128,7 +137,7 @@ std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices)
     options.settings.Mesh2 = choices.mesh2 || (!choices.noMesh2 && !older);
     options.settings.Pov37Header = choices.pov37 || (!choices.noPov37 && !older);
     DeriveOutputSwitches(options.settings, options.classic);
-    options.models = DistinctModels(options.models);
+    options.models = DistinctModels(options);
     if (options.models.empty()) return "no model given";
     const bool namesGiven =
         !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();

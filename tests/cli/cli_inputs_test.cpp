@@ -114,12 +114,13 @@ TEST(CliInputsTest, ALogThatALaterModelReadsIsNeverWritten) {
     in.ExpectUnchanged();
 }
 
-// A model refused before it is read (here: its outputs exist) never tells its MTL file: the log
-// then replaces no file but an earlier log.
+// A model refused before it is read (here: an output is a link already there) never tells its MTL
+// file: the log then replaces no file but an earlier log.
 TEST(CliInputsTest, ALogIsNotWrittenOverAFileThatAnUnreadModelMayRead) {
     Inputs in;
     fs::create_directories(in.dir.File("out"));
-    test::WriteFile(in.dir.File("out/m.udo"), "an earlier UDO file");
+    test::WriteFile(in.dir.File("out/earlier.udo"), "an earlier UDO file");
+    fs::create_symlink("earlier.udo", in.dir.File("out/m.udo"));
     test::WriteFile(in.dir.File("earlier.log"), "---------------------------------------- \nOpening object file\n");
     const struct {
         const char* log;

@@ -65,8 +65,8 @@ TEST(CliRenderFolder, APovrayIniBesideTheModelOrTheOutputsSteersNothing) {
 }
 
 // POV-Ray's command line drops a name that begins with a blank and misreads a scene name with a
-// "\" or both quote marks: those reach it through links. An include it cannot open is told before
-// anything is written.
+// "\" or both quote marks: those reach it through links. An include name it cannot open is told
+// before anything is written.
 TEST(CliRenderFolder, ModelNamesPovraysCommandLineCannotTakeAreRenderedOrRefusedFirst) {
     KESTRIN_REQUIRE_POVRAY(povray);
     for (const char* stem : {" lead", "back\\slash", "a\"b'c"}) {
@@ -80,13 +80,14 @@ TEST(CliRenderFolder, ModelNamesPovraysCommandLineCannotTakeAreRenderedOrRefused
         ASSERT_TRUE(picture.has_value());
         EXPECT_EQ(picture->width, 32);
     }
+    // An include named on the command line that POV-Ray cannot open: refused with the option to mend.
     test::TempDir dir;
-    test::WriteFile(dir.File("caf\xc3\xa9.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    const CliRun refused = RunCli({"--render", "32x24", dir.File("caf\xc3\xa9.obj")});
+    test::WriteFile(dir.File("cafe.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const CliRun refused = RunCli({"--render", "32x24", "--inc", dir.File("caf\xc3\xa9.inc"), dir.File("cafe.obj")});
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_NE(refused.output.find(dir.File("caf\xc3\xa9.inc") +
-                                  ": POV-Ray 3.7 cannot open a file name with characters above code 127, so "
-                                  "--render cannot render"),
+                                  ": POV-Ray 3.7 cannot open a file name with characters above code 127; give --inc a "
+                                  "name in plain ASCII, such as cafe.inc"),
               std::string::npos)
         << refused.output;
     EXPECT_EQ(test::FolderFiles(dir.Path()).size(), 1u) << "something was written";

@@ -283,8 +283,8 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
     KESTRIN_REQUIRE_POVRAY(povray);
 
     // The render finds the image beside the model without a copy: POV-Ray gets its folder. Where
-    // there is no image, the classic form stops POV-Ray at it, and the message names where it
-    // stopped; today's form renders the colour instead and says why.
+    // there is no image, the classic form would stop POV-Ray at it, so it is not started and the
+    // message names the image; today's form renders the colour instead and says why.
     fs::create_directories(dir.File("no image"));
     for (const char* name : {"figure.obj", "figure.mtl"})
         fs::copy_file(Sample(name), dir.File(std::string("no image/") + name));
@@ -299,7 +299,7 @@ TEST(CliRunTest, CopyTexturesPutsTheSamplesImageWhereTheRenderFindsIt) {
         // clang-format off
     } cases[] = {
         {"plain", sample, {"--classic"}, 0, "figure.pov: rendered " + dir.File("plain/figure.png")},
-        {"missing", imageless, {"--classic"}, 4, "figure.pov: POV-Ray failed: File 'figure_mat.inc' line "},
+        {"missing", imageless, {"--classic"}, 4, "figure.pov: not rendered: POV-Ray would stop at the missing image face.ppm"},
         {"guarded", imageless, {}, 0, "figure.pov: rendered " + dir.File("guarded/figure.png")},
         {"copied", sample, {"--force", "--copy-textures"}, 0, "figure.pov: rendered " + dir.File("copied/figure.png")},
     };

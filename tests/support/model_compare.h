@@ -17,6 +17,7 @@ inline void ExpectSameModel(const SceneModel& actual, const SceneModel& expected
     EXPECT_EQ(actual.MaterialList, expected.MaterialList);
     EXPECT_EQ(actual.GroupList, expected.GroupList);
     EXPECT_EQ(actual.Corners, expected.Corners);
+    EXPECT_EQ(actual.SmoothingGroups, expected.SmoothingGroups);
     EXPECT_EQ(actual.CornerTotal, expected.CornerTotal);
     ASSERT_EQ(actual.FaceList.size(), expected.FaceList.size());
     for (std::size_t i = 0; i < actual.FaceList.size(); ++i) {

@@ -6,6 +6,7 @@ void DeriveOutputSwitches(ExportSettings& settings, bool classic) {
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
     settings.FittedSurroundings = !settings.TwoDecimalCameraScale && !classic;
+    settings.GroupNormals = !settings.TwoDecimalCameraScale;
 }
 
 }  // namespace kestrin

@@ -6,8 +6,9 @@ namespace kestrin {
 
 // The switches no box or option sets, derived from those that are set: one rule for the window and
 // the command line. With mesh2 and the POV-Ray 3.7 header both off the files are the older default
-// output, byte for byte: the camera scale with two decimals, no image guards, a black background
-// and the ground at y = 0; MegaPOV reads no image guard either.
+// output, byte for byte: the camera scale with two decimals, no image guards, a black background,
+// the ground at y = 0 and flat faces where only a smoothing group would make them smooth; MegaPOV
+// reads no image guard either.
 // classic (the command line's --classic) keeps the older surroundings whatever the header switches.
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 

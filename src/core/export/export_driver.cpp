@@ -33,6 +33,7 @@
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
+#include "core/text/same_bytes.h"
 #include "core/text/stale_temporaries.h"
 
 namespace kestrin {
@@ -189,23 +190,57 @@ void LockForCommit(OutputLock& lock, const std::string& scene, ProgressSink& log
     });
 }
 
-// Without replacing, a refused name takes back the ones already in place, so either all four are
-// this export's or none.
-void CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting) {
+// A file already under the target's name with exactly the bytes of this one: writing it changes
+// nothing, so it is no overwrite. A symbolic link or anything but a regular file is never that.
+bool AlreadyThere(const OutputFile& file) {
+    std::error_code ignored;
+    return fs::is_regular_file(fs::symlink_status(file.TargetPath(), ignored)) &&
+           SameBytes(file.TargetPath(), file.TemporaryPath());
+}
+
+// The outputs that are there before the export.
+std::vector<std::string> ExistingNames(const OutputFileNames& names, bool skipUdo) {
+    std::vector<std::string> existing;
+    for (const std::string* name : OutputNames(names, !skipUdo)) {
+        std::error_code ignored;
+        if (fs::exists(fs::symlink_status(*name, ignored))) existing.push_back(*name);
+    }
+    return existing;
+}
+
+// Without replacing, a file already there with this export's bytes stays as it is, and a refused
+// name takes back the ones already in place, so either all four are this export's or none. A name
+// that was taken before the export is told so; one taken meanwhile, as OutputFile tells it.
+// Returns the files that were there already with this export's bytes.
+std::vector<std::string> CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting,
+                                   const std::vector<std::string>& existing) {
+    std::vector<std::string> unchanged;
     if (replaceExisting) {
         for (OutputFile* file : files) file->Commit();
-        return;
+        return unchanged;
     }
     std::vector<OutputFile*> placed;
     try {
         for (OutputFile* file : files) {
-            file->CommitNoReplace();
+            if (AlreadyThere(*file)) {
+                file->Discard();
+                unchanged.push_back(file->TargetPath());
+                continue;
+            }
+            try {
+                file->CommitNoReplace();
+            } catch (const KestrinError&) {
+                if (std::find(existing.begin(), existing.end(), file->TargetPath()) == existing.end()) throw;
+                throw KestrinError(ErrorKind::Write, file->TargetPath(), 0,
+                                   "already exists; use --force to overwrite it");
+            }
             placed.push_back(file);
         }
     } catch (...) {
         for (OutputFile* file : placed) file->Withdraw();
         throw;
     }
+    return unchanged;
 }
 
 // The images found are an extra beside the four files, which are complete by now: a copy that
@@ -275,6 +310,15 @@ void WarnDroppedFaces(const DroppedFaces& dropped, std::size_t faceCount, Progre
     }
 }
 
+void LogGroupedFaces(std::size_t count, ProgressSink& log) {
+    if (count == 0) return;
+    std::string text;
+    AppendInteger(text, static_cast<std::int64_t>(count));
+    text += count == 1 ? " face without normals is smooth by its smoothing group"
+                       : " faces without normals are smooth by their smoothing groups";
+    log.AppendLine(text);
+}
+
 void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     const std::uint64_t count = lights.LightsLeftOut();
     if (count == 0) return;
@@ -328,20 +372,34 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     return WritePlannedExport(names, model, std::move(planned), lights, log, options);
 }
 
-ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel& model, PlannedExport planned,
-                                 const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
-    const ExportPlan& plan = planned.plan;
-    TextureCheckResult& textureCheck = planned.textures;
-    CheckLightValues(lights, names.pov);
-    BackgroundSweep sweep(SweptNames(names, options), options.staleSweep, log);
+namespace {
+
+// The four files of one export, complete in their temporaries beside their targets.
+struct FormattedFiles {
+    std::optional<OutputFile> scene;
+    std::optional<OutputFile> materialInclude;
+    std::optional<OutputFile> geometryInclude;
+    std::optional<OutputFile> udo;
+
+    std::vector<OutputFile*> Written() {
+        std::vector<OutputFile*> written{&*scene, &*materialInclude, &*geometryInclude};
+        if (udo) written.push_back(&*udo);
+        return written;
+    }
+};
+
+void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, ExportPlan& plan,
+                       const LightTable& lights, ProgressSink& log, const ExportOptions& options,
+                       FormattedFiles& files) {
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Scaling and translating...");
+    LogGroupedFaces(normals.groupedFaces, log);
     const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj),
                           std::move(normals), plan.SmoothTriangles);
-    planned.plan.GroundHeight = GroundHeight(model, view.Bounds());
+    plan.GroundHeight = GroundHeight(model, view.Bounds());
     const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
@@ -351,20 +409,20 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();
-    OutputFile scene(names.pov);
+    OutputFile& scene = files.scene.emplace(names.pov);
     ArmFailure(scene, OutputKind::Scene, options);
     // Both include lines name their file from the scene's folder, where POV-Ray runs.
     const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
     WriteSceneHead(scene, plan, lights, geometryIncludeName);
 
     Step(log, "Writing material include file...");
-    OutputFile materialInclude(names.materialInclude);
+    OutputFile& materialInclude = files.materialInclude.emplace(names.materialInclude);
     ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
     WriteMaterialInclude(materialInclude, model, identifiers, plan);
     materialInclude.Finish();
 
     Step(log, "Writing geometry include file...");
-    OutputFile geometryInclude(names.geometryInclude);
+    OutputFile& geometryInclude = files.geometryInclude.emplace(names.geometryInclude);
     ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
     WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude), identifiers,
                          log, blocks);
@@ -374,29 +432,64 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     scene.Finish();
 
     log.AppendLine(kBlankLine);
-    std::optional<OutputFile> udo;
     if (plan.SkipUdo) {
         log.AppendLine(kUdoSkippedLine);
     } else {
         log.AppendLine("Writing UDO file...");
-        udo.emplace(names.udo);
-        ArmFailure(*udo, OutputKind::Udo, options);
-        WriteUdoFile(*udo, view, plan, names.geometryInclude, identifiers, blocks);
-        udo->Finish();
+        OutputFile& udo = files.udo.emplace(names.udo);
+        ArmFailure(udo, OutputKind::Udo, options);
+        WriteUdoFile(udo, view, plan, names.geometryInclude, identifiers, blocks);
+        udo.Finish();
     }
+}
+
+}  // namespace
+
+std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
+                                                const ExportSettings& settings, const LightTable& lights,
+                                                const ExportOptions& options) {
+    ExportPlan plan = PlanExport(names, model, settings, lights);
+    std::vector<std::string> changed;
+    std::vector<const std::string*> present;
+    for (const std::string* name : OutputNames(names, !plan.SkipUdo)) {
+        std::error_code ignored;
+        if (fs::exists(fs::symlink_status(*name, ignored))) present.push_back(name);
+    }
+    if (present.empty()) return changed;
+    MemoryLog quiet;
+    FormattedFiles files;
+    FormatOutputFiles(names, model, plan, lights, quiet, options, files);
+    for (OutputFile* file : files.Written()) {
+        const bool there = std::find_if(present.begin(), present.end(), [&](const std::string* name) {
+                               return *name == file->TargetPath();
+                           }) != present.end();
+        if (there && !AlreadyThere(*file)) changed.push_back(file->TargetPath());
+    }
+    return changed;
+}
+
+ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel& model, PlannedExport planned,
+                                 const LightTable& lights, ProgressSink& log, const ExportOptions& options) {
+    ExportPlan& plan = planned.plan;
+    TextureCheckResult& textureCheck = planned.textures;
+    CheckLightValues(lights, names.pov);
+    BackgroundSweep sweep(SweptNames(names, options), options.staleSweep, log);
+    // What is there before the export is told as such if it is in the way.
+    const std::vector<std::string> existing = ExistingNames(names, plan.SkipUdo);
+    FormattedFiles files;
+    FormatOutputFiles(names, model, plan, lights, log, options, files);
 
     // Only now, with all complete, do they replace their targets; a run asked to stop stops here at
     // the latest, before any is in place.
     sweep.Log();
     log.ProcessPendingMessages();
-    std::vector<OutputFile*> written{&scene, &materialInclude, &geometryInclude};
-    if (udo) written.push_back(&*udo);
     // Held until the copied images are in place too, or by the caller's lock for longer.
     OutputLock ownLock;
     OutputLock& lock = options.commitLock != nullptr ? *options.commitLock : ownLock;
     LockForCommit(lock, names.pov, log);
-    CommitAll(written, options.replaceExisting);
+    const std::vector<std::string> unchanged = CommitAll(files.Written(), options.replaceExisting, existing);
     if (options.filesInPlace != nullptr) *options.filesInPlace = true;
+    for (const std::string& name : unchanged) log.AppendLine(name + " holds these bytes already; it is left as it was");
 
     LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model.MaterialList, log);

@@ -40,8 +40,9 @@ struct ExportOptions {
     // The lock the commit takes, when the caller holds it on after the export (over its render and
     // the picture's commit) and releases it; without one the export takes its own and lets it go.
     OutputLock* commitLock = nullptr;
-    // False: a file that appears under one of the four names while they are written is kept, and
-    // the export fails naming it (the command line without --force). The window has asked already.
+    // False: a file under one of the four names, there before or appeared while they are written, is
+    // kept, and the export fails naming it (the command line without --force), unless it holds
+    // exactly the bytes this export writes: then it stays as it is. The window has asked already.
     bool replaceExisting = true;
     // Threads that format the geometry include and the UDO file of a large model; 0: the hardware's
     // cores. The files are the same for any count.
@@ -99,6 +100,15 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
 // the lights, which may have changed since, are checked again.
 ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel& model, PlannedExport planned,
                                  const LightTable& lights, ProgressSink& log, const ExportOptions& options = {});
+
+// The outputs of names that are there already and whose bytes differ from what WriteOutputFiles
+// would write now: the files an export would overwrite. A file with exactly those bytes is no
+// overwrite (the same conversion run again after a failed render). Formats the files into their
+// temporaries beside the targets and compares; nothing is put in place and the log is left alone.
+// Throws what WriteOutputFiles would throw while formatting.
+std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
+                                                const ExportSettings& settings, const LightTable& lights,
+                                                const ExportOptions& options = {});
 
 // The texture reminder the log shows after the summary: each image the materials name, once
 // (ignoring letter case), and none that is a line of the log already. Linear in the names and the

@@ -45,6 +45,9 @@ struct ExportFlags {
     // ground at the model's lowest point. The older output has a black background and the ground at
     // y = 0.
     bool FittedSurroundings = false;
+    // Faces without normals of their own in a smoothing group ("s N") are smooth, with normals
+    // averaged over the faces of their group around each vertex; the older output keeps them flat.
+    bool GroupNormals = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

@@ -19,6 +19,7 @@ ExportView::ExportView(const SceneModel& model, TransformedGeometry geometry, Ex
       positions_(geometry.unchanged ? &model.VertexList : &ownPositions_),
       normals_(normals.own ? &ownNormals_ : &model.NormalList),
       shading_(std::move(normals.shading)),
+      cornerNormals_(std::move(normals.cornerNormals)),
       computedBase_(static_cast<std::int32_t>(model.NormalList.size())),
       bounds_(geometry.bounds),
       smoothTriangles_(smoothTriangles) {}

@@ -37,12 +37,17 @@ public:
     bool Smooth(std::size_t face) const {
         if (!smoothTriangles_) return false;
         const FaceShading shading = Shading(face);
-        return shading == FaceShading::Computed ||
+        return shading == FaceShading::Computed || shading == FaceShading::Grouped ||
                (shading == FaceShading::AsRead && model_.FaceList[face].HasNormals != 0);
     }
-    // The 1-based index in Normals() of a smooth face's corner.
+    // The 1-based index in Normals() of a smooth face's corner, one of CornersOf(face).
     std::int32_t NormalIndex(std::size_t face, const Corner& corner) const {
-        return Shading(face) == FaceShading::Computed ? computedBase_ + corner.Vertex : corner.Normal;
+        switch (Shading(face)) {
+            case FaceShading::Computed: return computedBase_ + corner.Vertex;
+            // A grouped normal belongs to the corner, not to its vertex alone.
+            case FaceShading::Grouped: return cornerNormals_[static_cast<std::size_t>(&corner - model_.Corners.data())];
+            default: return corner.Normal;
+        }
     }
 
     // False when the face's corner range lies beyond the model's corners.
@@ -59,7 +64,8 @@ private:
     std::vector<Vec3f> ownNormals_;
     const std::vector<Vec3f>* positions_;
     const std::vector<Vec3f>* normals_;
-    std::vector<FaceShading> shading_;  // per face; empty when every face is as read
+    std::vector<FaceShading> shading_;         // per face; empty when every face is as read
+    std::vector<std::int32_t> cornerNormals_;  // ExportNormals::cornerNormals
     std::int32_t computedBase_ = 0;
     ModelBounds bounds_;
     bool smoothTriangles_;

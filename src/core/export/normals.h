@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,16 +23,22 @@ enum class FaceShading : std::uint8_t {
     AsRead,    // smooth when it has normals, with the normals it names
     Computed,  // smooth, with the computed normal of each corner's vertex
     MadeFlat,  // had normals, but one of them turned to zero length under the scale
+    Grouped,   // smooth, each corner with the normal of its vertex over the face's smoothing group
 };
 
 // The normals the export writes: read normals turned with the scale unless it is uniform and
-// positive, and, when asked for, computed normals (always turned with the scale) for the faces that
-// have none, after the read ones. A face that would get a normal of zero length is written flat
-// instead. Nothing changes when smooth triangles are off.
+// positive; with GroupNormals, for the faces without normals in a smoothing group, the normals of
+// their group; when asked for, computed normals for the faces still without, after the others (the
+// made ones always turned with the scale). A face that would get a normal of zero length is written
+// flat instead. Nothing changes when smooth triangles are off.
 struct ExportNormals {
-    std::vector<Vec3f> list;           // read, then computed; used only when `own`
+    std::vector<Vec3f> list;           // read, then grouped, then computed; used only when `own`
     bool own = false;                  // false: the model's own list, as read
     std::vector<FaceShading> shading;  // per face; empty when every face is as read
+    // Per entry of the model's corner array, the 1-based entry of list a Grouped face's corner takes;
+    // empty without such faces.
+    std::vector<std::int32_t> cornerNormals;
+    std::size_t groupedFaces = 0;  // faces made smooth by their smoothing group
 };
 
 // From the positions as loaded; the model is left as it is.

@@ -41,8 +41,18 @@ std::vector<const std::string*> PovrayReadNames(const OutputFileNames& names);
 // The four output names "Load..." proposes for an OBJ file: the same path with ".pov", ".inc",
 // "_mat.inc" and ".udo" in place of its extension (a name without one gets them appended). The
 // extension starts at the last "." after the last folder separator ("/", "\\" or a drive ":"); a
-// compressed model's ".gz" goes with it ("figure.obj.gz" and "figure.obz" give "figure.pov").
+// compressed model's ".gz" goes with it ("figure.obj.gz" and "figure.obz" give "figure.pov"). The
+// file name's letters beyond ASCII are spelled in ASCII (ToPlainAscii: "Müller.obj" gives
+// "Mueller.pov"), since POV-Ray 3.7 opens no other name; the folder stays as it is.
 OutputFileNames DeriveOutputNames(std::string_view objFileName);
+
+// The first of the three files POV-Ray reads whose name POV-Ray 3.7 cannot open (a byte above 127):
+// the scene's file name, or an include's name as the scene's include line gives it, from the
+// scene's folder. Nothing when it opens all three. Derived names never meet it.
+const OutputFileRole* UnopenableOutput(const OutputFileNames& names);
+
+// The log line that says so, for a model whose file name is not plain ASCII; empty for one that is.
+std::string PlainAsciiNote(std::string_view objFileName);
 
 // The path without its extension, as DeriveOutputNames uses it.
 std::string WithoutExtension(std::string_view path);

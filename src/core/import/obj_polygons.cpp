@@ -25,7 +25,8 @@ public:
           nextFace_(part.firstFace),
           faceStop_(part.faceStop),
           nextCorner_(part.firstCorner),
-          cornerStop_(part.cornerStop) {}
+          cornerStop_(part.cornerStop),
+          smoothing_(part.smoothing) {}
 
     void Read(LineReader& reader, std::uint64_t& line) {
         std::string_view raw;
@@ -38,6 +39,7 @@ public:
                 case ObjKeyword::kTexCoord: ++counts_.texCoords; break;
                 case ObjKeyword::kUseMaterial: OpenRun(); break;
                 case ObjKeyword::kFace: ReadFace(words.rest); break;
+                case ObjKeyword::kSmoothing: smoothing_ = SmoothingGroupOf(words.rest); break;
                 default: break;
             }
         }
@@ -54,6 +56,8 @@ public:
 
     std::size_t FacesRead(const ObjPolygonPart& part) const { return nextFace_ - part.firstFace; }
     std::size_t CornersRead(const ObjPolygonPart& part) const { return nextCorner_ - part.firstCorner; }
+    const DroppedIndices& DroppedTexCoords() const { return droppedTexCoords_; }
+    const DroppedIndices& DroppedNormals() const { return droppedNormals_; }
 
 private:
     void OpenRun() {
@@ -83,6 +87,8 @@ private:
         face.CornerCount = static_cast<std::uint32_t>(nextCorner_ - face.FirstCorner);
         face.HasTexCoords = face.CornerCount > 0 && allTexCoords ? 1 : 0;
         face.HasNormals = face.CornerCount > 0 && allNormals ? 1 : 0;
+        // Empty unless the first pass met a group; a group that came since is no part of this model.
+        if (!model_.SmoothingGroups.empty()) model_.SmoothingGroups[nextFace_] = smoothing_;
         model_.FaceList[nextFace_++] = face;
     }
 
@@ -101,9 +107,9 @@ private:
     }
 
     // A negative index counts back from the elements read before this line; a positive one may name
-    // an element defined further down the file.
-    std::int32_t Resolve(const ParsedInteger& parsed, std::string_view part, int kind) const {
-        static constexpr std::string_view kKinds[3] = {"vertex", "texture vertex", "normal"};
+    // an element defined further down the file. A vertex that is not there refuses the model; a
+    // texture vertex or normal that is not there is left out, as other readers do, and counted.
+    std::int32_t Resolve(const ParsedInteger& parsed, std::string_view part, int kind) {
         const std::int64_t readBefore = kind == 0 ? counts_.vertices : kind == 1 ? counts_.texCoords : counts_.normals;
         const std::size_t listSize = kind == 0   ? model_.VertexList.size()
                                      : kind == 1 ? model_.TexCoordList.size()
@@ -114,7 +120,7 @@ private:
         }
         if (parsed.value == 0 && !parsed.outOfRange) {
             if (kind != 0) return 0;
-            RefuseIndex(part, kKinds[kind], "indices count from 1");
+            return Missing(part, kind, "indices count from 1");
         }
         if (parsed.value < 0) {
             const std::int64_t resolved = parsed.outOfRange ? 0 : readBefore + parsed.value + 1;
@@ -124,24 +130,30 @@ private:
             std::string why = "only ";
             AppendInteger(why, readBefore);
             why += " come before this line";
-            RefuseIndex(part, kKinds[kind], why);
+            return Missing(part, kind, why);
         }
         std::string why = "the file has ";
         AppendInteger(why, size);
-        RefuseIndex(part, kKinds[kind], why);
+        return Missing(part, kind, why);
     }
 
-    [[noreturn]] void RefuseIndex(std::string_view part, std::string_view kind, std::string_view why) const {
-        std::string message = "face corner names ";
-        message += kind;
-        message += " index ";
-        message += part.empty() ? std::string_view("(empty)") : part;
-        message += ", which names no ";
-        message += kind;
-        message += " (";
-        message += why;
-        message += ")";
-        throw KestrinError(ErrorKind::Read, path_, line_, message);
+    // 0, the index of none, for a texture vertex or normal; a vertex throws.
+    std::int32_t Missing(std::string_view part, int kind, std::string_view why) {
+        static constexpr std::string_view kKinds[3] = {"vertex", "texture vertex", "normal"};
+        DroppedIndices& dropped = kind == 1 ? droppedTexCoords_ : droppedNormals_;
+        if (kind != 0 && dropped.count++ > 0) return 0;
+        std::string problem(kKinds[kind]);
+        problem += " index ";
+        problem += part.empty() ? std::string_view("(empty)") : part;
+        problem += ", which names no ";
+        problem += kKinds[kind];
+        problem += " (";
+        problem += why;
+        problem += ")";
+        if (kind == 0) throw KestrinError(ErrorKind::Read, path_, line_, "face corner names " + problem);
+        dropped.firstLine = line_;
+        dropped.firstProblem = std::move(problem);
+        return 0;
     }
 
     const std::string& path_;
@@ -155,7 +167,10 @@ private:
     std::size_t faceStop_;
     std::size_t nextCorner_;
     std::size_t cornerStop_;
+    std::uint32_t smoothing_;
     std::uint64_t line_ = 0;
+    DroppedIndices droppedTexCoords_;
+    DroppedIndices droppedNormals_;
 };
 
 }  // namespace
@@ -171,6 +186,8 @@ void ReadObjPolygons(const TextFile& file, const ObjPolygonPart& part, std::size
         polygons.CheckComplete(part);
         result.faces = polygons.FacesRead(part);
         result.corners = polygons.CornersRead(part);
+        result.droppedTexCoords = polygons.DroppedTexCoords();
+        result.droppedNormals = polygons.DroppedNormals();
     } catch (...) {
         result.error = std::current_exception();
         result.errorLine = line;

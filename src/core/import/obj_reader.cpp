@@ -145,6 +145,8 @@ private:
     void CloseReport() {
         AppendCountLine("", model_.GroupList.size(), " groups loaded");
         AppendCountLine("Number of polygons...", model_.FaceList.size());
+        WarnDroppedIndices(droppedTexCoords_, "their faces go without texture coordinates");
+        WarnDroppedIndices(droppedNormals_, "their faces are shaded flat, or with computed normals");
         if (model_.FaceList.empty()) {
             const std::string text = "the model has no faces: the picture shows nothing of it";
             log_.SetColor(kInstructionRed);
@@ -158,6 +160,23 @@ private:
         log_.AppendLine("Select/change options above and then press finish to complete conversion");
         log_.AppendLine(kBlankLine);
         log_.SetColor(kProgressBlue);
+    }
+
+    // The faces are kept: a corner without its texture vertex or normal is what other readers make
+    // of such a file too.
+    void WarnDroppedIndices(const DroppedIndices& dropped, std::string_view consequence) {
+        if (dropped.count == 0) return;
+        std::string text = DescribeError(objFileName_, dropped.firstLine, "face corner names " + dropped.firstProblem);
+        text += "; ";
+        AppendInteger(text, static_cast<std::int64_t>(dropped.count));
+        text += dropped.count == 1 ? " corner goes without it" : " corners go without it";
+        text += " (";
+        text += consequence;
+        text += ")";
+        log_.SetColor(kInstructionRed);
+        log_.AppendLine(std::string(kWarningPrefix) + text);
+        log_.SetColor(kProgressBlue);
+        log_.Warn(WarningKind::DroppedIndices, std::move(text));
     }
 
     // ---- pass 1: vertices, normals, texture vertices, and what later passes need to know
@@ -241,8 +260,11 @@ private:
             polygons.faceStop = faceCount_ + scan.faces;
             polygons.cornerStop = cornerBound_ + scan.cornerBound;
             polygons.countsAtStop = counts_ + scan.counts;
+            polygons.smoothing = smoothing_;
             polygonParts_.push_back(polygons);
         }
+        if (scan.smoothingLine) smoothing_ = scan.lastSmoothing;
+        smoothingUsed_ = smoothingUsed_ || scan.smoothingUsed;
         for (RunLine& line : scan.runLines) {
             line.line += linesBefore_;
             if (line.kind == RunLine::Kind::kUseMaterial) {
@@ -464,6 +486,7 @@ private:
         // Each part fills its own places; the corner bound leaves room for every corner.
         SizeExactly(model_.FaceList, faceCount_, workers);
         SizeExactly(model_.Corners, cornerBound_, workers);
+        if (smoothingUsed_) SizeExactly(model_.SmoothingGroups, faceCount_, workers);
         std::vector<ObjPolygonResult> results(polygonParts_.size());
         std::size_t corners = 0;
         workers.Run(
@@ -478,6 +501,8 @@ private:
                     std::rethrow_exception(result.error);
                 }
                 LogRunsOf(part, std::numeric_limits<std::uint64_t>::max());
+                droppedTexCoords_ += result.droppedTexCoords;
+                droppedNormals_ += result.droppedNormals;
                 // Padded face lines leave room unused: the corners close up, in order.
                 const ObjPolygonPart& polygons = polygonParts_[part];
                 if (polygons.firstCorner != corners) {
@@ -526,6 +551,8 @@ private:
     std::size_t cornerBound_ = 0;
     std::uint64_t linesBefore_ = 0;
     IndexCounts counts_;
+    std::uint32_t smoothing_ = 0;          // the group the last "s" line so far opened
+    bool smoothingUsed_ = false;           // some "s" line opens a group
     std::vector<IndexCounts> partCounts_;  // the elements before each part
     std::vector<std::uint64_t> partLinesBefore_;
     std::exception_ptr failure_;                // the first pass's, in the last part taken
@@ -540,6 +567,8 @@ private:
     };
     std::vector<RunStart> runStarts_;  // of each run in GroupList
     std::size_t nextLoggedRun_ = 0;
+    DroppedIndices droppedTexCoords_;
+    DroppedIndices droppedNormals_;
 };
 
 }  // namespace

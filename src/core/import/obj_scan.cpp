@@ -80,6 +80,13 @@ public:
                     NotePolygonStart(reader);
                     NoteFace(words.rest, line);
                     break;
+                case ObjKeyword::kSmoothing:
+                    // The polygon pass reads the group of each face from these lines.
+                    NotePolygonStart(reader);
+                    scan_.smoothingLine = true;
+                    scan_.lastSmoothing = SmoothingGroupOf(words.rest);
+                    scan_.smoothingUsed = scan_.smoothingUsed || scan_.lastSmoothing != 0;
+                    break;
                 default: break;
             }
         }

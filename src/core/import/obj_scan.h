@@ -37,7 +37,11 @@ struct ObjPartScan {
     std::vector<RunLine> runLines;
     std::size_t faces = 0;
     std::size_t cornerBound = 0;  // at least the corners of its faces, exact without padding
-    // The part's first group, usemtl or face line: the polygon pass starts there.
+    // Its "s" lines: whether there is one, the group of the last, and whether any opens a group.
+    bool smoothingLine = false;
+    std::uint32_t lastSmoothing = 0;
+    bool smoothingUsed = false;
+    // The part's first group, usemtl, smoothing or face line: the polygon pass starts there.
     bool polygonsFound = false;
     std::uint64_t polygonOffset = 0;
     std::uint64_t polygonLinesBefore = 0;

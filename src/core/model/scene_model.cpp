@@ -11,6 +11,7 @@ void SceneModel::CreateModelLists() {
     std::vector<FaceRecord>().swap(FaceList);
     std::vector<GroupRecord>().swap(GroupList);
     std::vector<Corner>().swap(Corners);
+    std::vector<std::uint32_t>().swap(SmoothingGroups);
     Bounds = ModelBounds{};
     CornerTotal = 0;
 }

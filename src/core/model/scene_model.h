@@ -104,6 +104,9 @@ public:
         return {Corners.data() + face.FirstCorner, face.CornerCount};
     }
     const GroupRecord& GroupOf(const FaceRecord& face) const { return GroupList[face.Group]; }
+    std::uint32_t SmoothingGroupOf(std::size_t face) const {
+        return face < SmoothingGroups.size() ? SmoothingGroups[face] : 0;
+    }
 
     std::vector<Vec3f> VertexList;
     std::vector<Vec3f> NormalList;
@@ -112,6 +115,9 @@ public:
     std::vector<FaceRecord> FaceList;
     std::vector<GroupRecord> GroupList;
     std::vector<Corner> Corners;
+    // The smoothing group ("s N") of each face, 0 for none ("s off", "s 0"); empty when the file puts
+    // no face into one, as most exporters' files do, so those cost nothing.
+    std::vector<std::uint32_t> SmoothingGroups;
     ModelBounds Bounds;
     std::int64_t CornerTotal = 0;
     // The MTL library the load read, as it was opened; empty when there was none. The export

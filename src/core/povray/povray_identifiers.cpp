@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/plain_ascii.h"
 #include "core/text/text_file.h"
 
 namespace kestrin {
@@ -42,7 +43,8 @@ bool IsPovIncludeIdentifier(std::string_view name) { return std::ranges::binary_
 std::string PovIdentifier(std::string_view name) {
     std::string result;
     result.reserve(name.size() + 1);
-    for (char c : name) {
+    // POV-Ray 3.7 reads no letter beyond ASCII: "Müller" is declared as Mueller, not M__ller.
+    for (char c : ToPlainAscii(name)) {
         result.push_back(IsIdentifierChar(c) ? c : '_');
     }
     if (NeedsLeadingUnderscore(result)) {
@@ -61,7 +63,8 @@ std::string PovObjectIdentifier(std::string_view name) {
 
 std::string_view ObjFileStem(std::string_view objFileName) {
     objFileName = WithoutGzipSuffix(objFileName);
-    const std::size_t separator = objFileName.find_last_of("/\\");
+    // "/" alone separates folders here, as everywhere else: a "\" is part of the name.
+    const std::size_t separator = objFileName.rfind('/');
     std::string_view name = separator == std::string_view::npos ? objFileName : objFileName.substr(separator + 1);
     const std::size_t point = name.rfind('.');
     if (point != std::string_view::npos) {

@@ -39,6 +39,7 @@ enum class WarningKind {
     LibraryCut,          // a texture library searched only in part, and an image is still missing
     UnopenableName,      // an output name POV-Ray cannot open
     DroppedFaces,        // faces with fewer than three corners or without area
+    DroppedIndices,      // face corners naming texture vertices or normals the file does not have
     LightsLeftOut,       // lights beyond the 100 a scene holds
     EmptyModel,          // nothing to render
     SettingUnused,       // a setting the user gave that found nothing to change (a material no model has)

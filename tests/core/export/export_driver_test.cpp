@@ -758,6 +758,55 @@ TEST(ExportDriverTest, WithoutReplacingAFileInTheWayIsKeptAndNoneOfTheFourIsPlac
     for (const std::string& target : out.Targets()) EXPECT_TRUE(fs::exists(target)) << target;
 }
 
+ino_t InodeOf(const std::string& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+    return status.st_ino;
+}
+
+// The same conversion run again, after a render that failed for a reason since fixed: the files
+// already there hold exactly its bytes, so they stay as they are and nothing is refused. One file
+// that differs refuses the export, and none of the four is placed.
+TEST(ExportDriverTest, FilesThatHoldTheseBytesAlreadyAreNoOverwrite) {
+    test::TempDir dir;
+    const Outputs out(dir);
+    SceneModel model = SmallModel();
+    ExportOptions options;
+    options.replaceExisting = false;
+    MemoryLog first = LogAfterLoad();
+    EXPECT_TRUE(OutputsThatWouldChange(out.names, model, ExportSettings{}, LightTable{}).empty());
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, first, options);
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& target : out.Targets()) inodes[target] = InodeOf(target);
+    const std::map<std::string, std::string> written = test::FolderFiles(dir.Path());
+
+    EXPECT_TRUE(OutputsThatWouldChange(out.names, model, ExportSettings{}, LightTable{}).empty());
+    MemoryLog again = LogAfterLoad();
+    WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, again, options);
+    EXPECT_EQ(test::FolderFiles(dir.Path()), written) << "a temporary left, or a file changed";
+    const std::vector<std::string> lines = again.Texts();
+    for (const std::string& target : out.Targets()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), target + " holds these bytes already; it is left as it was"),
+                  lines.end())
+            << target;
+    }
+    for (const std::string& target : out.Targets()) EXPECT_EQ(InodeOf(target), inodes[target]) << target;
+
+    // Another colour changes the material include alone; a missing file is no overwrite either.
+    model.MaterialList[0].Diffuse = {0.25f, 0.5f, 1};
+    fs::remove(out.names.udo);
+    const std::map<std::string, std::string> before = test::FolderFiles(dir.Path());
+    EXPECT_EQ(OutputsThatWouldChange(out.names, model, ExportSettings{}, LightTable{}),
+              std::vector<std::string>{out.names.materialInclude});
+    EXPECT_EQ(test::FolderFiles(dir.Path()), before) << "the question wrote something";
+    MemoryLog changed = LogAfterLoad();
+    const KestrinError error = test::ExpectError(ErrorKind::Write, [&] {
+        WriteOutputFiles(out.names, model, ExportSettings{}, LightTable{}, changed, options);
+    });
+    EXPECT_EQ(error.what(), out.names.materialInclude + ": already exists; use --force to overwrite it");
+    EXPECT_EQ(test::FolderFiles(dir.Path()), before);
+}
+
 // The sweep itself is tested with its table of look-alikes; here, that an export sweeps its own
 // names and the caller's picture, says so in the log, and leaves other names alone.
 TEST(ExportDriverTest, StaleTemporariesOfTheOutputsAndThePictureGoAndEachIsLogged) {

@@ -47,12 +47,12 @@ TEST(IdentifierCollisionTest, DistinctNamesGetDistinctIdentifiers) {
     const std::string b254(254, 'b');
     // clang-format off
     const CollisionCase cases[] = {
-        {"umlauts: every byte above 127 gives _",
-         {{"\xC3\x84pfel", ""}, {"\xC3\x96pfel", ""}},
-         {{"g_\xC3\x84pfel_1", "\xC3\x84pfel"}, {"g_\xC3\x96pfel_2", "\xC3\x96pfel"}},
-         {"__pfelmat", "__pfelmat_2"},
-         {"g___pfel_1", "g___pfel_2"},
-         {"__pfelmat", "__pfelmat_2"}},
+        {"an umlaut spelled in ASCII meets the name spelled so",
+         {{"\xC3\x84pfel", ""}, {"Aepfel", ""}},
+         {{"g_\xC3\x84pfel_1", "\xC3\x84pfel"}, {"g_Aepfel_1", "Aepfel"}},
+         {"Aepfelmat_2", "Aepfelmat"},
+         {"g_Aepfel_1_2", "g_Aepfel_1"},
+         {"Aepfelmat_2", "Aepfelmat"}},
         {"a name POV-Ray takes as it is keeps it, though written later",
          {{"skin_001", "skin.001"}, {"skin_001", ""}},
          {{"g_skin_001_1", "skin_001", "skin.001"}, {"g_skin_001_2", "skin_001"}},

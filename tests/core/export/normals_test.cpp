@@ -190,10 +190,10 @@ TEST(NormalsTest, ReadNormalsTurnOnlyWhenTheScaleIsNotUniformAndPositive) {
     }
 }
 
-TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
+// A roof of two faces meeting at the ridge 2-3, which has normals of its own on one face only,
+// and a triangle beside it.
+SceneModel RoofAndTriangle() {
     SceneModel model;
-    // A roof of two faces meeting at the ridge 2-3, which has normals of its own on one face only,
-    // and a sheet made of one triangle on both sides, whose computed normals cancel out.
     model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0},
                         {2, 0, 1}, {5, 0, 0}, {5, 0, 1}, {5, 1, 0}};
     model.NormalList = {{0, 0, 7}};
@@ -203,6 +203,12 @@ TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
     AddFace(model, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
     AddFace(model, {{2, 0, 1}, {5, 0, 1}, {6, 0, 1}, {3, 0, 1}});
     AddFace(model, {{7, 0, 0}, {8, 0, 0}, {9, 0, 0}});
+    return model;
+}
+
+TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
+    // The triangle's back makes a sheet of one triangle on both sides, whose computed normals cancel out.
+    SceneModel model = RoofAndTriangle();
     AddFace(model, {{7, 0, 0}, {9, 0, 0}, {8, 0, 0}});
 
     ExportSettings settings;
@@ -228,6 +234,63 @@ TEST(NormalsTest, ComputedNormalsSmoothFacesWithoutAndNeverAreZero) {
     plain.SmoothTriangles = false;
     Export hardPlain;
     EXPECT_EQ(hard.Triangles(model, settings), hardPlain.Triangles(model, plain));
+}
+
+// A roof of two faces without normals meeting at the ridge 2-3: the faces of one smoothing group
+// share their normals at the ridge, faces of two groups or of none do not.
+TEST(NormalsTest, SmoothingGroupsSmoothTheirFacesWithinTheGroupOnly) {
+    const std::string up = "<-0.707107,0.707107,0>", down = "<0.707107,0.707107,0>", ridge = "<0,1,0>";
+    const std::string flatB = "triangle {<1,1,0>,<2,0,0>,<2,0,1>}";
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> groups;
+        bool groupNormals;
+        std::string firstOfA, firstOfB;  // the first triangle of each face
+        std::size_t grouped;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"one group", {1, 1}, true, "smooth_triangle {<0,0,0>," + up + ",<1,1,0>," + ridge + ",<1,1,1>," + ridge + "}", "smooth_triangle {<1,1,0>," + ridge + ",<2,0,0>," + down + ",<2,0,1>," + down + "}", 2},
+        {"two groups", {1, 2}, true, "smooth_triangle {<0,0,0>," + up + ",<1,1,0>," + up + ",<1,1,1>," + up + "}", "smooth_triangle {<1,1,0>," + down + ",<2,0,0>," + down + ",<2,0,1>," + down + "}", 2},
+        {"one face in no group", {3, 0}, true, "smooth_triangle {<0,0,0>," + up + ",<1,1,0>," + up + ",<1,1,1>," + up + "}", flatB, 1},
+        {"groups, but the older output", {1, 1}, false, "triangle {<0,0,0>,<1,1,0>,<1,1,1>}", flatB, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneModel model;
+        model.VertexList = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1}};
+        model.MaterialList.resize(1);
+        model.MaterialList[0].Name = "m";
+        model.GroupList = {{"roof", "m"}};
+        AddFace(model, {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+        AddFace(model, {{2, 0, 0}, {5, 0, 0}, {6, 0, 0}, {3, 0, 0}});
+        model.SmoothingGroups = c.groups;
+        ExportSettings settings;
+        settings.GroupNormals = c.groupNormals;
+        EXPECT_EQ(MakeExportNormals(model, settings, GeometryTransform{}, "man.obj").groupedFaces, c.grouped);
+        Export out;
+        const std::vector<std::string> lines = out.Triangles(model, settings);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], c.firstOfA);
+        EXPECT_EQ(lines[2], c.firstOfB);
+    }
+}
+
+// A face with normals of its own keeps them in its group; a face without, beside it, is averaged
+// over both; --compute-normals then smooths only what no group did.
+TEST(NormalsTest, SmoothingGroupsLeaveReadNormalsAndComeBeforeComputedOnes) {
+    SceneModel model = RoofAndTriangle();
+    model.SmoothingGroups = {1, 1, 0};
+    ExportSettings settings;
+    settings.GroupNormals = true;
+    settings.ComputeNormals = true;
+    Export out;
+    const std::vector<std::string> lines = out.Triangles(model, settings);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "smooth_triangle {<0,0,0>,<-0.707107,0.707107,0>,<1,1,0>,<0,1,0>,<1,1,1>,<0,1,0>}");
+    EXPECT_EQ(lines[2], "smooth_triangle {<1,1,0>,<0,0,7>,<2,0,0>,<0,0,7>,<2,0,1>,<0,0,7>}");
+    EXPECT_EQ(lines[4], "smooth_triangle {<5,0,0>,<1,0,0>,<5,0,1>,<1,0,0>,<5,1,0>,<1,0,0>}");
 }
 
 TEST(NormalsTest, AFailedExportGivesTheModelItsOwnNormalsBack) {

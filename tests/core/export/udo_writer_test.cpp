@@ -15,7 +15,7 @@ namespace {
 
 using test::Crlf;
 
-std::string WriteUdo(const SceneModel& model, bool boundingBoxOnly, std::string_view objFile = "C:\\poser\\Figure.obj",
+std::string WriteUdo(const SceneModel& model, bool boundingBoxOnly, std::string_view objFile = "/poser/Figure.obj",
                      std::string_view includeFile = "/poser/Figure.inc") {
     test::TempDir dir;
     const std::string path = dir.File("Figure.udo");
@@ -169,7 +169,8 @@ TEST(UdoWriterTest, NamesFromTheIdentifierRulesAndTheIncludeFileName) {
     // clang-format off
     const Case cases[] = {
         {"/home/u/man.obj", "/home/u/out/man.inc", "IncludeFile 'man.inc'\r\nName 'man'\r\n[man:Vertices]\r\n"},
-        {"C:\\poser\\Figure 1.obj", "Figure 1.inc", "IncludeFile 'Figure 1.inc'\r\nName 'Figure_1'\r\n[Figure_1:Vertices]\r\n"},
+        {"/poser/Figure 1.obj", "Figure 1.inc", "IncludeFile 'Figure 1.inc'\r\nName 'Figure_1'\r\n[Figure_1:Vertices]\r\n"},
+        {"/poser/x\\y.z.obj", "y.inc", "IncludeFile 'y.inc'\r\nName 'x_y_z'\r\n[x_y_z:Vertices]\r\n"},
         {"/m/2men.obj", "/out/2men.inc", "IncludeFile '2men.inc'\r\nName '_2men'\r\n[_2men:Vertices]\r\n"},
         {"/m/axiso.obj", "axiso.inc", "IncludeFile 'axiso.inc'\r\nName '_axiso'\r\n[_axiso:Vertices]\r\n"},
     };

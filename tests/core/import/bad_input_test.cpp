@@ -93,16 +93,15 @@ TEST(BadInput, ObjAndMtlContents) {
         // Indices.
         {"index 0", kTriangle + "f 0 1 2\n", "", Refused(4, "vertex index 0")},
         {"index beyond the end", kTriangle + "f 1 2 4\n", "", Refused(4, "vertex index 4")},
-        {"texture index beyond the end", kTriangle + "vt 0 0\nf 1/1 2/2 3/1\n", "",
-         Refused(5, "texture vertex index 2")},
+        // A texture vertex or normal that is not there is left out; the face stays.
+        {"texture index beyond the end", kTriangle + "vt 0 0\nf 1/1 2/2 3/1\n", "", Loads(3, 1, 3)},
         {"hugely negative", kTriangle + "f -1 -2 -99999999999999999999\n", "", Refused(4, "-99999999999999999999")},
         {"negative beyond the lines before", "v 0 0 0\nf 1 -2 1\nv 0 0 0\n", "", Refused(2, "vertex index -2")},
         // 2^32 + 1 must not wrap round to 1, nor 2^31 to a negative index.
         {"beyond 32 bits", kTriangle + "f 1 2 4294967297\n", "", Refused(4, "4294967297")},
         {"beyond the signed 32-bit range", kTriangle + "f 1 2 2147483648\n", "", Refused(4, "2147483648")},
         {"beyond 64 bits", kTriangle + "f 1 2 99999999999999999999\n", "", Refused(4, "99999999999999999999")},
-        {"normal index beyond 32 bits", kTriangle + "vn 0 0 1\nf 1//1 2//1 3//4294967297\n", "",
-         Refused(5, "normal index 4294967297")},
+        {"normal index beyond 32 bits", kTriangle + "vn 0 0 1\nf 1//1 2//1 3//4294967297\n", "", Loads(3, 1, 3)},
     };
     for (const ObjCase& c : cases) CheckLoad(c);
 }

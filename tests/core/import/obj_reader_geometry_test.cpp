@@ -1,6 +1,8 @@
 // What pass 1 stores for vertex lines and pass 3 for face lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -158,10 +160,6 @@ TEST(ObjReaderGeometry, IndexThatNamesNothingRefusesTheLoad) {
         {"f -4 1 2", "vertex index -4"},
         {"f /1/1 2 3", "vertex index (empty)"},
         {"f x 2 3", "vertex index x"},
-        {"f 1/3 2/1 3/1", "texture vertex index 3"},
-        {"f 1/-3 2 3", "texture vertex index -3"},
-        {"f 1//2 2//1 3//1", "normal index 2"},
-        {"f 1//-2 2 3", "normal index -2"},
         {"f 1 2 99999999999999999999", "vertex index 99999999999999999999"},
         {"f -99999999999999999999 2 3", "vertex index -99999999999999999999"},
     };
@@ -184,6 +182,90 @@ TEST(ObjReaderGeometry, IndexThatNamesNothingRefusesTheLoad) {
         EXPECT_TRUE(loaded.model.Corners.empty());
         EXPECT_TRUE(loaded.model.MaterialList.empty());
         EXPECT_TRUE(loaded.model.GroupList.empty());
+    }
+}
+
+// Other readers keep such faces too: the corner goes without the texture vertex or normal, and the
+// user hears once per kind where it began and how often.
+TEST(ObjReaderGeometry, TextureVertexOrNormalThatNamesNothingIsLeftOut) {
+    struct Case {
+        const char* face;  // on lines 7 and 8
+        std::vector<Corner> corners;
+        std::vector<std::string> warnings;  // after "MODEL, line "
+    };
+    // Three vertices, two texture vertices and one normal come before the faces, one vertex after.
+    // clang-format off
+    const Case cases[] = {
+        {"f 1/3 2/1 3/1", {{1, 0, 0}, {2, 1, 0}, {3, 1, 0}}, {"7: face corner names texture vertex index 3, which names no texture vertex (the file has 2); 2 corners go without it (their faces go without texture coordinates)"}},
+        {"f 1/-3 2/1 3/-3", {{1, 0, 0}, {2, 1, 0}, {3, 0, 0}}, {"7: face corner names texture vertex index -3, which names no texture vertex (only 2 come before this line); 4 corners go without it (their faces go without texture coordinates)"}},
+        {"f 1//2 2//1 3//1", {{1, 0, 0}, {2, 0, 1}, {3, 0, 1}}, {"7: face corner names normal index 2, which names no normal (the file has 1); 2 corners go without it (their faces are shaded flat, or with computed normals)"}},
+        {"f 1/9/-2 2/1/1 3/1/1", {{1, 0, 0}, {2, 1, 1}, {3, 1, 1}}, {"7: face corner names texture vertex index 9, which names no texture vertex (the file has 2); 2 corners go without it (their faces go without texture coordinates)",
+                                                                 "7: face corner names normal index -2, which names no normal (only 1 come before this line); 2 corners go without it (their faces are shaded flat, or with computed normals)"}},
+        {"f 1/2/1 2/1/1 3/1/1", {{1, 2, 1}, {2, 1, 1}, {3, 1, 1}}, {}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        LoadedObj loaded;
+        LoadInline(loaded, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n") + c.face + "\n" +
+                               c.face + "\nv 0 0 1\n");
+        ASSERT_EQ(loaded.model.FaceList.size(), 2u);
+        EXPECT_EQ(CornersOfFace(loaded.model, 1), c.corners);
+        const bool allTexCoords =
+            std::all_of(c.corners.begin(), c.corners.end(), [](const Corner& k) { return k.TexCoord != 0; });
+        const bool allNormals =
+            std::all_of(c.corners.begin(), c.corners.end(), [](const Corner& k) { return k.Normal != 0; });
+        EXPECT_EQ(loaded.model.FaceList[1].HasTexCoords, allTexCoords ? 1 : 0);
+        EXPECT_EQ(loaded.model.FaceList[1].HasNormals, allNormals ? 1 : 0);
+        std::vector<Warning> expected;
+        for (const std::string& text : c.warnings)
+            expected.push_back({WarningKind::DroppedIndices, loaded.objPath + ", line " + text});
+        std::vector<Warning> dropped;
+        for (const Warning& warning : loaded.log.Warnings()) {
+            if (warning.kind == WarningKind::DroppedIndices) dropped.push_back(warning);
+        }
+        EXPECT_EQ(dropped, expected);
+        // Each is a red line of the log too.
+        for (const Warning& warning : expected) {
+            const auto lines = loaded.log.Lines();
+            const auto line = std::find_if(lines.begin(), lines.end(),
+                                           [&](const LoggedLine& l) { return l.text == "Warning: " + warning.text; });
+            ASSERT_NE(line, lines.end()) << warning.text;
+            EXPECT_EQ(line->color, kInstructionRed);
+        }
+    }
+}
+
+TEST(ObjReaderGeometry, EachFaceKeepsTheSmoothingGroupOpenBeforeIt) {
+    struct Case {
+        const char* lines;  // before, between and after the faces "f 1 2 3"
+        std::vector<std::uint32_t> groups;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"f\nf\n", {}},  // no group: nothing kept per face
+        {"s 1\nf\ns off\nf\ns 2\nf\ns 0\nf\n", {1, 0, 2, 0}},
+        {"s off\nf\nf\n", {}},
+        {"f\ns 3\ng arm\nusemtl skin\nf\nf\n", {0, 3, 3}},
+        {"S\t7\nf\n", {7}},
+        {"s 99999999999\nf\n", {4294967295u}},
+        {"s 1\ns on\nf\n", {0}},  // no number: off
+        {"s 4\n", {}},  // a group no face is in
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+        for (const char* p = c.lines; *p != '\0'; ++p) {
+            obj += *p;
+            if (*p == 'f' && p[1] == '\n') obj += " 1 2 3";
+        }
+        LoadedObj loaded;
+        LoadInline(loaded, obj);
+        EXPECT_EQ(loaded.model.SmoothingGroups, c.groups);
+        for (std::size_t f = 0; f < loaded.model.FaceList.size(); ++f) {
+            EXPECT_EQ(loaded.model.SmoothingGroupOf(f), c.groups.empty() ? 0 : c.groups[f]);
+        }
     }
 }
 

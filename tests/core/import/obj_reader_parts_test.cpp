@@ -2,10 +2,12 @@
 // error of one reading from start to end. Small parts cut the lines of small files everywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text/kestrin_error.h"
@@ -88,6 +90,7 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
          "usemtl skin\nv 7 8 9\nf 1 2 3 4\ng\ng head\nusemtl\tred eye\nf -1 -2 -3\nmtllib model.mtl\nv 0 0 1\n",
          "newmtl skin\nKd 1 0 0\n", ""},
         {"faces before the first usemtl line, no library", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng arm\nf 3 2 1\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl a\nf 2 3 1\n", "", ""},
+        {"smoothing groups on and off across runs", "v 0 0 0\nv 1 0 0\nv 0 1 0\ns 1\nf 1 2 3\ng a\ns off\nf 1 2 3\nusemtl b\ns 2\nf 1 2 3\nf 1 2 3\ns 0\nf 3 2 1\n", "", ""},
         {"no line end after the last line", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3", "", ""},
         {"an index to a vertex further down", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", "", ""},
         {"padded face lines", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf  1   2  3\nf 1 2 3 \nf\t1\t\t2 3\nf\nfo 3 2 1\n", "", ""},
@@ -97,7 +100,8 @@ TEST(ObjReaderParts, SmallFilesCutAtEveryOffset) {
         {"a vertex index beyond the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\nf 1 2 5\n", "", "line 5"},
         {"a negative index before the first vertex", "v 0 0 0\nf -1 -1 -1\nv 1 0 0\nf -1 -2 -3\n", "", "only 2 come before"},
         {"index 0", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 0 1 2\n", "", "indices count from 1"},
-        {"a bad texture vertex index", "v 0 0 0\nvt 0 0\nf 1/1 1/1 1/2\n", "", "names no texture vertex"},
+        {"a texture vertex index and normals that name nothing: left out, told once per kind",
+         "v 0 0 0\nvt 0 0\nf 1/1 1/1 1/2\nvn 0 0 1\nf 1//1 1//3 1//-5\nf 1/3/1 1/1/1 1/1/2\n", "", ""},
         {"a number beyond the float range", "v 0 0 0\nv 1 0 0\nvn 0 0 1e39\nf 1 2 3\n", "", "too large for a 32-bit float"},
         {"a bad number after a bad index: the first pass fails first",
          "v 0 0 0\nf 1 2 9\nv 1 0 0\nvt 1e40 0\n", "", "line 4"},
@@ -150,6 +154,33 @@ TEST(ObjReaderParts, FiguresAndCorpusAtAnyThreadCount) {
             size < 65536 ? std::vector<std::uint64_t>{7, 64, 1024} : std::vector<std::uint64_t>{size / 97 + 1, 8192};
         ExpectSameAsWhole(file, partSizes, {2, 3, 8}, 5, fs::path(file).filename().string());
     }
+}
+
+// Smoothing groups open and close across the parts' edges: each face keeps the group of the last
+// "s" line before it, whichever part read that line.
+TEST(ObjReaderParts, SmoothingGroupsAtAnyThreadCount) {
+    test::TempDir dir;
+    const std::string plain = dir.File("plain.obj");
+    tools::WriteFigure(plain, 30000);
+    const std::string text = test::ReadFile(plain);
+    std::string grouped;
+    std::size_t runs = 0;
+    std::size_t faces = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+        const std::string_view line(text.data() + start, end + 1 - start);
+        if (line.starts_with("usemtl")) grouped += ++runs % 3 == 0 ? "s off\n" : "s " + test::Decimal(runs) + "\n";
+        if (line.starts_with("f ") && ++faces % 997 == 0) grouped += faces % 2 == 0 ? "s 0\n" : "s 7\n";
+        grouped += line;
+        start = end + 1;
+    }
+    const std::string figure = dir.File("grouped.obj");
+    test::WriteFile(figure, grouped);
+    Reading whole;
+    Read(figure, 1, kWhole, LineReader::kDefaultChunkSize, whole);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(whole.model.SmoothingGroups.size(), whole.model.FaceList.size());
+    ExpectSameAsWhole(figure, {65536, 1000003}, {1, 2, 3, 8}, LineReader::kDefaultChunkSize, "grouped figure");
 }
 
 // A bad index and a bad number deep in a large figure fail in a worker's part; the message names

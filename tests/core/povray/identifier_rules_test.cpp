@@ -36,8 +36,10 @@ TEST(PovIdentifierTest, KeepsAcceptedNamesAndRepairsTheOthers) {
         {"it's", "it_s"},                    // apostrophe
         {"arm[1]", "arm_1_"},                // brackets
         {"hat{2}", "hat_2_"},                // braces
-        {"caf\xE9", "caf_"},                 // byte above 127
-        {"\xC3\xA9t\xC3\xA9", "__t__"},      // each byte counts
+        {"caf\xE9", "cafe"},                 // a Latin-1 letter, spelled in ASCII
+        {"\xC3\xA9t\xC3\xA9", "ete"},        // the same in UTF-8
+        {"M\xC3\xBCller", "Mueller"},
+        {"\xE2\x82\xAC" "5", "_5"},          // no letter: "_"
         {"a b\tc", "a_b_c"},
         {"sphere", "_sphere"},               // reserved word
         {"union", "_union"},
@@ -139,10 +141,10 @@ TEST(PovIdentifierTest, NameTablesMatchTheSharedLists) {
 TEST(ObjFileStemTest, DropsFolderAndLastExtension) {
     // clang-format off
     const IdentifierCase cases[] = {
-        {"C:\\poser\\Figure 1.obj", "Figure 1"},
+        {"C:\\poser\\Figure 1.obj", "C:\\poser\\Figure 1"},  // "/" alone separates folders
         {"/home/u/models/man.obj", "man"},
         {"/home/u/v1.2/man", "man"},  // a point in a folder is no extension
-        {"mixed/dir\\a.b.obj", "a.b"},
+        {"mixed/dir\\a.b.obj", "dir\\a.b"},
         {"man.obj", "man"},
         {"/m/man.obz", "man"},
         {"/m/man.obj.gz", "man"},
@@ -159,7 +161,9 @@ TEST(ObjFileStemTest, DropsFolderAndLastExtension) {
 TEST(MakeExportIdentifiersTest, ObjectNameFromTheObjFileName) {
     // clang-format off
     const IdentifierCase cases[] = {
-        {"C:\\poser\\Figure 1.obj", "Figure_1"},
+        {"C:\\poser\\Figure 1.obj", "C__poser_Figure_1"},
+        {"/tmp/out/x\\y.z.obj", "x_y_z"},
+        {"/tmp/out/M\xC3\xBCller.obj", "Mueller"},
         {"/tmp/out/man.obj", "man"},
         {"/tmp/out/a.b.obj", "a_b"},
         {"/tmp/out/2men.obj", "_2men"},
