@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -13,11 +14,13 @@
 #include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
+#include "core/render/private_folder.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
 #include "core/text/same_file.h"
 #include "core/text/text_file.h"
+#include "core/textures/found_image_name.h"
 #include "core/textures/texture_check.h"
 
 namespace kestrin::cli {
@@ -323,13 +326,33 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
                       (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
 }
 
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render) {
+// The images POV-Ray cannot decode, as PNGs in a folder of this render's own given as +L: the
+// picture has them although nothing beside the scene changes. One that fails renders its colour.
+std::unique_ptr<PrivateFolder> ConvertImagesForRender(JobOutcome& outcome, const std::vector<PendingConversion>& images,
+                                                      RenderRequest& render) {
+    std::unique_ptr<PrivateFolder> folder;
+    if (images.empty()) return folder;
+    std::vector<std::string> lines;
+    try {
+        folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
+        lines = ConvertForRender(images, folder->Path());
+        render.libraryPaths.push_back(folder->Path());
+    } catch (const KestrinError& error) {
+        lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
+    }
+    for (const std::string& line : lines) outcome.notice += "\n" + line;
+    return folder;
+}
+
+void RenderScene(JobOutcome& outcome, const ModelJob& job, RenderRequest render,
+                 const std::vector<PendingConversion>& conversions) {
     const OutputFileNames& names = job.names;
     const auto povray = FindPovray();
     if (!povray) {
         Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
         return;
     }
+    const std::unique_ptr<PrivateFolder> converted = ConvertImagesForRender(outcome, conversions, render);
     // A stop asked while the files were finished leaves the render out.
     PreviewOutcome rendered;
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
@@ -368,6 +391,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     OutputLock setLock;
     const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
     std::vector<std::string> fitted;
+    std::vector<PendingConversion> conversions;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -389,8 +413,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         fitted = FitScene(SceneFitFor(options, lights), model, names.obj, modelSettings, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
-        render.libraryPaths =
-            WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions).imageFolders;
+        ExportOutcome exported = WriteOutputFiles(names, model, modelSettings, modelLights, log, exportOptions);
+        render.libraryPaths = std::move(exported.imageFolders);
+        conversions = std::move(exported.conversions);
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -401,7 +426,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     CollectWarnings(outcome, log);
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
-    if (options.render) RenderScene(outcome, job, render);
+    if (options.render) RenderScene(outcome, job, std::move(render), conversions);
     return outcome;
 }
 

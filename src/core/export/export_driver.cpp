@@ -33,6 +33,7 @@
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
 #include "core/text/stale_temporaries.h"
+#include "core/textures/found_image_name.h"
 
 namespace kestrin {
 
@@ -112,6 +113,8 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.folderIndex = options.folderIndex;
     request.copyTextures = settings.CopyTextures;
     request.guardedMaps = settings.GuardedImageMaps;
+    // The default output (the one that guards its maps) names each image where it was found.
+    request.namesAsFound = settings.GuardedImageMaps;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -330,7 +333,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     Step(log, "Writing material include file...");
     OutputFile materialInclude(names.materialInclude);
     ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
-    WriteMaterialInclude(materialInclude, model, identifiers, plan);
+    WriteMaterialInclude(materialInclude, model, identifiers, plan, &textureCheck);
     materialInclude.Finish();
 
     Step(log, "Writing geometry include file...");
@@ -372,6 +375,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(textureCheck, settings, options, reminded, log);
+    outcome.conversions = PendingConversions(textureCheck);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

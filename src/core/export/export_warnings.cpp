@@ -11,6 +11,7 @@
 #include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_text.h"
 #include "core/text/numbers.h"
+#include "core/textures/found_image_name.h"
 
 namespace kestrin {
 namespace {
@@ -20,7 +21,8 @@ std::string LibraryNote(const PovrayImageName& name) {
     if (name.libraryFolder.empty()) return {};
     if (PovrayTakesLibraryPath(name.libraryFolder)) {
         return "; --render and Preview give POV-Ray the folder " + name.libraryFolder +
-               " (+L), so their pictures have it";
+               " (+L), so their pictures have it; for POV-Ray run by hand, copy it beside the scene with "
+               "--copy-textures (Copy the textures in the window)";
     }
     return "; its folder " + name.libraryFolder + " cannot be given to POV-Ray" +
            (PovrayCanOpenName(name.libraryFolder) ? " (its name holds both quote marks)"
@@ -94,6 +96,10 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
             for (const std::string& text : image.warnings) warnings.push_back({WarningKind::MapLeftOut, text});
         } else if (!image.Found() && !image.Ready()) {
             warnings.push_back({WarningKind::MissingImage, "missing image " + image.storedName + effect});
+        } else if (!image.unreadable.empty()) {
+            for (const PovrayImageName& name : image.povrayNames) {
+                if (!name.present) warnings.push_back({WarningKind::MapLeftOut, UnreadableImageText(image, name)});
+            }
         } else if (!image.Found()) {
             for (const PovrayImageName& name : image.povrayNames) {
                 if (!name.present)
