@@ -21,7 +21,7 @@ fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
 package_dir=${KESTRIN_PACKAGE_BUILD_DIR:-"$here/build-package"}
 fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
 fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text
-         fuzz_changing_obj fuzz_cli_options fuzz_settings fuzz_texture_check)
+         fuzz_changing_obj fuzz_cli_options fuzz_settings fuzz_texture_check fuzz_image_header)
 jobs=$(nproc)
 
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
