@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <stb_image_write.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,7 +73,19 @@ void AppendLittle(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+void AppendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
 }  // namespace
+
+std::string SolidJpeg(unsigned char red, unsigned char green, unsigned char blue) {
+    std::string pixels;
+    for (int i = 0; i < 64; ++i) pixels += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+    std::string bytes;
+    stbi_write_jpg_to_func(AppendBytes, &bytes, 8, 8, 3, pixels.data(), 95);
+    return bytes;
+}
 
 std::string TinyBmp(std::uint32_t infoSize, std::string_view rgbPixels) {
     // Rows from the bottom, BGR, each padded to four bytes.

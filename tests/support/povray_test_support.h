@@ -41,5 +41,7 @@ void WriteTinyTga(const std::string& path, std::string_view bgrPixels = kTinyBgr
 // PSD of three 8-bit channels, which POV-Ray has no reader for.
 std::string TinyBmp(std::uint32_t infoSize, std::string_view rgbPixels = kTinyRgbPixels);
 std::string TinyPsd(std::string_view rgbPixels = kTinyRgbPixels);
+// An 8x8 JPEG of one colour (lossy, so a colour and not a pattern).
+std::string SolidJpeg(unsigned char red, unsigned char green, unsigned char blue);
 
 }  // namespace kestrin::test
