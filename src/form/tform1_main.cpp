@@ -163,8 +163,9 @@ void TForm1::BitBtn2Click() {
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     try {
-        exportedImageFolders_ =
-            WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, options).imageFolders;
+        ExportOutcome exported = WriteOutputFiles(names, Model, CurrentExportSettings(), Lights, RichEdit1, options);
+        exportedImageFolders_ = std::move(exported.imageFolders);
+        exportedConversions_ = std::move(exported.conversions);
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the
