@@ -125,5 +125,35 @@ TEST(CliUnreadableImages, TheClassicFormKeepsTheStoredNames) {
     EXPECT_FALSE(Contains(materials, "face_bmp")) << materials;
 }
 
+TEST(CliUnreadableImages, AConvertedCopyKeepsAnotherFileUnlessForcedAndLeavesItsOwnAlone) {
+    test::TempDir dir;
+    WriteSquare(dir, "map_Kd face.bmp");
+    test::WriteFile(dir.File("face.bmp"), test::TinyBmp(124, kGreen));
+    const std::string out = dir.File("out");
+    std::filesystem::create_directories(out);
+    test::WriteFile(out + "/face_bmp.png", "the user's own");
+
+    const test::CliRun kept = test::RunCli({"--copy-textures", "-o", out, dir.File("square.obj")});
+    ASSERT_EQ(kept.exitCode, 0) << kept.output;
+    EXPECT_EQ(test::ReadFile(out + "/face_bmp.png"), "the user's own");
+    EXPECT_TRUE(Contains(kept.output, "warning: image " + out + "/face_bmp.png differs from " + dir.File("face.bmp") +
+                                          ", the one found, and is kept"))
+        << kept.output;
+
+    const std::vector<std::string> forced = {"--copy-textures", "--force", "-v", "-o", out, dir.File("square.obj")};
+    const test::CliRun replaced = test::RunCli(forced);
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.output;
+    EXPECT_TRUE(Contains(replaced.output, "Converted " + dir.File("face.bmp") +
+                                              " (BMP with a version-5 header, which POV-Ray cannot read) to " + out +
+                                              "/face_bmp.png"))
+        << replaced.output;
+    const auto picture = test::ReadPng(test::ReadFile(out + "/face_bmp.png"));
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(std::string(picture->rgb.begin(), picture->rgb.end()), kGreen);
+
+    const test::CliRun same = test::RunCli(forced);
+    EXPECT_TRUE(Contains(same.output, "Already there: " + out + "/face_bmp.png")) << same.output;
+}
+
 }  // namespace
 }  // namespace kestrin

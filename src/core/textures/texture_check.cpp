@@ -459,6 +459,18 @@ void CopyFile(CopySource& source, const std::string& sourcePath, const std::stri
     }
 }
 
+// Asks before a different file in the copy's way is replaced; one kept is told in copy.
+bool MayReplace(const TextureCheckImage& image, TextureCopy& copy, OverwriteQuestion& question, bool& overwriteAll) {
+    bool overwrite = overwriteAll;
+    if (!overwrite) {
+        const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
+        overwriteAll = answer == OverwriteAnswer::All;
+        overwrite = answer != OverwriteAnswer::No;
+    }
+    if (!overwrite) copy.action = CopyAction::Kept;
+    return overwrite;
+}
+
 // One copy of a found image to the name POV-Ray opens.
 void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, TextureCopy& copy,
              OverwriteQuestion& question, bool& overwriteAll) {
@@ -478,18 +490,7 @@ void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, T
         copy.problem = std::move(source.problem);
         return;
     }
-    if (exists) {
-        bool overwrite = overwriteAll;
-        if (!overwrite) {
-            const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
-            overwriteAll = answer == OverwriteAnswer::All;
-            overwrite = answer != OverwriteAnswer::No;
-        }
-        if (!overwrite) {
-            copy.action = CopyAction::Kept;
-            return;
-        }
-    }
+    if (exists && !MayReplace(image, copy, question, overwriteAll)) return;
     CopyFile(source, image.foundPath, copy.target, exists);
     copy.action = exists ? CopyAction::Replaced : CopyAction::Copied;
 }
@@ -519,18 +520,7 @@ void ConvertOne(const TextureCheckImage& image, const TextureCheckResult& result
         copy.action = CopyAction::Identical;
         return;
     }
-    if (exists) {
-        bool overwrite = overwriteAll;
-        if (!overwrite) {
-            const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
-            overwriteAll = answer == OverwriteAnswer::All;
-            overwrite = answer != OverwriteAnswer::No;
-        }
-        if (!overwrite) {
-            copy.action = CopyAction::Kept;
-            return;
-        }
-    }
+    if (exists && !MayReplace(image, copy, question, overwriteAll)) return;
     WriteConvertedImage(converted, copy.target, exists);
     copy.action = CopyAction::Converted;
     copy.problem = image.unreadable;
