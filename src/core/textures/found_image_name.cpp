@@ -69,7 +69,8 @@ PovrayImageName PathName(TextureCheckImage& image, std::string_view typeKeyword,
                         relative.find_first_of("\\:") == std::string::npos;
     if (usable) {
         image.mapBaseName = BaseForType(relative, typeKeyword);
-        return {relative, (outputFolder / relative).string(), true};
+        // It is the file found: the log names it as found, and no output may replace it.
+        return {relative, image.foundPath, true};
     }
     const fs::path found(image.foundPath);
     const std::string fileName = found.filename().string();
