@@ -22,10 +22,17 @@ namespace {
 ImageHeader HeaderOf(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
-    std::string head(kImageHeaderBytes, '\0');
+    // The first bytes tell every format but TIFF, whose directory may lie further on: a model of
+    // many images reads 64 bytes of each.
+    constexpr std::size_t kFirstBytes = 64;
+    std::string head(kFirstBytes, '\0');
     struct stat status {};
-    const ssize_t count =
+    ssize_t count =
         ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::pread(fd, head.data(), head.size(), 0) : ssize_t{-1};
+    if (count == static_cast<ssize_t>(kFirstBytes) && (head.starts_with("II") || head.starts_with("MM"))) {
+        head.resize(kImageHeaderBytes);
+        count = ::pread(fd, head.data(), head.size(), 0);
+    }
     ::close(fd);
     if (count <= 0) return {};
     head.resize(static_cast<std::size_t>(count));
