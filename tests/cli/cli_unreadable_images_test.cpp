@@ -99,8 +99,12 @@ TEST(CliUnreadableImages, FoundAndUndecodableImagesRenderTexturedWithRenderAndWh
         arguments.push_back(dir.File("square.obj"));
         const test::CliRun run = test::RunCli(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        if (*c.warning != '\0') EXPECT_TRUE(Contains(run.output, c.warning)) << run.output;
-        if (*c.besideScene != '\0') EXPECT_TRUE(std::filesystem::exists(out + "/" + c.besideScene)) << run.output;
+        if (*c.warning != '\0') {
+            EXPECT_TRUE(Contains(run.output, c.warning)) << run.output;
+        }
+        if (*c.besideScene != '\0') {
+            EXPECT_TRUE(std::filesystem::exists(out + "/" + c.besideScene)) << run.output;
+        }
         const auto rendered = test::ReadPng(test::ReadFile(out + "/square.png"));
         ASSERT_TRUE(rendered.has_value()) << run.output;
         EXPECT_TRUE(GreenCentre(*rendered)) << run.output;
