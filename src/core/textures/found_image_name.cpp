@@ -60,6 +60,10 @@ PovrayImageName ConvertedName(TextureCheckImage& image, const fs::path& outputFo
     std::string extension = found.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
     image.mapBaseName = ConvertedImageBaseName(found.stem().string(), extension);
+    // The PNG is ours to name: one POV-Ray 3.7 can open.
+    for (char& c : image.mapBaseName) {
+        if (c == '\0' || static_cast<unsigned char>(c) > 127) c = '_';
+    }
     image.mapType = "png";
     const std::string fileName = image.mapBaseName + ".png";
     const fs::path path = outputFolder / fileName;
