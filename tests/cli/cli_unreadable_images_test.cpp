@@ -40,62 +40,33 @@ TEST(CliUnreadableImages, FoundAndUndecodableImagesRenderTexturedWithRenderAndWh
     const struct {
         const char* what;
         const char* mapLine;
-        const char* file;  // beside the model
+        const char* file;  // below the model's folder
         std::string bytes;
-        std::vector<std::string> options;
-        bool texturedByHand;      // POV-Ray run in the output folder as the user runs it
-        const char* warning;      // in the command's output; "" for none
-        const char* besideScene;  // a file the run puts beside the scene; "" for none
+        std::vector<std::string> options;  // "@NAME": the folder NAME below the model's
+        bool texturedByHand;               // POV-Ray run in the output folder as the user runs it
+        const char* warning;               // in the command's output; "" for none
+        const char* besideScene;           // a file the run puts beside the scene; "" for none
+        // clang-format off
     } cases[] = {
-        {"an absolute Windows path to an image beside the model",
-         "map_Kd C:/Documents and Settings/x/Desktop/WoodFine.jpg",
-         "WoodFine.jpg",
-         test::SolidJpeg(0, 255, 0),
-         {},
-         true,
-         "",
-         ""},
-        {"a version-5 BMP, not copied",
-         "map_Kd face.bmp",
-         "face.bmp",
-         test::TinyBmp(124, kGreen),
-         {},
-         false,
-         "cannot be read by POV-Ray 3.7 (BMP with a version-5 header): --render and Preview convert it",
-         ""},
-        {"a version-5 BMP, copied",
-         "map_Kd face.bmp",
-         "face.bmp",
-         test::TinyBmp(124, kGreen),
-         {"--copy-textures"},
-         true,
-         "",
-         "face_bmp.png"},
-        {"a PSD, not copied",
-         "map_Kd skin.psd",
-         "skin.psd",
-         test::TinyPsd(kGreen),
-         {},
-         false,
-         "cannot be read by POV-Ray 3.7 (PSD (Photoshop) image)",
-         ""},
-        {"a PSD, copied",
-         "map_Kd skin.psd",
-         "skin.psd",
-         test::TinyPsd(kGreen),
-         {"--copy-textures"},
-         true,
-         "",
-         "skin_psd.png"},
+        {"an absolute Windows path to an image beside the model", "map_Kd C:/Documents and Settings/x/Desktop/WoodFine.jpg", "WoodFine.jpg", test::SolidJpeg(0, 255, 0), {}, true, "", ""},
+        {"a texture folder no path from the scene's folder can name", "map_Kd wood.jpg", "tex:ures/wood.jpg", test::SolidJpeg(0, 255, 0), {"--texture-path", "@tex:ures"}, false, "(+L), so their pictures have it; for POV-Ray run by hand, copy it beside the scene with --copy-textures", ""},
+        {"a version-5 BMP, not copied", "map_Kd face.bmp", "face.bmp", test::TinyBmp(124, kGreen), {}, false, "cannot be read by POV-Ray 3.7 (BMP with a version-5 header): --render and Preview convert it", ""},
+        {"a version-5 BMP, copied", "map_Kd face.bmp", "face.bmp", test::TinyBmp(124, kGreen), {"--copy-textures"}, true, "", "face_bmp.png"},
+        {"a PSD, not copied", "map_Kd skin.psd", "skin.psd", test::TinyPsd(kGreen), {}, false, "cannot be read by POV-Ray 3.7 (PSD (Photoshop) image)", ""},
+        {"a PSD, copied", "map_Kd skin.psd", "skin.psd", test::TinyPsd(kGreen), {"--copy-textures"}, true, "", "skin_psd.png"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         WriteSquare(dir, c.mapLine);
+        std::filesystem::create_directories(std::filesystem::path(dir.File(c.file)).parent_path());
         test::WriteFile(dir.File(c.file), c.bytes);
         const std::string out = dir.File("out");
         std::vector<std::string> arguments{"-o", out, "--render", "32x24"};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        for (const std::string& option : c.options) {
+            arguments.push_back(option.starts_with('@') ? dir.File(option.substr(1)) : option);
+        }
         arguments.push_back(dir.File("square.obj"));
         const test::CliRun run = test::RunCli(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output;
