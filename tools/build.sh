@@ -21,12 +21,13 @@ fuzz_dir=${KESTRIN_FUZZ_BUILD_DIR:-"$here/build-fuzz"}
 package_dir=${KESTRIN_PACKAGE_BUILD_DIR:-"$here/build-package"}
 fuzz_seconds=${KESTRIN_FUZZ_SECONDS:-60}
 fuzzers=(fuzz_obj_reader fuzz_poser_camera fuzz_poser_lights fuzz_line_reader fuzz_numbers fuzz_export fuzz_gzip_text
-         fuzz_changing_obj fuzz_cli_options fuzz_settings fuzz_texture_check)
+         fuzz_changing_obj fuzz_cli_options fuzz_settings fuzz_texture_check fuzz_image_header)
 jobs=$(nproc)
 
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
 # povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
-packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+# libstb-dev: stb_image decodes the images POV-Ray cannot read (BMP of version 4 and 5, PSD) and writes them as PNG.
+packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libstb-dev
           povray povray-includes
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev

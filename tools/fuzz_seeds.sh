@@ -20,7 +20,7 @@ else
 fi
 
 for fuzzer in obj_reader poser_camera poser_lights line_reader numbers export gzip_text changing_obj cli_options \
-    settings texture_check; do
+    settings texture_check image_header; do
     mkdir -p "$out/fuzz_$fuzzer"
 done
 
@@ -141,3 +141,17 @@ printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/Face.JP
 # The same index before and after the tree changes: files removed, renamed in letter case, moved.
 printf 'f model/skin.png\nd lib/Runtime/textures\nf lib/Runtime/textures/face.jpg\nd lib/a/b\nf lib/a/b/deep.png\n++\nr model/skin.png\nf model/SKIN.png\nm lib/a\tlib/c\nf out/late.png\nr lib/Runtime\nl model/late\t../out\n==\nskin.png\nface.jpg\ndeep.png\nlate.png\nlate/late.png\n\x01' \
     > "$out/fuzz_texture_check/changes"
+
+# Image headers: the pictures of the fixtures and the real-world files, and the kinds POV-Ray stops at.
+n=0
+while IFS= read -r -d '' image; do
+    head -c 4096 "$image" > "$out/fuzz_image_header/image_$n"
+    n=$((n + 1))
+done < <(find "${sources[@]}" -type f \( -iname '*.png' -o -iname '*.jp*g' -o -iname '*.bmp' -o -iname '*.tga' \
+    -o -iname '*.tif*' -o -iname '*.ppm' -o -iname '*.pgm' -o -iname '*.gif' -o -iname '*.psd' \) -print0)
+printf 'BM\x8a\x00\x00\x00\x00\x00\x00\x00\x8a\x00\x00\x00\x7c\x00\x00\x00\x04\x00\x00\x00\x04\x00\x00\x00\x01\x00\x18\x00' \
+    > "$out/fuzz_image_header/bmp_v5"
+printf 'II*\x00\x08\x00\x00\x00\x02\x00\x03\x01\x03\x00\x01\x00\x00\x00\x05\x00\x00\x00\x53\x01\x03\x00\x01\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00' \
+    > "$out/fuzz_image_header/tiff_float"
+printf '8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03' > "$out/fuzz_image_header/psd"
+printf 'P7\nWIDTH 1\n' > "$out/fuzz_image_header/pam"

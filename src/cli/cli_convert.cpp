@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -15,12 +16,14 @@
 #include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
+#include "core/render/private_folder.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
 #include "core/text/output_lock.h"
 #include "core/text/plain_ascii.h"
 #include "core/text/same_file.h"
 #include "core/text/text_file.h"
+#include "core/textures/found_image_name.h"
 #include "core/textures/texture_check.h"
 
 namespace kestrin::cli {
@@ -360,9 +363,27 @@ std::string KnownRenderFailure(const ExportPlan& plan, const TextureCheckResult&
     return {};
 }
 
+// The images POV-Ray cannot decode, as PNGs in a folder of this render's own given as +L: the
+// picture has them although nothing beside the scene changes. One that fails renders its colour.
+std::unique_ptr<PrivateFolder> ConvertImagesForRender(JobOutcome& outcome, const std::vector<PendingConversion>& images,
+                                                      RenderRequest& render) {
+    std::unique_ptr<PrivateFolder> folder;
+    if (images.empty()) return folder;
+    std::vector<std::string> lines;
+    try {
+        folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
+        lines = ConvertForRender(images, folder->Path());
+        render.libraryPaths.push_back(folder->Path());
+    } catch (const KestrinError& error) {
+        lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
+    }
+    for (const std::string& line : lines) outcome.notice += "\n" + line;
+    return folder;
+}
+
 // POV-Ray is not started on files it is known to fail on: it would only print its banner.
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render,
-                 const std::string& knownFailure) {
+void RenderScene(JobOutcome& outcome, const ModelJob& job, RenderRequest render, const std::string& knownFailure,
+                 const std::vector<PendingConversion>& conversions) {
     const OutputFileNames& names = job.names;
     if (!knownFailure.empty()) {
         Refuse(outcome, kExitRender, names.pov + ": not rendered: " + knownFailure);
@@ -373,6 +394,7 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
         Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
         return;
     }
+    const std::unique_ptr<PrivateFolder> converted = ConvertImagesForRender(outcome, conversions, render);
     // A stop asked while the files were finished leaves the render out.
     PreviewOutcome rendered;
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
@@ -418,6 +440,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
     std::vector<std::string> fitted;
     std::string knownFailure;
+    std::vector<PendingConversion> conversions;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -442,8 +465,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
         if (options.render) knownFailure = KnownRenderFailure(planned.plan, planned.textures);
-        render.libraryPaths =
-            WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
+        ExportOutcome exported = WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions);
+        render.libraryPaths = std::move(exported.imageFolders);
+        conversions = std::move(exported.conversions);
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -454,7 +478,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     CollectWarnings(outcome, log);
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
-    if (options.render) RenderScene(outcome, job, render, knownFailure);
+    if (options.render) RenderScene(outcome, job, std::move(render), knownFailure, conversions);
     return outcome;
 }
 

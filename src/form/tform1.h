@@ -490,6 +490,7 @@ private:
     void CheckBox8Click();
     void ForgetPreview();
     void StopPreview();
+    void ConvertImagesForPreview(RenderRequest& request);
     void RememberModel(const std::string& path);
     void RecentModelsChanged();
     void UpdateRecentButton();
@@ -528,6 +529,8 @@ private:
     std::optional<OutputFileNames> exported_;
     // Where that export found images that are not beside its scene: the preview's library paths.
     std::vector<std::string> exportedImageFolders_;
+    // The images of that export POV-Ray cannot decode: each preview converts them for its run.
+    std::vector<PendingConversion> exportedConversions_;
     // The preview's pictures, made at the first "Preview"; declared before preview_, so that a
     // render still running stops before its folder goes.
     std::optional<PrivateFolder> previewFolder_;

@@ -240,8 +240,9 @@ void TForm1::BitBtn2Click() {
     // The quality the plan was made with: the choice may change while the export lets the window breathe.
     const RenderQuality quality = planned->plan.Quality;
     try {
-        exportedImageFolders_ =
-            WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options).imageFolders;
+        ExportOutcome exported = WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options);
+        exportedImageFolders_ = std::move(exported.imageFolders);
+        exportedConversions_ = std::move(exported.conversions);
     } catch (const std::exception& error) {
         RichEdit1.KeepWarnings(loadWarnings);
         // The export leaves the model loaded and untransformed: "Finish" can run again once the

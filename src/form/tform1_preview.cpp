@@ -13,6 +13,7 @@
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/text_file.h"
+#include "core/textures/found_image_name.h"
 #include "form/tform1.h"
 
 namespace kestrin {
@@ -98,6 +99,23 @@ void TForm1::ListPreviewSizes() {
     PreviewSizeComboBox.SetItemIndex(index);
 }
 
+// The images POV-Ray cannot decode go, as PNGs, into a folder of the preview's own given as +L:
+// nothing beside the scene changes. One that fails renders its colour, told in the log.
+void TForm1::ConvertImagesForPreview(RenderRequest& request) {
+    if (exportedConversions_.empty()) return;
+    const std::string folder = previewFolder_->Path() + "/images";
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    RichEdit1.SetColor(kInstructionRed);
+    if (error) {
+        RichEdit1.AppendLine("Not converted: cannot make " + folder + ": " + error.message() +
+                             "; the materials render in their colour");
+        return;
+    }
+    for (const std::string& line : ConvertForRender(exportedConversions_, folder)) RichEdit1.AppendLine(line);
+    request.libraryPaths.push_back(folder);
+}
+
 void TForm1::UpdatePreviewButton() {
     if (preview_.Running()) {
         BitBtn9.SetEnabled(true);
@@ -162,6 +180,7 @@ void TForm1::BitBtn9Click() {
     request.imageFolder = previewFolder_->Path();
     // The images the texture check found beside the model rather than the scene.
     request.libraryPaths = exportedImageFolders_;
+    ConvertImagesForPreview(request);
     request.sceneIncludes = {exported_->geometryInclude, exported_->materialInclude};
     const int size = PreviewSizeComboBox.ItemIndex();
     if (size >= 0 && size < static_cast<int>(previewSizes_.size())) {
@@ -248,6 +267,7 @@ void TForm1::ForgetPreview() {
     StopPreview();
     exported_.reset();
     exportedImageFolders_.clear();
+    exportedConversions_.clear();
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});
     PreviewMessageLabel.SetCaption({});

@@ -405,7 +405,8 @@ TEST_F(CliInterruptTest, RenderKeepsAPictureItDidNotMakeAndNeverReplacesATexture
         // clang-format off
     } refused[] = {
         {"an earlier render", "newmtl Skin\nKd 1 1 1\n", {}, 3, "man.png: already exists; use --force to overwrite it"},
-        {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force"}, 1,
+        // The older output keeps the stored name, so POV-Ray opens the texture beside the scene.
+        {"the texture, forced", "newmtl Skin\nKd 1 1 1\nmap_Kd C:\\maps\\man.png\n", {"--force", "--classic"}, 1,
          "man.png: a material names this file as its image (C:\\maps\\man.png), so --render does not replace it, "
          "not even with --force"},
         {"the texture, copied and forced", "newmtl Skin\nKd 1 1 1\nmap_Kd man.png\n", {"--force", "--copy-textures"},

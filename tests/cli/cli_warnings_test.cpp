@@ -63,9 +63,8 @@ TEST(CliWarnings, EachProblemIsToldWithoutVerboseAndStrictFailsWhatSpoilsTheFile
          "2 images missing"},
         {"library", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
          "newmtl a\nKd 1 1 1\nmap_Kd :Runtime:textures:Vicky:skin.png\n",
-         {"library.obj: 1 warning:", "warning: 1 image found in .../Runtime/textures/Vicky: --render and Preview use it; "
-                                     "for POV-Ray run by hand add --copy-textures"},
-         nullptr, {}, "Runtime/textures/Vicky/skin.png"},
+         // Named by its path from the scene's folder: POV-Ray finds it however it is run.
+         {}, nullptr, {}, "Runtime/textures/Vicky/skin.png"},
         {"psd", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n",
          "newmtl a\nKd 1 1 1\nmap_Kd skin.psd\n",
          {"psd.obj: 1 warning:", "warning: POV-Ray 3.7 has no reader for psd images: skin.psd; the material is written "

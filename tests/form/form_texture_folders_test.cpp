@@ -168,5 +168,30 @@ TEST_F(TextureFoldersTest, AMapBrowsedFromAnotherFolderIsPreviewedWithoutACopy) 
     EXPECT_EQ(last.rfind("Preview stored in ", 0), 0u) << last;
 }
 
+// An image POV-Ray cannot decode, not copied: the material include names the PNG it becomes, and
+// each preview converts it into its own folder; nothing is written beside the scene for it.
+TEST_F(TextureFoldersTest, AnImagePovrayCannotDecodeIsConvertedForThePreview) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nKd 0.5 0.5 0.5\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    WriteFile(dir_.File("face.bmp"), TinyBmp(124));
+    Load();
+    Form().CheckBox1.Click();
+    platform_.openAnswers = {dir_.File("face.bmp")};
+    Form().BitBtn6.Click();
+    ChangePageAndBack();
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    EXPECT_TRUE(Contains(ReadFile(dir_.File("small_mat.inc")), "image_map{png \"face_bmp\""));
+    EXPECT_FALSE(fs::exists(dir_.File("face_bmp.png")));
+    Form().BitBtn9.Click();
+    PollPreviewUntilEnd();
+    EXPECT_TRUE(HasLine(Form(), "Converted " + dir_.File("face.bmp") +
+                                    " to face_bmp.png for this render (--copy-textures keeps it beside the scene)"));
+    const std::string last = Form().RichEdit1.Lines().back().text;
+    EXPECT_EQ(last.rfind("Preview stored in ", 0), 0u) << last;
+    EXPECT_FALSE(fs::exists(dir_.File("face_bmp.png")));
+}
+
 }  // namespace
 }  // namespace kestrin::test

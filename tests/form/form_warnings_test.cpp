@@ -91,21 +91,9 @@ TEST_F(WarningsTest, AddTextureFolderFindsTheMissingImageAndFinishesAgain) {
     platform_.messageAnswers = {MessageResult::Yes, MessageResult::All};
     Form().AddTextureFolderNowButton.Click();
     EXPECT_EQ(Form().TextureFolders(), std::vector<std::string>{dir_.File("library")});
-    ASSERT_EQ(Form().WarningNotices().size(), 1u) << NoticeTexts(Form()).front();
-    // Found now, where Preview gives POV-Ray the folder; a copy makes the files whole for POV-Ray
-    // run by hand.
-    const std::string found = Form().WarningNotices()[0].text;
-    EXPECT_EQ(found, "1 image found in " + ShortFolder(dir_.File("library/cloth")) +
-                         ": Preview uses it; for POV-Ray run by hand use \"Copy the textures now\"");
-    EXPECT_FALSE(Form().WarningNotices()[0].spoils);
-    EXPECT_TRUE(Form().CopyTexturesNowButton.Enabled());
-
-    platform_.messageAnswers = {MessageResult::Yes, MessageResult::All};
-    Form().CopyTexturesNowButton.Click();
-    EXPECT_TRUE(Form().CheckBox14.Checked());
+    // Found now, and named by its path from the scene's folder: nothing is left to warn of.
     EXPECT_TRUE(Form().WarningNotices().empty()) << NoticeTexts(Form()).front();
     EXPECT_FALSE(Form().WarningsPage.TabVisible());
-    EXPECT_EQ(test::ReadFile(dir_.File("cloth.png")), test::ImageBytes("cloth"));
     EXPECT_EQ(platform_.unansweredBoxes, 0);
 }
 

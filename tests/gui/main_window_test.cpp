@@ -445,17 +445,9 @@ private slots:
         session.platform.folderAnswers = {PathToModel(library.path())};
         session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};  // no lights, the outputs
         session.Click("AddTextureFolderNowButton");
-        QCOMPARE(list->count(), 1);
-        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("1 image found in ")),
-                 qPrintable(list->item(0)->text()));
-        QVERIFY(session.Find<QPushButton>("CopyTexturesNowButton")->isEnabled());
-
-        session.platform.messageAnswers = {MessageResult::Yes, MessageResult::All};
-        session.Click("CopyTexturesNowButton");
-        QVERIFY(session.Find<QCheckBox>("CheckBox14")->isChecked());
+        // Found now, and named by its path from the scene's folder: nothing is left to warn of.
         QCOMPARE(list->count(), 0);
         QVERIFY(!tabs.isTabVisible(page));
-        QVERIFY(!session.sample.Read("face.ppm").isEmpty());
         QCOMPARE(session.platform.unansweredBoxes, 0);
     }
 

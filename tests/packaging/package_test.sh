@@ -39,7 +39,7 @@ $(diff <(echo "$want") <(echo "$files"))"
 dpkg-deb -c "$deb" | grep -v '^d' | grep -vq ' root/root ' && fail "files not owned by root"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-required=(povray povray-includes libc6 libstdc++6 zlib1g)
+required=(povray povray-includes libc6 libstdc++6 zlib1g libstb0)
 [ "$window" = ON ] && required+=(libqt6core6 libqt6gui6 libqt6widgets6)
 depended=$(sed 's/, /\n/g' <<< "$depends" | awk '{print $1}')
 for package in "${required[@]}"; do

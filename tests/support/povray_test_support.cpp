@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <stb_image_write.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,64 @@ void WriteTinyTga(const std::string& path, std::string_view bgrPixels) {
     bytes[14] = 2;  // height
     bytes[16] = 24;
     WriteFile(path, bytes + std::string(bgrPixels));
+}
+
+namespace {
+
+void AppendLittle(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::string SolidJpeg(unsigned char red, unsigned char green, unsigned char blue) {
+    std::string pixels;
+    for (int i = 0; i < 64; ++i) pixels += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+    std::string bytes;
+    stbi_write_jpg_to_func(AppendBytes, &bytes, 8, 8, 3, pixels.data(), 95);
+    return bytes;
+}
+
+std::string TinyBmp(std::uint32_t infoSize, std::string_view rgbPixels) {
+    // Rows from the bottom, BGR, each padded to four bytes.
+    std::string rows;
+    for (int row = 1; row >= 0; --row) {
+        for (int column = 0; column < 2; ++column) {
+            const std::string_view pixel = rgbPixels.substr(static_cast<std::size_t>(3 * (2 * row + column)), 3);
+            rows += {pixel[2], pixel[1], pixel[0]};
+        }
+        rows.append(2, '\0');
+    }
+    std::string info;
+    AppendLittle(info, infoSize, 4);
+    AppendLittle(info, 2, 4);  // width
+    AppendLittle(info, 2, 4);  // height
+    AppendLittle(info, 1, 2);  // planes
+    AppendLittle(info, 24, 2);
+    AppendLittle(info, 0, 4);  // no compression
+    AppendLittle(info, static_cast<std::uint32_t>(rows.size()), 4);
+    info.resize(infoSize, '\0');
+    const auto offset = static_cast<std::uint32_t>(14 + info.size());
+    std::string bytes = "BM";
+    AppendLittle(bytes, offset + static_cast<std::uint32_t>(rows.size()), 4);
+    AppendLittle(bytes, 0, 4);
+    AppendLittle(bytes, offset, 4);
+    return bytes + info + rows;
+}
+
+std::string TinyPsd(std::string_view rgbPixels) {
+    // Version 1, three channels, 2x2, 8 bits, RGB; no colour data, resources or layers; raw planes.
+    std::string bytes("8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x02\0\0\0\x02\0\x08\0\x03", 26);
+    bytes.append(4 + 4 + 4, '\0');
+    bytes.append(2, '\0');  // raw
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t pixel = 0; pixel < 4; ++pixel) bytes.push_back(rgbPixels[3 * pixel + channel]);
+    }
+    return bytes;
 }
 
 }  // namespace kestrin::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -35,5 +36,12 @@ inline constexpr std::string_view kTinyRgbPixels{"\xC8\x78\x64\x20\x40\xE0\xFF\x
 inline constexpr std::string_view kTinyBgrPixels{"\x10\x80\xF0\x80\x80\x80\x00\xFF\x00\xFF\x00\x00", 12};
 void WriteTinyPpm(const std::string& path, std::string_view rgbPixels = kTinyRgbPixels);
 void WriteTinyTga(const std::string& path, std::string_view bgrPixels = kTinyBgrPixels);
+// The same four RGB pixels (rows from the top) as a 24-bit BMP with an information header of
+// infoSize bytes (40 for version 3, 108 for 4, 124 for 5, as image editors write it), and as a
+// PSD of three 8-bit channels, which POV-Ray has no reader for.
+std::string TinyBmp(std::uint32_t infoSize, std::string_view rgbPixels = kTinyRgbPixels);
+std::string TinyPsd(std::string_view rgbPixels = kTinyRgbPixels);
+// An 8x8 JPEG of one colour (lossy, so a colour and not a pattern).
+std::string SolidJpeg(unsigned char red, unsigned char green, unsigned char blue);
 
 }  // namespace kestrin::test

@@ -35,6 +35,7 @@
 #include "core/text/output_lock.h"
 #include "core/text/same_bytes.h"
 #include "core/text/stale_temporaries.h"
+#include "core/textures/found_image_name.h"
 
 namespace kestrin {
 
@@ -114,6 +115,8 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.folderIndex = folderIndex;
     request.copyTextures = plan.CopyTextures;
     request.guardedMaps = plan.GuardedImageMaps;
+    // The default output (the one that guards its maps) names each image where it was found.
+    request.namesAsFound = plan.GuardedImageMaps;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -389,8 +392,8 @@ struct FormattedFiles {
 };
 
 void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, ExportPlan& plan,
-                       const LightTable& lights, ProgressSink& log, const ExportOptions& options,
-                       FormattedFiles& files) {
+                       const TextureCheckResult& textureCheck, const LightTable& lights, ProgressSink& log,
+                       const ExportOptions& options, FormattedFiles& files) {
     // From the positions as loaded.
     ExportNormals normals = MakeExportNormals(model, plan, plan.Transform, names.obj);
 
@@ -418,7 +421,7 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     Step(log, "Writing material include file...");
     OutputFile& materialInclude = files.materialInclude.emplace(names.materialInclude);
     ArmFailure(materialInclude, OutputKind::MaterialInclude, options);
-    WriteMaterialInclude(materialInclude, model, identifiers, plan);
+    WriteMaterialInclude(materialInclude, model, identifiers, plan, &textureCheck);
     materialInclude.Finish();
 
     Step(log, "Writing geometry include file...");
@@ -458,7 +461,8 @@ std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, co
     if (present.empty()) return changed;
     MemoryLog quiet;
     FormattedFiles files;
-    FormatOutputFiles(names, model, plan, lights, quiet, options, files);
+    const TextureCheckResult textureCheck = CheckTexturesOfPlan(names, model, plan, options.folderIndex);
+    FormatOutputFiles(names, model, plan, textureCheck, lights, quiet, options, files);
     for (OutputFile* file : files.Written()) {
         const bool there = std::find_if(present.begin(), present.end(), [&](const std::string* name) {
                                return *name == file->TargetPath();
@@ -477,7 +481,7 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     // What is there before the export is told as such if it is in the way.
     const std::vector<std::string> existing = ExistingNames(names, plan.SkipUdo);
     FormattedFiles files;
-    FormatOutputFiles(names, model, plan, lights, log, options, files);
+    FormatOutputFiles(names, model, plan, textureCheck, lights, log, options, files);
 
     // Only now, with all complete, do they replace their targets; a run asked to stop stops here at
     // the latest, before any is in place.
@@ -495,6 +499,7 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(textureCheck, plan, options, reminded, log);
+    outcome.conversions = PendingConversions(textureCheck);
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

@@ -14,6 +14,7 @@
 #include "core/text/output_lock.h"
 #include "core/text/progress_sink.h"
 #include "core/text/stale_temporaries.h"
+#include "core/textures/found_image_name.h"
 #include "core/textures/texture_check.h"
 
 namespace kestrin {
@@ -92,6 +93,9 @@ struct ExportOutcome {
     // The folders the texture check found images in that POV-Ray will not find from the scene's
     // folder: a render gives them as library paths (RenderRequest::libraryPaths).
     std::vector<std::string> imageFolders;
+    // The images POV-Ray cannot decode that no copy put beside the scene as PNG: a render converts
+    // them into a folder of its own and gives that folder as a library path (ConvertForRender).
+    std::vector<PendingConversion> conversions;
 };
 // Plans the export (PlanExport, the texture check), then writes it.
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,

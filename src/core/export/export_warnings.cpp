@@ -12,6 +12,7 @@
 #include "core/parallel/ordered_blocks.h"
 #include "core/povray/povray_text.h"
 #include "core/text/numbers.h"
+#include "core/textures/found_image_name.h"
 
 namespace kestrin {
 namespace {
@@ -21,7 +22,8 @@ std::string LibraryNote(const PovrayImageName& name) {
     if (name.libraryFolder.empty()) return {};
     if (PovrayTakesLibraryPath(name.libraryFolder)) {
         return "; --render and Preview give POV-Ray the folder " + name.libraryFolder +
-               " (+L), so their pictures have it";
+               " (+L), so their pictures have it; for POV-Ray run by hand, copy it beside the scene with "
+               "--copy-textures (Copy the textures in the window)";
     }
     return "; its folder " + name.libraryFolder + " cannot be given to POV-Ray" +
            (PovrayCanOpenName(name.libraryFolder) ? " (its name holds both quote marks)"
@@ -133,6 +135,12 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
                                 image.storedName,
                                 {},
                                 effect.summary});
+        } else if (!image.unreadable.empty()) {
+            for (const PovrayImageName& name : image.povrayNames) {
+                if (!name.present) {
+                    warnings.push_back({WarningKind::MapLeftOut, UnreadableImageText(image, name), image.storedName});
+                }
+            }
         } else {
             for (const PovrayImageName& name : image.povrayNames) {
                 if (!name.present) warnings.push_back(UnplacedImage(image, name, effect));

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
 #include "core/povray/povray_text.h"
+#include "core/text/ascii.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/text_output.h"
@@ -76,9 +78,9 @@ void WriteMapHead(TextOutput& out, std::string_view opening, std::string_view ty
     out.Text(gamma);
 }
 
-void WriteImagePigment(TextOutput& out, const MaterialRecord& material, std::string_view baseName, bool blend,
-                       const ColorSpace& space) {
-    WriteMapHead(out, "pigment {image_map{", material.TextureType, baseName, space.imageGamma);
+void WriteImagePigment(TextOutput& out, const MaterialRecord& material, std::string_view type,
+                       std::string_view baseName, bool blend, const ColorSpace& space) {
+    WriteMapHead(out, "pigment {image_map{", type, baseName, space.imageGamma);
     out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
     if (blend) {
@@ -90,9 +92,9 @@ void WriteImagePigment(TextOutput& out, const MaterialRecord& material, std::str
     }
 }
 
-void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::string_view baseName,
+void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::string_view type, std::string_view baseName,
                      const ColorSpace& space) {
-    WriteMapHead(out, "normal{bump_map{", material.BumpType, baseName, space.bumpGamma);
+    WriteMapHead(out, "normal{bump_map{", type, baseName, space.bumpGamma);
     out.Text(" bump_size ");
     WriteBumpSize(out, material.BumpSize);
     out.Line(" interpolate 2 } }");
@@ -148,12 +150,71 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
     return on != 0 && PovrayImageMapProblem(file, type, folders) == ImageMapProblem::None;
 }
 
+// What a map names: the stored name's base and type keyword, or where the texture check found the
+// image (or the PNG it was converted to), with a comment saying so.
+struct MapImage {
+    std::string_view baseName;
+    std::string_view type;
+    std::string comment;
+    bool converted = false;
+};
+
+class FoundImages {
+public:
+    explicit FoundImages(const TextureCheckResult* textures) {
+        if (textures == nullptr) return;
+        for (const TextureCheckImage& image : textures->images) {
+            if (!image.mapBaseName.empty()) byName_.emplace(ToLowerAscii(image.storedName), &image);
+        }
+    }
+
+    MapImage Of(const std::string& file, const std::string& type, ImageFolders folders) const {
+        MapImage map{PovrayImageBaseName(file, folders), type, {}};
+        const auto at = byName_.empty() ? byName_.end() : byName_.find(ToLowerAscii(file));
+        if (at == byName_.end()) return map;
+        const TextureCheckImage& image = *at->second;
+        map.baseName = image.mapBaseName;
+        map.type = image.mapType;
+        map.converted = !image.unreadable.empty();
+        // A path from the scene's folder says where the image is; the other two need a word.
+        if (map.converted) {
+            map.comment = "// " + file + " (" + image.unreadable + ", which POV-Ray cannot read) as the PNG " +
+                          image.mapBaseName +
+                          ".png: --copy-textures writes it beside the scene, --render and "
+                          "Preview convert it for their run";
+        }
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (!name.libraryFolder.empty()) {
+                map.comment = "// " + file + " is in " + name.libraryFolder +
+                              ": POV-Ray finds it there with +L (--render and Preview give it; --copy-textures puts "
+                              "it beside the scene)";
+            }
+        }
+        return map;
+    }
+
+private:
+    std::unordered_map<std::string, const TextureCheckImage*> byName_;
+};
+
+void WriteMapComment(TextOutput& out, const MapImage& map) {
+    if (map.comment.empty()) return;
+    std::string text;
+    AppendPovCommentText(text, map.comment);
+    out.Line(text);
+}
+
 void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space, ImageFolders folders, bool guarded) {
-    const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
-    const std::string_view bumpName = PovrayImageBaseName(material.BumpFile, folders);
-    const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders);
-    const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders);
+                   const ColorSpace& space, ImageFolders folders, bool guarded, const FoundImages& found) {
+    const MapImage texture = found.Of(material.TextureFile, material.TextureType, folders);
+    const MapImage bump = found.Of(material.BumpFile, material.BumpType, folders);
+    const std::string_view textureName = texture.baseName;
+    const std::string_view bumpName = bump.baseName;
+    // A converted image is a PNG whatever its own type.
+    const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders) ||
+                            (material.HasTexture != 0 && texture.converted);
+    const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders) ||
+                         (material.HasBump != 0 && bump.converted);
     // A transparent image layer over an opaque colour layer would hide the transparency.
     const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
 
@@ -168,11 +229,12 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
             out.Line("}");
         }
         out.Line("texture {");
-        if (guarded) WriteImageCondition(out, textureName, material.TextureType);
-        WriteImagePigment(out, material, textureName, blend, space);
+        WriteMapComment(out, texture);
+        if (guarded) WriteImageCondition(out, textureName, texture.type);
+        WriteImagePigment(out, material, texture.type, textureName, blend, space);
         if (guarded) {
             out.Line("#else");
-            WriteMissingImageWarning(out, textureName, material.TextureType, identifier, " is rendered in its colour");
+            WriteMissingImageWarning(out, textureName, texture.type, identifier, " is rendered in its colour");
             WriteColorPigment(out, material, space);
             out.Line("#end");
         }
@@ -181,11 +243,12 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
         WriteColorPigment(out, material, space);
     }
     if (hasBump) {
-        if (guarded) WriteImageCondition(out, bumpName, material.BumpType);
-        WriteBumpNormal(out, material, bumpName, space);
+        WriteMapComment(out, bump);
+        if (guarded) WriteImageCondition(out, bumpName, bump.type);
+        WriteBumpNormal(out, material, bump.type, bumpName, space);
         if (guarded) {
             out.Line("#else");
-            WriteMissingImageWarning(out, bumpName, material.BumpType, identifier, " is rendered without its bumps");
+            WriteMissingImageWarning(out, bumpName, bump.type, identifier, " is rendered without its bumps");
             out.Line("#end");
         }
     }
@@ -229,6 +292,12 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
                           const ExportFlags& settings) {
+    WriteMaterialInclude(out, model, names, settings, nullptr);
+}
+
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
+                          const ExportFlags& settings, const TextureCheckResult* textures) {
+    const FoundImages found(textures);
     const ColorSpace space = ColorSpaceFor(settings);
     const ImageFolders folders = settings.CopyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     if (names.materials.size() != model.MaterialList.size()) {
@@ -238,7 +307,7 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps, found);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/export/export_settings.h"
 #include "core/model/scene_model.h"
 #include "core/text/output_file.h"
+#include "core/textures/texture_check.h"
 
 namespace kestrin {
 
@@ -19,5 +20,9 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
 // so the render under assumed_gamma 1.0 looks as the file without the header does.
 void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
                           const ExportFlags& settings);
+// With the texture check of the export: each map names its image where the check found it, or the
+// PNG an image POV-Ray cannot decode becomes (TextureCheckImage::mapBaseName), with a comment.
+void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const ExportIdentifiers& names,
+                          const ExportFlags& settings, const TextureCheckResult* textures);
 
 }  // namespace kestrin

@@ -23,7 +23,9 @@
 #include "core/text/output_file.h"
 #include "core/text/same_file.h"
 #include "core/textures/folder_probe.h"
+#include "core/textures/found_image_name.h"
 #include "core/textures/image_content.h"
+#include "core/textures/image_convert.h"
 
 namespace kestrin {
 namespace fs = std::filesystem;
@@ -375,29 +377,37 @@ struct CopySource {
     std::string problem;
 };
 
-CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResult& result) {
-    CopySource source;
+// The found image's real path, when it lies in a folder the copy may read; else problem says why.
+fs::path TrustedSource(const TextureCheckImage& image, const TextureCheckResult& result, std::string& problem) {
     const std::string& found = image.foundPath;
     std::error_code error;
     const fs::path real = fs::canonical(found, error);
     if (error) {
-        source.problem = "image " + found + " cannot be read: " + error.message() + "; not copied";
-        return source;
+        problem = "image " + found + " cannot be read: " + error.message() + "; not copied";
+        return {};
     }
     const bool trusted =
         image.chosen || std::any_of(result.copyFolders.begin(), result.copyFolders.end(),
                                     [&](const std::string& folder) { return IsInsideFolder(real, folder); });
     if (!trusted) {
         const fs::path plain = fs::absolute(found, error).lexically_normal();
-        source.problem = plain == real ? "image " + found +
-                                             " lies outside the folders of the model, its MTL file and "
-                                             "the texture folders; not copied"
-                                       : "image " + found + " is a link to " + real.string() +
-                                             ", outside the folders of the model, its MTL file and the texture "
-                                             "folders; not copied, the link not followed";
-        source.problem += kHowToAllow;
-        return source;
+        problem = plain == real ? "image " + found +
+                                      " lies outside the folders of the model, its MTL file and "
+                                      "the texture folders; not copied"
+                                : "image " + found + " is a link to " + real.string() +
+                                      ", outside the folders of the model, its MTL file and the texture "
+                                      "folders; not copied, the link not followed";
+        problem += kHowToAllow;
+        return {};
     }
+    return real;
+}
+
+CopySource OpenCopySource(const TextureCheckImage& image, const TextureCheckResult& result) {
+    CopySource source;
+    const std::string& found = image.foundPath;
+    const fs::path real = TrustedSource(image, result, source.problem);
+    if (!source.problem.empty()) return source;
     // The real path, not the link: what was judged is what is read.
     const int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
@@ -449,6 +459,18 @@ void CopyFile(CopySource& source, const std::string& sourcePath, const std::stri
     }
 }
 
+// Asks before a different file in the copy's way is replaced; one kept is told in copy.
+bool MayReplace(const TextureCheckImage& image, TextureCopy& copy, OverwriteQuestion& question, bool& overwriteAll) {
+    bool overwrite = overwriteAll;
+    if (!overwrite) {
+        const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
+        overwriteAll = answer == OverwriteAnswer::All;
+        overwrite = answer != OverwriteAnswer::No;
+    }
+    if (!overwrite) copy.action = CopyAction::Kept;
+    return overwrite;
+}
+
 // One copy of a found image to the name POV-Ray opens.
 void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, TextureCopy& copy,
              OverwriteQuestion& question, bool& overwriteAll) {
@@ -468,20 +490,40 @@ void CopyOne(const TextureCheckImage& image, const TextureCheckResult& result, T
         copy.problem = std::move(source.problem);
         return;
     }
-    if (exists) {
-        bool overwrite = overwriteAll;
-        if (!overwrite) {
-            const OverwriteAnswer answer = question.AskOverwrite(copy.target, image.foundPath);
-            overwriteAll = answer == OverwriteAnswer::All;
-            overwrite = answer != OverwriteAnswer::No;
-        }
-        if (!overwrite) {
-            copy.action = CopyAction::Kept;
-            return;
-        }
-    }
+    if (exists && !MayReplace(image, copy, question, overwriteAll)) return;
     CopyFile(source, image.foundPath, copy.target, exists);
     copy.action = exists ? CopyAction::Replaced : CopyAction::Copied;
+}
+
+bool HoldsBytes(const std::string& path, std::string_view bytes) {
+    std::error_code error;
+    if (fs::file_size(path, error) != bytes.size() || error) return false;
+    FileDescriptor file(OpenForReading(path));
+    std::string held(bytes.size(), '\0');
+    return ReadBlock(file.Get(), held.data(), held.size(), path) == bytes.size() && held == bytes;
+}
+
+// An image POV-Ray cannot decode goes beside the scene as the PNG the material include names.
+void ConvertOne(const TextureCheckImage& image, const TextureCheckResult& result, TextureCopy& copy,
+                OverwriteQuestion& question, bool& overwriteAll) {
+    std::string problem;
+    const fs::path real = TrustedSource(image, result, problem);
+    if (!problem.empty()) {
+        copy.action = CopyAction::Refused;
+        copy.problem = std::move(problem);
+        return;
+    }
+    const ConvertedImage converted = ConvertImageToPng(real.string());
+    std::error_code error;
+    const bool exists = fs::exists(copy.target, error);
+    if (exists && HoldsBytes(copy.target, converted.png)) {
+        copy.action = CopyAction::Identical;
+        return;
+    }
+    if (exists && !MayReplace(image, copy, question, overwriteAll)) return;
+    WriteConvertedImage(converted, copy.target, exists);
+    copy.action = CopyAction::Converted;
+    copy.problem = image.unreadable;
 }
 
 }  // namespace
@@ -538,20 +580,27 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
             result.images.push_back(std::move(image));
         }
         const auto same = result.images.begin() + static_cast<std::ptrdiff_t>(at->second);
-        if (LeftOut(use.problem)) {
+        // A type POV-Ray has no reader for is no loss when the file is an image it can be given as a PNG.
+        const bool used = use.used || (request.namesAsFound && use.problem == ImageMapProblem::UnreadableType &&
+                                       same->Found() && JudgeFoundImage(*same));
+        if (LeftOut(use.problem) && !used) {
             const std::string warning = LeftOutWarning(use, imageFolders);
             if (std::find(same->warnings.begin(), same->warnings.end(), warning) == same->warnings.end()) {
                 same->warnings.push_back(warning);
             }
         }
-        if (!use.used) continue;
+        if (!used) continue;
         if (!same->used) {
             same->used = true;
             same->typeKeyword = std::string(use.typeKeyword);
         }
         const std::string_view baseName = PovrayImageBaseName(use.storedName, imageFolders);
-        PovrayImageName name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder, plan.probe);
-        if (!name.present && same->Found() && name.name.front() != '/') {
+        PovrayImageName name;
+        if (request.namesAsFound && same->Found()) {
+            name = NameOfFoundImage(*same, use.typeKeyword, outputFolder.string(), request.copyTextures);
+        }
+        if (name.name.empty()) name = NameInOutputFolder(baseName, use.typeKeyword, outputFolder, plan.probe);
+        if (same->mapBaseName.empty() && !name.present && same->Found() && name.name.front() != '/') {
             name.libraryFolder = LibraryFolderFor(same->foundPath, name.name,
                                                   PovrayImageCandidates(baseName, use.typeKeyword), plan.probe);
         }
@@ -614,6 +663,15 @@ void AddImageLines(const TextureCheckImage& image, std::string_view stops, std::
         }
     } else if (!image.Found() && !image.Ready()) {
         add(CheckLineKind::Warning, "Missing: " + image.storedName + std::string(stops));
+    } else if (!image.unreadable.empty()) {
+        for (const PovrayImageName& name : image.povrayNames) {
+            if (name.present) {
+                add(CheckLineKind::Info, "Found " + image.storedName + " as POV-Ray reads it: " + name.path +
+                                             " (a PNG of " + image.foundPath + ")");
+            } else {
+                add(CheckLineKind::Warning, UnreadableImageText(image, name));
+            }
+        }
     } else {
         for (const PovrayImageName& name : image.povrayNames) {
             if (name.present) {
@@ -660,9 +718,14 @@ std::vector<TextureCopy> CopyTextures(const TextureCheckResult& result, Overwrit
             TextureCopy copy{image.foundPath, name.path, CopyAction::NotCopied};
             // A name with a folder part is read where it is: a copy would land outside the output
             // folder. (Copying drops those parts from the names the check is asked about.)
-            if (image.Found() && name.name.find('/') == std::string::npos) {
+            const bool convert = !image.unreadable.empty();
+            if (image.Found() && name.name.find('/') == std::string::npos && (!convert || image.convertible)) {
                 try {
-                    CopyOne(image, result, copy, question, overwriteAll);
+                    if (convert) {
+                        ConvertOne(image, result, copy, question, overwriteAll);
+                    } else {
+                        CopyOne(image, result, copy, question, overwriteAll);
+                    }
                 } catch (const std::exception& error) {
                     copy.action = CopyAction::Failed;
                     copy.problem = "image " + image.foundPath + " not copied: " + error.what();
@@ -680,6 +743,10 @@ std::vector<std::string> TextureCopyLines(const std::vector<TextureCopy>& copies
         switch (copy.action) {
             case CopyAction::Copied:
             case CopyAction::Replaced: lines.push_back("Copied " + copy.source + " to " + copy.target); break;
+            case CopyAction::Converted:
+                lines.push_back("Converted " + copy.source + " (" + copy.problem + ", which POV-Ray cannot read) to " +
+                                copy.target);
+                break;
             case CopyAction::Identical: lines.push_back("Already there: " + copy.target); break;
             case CopyAction::Kept: lines.push_back("Not copied: a different " + copy.target + " is kept"); break;
             case CopyAction::Refused:

@@ -31,6 +31,9 @@ struct TextureCheckRequest {
     bool copyTextures = false;
     // The material include tests each map with file_exists: a missing one no longer stops POV-Ray.
     bool guardedMaps = false;
+    // The default output's naming: a found image is named where it was found, and one POV-Ray
+    // cannot decode is converted (NameOfFoundImage); false keeps the stored names.
+    bool namesAsFound = false;
     // Searched with every folder below them (a content folder: its Runtime/textures), as a Poser
     // content folder is: --texture-path and the Output Files page's "Texture folders".
     std::vector<std::string> textureFolders{};
@@ -59,6 +62,14 @@ struct TextureCheckImage {
     // file system tells them apart while the texture reminder does not.
     std::vector<PovrayImageName> povrayNames;
     std::vector<std::string> warnings;  // also why a switched-on map is left out of the material include
+    // With namesAsFound: what the material include writes for the map instead of the stored name's
+    // base name and type keyword (empty: those), and why POV-Ray cannot decode the file ("BMP with
+    // a version-5 header"; empty when it can), and whether the converter can mend that.
+    std::string mapBaseName = {};
+    std::string mapType = {};
+    std::string unreadable = {};
+    bool convertible = false;
+    bool judged = false;  // the header has been read
 
     bool Found() const { return !foundPath.empty(); }
     // POV-Ray will find every name it opens.
@@ -137,6 +148,7 @@ enum class CopyAction {
     NotCopied,  // missing, or POV-Ray reads it from an absolute path of its own
     Refused,    // a link out of the folders a copy may read, or no image: problem says which
     Failed,     // the copy could not be made (a full disk, a folder that cannot be written)
+    Converted,  // POV-Ray cannot decode the image: a PNG of it was written; problem says why
 };
 
 struct TextureCopy {
