@@ -94,6 +94,7 @@ TextureCheckResult CheckModelTextures(const SceneModel& model, const OutputFileN
     TextureCheckRequest request;
     request.folderIndex = folderIndex;
     request.copyTextures = settings.CopyTextures;
+    request.masks = settings.FullMaterials;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;

@@ -5,6 +5,8 @@ namespace kestrin {
 void DeriveOutputSwitches(ExportSettings& settings) {
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
+    // MegaPOV knows neither emission nor image_pattern.
+    settings.FullMaterials = settings.GuardedImageMaps;
 }
 
 }  // namespace kestrin

@@ -71,7 +71,7 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
 bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
     for (const MaterialRecord& material : materials) {
-        if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
+        if (!material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty()) {
             anyImage = true;
             break;
         }
@@ -85,7 +85,7 @@ bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink&
     // are remembered too.
     std::vector<std::string_view> names;
     for (const MaterialRecord& material : materials) {
-        for (const std::string* file : {&material.TextureFile, &material.BumpFile}) {
+        for (const std::string* file : {&material.TextureFile, &material.BumpFile, &material.MaskFile}) {
             if (!file->empty()) names.push_back(*file);
         }
     }
@@ -112,6 +112,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.folderIndex = options.folderIndex;
     request.copyTextures = settings.CopyTextures;
     request.guardedMaps = settings.GuardedImageMaps;
+    request.masks = settings.FullMaterials;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;

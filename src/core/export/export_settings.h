@@ -37,6 +37,9 @@ struct ExportFlags {
     // Each image and bump map under #if (file_exists(...)): a missing image renders the material's
     // colour with a #warning of its own instead of stopping the render.
     bool GuardedImageMaps = false;
+    // What the older output never wrote from an MTL library: the cut-out of a separate map_d image,
+    // emission, index of refraction, filter, illum, reflection and the PBR keys.
+    bool FullMaterials = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

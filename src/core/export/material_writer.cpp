@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/export/export_identifiers.h"
+#include "core/export/material_layers.h"
 #include "core/export/output_header.h"
 #include "core/povray/povray_text.h"
 #include "core/text/kestrin_error.h"
@@ -57,13 +58,18 @@ ColorSpace ColorSpaceFor(const ExportFlags& settings) {
     return {"srgb ", " gamma srgb", " gamma 1.0"};
 }
 
-void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
+void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    const ClearParts clear = ClearPartsOf(material, full);
     out.Text(kIndent);
     out.Text("pigment {color ");
     out.Text(space.rgb);
     WriteColor(out, material.Diffuse);
+    if (clear.filter >= 0) {
+        out.Text(" filter ");
+        out.Real(clear.filter);
+    }
     out.Text(" transmit ");
-    out.Real(material.Transparency);
+    out.Real(clear.transmit);
     out.Line("} ");
 }
 
@@ -75,15 +81,18 @@ void WriteImagePigment(OutputFile& out, const MaterialRecord& material, std::str
     out.Char(' ');
     out.Text(PovFileNameString(baseName));
     out.Text(space.imageGamma);
+    out.Text(OnceKeyword(material.TextureOptions));
     out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
     if (blend) {
         out.Text(" filter all ");
         out.Real(material.Filter);
-        out.Line("} } ");
+        out.Text("}");
     } else {
-        out.Line(" filter all 0} } ");
+        out.Text(" filter all 0}");
     }
+    out.Text(MapPlacement(material.TextureOptions));
+    out.Line(" } ");
 }
 
 void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::string_view baseName,
@@ -94,27 +103,29 @@ void WriteBumpNormal(OutputFile& out, const MaterialRecord& material, std::strin
     text += ' ';
     text += PovFileNameString(baseName);
     text += space.bumpGamma;
+    text += OnceKeyword(material.BumpOptions);
     text += " bump_size ";
-    AppendBumpSize(text, material.BumpSize);
-    text += " interpolate 2 } }";
+    AppendBumpSize(text, WrittenBumpSize(material));
+    text += " interpolate 2 }";
+    text += MapPlacement(material.BumpOptions);
+    text += " }";
     out.Line(text);
 }
 
-void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpace& space) {
-    const Rgb& specular = material.Specular;
-    const float meanSpecular = static_cast<float>(
-        (static_cast<double>(specular[0]) + static_cast<double>(specular[1]) + static_cast<double>(specular[2])) / 3.0);
+void WriteFinish(OutputFile& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    const FinishValues finish = FinishOf(material, full, space.rgb);
     out.Text(kIndent);
     out.Text("finish {specular ");
-    out.Real(meanSpecular);
+    out.Real(finish.specular);
     out.Text(" roughness ");
-    out.Real(material.Roughness);
+    out.Real(finish.roughness);
     out.Text(" ambient ");
     out.Text(space.rgb);
     WriteColor(out, material.Ambient);
+    out.Text(finish.extra);
     out.Text(" reflection{");
-    out.Real(material.Reflection);
-    out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
+    out.Real(finish.reflection);
+    out.Line(finish.metallicReflection ? " metallic}}" : "}}");
 }
 
 // "#if (file_exists(...) | ...)" over the names POV-Ray tries for the map, in its order: it also
@@ -151,36 +162,50 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
 }
 
 void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space, ImageFolders folders, bool guarded) {
+                   const ColorSpace& space, ImageFolders folders, bool guarded, bool full) {
     const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
     const std::string_view bumpName = PovrayImageBaseName(material.BumpFile, folders);
+    const std::string_view maskName = PovrayImageBaseName(material.MaskFile, folders);
     const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders);
     const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders);
+    const bool hasMask = full && WritesMap(material.HasMask, material.MaskFile, material.MaskType, folders);
     // A transparent image layer over an opaque colour layer would hide the transparency.
     const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
+    // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
+    const bool colorUnder = hasTexture && (blend || (hasMask && material.Transparency <= 0));
+    const ImageGuard maskGuard{[&](OutputFile& file) { WriteImageCondition(file, maskName, material.MaskType); },
+                               [&](OutputFile& file) {
+                                   WriteMissingImageWarning(file, maskName, material.MaskType, identifier,
+                                                            " is rendered without its cut-out");
+                               }};
+    const MaskLayer mask(material, maskName, space.bumpGamma, hasMask, guarded ? &maskGuard : nullptr);
 
     out.Text("#declare ");
     out.Text(identifier);
     out.Line("= material{");
     if (hasTexture) {
-        if (blend) {
+        if (colorUnder) {
             out.Line("texture {");
-            WriteColorPigment(out, material, space);
+            mask.Open(out);
+            WriteColorPigment(out, material, space, full);
+            mask.Close(out, false);
             out.Text(kIndent);
             out.Line("}");
         }
         out.Line("texture {");
+        mask.Open(out);
         if (guarded) WriteImageCondition(out, textureName, material.TextureType);
         WriteImagePigment(out, material, textureName, blend, space);
         if (guarded) {
             out.Line("#else");
             WriteMissingImageWarning(out, textureName, material.TextureType, identifier, " is rendered in its colour");
-            WriteColorPigment(out, material, space);
+            WriteColorPigment(out, material, space, full);
             out.Line("#end");
         }
     } else {
         out.Line("texture {");
-        WriteColorPigment(out, material, space);
+        mask.Open(out);
+        WriteColorPigment(out, material, space, full);
     }
     if (hasBump) {
         if (guarded) WriteImageCondition(out, bumpName, material.BumpType);
@@ -191,9 +216,11 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
             out.Line("#end");
         }
     }
-    WriteFinish(out, material, space);
+    WriteFinish(out, material, space, full);
+    mask.Close(out, true);
     out.Text(kIndent);
     out.Line("}");
+    WriteInterior(out, material, full);
     out.Line("}");
     out.Line(" ");
 }
@@ -240,7 +267,8 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps,
+                      settings.FullMaterials);
     }
 }
 

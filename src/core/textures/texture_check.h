@@ -31,6 +31,8 @@ struct TextureCheckRequest {
     bool copyTextures = false;
     // The material include tests each map with file_exists: a missing one no longer stops POV-Ray.
     bool guardedMaps = false;
+    // The material include cuts each map_d mask out (the newer output): POV-Ray opens those images too.
+    bool masks = false;
     // Searched with every folder below them (a content folder: its Runtime/textures), as a Poser
     // content folder is: --texture-path and the Output Files page's "Texture folders".
     std::vector<std::string> textureFolders{};

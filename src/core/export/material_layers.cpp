@@ -1,0 +1,172 @@
+#include "core/export/material_layers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/povray/povray_text.h"
+#include "core/text/numbers.h"
+#include "core/text/vector_text.h"
+
+namespace kestrin {
+namespace {
+
+void AppendReal(std::string& text, float value) { text += FormatReal(value); }
+
+void AppendReals(std::string& text, float a, float b, float c) {
+    WriteVector(
+        text, [](std::string& out, float value) { AppendReal(out, value); }, a, b, c);
+}
+
+float Mean(const Rgb& color) {
+    return static_cast<float>(
+        (static_cast<double>(color[0]) + static_cast<double>(color[1]) + static_cast<double>(color[2])) / 3.0);
+}
+
+// Pr is a microfacet roughness; the Blinn-Phong exponent nearest to it is 2 / Pr^4 - 2, and
+// POV-Ray's roughness is 1 / exponent, held to the range it renders as a highlight.
+float RoughnessFromPbr(float pbr) {
+    const double fourth = std::pow(static_cast<double>(pbr), 4.0);
+    if (fourth * 3 >= 2) return static_cast<float>(kMostRoughness);
+    return ToFloat32(std::clamp(fourth / (2 - 2 * fourth), kLeastRoughness, kMostRoughness));
+}
+
+// The clear coat's own highlight: the exponent of its roughness, as for Pr, held where POV-Ray's
+// phong_size still draws a spot.
+float PhongSizeFromPbr(float pbr) {
+    const double fourth = std::pow(static_cast<double>(std::max(pbr, 0.0f)), 4.0);
+    if (fourth * 2001 <= 2) return 1000;
+    return ToFloat32(std::clamp(2 / fourth - 2, 1.0, 1000.0));
+}
+
+// POV-Ray's default diffuse, which a metal gives up for the reflection.
+constexpr float kPlainDiffuse = 0.6f;
+
+void AddEmission(std::string& extra, const MaterialRecord& material, std::string_view rgb) {
+    const Rgb& e = material.Emission;
+    if (e[0] == 0 && e[1] == 0 && e[2] == 0) return;
+    extra += " emission ";
+    extra += rgb;
+    AppendReals(extra, e[0], e[1], e[2]);
+}
+
+void AddMetal(std::string& extra, FinishValues& finish, const MaterialRecord& material) {
+    if (material.PbrMetallic <= 0) return;
+    const float metal = material.PbrMetallic;
+    const float rough = std::max(material.PbrRoughness, 0.0f);
+    finish.reflection = std::max(finish.reflection, metal * (1 - rough));
+    finish.metallicReflection = finish.metallicReflection || metal >= 0.5f;
+    extra += " diffuse ";
+    AppendReal(extra, kPlainDiffuse * (1 - metal));
+    extra += " metallic ";
+    AppendReal(extra, metal);
+}
+
+void AddClearcoat(std::string& extra, const MaterialRecord& material) {
+    if (material.Clearcoat <= 0) return;
+    extra += " phong ";
+    AppendReal(extra, material.Clearcoat);
+    extra += " phong_size ";
+    AppendReal(extra, PhongSizeFromPbr(material.ClearcoatRoughness));
+}
+
+}  // namespace
+
+std::string_view OnceKeyword(const MapOptions& options) { return options.Clamp != 0 ? " once" : ""; }
+
+std::string MapPlacement(const MapOptions& options) {
+    const float size[] = {1 / options.ScaleU, 1 / options.ScaleV};
+    // The image is read at scale x uv + offset: the offset shrinks with the image.
+    const float shift[] = {-options.OffsetU * size[0], -options.OffsetV * size[1]};
+    for (const float value : {size[0], size[1], shift[0], shift[1]}) {
+        // A scale near 0 has no picture POV-Ray could show; the map then lies as it is.
+        if (!std::isfinite(value)) return {};
+    }
+    std::string text;
+    if (size[0] != 1 || size[1] != 1) {
+        text += " scale ";
+        AppendReals(text, size[0], size[1], 1);
+    }
+    if (shift[0] != 0 || shift[1] != 0) {
+        text += " translate ";
+        AppendReals(text, shift[0], shift[1], 0);
+    }
+    return text;
+}
+
+float WrittenBumpSize(const MaterialRecord& material) { return material.BumpSize * material.BumpOptions.Gain; }
+
+FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb) {
+    FinishValues finish;
+    finish.specular = Mean(material.Specular);
+    finish.roughness = material.Roughness;
+    finish.reflection = material.Reflection;
+    finish.metallicReflection = material.Metallic != 0;
+    if (!full) return finish;
+    // A reflection map stands for the surroundings the specular colour reflects.
+    if (material.Mirrored != 0) finish.reflection = std::max(finish.reflection, finish.specular);
+    if (material.Illumination == 0 || material.Illumination == 1) finish.specular = 0;
+    if (material.PbrRoughness >= 0) finish.roughness = RoughnessFromPbr(material.PbrRoughness);
+    AddEmission(finish.extra, material, rgb);
+    AddMetal(finish.extra, finish, material);
+    AddClearcoat(finish.extra, material);
+    return finish;
+}
+
+ClearParts ClearPartsOf(const MaterialRecord& material, bool full) {
+    const Rgb& tf = material.TransmissionFilter;
+    if (!full || (tf[0] == 1 && tf[1] == 1 && tf[2] == 1)) return {-1, material.Transparency};
+    const float least = std::min({tf[0], tf[1], tf[2]});
+    return {material.Transparency * (Mean(tf) - least), material.Transparency * least};
+}
+
+void WriteInterior(OutputFile& out, const MaterialRecord& material, bool full) {
+    if (!full || material.Ior <= 0 || material.Ior == 1 || material.Transparency <= 0) return;
+    out.Text("interior { ior ");
+    out.Real(material.Ior);
+    out.Line(" }");
+}
+
+MaskLayer::MaskLayer(const MaterialRecord& material, std::string_view fileName, std::string_view gamma, bool on,
+                     const ImageGuard* guard)
+    : material_(material), fileName_(fileName), gamma_(gamma), on_(on && material.HasMask != 0), guard_(guard) {}
+
+void MaskLayer::Open(OutputFile& out) const {
+    if (!on_) return;
+    const MapOptions& options = material_.MaskOptions;
+    // With the alpha channel the pattern's value is how clear a pixel is, not how solid.
+    const bool alpha = options.Channel == 'm';
+    const float low = std::clamp(alpha ? options.Base + options.Gain : options.Base, 0.0f, 1.0f);
+    const float high = std::clamp(alpha ? options.Base : options.Base + options.Gain, 0.0f, 1.0f);
+    std::string text = "         pigment_pattern {image_pattern {";
+    text += material_.MaskType;
+    text += ' ';
+    text += PovFileNameString(fileName_);
+    text += gamma_;
+    text += " interpolate 2";
+    text += OnceKeyword(options);
+    if (alpha) text += " use_alpha";
+    text += "} color_map {[0 rgb ";
+    AppendReal(text, low);
+    text += "] [1 rgb ";
+    AppendReal(text, high);
+    text += "]}";
+    text += MapPlacement(options);
+    text += '}';
+    if (guard_) guard_->condition(out);
+    out.Line(text);
+    out.Line("         texture_map {[0 pigment {color rgbt 1}] [1");
+    if (guard_) out.Line("#end");
+}
+
+void MaskLayer::Close(OutputFile& out, bool last) const {
+    if (!on_) return;
+    if (guard_) guard_->condition(out);
+    out.Line("         ]}");
+    if (guard_ && last) {
+        out.Line("#else");
+        guard_->missing(out);
+    }
+    if (guard_) out.Line("#end");
+}
+
+}  // namespace kestrin
