@@ -41,12 +41,39 @@ float PhongSizeFromPbr(float pbr) {
 // POV-Ray's default diffuse, which a metal gives up for the reflection.
 constexpr float kPlainDiffuse = 0.6f;
 
+bool IsBlack(const Rgb& color) { return color[0] == 0 && color[1] == 0 && color[2] == 0; }
+
+// A colour as POV-Ray 3.7 computes with it: sRGB colours are decoded to linear light.
+double Linear(float component, bool srgb) {
+    const double c = component;
+    if (!srgb) return c;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// POV-Ray's emission lights the pigment's own colour, where MTL's Ke is the colour given off: so
+// the emission is Ke over the diffuse colour, which the pigment multiplies back. A black diffuse
+// colour takes Ke as its pigment instead (EmitsAsPigment); a texture glows in its own colours.
 void AddEmission(std::string& extra, const MaterialRecord& material, std::string_view rgb) {
     const Rgb& e = material.Emission;
-    if (e[0] == 0 && e[1] == 0 && e[2] == 0) return;
+    if (IsBlack(e)) return;
     extra += " emission ";
-    extra += rgb;
-    AppendReals(extra, e[0], e[1], e[2]);
+    if (EmitsAsPigment(material)) {
+        extra += "1 diffuse 0";
+        return;
+    }
+    if (material.HasTexture != 0) {
+        extra += rgb;
+        AppendReals(extra, e[0], e[1], e[2]);
+        return;
+    }
+    const bool srgb = rgb == "srgb ";
+    float ratio[3];
+    for (int c = 0; c < 3; ++c) {
+        const double diffuse = Linear(material.Diffuse[c], srgb);
+        ratio[c] = diffuse > 0 ? ToFloat32(std::min(Linear(e[c], srgb) / diffuse, 1e6)) : 0.0f;
+    }
+    extra += "rgb ";
+    AppendReals(extra, ratio[0], ratio[1], ratio[2]);
 }
 
 void AddMetal(std::string& extra, FinishValues& finish, const MaterialRecord& material) {
@@ -55,8 +82,10 @@ void AddMetal(std::string& extra, FinishValues& finish, const MaterialRecord& ma
     const float rough = std::max(material.PbrRoughness, 0.0f);
     finish.reflection = std::max(finish.reflection, metal * (1 - rough));
     finish.metallicReflection = finish.metallicReflection || metal >= 0.5f;
-    extra += " diffuse ";
-    AppendReal(extra, kPlainDiffuse * (1 - metal));
+    if (!EmitsAsPigment(material)) {
+        extra += " diffuse ";
+        AppendReal(extra, kPlainDiffuse * (1 - metal));
+    }
     extra += " metallic ";
     AppendReal(extra, metal);
 }
@@ -70,6 +99,14 @@ void AddClearcoat(std::string& extra, const MaterialRecord& material) {
 }
 
 }  // namespace
+
+bool EmitsAsPigment(const MaterialRecord& material) {
+    return material.HasTexture == 0 && IsBlack(material.Diffuse) && !IsBlack(material.Emission);
+}
+
+const Rgb& PigmentColorOf(const MaterialRecord& material, bool full) {
+    return full && EmitsAsPigment(material) ? material.Emission : material.Diffuse;
+}
 
 std::string_view OnceKeyword(const MapOptions& options) { return options.Clamp != 0 ? " once" : ""; }
 
@@ -126,22 +163,26 @@ void WriteInterior(OutputFile& out, const MaterialRecord& material, bool full) {
     out.Line(" }");
 }
 
-MaskLayer::MaskLayer(const MaterialRecord& material, std::string_view fileName, std::string_view gamma, bool on,
-                     const ImageGuard* guard)
-    : material_(material), fileName_(fileName), gamma_(gamma), on_(on && material.HasMask != 0), guard_(guard) {}
+std::string MaskedLayersName(std::string_view materialIdentifier) {
+    return std::string(materialIdentifier) + "_layers";
+}
 
-void MaskLayer::Open(OutputFile& out) const {
-    if (!on_) return;
-    const MapOptions& options = material_.MaskOptions;
+std::string MaskedTopName(std::string_view materialIdentifier) { return std::string(materialIdentifier) + "_top"; }
+
+namespace {
+
+// The mask as a pattern from 0 (clear) to 1 (solid), with its own -mm range and placement.
+std::string MaskPattern(const MaterialRecord& material, std::string_view fileName, std::string_view gamma) {
+    const MapOptions& options = material.MaskOptions;
     // With the alpha channel the pattern's value is how clear a pixel is, not how solid.
     const bool alpha = options.Channel == 'm';
     const float low = std::clamp(alpha ? options.Base + options.Gain : options.Base, 0.0f, 1.0f);
     const float high = std::clamp(alpha ? options.Base : options.Base + options.Gain, 0.0f, 1.0f);
     std::string text = "         pigment_pattern {image_pattern {";
-    text += material_.MaskType;
+    text += material.MaskType;
     text += ' ';
-    text += PovFileNameString(fileName_);
-    text += gamma_;
+    text += PovFileNameString(fileName);
+    text += gamma;
     text += " interpolate 2";
     text += OnceKeyword(options);
     if (alpha) text += " use_alpha";
@@ -152,21 +193,27 @@ void MaskLayer::Open(OutputFile& out) const {
     text += "]}";
     text += MapPlacement(options);
     text += '}';
-    if (guard_) guard_->condition(out);
-    out.Line(text);
-    out.Line("         texture_map {[0 pigment {color rgbt 1}] [1");
-    if (guard_) out.Line("#end");
+    return text;
 }
 
-void MaskLayer::Close(OutputFile& out, bool last) const {
-    if (!on_) return;
-    if (guard_) guard_->condition(out);
-    out.Line("         ]}");
-    if (guard_ && last) {
-        out.Line("#else");
-        guard_->missing(out);
-    }
-    if (guard_) out.Line("#end");
+}  // namespace
+
+void WriteMaskedTexture(OutputFile& out, const MaterialRecord& material, std::string_view layers,
+                        std::string_view fileName, std::string_view gamma, const ImageGuard* guard) {
+    if (guard) guard->condition(out);
+    out.Line("texture {");
+    out.Line(MaskPattern(material, fileName, gamma));
+    out.Text("         texture_map {[0 pigment {color rgbt 1}] [1 ");
+    out.Text(layers);
+    out.Line("]}");
+    out.Line("         }");
+    if (!guard) return;
+    out.Line("#else");
+    guard->missing(out);
+    out.Text("texture {");
+    out.Text(layers);
+    out.Line("}");
+    out.Line("#end");
 }
 
 }  // namespace kestrin

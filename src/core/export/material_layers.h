@@ -15,6 +15,12 @@ struct ImageGuard {
     std::function<void(OutputFile&)> missing;    // the "#warning ..." line
 };
 
+// A material whose diffuse colour is black and which gives off light: POV-Ray's emission only
+// lights a pigment's colour, so its pigment is the Ke colour, lit by nothing else.
+bool EmitsAsPigment(const MaterialRecord& material);
+// The colour pigment's colour: the diffuse colour, or Ke for such a material in the newer output.
+const Rgb& PigmentColorOf(const MaterialRecord& material, bool full);
+
 // " once" inside an image or bump map clamped to its one picture; empty otherwise.
 std::string_view OnceKeyword(const MapOptions& options);
 // " scale <..> translate <..>" after an image or bump map, for the MTL's -s and -o in texture
@@ -45,23 +51,16 @@ ClearParts ClearPartsOf(const MaterialRecord& material, bool full);
 // "interior { ior N }" for a transparent material with an Ni other than 1.
 void WriteInterior(OutputFile& out, const MaterialRecord& material, bool full);
 
-// A map_d mask around one texture layer: clear where the mask is black, the layer where it is
-// white, a mix between. Writes nothing when the material has no mask or `on` is false.
-class MaskLayer {
-public:
-    MaskLayer(const MaterialRecord& material, std::string_view fileName, std::string_view gamma, bool on,
-              const ImageGuard* guard);
-    bool On() const { return on_; }
-    void Open(OutputFile& out) const;
-    // The last layer tells a missing mask.
-    void Close(OutputFile& out, bool last) const;
+// The identifier of a masked material's own textures, declared before the material: POV-Ray
+// layers no texture over a patterned one, so the mask takes the layers whole, by name.
+std::string MaskedLayersName(std::string_view materialIdentifier);
+// The texture layer alone, when a colour layer goes under it.
+std::string MaskedTopName(std::string_view materialIdentifier);
 
-private:
-    const MaterialRecord& material_;
-    std::string_view fileName_;
-    std::string_view gamma_;
-    bool on_;
-    const ImageGuard* guard_;  // null when the maps go unguarded
-};
+// The material's texture cut out by its map_d mask: clear where the mask is black, the layers
+// named `layers` where it is white, a mix between. With a guard, a missing mask leaves the layers
+// whole and says so.
+void WriteMaskedTexture(OutputFile& out, const MaterialRecord& material, std::string_view layers,
+                        std::string_view fileName, std::string_view gamma, const ImageGuard* guard);
 
 }  // namespace kestrin

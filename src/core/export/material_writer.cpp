@@ -63,7 +63,7 @@ void WriteColorPigment(OutputFile& out, const MaterialRecord& material, const Co
     out.Text(kIndent);
     out.Text("pigment {color ");
     out.Text(space.rgb);
-    WriteColor(out, material.Diffuse);
+    WriteColor(out, PigmentColorOf(material, full));
     if (clear.filter >= 0) {
         out.Text(" filter ");
         out.Real(clear.filter);
@@ -161,6 +161,40 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
     return on != 0 && PovrayImageMapProblem(file, type, folders) == ImageMapProblem::None;
 }
 
+void WriteColorLayer(OutputFile& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    out.Line("texture {");
+    WriteColorPigment(out, material, space, full);
+    out.Text(kIndent);
+    out.Line("}");
+}
+
+// The colour layer under the texture layer declared above.
+void WriteLayersOverColor(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
+                          const ColorSpace& space, bool full) {
+    out.Text("#declare ");
+    out.Text(MaskedLayersName(identifier));
+    out.Line("=");
+    WriteColorLayer(out, material, space, full);
+    out.Text("texture {");
+    out.Text(MaskedTopName(identifier));
+    out.Line("}");
+}
+
+// The textures declared above under their own name, cut out by the mask.
+void WriteMaskedMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
+                         std::string_view maskName, const ColorSpace& space, bool guarded) {
+    const ImageGuard guard{[&](OutputFile& file) { WriteImageCondition(file, maskName, material.MaskType); },
+                           [&](OutputFile& file) {
+                               WriteMissingImageWarning(file, maskName, material.MaskType, identifier,
+                                                        " is rendered without its cut-out");
+                           }};
+    out.Text("#declare ");
+    out.Text(identifier);
+    out.Line("= material{");
+    WriteMaskedTexture(out, material, MaskedLayersName(identifier), maskName, space.bumpGamma,
+                       guarded ? &guard : nullptr);
+}
+
 void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
                    const ColorSpace& space, ImageFolders folders, bool guarded, bool full) {
     const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
@@ -173,27 +207,21 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
     const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
     // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
     const bool colorUnder = hasTexture && (blend || (hasMask && material.Transparency <= 0));
-    const ImageGuard maskGuard{[&](OutputFile& file) { WriteImageCondition(file, maskName, material.MaskType); },
-                               [&](OutputFile& file) {
-                                   WriteMissingImageWarning(file, maskName, material.MaskType, identifier,
-                                                            " is rendered without its cut-out");
-                               }};
-    const MaskLayer mask(material, maskName, space.bumpGamma, hasMask, guarded ? &maskGuard : nullptr);
+    // POV-Ray 3.7 parses no directive in a later layer of a declared texture: the texture layer, with
+    // its #if lines, goes on its own first.
+    const bool declareTop = hasMask && colorUnder;
 
     out.Text("#declare ");
-    out.Text(identifier);
-    out.Line("= material{");
+    if (hasMask) {
+        out.Text(declareTop ? MaskedTopName(identifier) : MaskedLayersName(identifier));
+        out.Line("=");
+    } else {
+        out.Text(identifier);
+        out.Line("= material{");
+    }
     if (hasTexture) {
-        if (colorUnder) {
-            out.Line("texture {");
-            mask.Open(out);
-            WriteColorPigment(out, material, space, full);
-            mask.Close(out, false);
-            out.Text(kIndent);
-            out.Line("}");
-        }
+        if (colorUnder && !hasMask) WriteColorLayer(out, material, space, full);
         out.Line("texture {");
-        mask.Open(out);
         if (guarded) WriteImageCondition(out, textureName, material.TextureType);
         WriteImagePigment(out, material, textureName, blend, space);
         if (guarded) {
@@ -204,7 +232,6 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
         }
     } else {
         out.Line("texture {");
-        mask.Open(out);
         WriteColorPigment(out, material, space, full);
     }
     if (hasBump) {
@@ -217,9 +244,10 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
         }
     }
     WriteFinish(out, material, space, full);
-    mask.Close(out, true);
     out.Text(kIndent);
     out.Line("}");
+    if (declareTop) WriteLayersOverColor(out, material, identifier, space, full);
+    if (hasMask) WriteMaskedMaterial(out, material, identifier, maskName, space, guarded);
     WriteInterior(out, material, full);
     out.Line("}");
     out.Line(" ");
