@@ -51,6 +51,8 @@ void TForm1::WireHandlers() {
     TextureFolderRemoveButton.OnClick = [this] { TextureFolderRemoveButtonClick(); };
     TextureFolderList.OnChange = [this] { TextureFolderListChange(); };
     BitBtn5.OnClick = [this] { BitBtn5Click(); };
+    MaskCheckBox.OnClick = [this] { MaskCheckBoxClick(); };
+    MaskBrowseButton.OnClick = [this] { MaskBrowseButtonClick(); };
     Panel1.OnClick = [this] { Panel1Click(); };
     Panel3.OnClick = [this] { Panel3Click(); };
     BitBtn4.OnClick = [this] { BitBtn4Click(); };

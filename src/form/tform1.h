@@ -32,6 +32,7 @@ enum class WorkflowState { Idle, Loading, Ready, Writing };
 inline constexpr const char* kNoObjFileLoaded = "No OBJ file loaded";
 inline constexpr const char* kNoTextureLoaded = "No texture loaded";
 inline constexpr const char* kNoBumpMapLoaded = "No bump map loaded";
+inline constexpr const char* kNoMaskLoaded = "No transparency map loaded";
 inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
 // What "Load..." offers, and what a dropped file must be.
 inline constexpr const char* kObjFileFilter = "Wavefront OBJ file|*.obj;*.obz;*.obj.gz";
@@ -111,6 +112,8 @@ public:
     void CheckBox3Click();
     void BitBtn6Click();
     void BitBtn5Click();
+    void MaskCheckBoxClick();
+    void MaskBrowseButtonClick();
     void Panel1Click();
     void Panel3Click();
     void BitBtn4Click();
@@ -243,6 +246,13 @@ public:
     TLabel Label16{"Bump size:"};
     TEdit Edit10{"1.0", false};
     TLabel Label25{">0"};
+    // The MTL's map_d picture, when it is not the texture itself: the cut-out of the newer output.
+    TGroupBox MaskGroupBox{"Transparency Map"};
+    TCheckBox MaskCheckBox{"Uses transparency map"};
+    TBitBtn MaskBrowseButton{"Browse...", false};
+    TLabel MaskNameLabel{"Transparency-map name:"};
+    TLabel MaskFileLabel{kNoMaskLoaded};
+    TLabel MaskNoteLabel{"White is opaque, black clear (with the POV-Ray 3.7 header or mesh2, not with MegaPOV)"};
 
     // ---- Geometry
     TLabel Label41{"Scale Geometry:"};
@@ -360,6 +370,7 @@ private:
     void CloseIfRequested();
     std::optional<std::string> AskOpenFile(const std::string& filter);
     void ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::string& chosenPath);
+    void StoreMask(MaterialRecord& material) const;
     void ChooseOutputFile(TEdit& edit, const std::string& filter, const std::string& defaultExtension);
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();
@@ -383,6 +394,7 @@ private:
     void RememberImportedScene(const std::string& scene);
     std::string shownTexturePath_;
     std::string shownBumpPath_;
+    std::string shownMaskPath_;
     WorkflowState state_ = WorkflowState::Idle;
     bool closeRequested_ = false;
     bool closed_ = false;

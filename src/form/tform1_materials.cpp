@@ -7,6 +7,8 @@ namespace {
 
 constexpr const char* kTextureFilter = "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 constexpr const char* kBumpFilter = "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
+constexpr const char* kMaskFilter =
+    "All transparency map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 
 // The roughness scale: position 0 is 0.0005, position 100 is 1.0.
 constexpr double kRoughnessStep = 0.009995;
@@ -57,6 +59,9 @@ void TForm1::ComboBox1Change() {
         CheckBox3.SetChecked(false);
         Label28.SetCaption(kNoBumpMapLoaded);
     }
+    shownMaskPath_ = material.HasMask != 0 ? material.MaskPath : std::string();
+    MaskCheckBox.SetChecked(material.HasMask != 0);
+    if (material.HasMask != 0) MaskFileLabel.SetCaption(shownMaskPath_.empty() ? material.MaskFile : shownMaskPath_);
     if (material.HasTexture != 0) {
         CheckBox1.SetChecked(true);
         Label27.SetCaption(shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_);
@@ -103,6 +108,7 @@ void TForm1::StoreMaterialEdits(int index) {
         material.TextureFile.clear();
         material.TexturePath.clear();
     }
+    StoreMask(material);
     material.Diffuse = ColorOf(Panel1);
     material.Ambient = ColorOf(Panel3);
     const float specular = Percent(TrackBar1);
@@ -153,6 +159,28 @@ void TForm1::ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::st
 void TForm1::BitBtn6Click() { ChooseMapFile(kTextureFilter, Label27, shownTexturePath_); }
 
 void TForm1::BitBtn5Click() { ChooseMapFile(kBumpFilter, Label28, shownBumpPath_); }
+
+void TForm1::MaskCheckBoxClick() {
+    const bool checked = MaskCheckBox.Checked();
+    MaskBrowseButton.SetEnabled(checked);
+    if (!checked) {
+        MaskFileLabel.SetCaption(kNoMaskLoaded);
+        shownMaskPath_.clear();
+    }
+}
+
+void TForm1::MaskBrowseButtonClick() { ChooseMapFile(kMaskFilter, MaskFileLabel, shownMaskPath_); }
+
+void TForm1::StoreMask(MaterialRecord& material) const {
+    material.HasMask = MaskCheckBox.Checked() ? 1 : 0;
+    if (MaskCheckBox.Checked()) {
+        StoreMapName(MaskFileLabel, kNoMaskLoaded, shownMaskPath_, material.MaskFile, material.MaskPath);
+        material.MaskType = Bounded(ImageTypeKeyword(material.MaskFile), kImageTypeCapacity);
+    } else {
+        material.MaskFile.clear();
+        material.MaskPath.clear();
+    }
+}
 
 void TForm1::ChoosePanelColor(TPanel& panel) {
     ColorDialog1.SetColor(panel.Color());

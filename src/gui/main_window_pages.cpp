@@ -191,12 +191,22 @@ QWidget* MainWindow::BuildMaterialsPage() {
     bumpLayout->addLayout(
         Row({Label(KESTRIN_CONTROL(Label16)), Edit(KESTRIN_CONTROL(Edit10), 60), Label(KESTRIN_CONTROL(Label25))}));
 
+    QGroupBox* mask = GroupBox(KESTRIN_CONTROL(MaskGroupBox));
+    auto* maskLayout = new QVBoxLayout(mask);
+    maskLayout->addLayout(Row({CheckBox(KESTRIN_CONTROL(MaskCheckBox)), nullptr,
+                               Button(KESTRIN_CONTROL(MaskBrowseButton), QStyle::SP_DirOpenIcon)},
+                              false));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskNameLabel)));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskFileLabel), Look::BoldPath));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskNoteLabel), Look::Wrapped));
+
     // Two columns: the page is taller than the window otherwise.
     auto* columns = new QHBoxLayout;
     columns->addWidget(surface, 1);
     auto* maps = new QVBoxLayout;
     maps->addWidget(texture);
     maps->addWidget(bump);
+    maps->addWidget(mask);
     maps->addStretch();
     columns->addLayout(maps, 1);
     layout->addLayout(columns, 1);

@@ -176,6 +176,42 @@ TEST_F(MaterialsPageTest, BrowsingKeepsTheWholePathAndNamesTheFile) {
     EXPECT_EQ(Form().Model.MaterialList[kSkin].TexturePath, "");
 }
 
+// The library's mask is on the page like the other maps: shown, chosen by Browse... with its
+// whole path, cleared by unticking.
+TEST_F(MaterialsPageTest, TransparencyMapIsShownChosenAndCleared) {
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nmap_d -imfchan m lash_a.png\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    Load();
+    EXPECT_TRUE(Form().MaskCheckBox.Checked());
+    EXPECT_TRUE(Form().MaskBrowseButton.Enabled());
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "lash_a.png");
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_FALSE(Form().MaskCheckBox.Checked());
+    EXPECT_FALSE(Form().MaskBrowseButton.Enabled());
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "No transparency map loaded");
+
+    Form().MaskCheckBox.Click();
+    platform_.openAnswers = {"/home/u/maps/cloth_a.TGA"};
+    Form().MaskBrowseButton.Click();
+    ASSERT_FALSE(platform_.fileDialogs.empty());
+    EXPECT_EQ(platform_.fileDialogs.back().request.filter,
+              "All transparency map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
+    Form().ComboBox1.UserSelect(kSkin);
+    const MaterialRecord& cloth = Form().Model.MaterialList.at(kCloth);
+    EXPECT_EQ(cloth.HasMask, 1);
+    EXPECT_EQ(cloth.MaskFile, "cloth_a.TGA");
+    EXPECT_EQ(cloth.MaskPath, "/home/u/maps/cloth_a.TGA");
+    EXPECT_EQ(cloth.MaskType, "tga");
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "lash_a.png");
+
+    Form().MaskCheckBox.Click();
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList.at(kSkin);
+    EXPECT_EQ(skin.HasMask, 0);
+    EXPECT_EQ(skin.MaskFile, "");
+    Finish();
+    EXPECT_FALSE(Contains(ReadFile(dir_.File("small_mat.inc")), "lash_a"));
+}
+
 TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
     Load();
     Form().CheckBox3.Click();
