@@ -370,7 +370,6 @@ private:
     void CloseIfRequested();
     std::optional<std::string> AskOpenFile(const std::string& filter);
     void ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::string& chosenPath);
-    void StoreMask(MaterialRecord& material) const;
     void ChooseOutputFile(TEdit& edit, const std::string& filter, const std::string& defaultExtension);
     void ChoosePanelColor(TPanel& panel);
     void UpdatePreviewButton();

@@ -31,6 +31,18 @@ void StoreMapName(const TLabel& label, const char* placeholder, const std::strin
     }
 }
 
+// A map row's file, path and type from its label; emptied when the row is unticked (the type is kept).
+void StoreMapRow(bool checked, const TLabel& label, const char* placeholder, const std::string& chosenPath,
+                 std::string& file, std::string& path, std::string& type) {
+    if (!checked) {
+        file.clear();
+        path.clear();
+        return;
+    }
+    StoreMapName(label, placeholder, chosenPath, file, path);
+    type = Bounded(ImageTypeKeyword(file), kImageTypeCapacity);
+}
+
 float Percent(const TTrackBar& bar) { return static_cast<float>(bar.Position()) / 100.0f; }
 
 Rgb ColorOf(const TPanel& panel) {
@@ -101,14 +113,11 @@ void TForm1::StoreMaterialEdits(int index) {
         material.BumpPath.clear();
         material.BumpSize = 5;
     }
-    if (CheckBox1.Checked()) {
-        StoreMapName(Label27, kNoTextureLoaded, shownTexturePath_, material.TextureFile, material.TexturePath);
-        material.TextureType = Bounded(ImageTypeKeyword(material.TextureFile), kImageTypeCapacity);
-    } else {
-        material.TextureFile.clear();
-        material.TexturePath.clear();
-    }
-    StoreMask(material);
+    StoreMapRow(CheckBox1.Checked(), Label27, kNoTextureLoaded, shownTexturePath_, material.TextureFile,
+                material.TexturePath, material.TextureType);
+    material.HasMask = MaskCheckBox.Checked() ? 1 : 0;
+    StoreMapRow(MaskCheckBox.Checked(), MaskFileLabel, kNoMaskLoaded, shownMaskPath_, material.MaskFile,
+                material.MaskPath, material.MaskType);
     material.Diffuse = ColorOf(Panel1);
     material.Ambient = ColorOf(Panel3);
     const float specular = Percent(TrackBar1);
@@ -170,17 +179,6 @@ void TForm1::MaskCheckBoxClick() {
 }
 
 void TForm1::MaskBrowseButtonClick() { ChooseMapFile(kMaskFilter, MaskFileLabel, shownMaskPath_); }
-
-void TForm1::StoreMask(MaterialRecord& material) const {
-    material.HasMask = MaskCheckBox.Checked() ? 1 : 0;
-    if (MaskCheckBox.Checked()) {
-        StoreMapName(MaskFileLabel, kNoMaskLoaded, shownMaskPath_, material.MaskFile, material.MaskPath);
-        material.MaskType = Bounded(ImageTypeKeyword(material.MaskFile), kImageTypeCapacity);
-    } else {
-        material.MaskFile.clear();
-        material.MaskPath.clear();
-    }
-}
 
 void TForm1::ChoosePanelColor(TPanel& panel) {
     ColorDialog1.SetColor(panel.Color());

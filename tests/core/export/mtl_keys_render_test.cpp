@@ -52,12 +52,7 @@ test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool
     test::WriteFile(dir.File("two.ppm"), HalvesPpm(kRed, kGreen));
     test::WriteFile(dir.File("red.ppm"), HalvesPpm(kRed, kRed));
     test::WriteFile(dir.File("mask.ppm"), HalvesPpm(kBlack, kWhite));
-    OutputFileNames names;
-    names.obj = dir.File("card.obj");
-    names.pov = dir.File("card.pov");
-    names.geometryInclude = dir.File("card.inc");
-    names.materialInclude = dir.File("card_mat.inc");
-    names.udo = dir.File("card.udo");
+    const OutputFileNames names = test::OutputNamesIn(dir, "card");
     SceneModel model;
     MemoryLog log;
     LoadObjFile(names.obj, model, log);
@@ -137,15 +132,7 @@ TEST(MtlKeysRenderTest, AMaskCutsTheCardWhereItIsBlack) {
 TEST(MtlKeysRenderTest, TheMaskWinsOverTheTexturesAlpha) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
-    // Green and wholly clear: 32-bit TGA, alpha in the fourth byte of each pixel.
-    std::string clear(18, '\0');
-    clear[2] = 2;
-    clear[12] = 2;
-    clear[14] = 2;
-    clear[16] = 32;
-    clear[17] = 8;
-    for (int pixel = 0; pixel < 4; ++pixel) clear += std::string("\x00\xFF\x00\x00", 4);
-    test::WriteFile(dir.File("clear.tga"), clear);
+    test::WriteFile(dir.File("clear.tga"), test::ClearGreenTga());
     ExpectBands(RenderCard(dir, "Kd 1 0 0\nmap_Kd clear.tga\nmap_d mask.ppm\n"), dir,
                 {{0.25, Seen::Blue}, {0.75, Seen::Red}});
 }
