@@ -287,6 +287,31 @@ void WarnLightsLeftOut(const LightTable& lights, ProgressSink& log) {
     log.Warn(WarningKind::LightsLeftOut, std::move(text));
 }
 
+// The older output has no place for a transparency map of its own: one line for all such materials.
+void WarnUncutMasks(std::span<const MaterialRecord> materials, bool full, ProgressSink& log) {
+    if (full) return;
+    std::int64_t count = 0;
+    const MaterialRecord* first = nullptr;
+    for (const MaterialRecord& material : materials) {
+        if (material.HasMask == 0 || material.MaskFile.empty()) continue;
+        if (++count == 1) first = &material;
+    }
+    if (count == 0) return;
+    std::string text = "material " + first->Name;
+    if (count > 1) {
+        text += " and ";
+        AppendInteger(text, count - 1);
+        text += count == 2 ? " other" : " others";
+    }
+    text += ": the transparency map (" + first->MaskFile +
+            ") is not cut out; the older output (--classic, MegaPOV, or the POV-Ray 3.7 header and mesh2 both off) "
+            "takes transparency only from the texture's own alpha channel";
+    log.SetColor(kInstructionRed);
+    log.AppendLine(std::string(kWarningPrefix) + text);
+    log.SetColor(kProgressBlue);
+    log.Warn(WarningKind::MaterialLineUnused, std::move(text));
+}
+
 }  // namespace
 
 void CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
@@ -319,6 +344,7 @@ ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& m
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
     WarnDroppedFaces(CountDroppedFaces(view, blocks), log);
     WarnLightsLeftOut(lights, log);
+    WarnUncutMasks(model.MaterialList, settings.FullMaterials, log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();
