@@ -224,6 +224,8 @@ public:
     TLabel Label34{"Reflectivity:"};
     TTrackBar TrackBar4{0};
     TCheckBox CheckBox7{"Metallic"};
+    // The MTL keys the page has no control for, as the library gave them (empty when it gave none).
+    TLabel FurtherKeysLabel{""};
     TLabel Label4{"0%"};
     TLabel Label5{"100%"};
     TGroupBox GroupBox4{"Texture Map"};

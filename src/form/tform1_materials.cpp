@@ -43,6 +43,34 @@ void StoreMapRow(bool checked, const TLabel& label, const char* placeholder, con
     type = Bounded(ImageTypeKeyword(file), kImageTypeCapacity);
 }
 
+void AppendKey(std::string& text, std::string_view key, std::initializer_list<float> values) {
+    text += text.empty() ? "From the MTL file (written with the POV-Ray 3.7 header or mesh2): " : ", ";
+    text += key;
+    for (const float value : values) {
+        text += ' ';
+        text += FormatGeneralNumber(value);
+    }
+}
+
+// What the library gave beyond the page's controls, so the user sees what the newer output adds.
+std::string FurtherKeysText(const MaterialRecord& m) {
+    std::string text;
+    if (m.Emission != Rgb{0, 0, 0}) AppendKey(text, "Ke", {m.Emission[0], m.Emission[1], m.Emission[2]});
+    if (m.Ior > 0) AppendKey(text, "Ni", {m.Ior});
+    const Rgb& tf = m.TransmissionFilter;
+    if (tf != Rgb{1, 1, 1}) AppendKey(text, "Tf", {tf[0], tf[1], tf[2]});
+    if (m.Illumination >= 0) AppendKey(text, "illum", {static_cast<float>(m.Illumination)});
+    if (m.Mirrored != 0) AppendKey(text, "refl", {});
+    const struct {
+        const char* key;
+        float value;
+    } pbr[] = {{"Pr", m.PbrRoughness}, {"Pm", m.PbrMetallic}, {"Pc", m.Clearcoat}, {"Pcr", m.ClearcoatRoughness}};
+    for (const auto& key : pbr) {
+        if (key.value >= 0) AppendKey(text, key.key, {key.value});
+    }
+    return text;
+}
+
 float Percent(const TTrackBar& bar) { return static_cast<float>(bar.Position()) / 100.0f; }
 
 Rgb ColorOf(const TPanel& panel) {
@@ -90,6 +118,7 @@ void TForm1::ComboBox1Change() {
     TrackBar2.SetPosition(RoundHalfEven(material.Transparency * 100.0));
     TrackBar4.SetPosition(RoundHalfEven(material.Reflection * 100.0));
     CheckBox7.SetChecked(material.Metallic != 0);
+    FurtherKeysLabel.SetCaption(FurtherKeysText(material));
     CheckBox10.SetChecked(material.Blend != 0);
     TrackBar6.SetPosition(RoundHalfEven(material.Filter * 100.0));
 

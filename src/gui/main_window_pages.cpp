@@ -161,6 +161,7 @@ QWidget* MainWindow::BuildMaterialsPage() {
     surfaceGrid->addWidget(TrackBar(KESTRIN_CONTROL(TrackBar4)), row++, 1);
     surfaceGrid->addLayout(ScaleMarks(Label(KESTRIN_CONTROL(Label4)), Label(KESTRIN_CONTROL(Label5))), row++, 1);
     surfaceGrid->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox7)), row++, 0, 1, 2);
+    surfaceGrid->addWidget(Label(KESTRIN_CONTROL(FurtherKeysLabel), Look::Wrapped), row++, 0, 1, 2);
     surfaceGrid->setRowStretch(row, 1);
 
     QGroupBox* texture = GroupBox(KESTRIN_CONTROL(GroupBox4));
