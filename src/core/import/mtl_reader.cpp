@@ -53,6 +53,15 @@ bool MaterialFileExists(const std::string& path) {
 
 namespace {
 
+// A word of a stranger's file as a warning shows it: control characters would act on the terminal.
+std::string Printable(std::string_view word) {
+    std::string text(word);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return text;
+}
+
 // What a map_d line, read when its block ends, makes of the material.
 struct TransparencyMap {
     std::string file;
@@ -109,7 +118,7 @@ private:
             (this->*rule.read)(rest);
             return;
         }
-        unusedKeys_.Add(keyword, counter_);
+        unusedKeys_.Add(Printable(keyword), counter_);
     }
 
     void EndBlock() {
@@ -226,7 +235,7 @@ private:
         constexpr std::size_t kMostText = 400;
         if (unapplied_.size() > kMostText) return;
         if (!unapplied_.empty()) unapplied_ += ", ";
-        unapplied_ += option;
+        unapplied_ += Printable(option);
         unapplied_ += " (";
         unapplied_ += keyword;
         unapplied_ += ')';

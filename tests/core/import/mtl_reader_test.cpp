@@ -304,11 +304,12 @@ TEST(MtlReader, FurtherKeysFillTheRecord) {
 TEST(MtlReader, UnusedKeysAreNamedOncePerFile) {
     LoadedObj loaded;
     LoadInline(loaded, "mtllib model.mtl\n",
-               "Ps 1\nnewmtl a\nPs 0.5\naniso 0.1\n# comment\nnewmtl b\nPs 1\nPS 0.2\nnewmtl c\nps 0\nmap_Ks s.png\n");
+               "Ps 1\nnewmtl a\nPs 0.5\naniso 0.1\n# comment\nnewmtl b\nPs 1\nPS 0.2\nnewmtl c\nps 0\nmap_Ks s.png\n"
+               "bad\x1b[2J 1\n");
     const std::vector<std::string> warnings = WarningsOf(loaded);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0],
-              loaded.model.MaterialLibraryFile + ": unused MTL keys: Ps (3 materials), aniso (1), map_Ks (1)");
+    EXPECT_EQ(warnings[0], loaded.model.MaterialLibraryFile +
+                               ": unused MTL keys: Ps (3 materials), aniso (1), map_Ks (1), bad?[2J (1)");
 }
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
