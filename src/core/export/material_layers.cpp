@@ -130,7 +130,11 @@ std::string MapPlacement(const MapOptions& options) {
     return text;
 }
 
-float WrittenBumpSize(const MaterialRecord& material) { return material.BumpSize * material.BumpOptions.Gain; }
+float WrittenBumpSize(const MaterialRecord& material) {
+    const float size = material.BumpSize * material.BumpOptions.Gain;
+    // A gain beyond the 32-bit range is one the file cannot hold; the size alone is.
+    return std::isfinite(size) ? size : material.BumpSize;
+}
 
 FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb) {
     FinishValues finish;
