@@ -334,6 +334,9 @@ TEST(MaterialWriterTest, MapPlacementFollowsTheOptions) {
         EXPECT_EQ(LineStartingWith(block, "normal"),
                   "normal{bump_map{png \"bumps\" bump_size  1.0000 interpolate 2 } translate <-0.25,0,0> }");
     }
+    material.BumpSize = 3e38f;  // a gain beyond the float range: the size alone
+    EXPECT_EQ(LineStartingWith(WriteMaterial(material), "normal").find("inf"), std::string::npos);
+    EXPECT_NE(LineStartingWith(WriteMaterial(material), "normal").find("bump_size 3"), std::string::npos);
     material.TextureOptions.ScaleU = 1e-39f;  // no picture at such a scale: the image lies as it is
     EXPECT_EQ(LineStartingWith(WriteMaterial(material), "pigment {image_map"),
               "pigment {image_map{jpeg \"skin\" once interpolate 2 transmit all 0 filter all 1} } ");
