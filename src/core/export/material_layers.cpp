@@ -51,29 +51,32 @@ double Linear(float component, bool srgb) {
 }
 
 // POV-Ray's emission lights the pigment's own colour, where MTL's Ke is the colour given off: so
-// the emission is Ke over the diffuse colour, which the pigment multiplies back. A black diffuse
-// colour takes Ke as its pigment instead (EmitsAsPigment); a texture glows in its own colours.
+// the emission is Ke over the diffuse colour, which the pigment multiplies back.
+void AppendEmissionOverDiffuse(std::string& text, const MaterialRecord& material, std::string_view rgb) {
+    const bool srgb = rgb == "srgb ";
+    float ratio[3];
+    for (int c = 0; c < 3; ++c) {
+        const double diffuse = Linear(material.Diffuse[c], srgb);
+        ratio[c] = diffuse > 0 ? ToFloat32(std::min(Linear(material.Emission[c], srgb) / diffuse, 1e6)) : 0.0f;
+    }
+    text += "rgb ";
+    AppendReals(text, ratio[0], ratio[1], ratio[2]);
+}
+
+// A black diffuse colour takes Ke as its pigment instead (EmitsAsPigment); a texture glows in its
+// own colours.
 void AddEmission(std::string& extra, const MaterialRecord& material, std::string_view rgb) {
     const Rgb& e = material.Emission;
     if (IsBlack(e)) return;
     extra += " emission ";
     if (EmitsAsPigment(material)) {
         extra += "1 diffuse 0";
-        return;
-    }
-    if (material.HasTexture != 0) {
+    } else if (material.HasTexture != 0) {
         extra += rgb;
         AppendReals(extra, e[0], e[1], e[2]);
-        return;
+    } else {
+        AppendEmissionOverDiffuse(extra, material, rgb);
     }
-    const bool srgb = rgb == "srgb ";
-    float ratio[3];
-    for (int c = 0; c < 3; ++c) {
-        const double diffuse = Linear(material.Diffuse[c], srgb);
-        ratio[c] = diffuse > 0 ? ToFloat32(std::min(Linear(e[c], srgb) / diffuse, 1e6)) : 0.0f;
-    }
-    extra += "rgb ";
-    AppendReals(extra, ratio[0], ratio[1], ratio[2]);
 }
 
 void AddMetal(std::string& extra, FinishValues& finish, const MaterialRecord& material) {
@@ -106,6 +109,14 @@ bool EmitsAsPigment(const MaterialRecord& material) {
 
 const Rgb& PigmentColorOf(const MaterialRecord& material, bool full) {
     return full && EmitsAsPigment(material) ? material.Emission : material.Diffuse;
+}
+
+std::string ColorLayerFinish(const MaterialRecord& material, bool full, std::string_view rgb) {
+    if (!full || IsBlack(material.Emission)) return {};
+    std::string text = "         finish {emission ";
+    AppendEmissionOverDiffuse(text, material, rgb);
+    text += '}';
+    return text;
 }
 
 std::string_view OnceKeyword(const MapOptions& options) { return options.Clamp != 0 ? " once" : ""; }

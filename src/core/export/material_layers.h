@@ -21,6 +21,10 @@ bool EmitsAsPigment(const MaterialRecord& material);
 // The colour pigment's colour: the diffuse colour, or Ke for such a material in the newer output.
 const Rgb& PigmentColorOf(const MaterialRecord& material, bool full);
 
+// The finish of the colour layer under a texture, which the texture filters: with Ke in the newer
+// output the layer gives off Ke, so the texture shows it in its own colours; empty otherwise.
+std::string ColorLayerFinish(const MaterialRecord& material, bool full, std::string_view rgb);
+
 // " once" inside an image or bump map clamped to its one picture; empty otherwise.
 std::string_view OnceKeyword(const MapOptions& options);
 // " scale <..> translate <..>" after an image or bump map, for the MTL's -s and -o in texture

@@ -164,6 +164,7 @@ bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolder
 void WriteColorLayer(OutputFile& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
     out.Line("texture {");
     WriteColorPigment(out, material, space, full);
+    if (const std::string finish = ColorLayerFinish(material, full, space.rgb); !finish.empty()) out.Line(finish);
     out.Text(kIndent);
     out.Line("}");
 }

@@ -44,9 +44,9 @@ ExportSettings DefaultOutput(bool classic) {
 }
 
 // Writes the card with the material lines given and renders it face on over a blue background,
-// from the output folder; the scene's own camera and lights are left out. The light and the
-// ambient 0.1 under a blended texture add up to the texture's full colour.
-test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false) {
+// from the output folder; the scene's own camera and lights are left out. The light (when lit)
+// and the ambient 0.1 under a blended texture add up to the texture's full colour.
+test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false, bool lit = true) {
     test::WriteFile(dir.File("card.obj"), kCard);
     test::WriteFile(dir.File("card.mtl"), "newmtl card\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\n" + lines);
     test::WriteFile(dir.File("two.ppm"), HalvesPpm(kRed, kGreen));
@@ -59,8 +59,8 @@ test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool
     WriteOutputFiles(names, model, DefaultOutput(classic), LightTable{}, log);
     test::WriteFile(dir.File("view.pov"),
                     std::string(classic ? "" : "#version 3.7;\nglobal_settings {assumed_gamma 1.0}\n") +
-                        "camera {orthographic location <0.5,0.5,-3> look_at <0.5,0.5,0> right x up y}\n"
-                        "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n"
+                        "camera {orthographic location <0.5,0.5,-3> look_at <0.5,0.5,0> right x up y}\n" +
+                        (lit ? "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n" : "") +
                         "background {color rgb <0,0,1>}\n#include \"card.inc\"\nobject {card}\n");
     return test::RenderScene(dir.Path().string(), "view.pov", kSize, kSize);
 }
@@ -146,6 +146,20 @@ TEST(MtlKeysRenderTest, EmissionShowsTheEmittedColour) {
     const test::Render classic = RenderCard(classicDir, lines, true);
     ASSERT_TRUE(classic.Parsed()) << Describe(classic, classicDir);
     EXPECT_EQ(SeenAt(classic.image, 0.5), Seen::Other) << "black, as the older output wrote it";
+}
+
+// Unlit, a texture over its colour layer shows by Ke alone, in its own colours.
+TEST(MtlKeysRenderTest, ATextureGlowsInItsOwnColours) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir glowDir, opaqueDir, classicDir;
+    const std::string lines = "Ka 0 0 0\nKe 1 1 1\nmap_Kd two.ppm\n";
+    ExpectBands(RenderCard(glowDir, lines, false, false), glowDir, {{0.25, Seen::Red}, {0.75, Seen::Green}});
+    // Without the colour layer: the texture's own finish glows.
+    ExpectBands(RenderCard(opaqueDir, "d 0.999\n" + lines, false, false), opaqueDir,
+                {{0.25, Seen::Red}, {0.75, Seen::Green}});
+    const test::Render classic = RenderCard(classicDir, lines, true, false);
+    ASSERT_TRUE(classic.Parsed()) << Describe(classic, classicDir);
+    EXPECT_EQ(SeenAt(classic.image, 0.25), Seen::Other) << "dark, as the older output wrote it";
 }
 
 // Every further key and option at once still parses without a warning.
