@@ -128,13 +128,20 @@ private:
 
     // POV-Ray takes an image map's transparency from the picture's own alpha channel, so a map_d
     // that names the texture itself, as a PNG or TGA, needs only the texture alone, without the
-    // colour layer under it. Any other picture is a mask of its own, cut out by its grey levels.
+    // colour layer under it. Any other picture is a mask of its own, cut out by its grey levels;
+    // the texture itself in a type without alpha is what exporters write for an opaque one.
     void ApplyTransparencyMap() {
         if (transparencyMap_.file.empty()) return;
         const std::string type = ImageTypeKeyword(transparencyMap_.file);
-        if (current_->HasTexture != 0 && EqualsIgnoringAsciiCase(transparencyMap_.file, current_->TextureFile) &&
-            (type == "png" || type == "tga")) {
+        const bool texture =
+            current_->HasTexture != 0 && EqualsIgnoringAsciiCase(transparencyMap_.file, current_->TextureFile);
+        if (texture && (type == "png" || type == "tga")) {
             current_->Blend = 0;
+        } else if (texture) {
+            Warn(transparencyMap_.line, "map_d " + transparencyMap_.file +
+                                            " is not used: it names the texture itself, and only a PNG or TGA "
+                                            "texture has the alpha channel POV-Ray cuts by; the Transparency "
+                                            "value applies");
         } else {
             current_->HasMask = 1;
             current_->MaskFile = transparencyMap_.file;

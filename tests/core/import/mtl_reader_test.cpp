@@ -187,7 +187,7 @@ TEST(MtlReader, TransparencyMapIsTheTexturesAlphaOrAMask) {
     const Case cases[] = {
         {"map_Kd hair.png\nmap_d hair.png", 0, nullptr},
         {"map_d -imfchan m C:\\Hair.TGA\nmap_Kd c:\\hair.tga", 0, nullptr},
-        {"map_Kd hair.jpg\nmap_d hair.jpg", 1, "hair.jpg"},  // no alpha channel: its brightness cuts
+        {"map_Kd hair.jpg\nmap_d hair.jpg", 1, nullptr},  // no alpha channel: warned
         {"map_d hair.png", 1, "hair.png"},                     // no texture
         {"map_Kd hair.png\nmap_d -imfchan m hair_a.png", 1, "hair_a.png"},
         {"map_Kd hair.png", 1, nullptr},
@@ -203,7 +203,16 @@ TEST(MtlReader, TransparencyMapIsTheTexturesAlphaOrAMask) {
         EXPECT_EQ(hair.MaskFile, c.mask ? c.mask : "");
         EXPECT_EQ(hair.MaskType, c.mask ? ImageTypeKeyword(c.mask) : "");
         EXPECT_EQ(loaded.model.MaterialList.at(1), DefaultMaterial("skin")) << "the next block starts afresh";
-        EXPECT_TRUE(WarningsOf(loaded).empty());
+        const std::vector<std::string> warnings = WarningsOf(loaded);
+        if (std::string_view(c.lines).find(".jpg") == std::string_view::npos) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("model.mtl line 3: material hair: map_d hair.jpg is not used: it names the "
+                                   "texture itself"),
+                  std::string::npos)
+            << warnings[0];
     }
 }
 
