@@ -186,21 +186,45 @@ std::string MaskedTopName(std::string_view materialIdentifier) { return std::str
 
 namespace {
 
+// The mask's picture as POV-Ray reads it: "png "mask" gamma 1.0 interpolate 2".
+std::string MaskImage(const MaterialRecord& material, std::string_view fileName, std::string_view gamma) {
+    std::string text = material.MaskType;
+    text += ' ';
+    text += PovFileNameString(fileName);
+    text += gamma;
+    text += " interpolate 2";
+    text += OnceKeyword(material.MaskOptions);
+    return text;
+}
+
+// One colour channel of the mask, as a function: image patterns read only the brightness or the alpha.
+std::string ChannelName(char channel) {
+    switch (channel) {
+        case 'r': return "red";
+        case 'g': return "green";
+        case 'b': return "blue";
+        default: return {};
+    }
+}
+
 // The mask as a pattern from 0 (clear) to 1 (solid), with its own -mm range and placement.
-std::string MaskPattern(const MaterialRecord& material, std::string_view fileName, std::string_view gamma) {
+std::string MaskPattern(const MaterialRecord& material, std::string_view fileName, std::string_view gamma,
+                        std::string_view channelFunction) {
     const MapOptions& options = material.MaskOptions;
     // With the alpha channel the pattern's value is how clear a pixel is, not how solid.
     const bool alpha = options.Channel == 'm';
     const float low = std::clamp(alpha ? options.Base + options.Gain : options.Base, 0.0f, 1.0f);
     const float high = std::clamp(alpha ? options.Base : options.Base + options.Gain, 0.0f, 1.0f);
-    std::string text = "         pigment_pattern {image_pattern {";
-    text += material.MaskType;
-    text += ' ';
-    text += PovFileNameString(fileName);
-    text += gamma;
-    text += " interpolate 2";
-    text += OnceKeyword(options);
-    if (alpha) text += " use_alpha";
+    std::string text = "         pigment_pattern {";
+    const std::string channel = ChannelName(options.Channel);
+    if (channel.empty()) {
+        text += "image_pattern {" + MaskImage(material, fileName, gamma);
+        if (alpha) text += " use_alpha";
+    } else {
+        text += "function {";
+        text += channelFunction;
+        text += "(x,y,z)." + channel;
+    }
     text += "} color_map {[0 rgb ";
     AppendReal(text, low);
     text += "] [1 rgb ";
@@ -216,8 +240,13 @@ std::string MaskPattern(const MaterialRecord& material, std::string_view fileNam
 void WriteMaskedTexture(OutputFile& out, const MaterialRecord& material, std::string_view layers,
                         std::string_view fileName, std::string_view gamma, const ImageGuard* guard) {
     if (guard) guard->condition(out);
+    const std::string channelFunction = std::string(layers) + "_channel";
+    if (!ChannelName(material.MaskOptions.Channel).empty()) {
+        out.Line("#declare " + channelFunction + "= function {pigment {image_map {" +
+                 MaskImage(material, fileName, gamma) + "}}}");
+    }
     out.Line("texture {");
-    out.Line(MaskPattern(material, fileName, gamma));
+    out.Line(MaskPattern(material, fileName, gamma, channelFunction));
     out.Text("         texture_map {[0 pigment {color rgbt 1}] [1 ");
     out.Text(layers);
     out.Line("]}");

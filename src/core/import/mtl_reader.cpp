@@ -248,7 +248,7 @@ private:
         unapplied_ += ')';
     }
 
-    // POV-Ray reads a bump map's brightness and a mask's brightness or alpha, never one colour.
+    // POV-Ray reads a bump map's brightness; a mask's brightness, alpha or one colour channel.
     void NoteChannel(const MapOptions& options, std::string_view keyword, std::string_view channels) {
         if (options.Channel == 0 || channels.find(options.Channel) != std::string_view::npos) return;
         NoteUnapplied(std::string("-imfchan ") + options.Channel, keyword);
@@ -276,7 +276,7 @@ private:
 
     void ReadMask(std::string_view rest) {
         const MapLine map = ReadMap(rest, "map_d");
-        NoteChannel(map.options, "map_d", "lm");
+        NoteChannel(map.options, "map_d", "lmrgb");
         transparencyMap_ = {Bounded(map.file, kNameCapacity), map.options, reader_.LineNumber()};
     }
 

@@ -115,7 +115,7 @@ TEST(MtlKeysRenderTest, ScaleAndOffsetPlaceATwoColourTexture) {
 // the black half; --classic keeps the whole card, as it always did.
 TEST(MtlKeysRenderTest, AMaskCutsTheCardWhereItIsBlack) {
     KESTRIN_REQUIRE_POVRAY(povray);
-    test::TempDir cutDir, classicDir, colourDir, placedDir;
+    test::TempDir cutDir, classicDir, colourDir, channelDir, placedDir;
     ExpectBands(RenderCard(cutDir, "map_Kd red.ppm\nmap_d mask.ppm\n"), cutDir,
                 {{0.25, Seen::Blue}, {0.75, Seen::Red}});
     ExpectBands(RenderCard(classicDir, "map_Kd red.ppm\nmap_d mask.ppm\n", true), classicDir,
@@ -123,6 +123,9 @@ TEST(MtlKeysRenderTest, AMaskCutsTheCardWhereItIsBlack) {
     // No texture: the colour is cut alike.
     ExpectBands(RenderCard(colourDir, "Kd 0 1 0\nKa 0 1 0\nmap_d mask.ppm\n"), colourDir,
                 {{0.25, Seen::Blue}, {0.75, Seen::Green}});
+    // The red channel alone: the picture's green right half is bright, but has no red.
+    ExpectBands(RenderCard(channelDir, "map_Kd red.ppm\nmap_d -imfchan r two.ppm\n"), channelDir,
+                {{0.25, Seen::Red}, {0.75, Seen::Blue}});
     // The mask's own options: twice across, so each half of the card is half cut.
     ExpectBands(RenderCard(placedDir, "map_Kd red.ppm\nmap_d -s 2 1 mask.ppm\n"), placedDir,
                 {{0.1, Seen::Blue}, {0.4, Seen::Red}, {0.6, Seen::Blue}, {0.9, Seen::Red}});

@@ -276,13 +276,13 @@ TEST(MtlReader, OptionsWithoutEffectAreNamedOncePerMaterial) {
     LoadedObj loaded;
     LoadInline(loaded, "mtllib model.mtl\n",
                "newmtl a\nKd 1 1 1\nmap_Kd -cc on -blendu off -imfchan r t.png\nbump -texres 256 b.png\n"
-               "map_d -imfchan g -mm 0 2 m.png\n"
+               "map_d -imfchan z -mm 0 2 m.png\n"
                "newmtl b\nmap_Kd -blendu on -blendv on -cc off -boost 0 -t 0 0 0 t.png\nbump -imfchan l b.png\n"
                "map_d -imfchan m m.png\n");
     const std::vector<std::string> warnings = WarningsOf(loaded);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("model.mtl line 3: material a: map options without effect in POV-Ray: -cc on (map_Kd), "
-                               "-blendu off (map_Kd), -imfchan r (map_Kd), -texres 256 (bump), -imfchan g (map_d)"),
+                               "-blendu off (map_Kd), -imfchan r (map_Kd), -texres 256 (bump), -imfchan z (map_d)"),
               std::string::npos)
         << warnings[0];
 }
