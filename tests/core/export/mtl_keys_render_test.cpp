@@ -165,6 +165,32 @@ TEST(MtlKeysRenderTest, ATextureGlowsInItsOwnColours) {
     EXPECT_EQ(SeenAt(classic.image, 0.25), Seen::Other) << "dark, as the older output wrote it";
 }
 
+// illum 1 takes the highlight away, Tf black lets nothing through, refl mirrors the blue
+// background: each changes what the card shows, and only in the newer output.
+TEST(MtlKeysRenderTest, IllumTfAndReflChangeTheCard) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* lines;
+        Seen seen;
+        Seen classic;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Kd 1 0 0\nKs 1 1 1\nNs 1\nillum 2\n", Seen::Other, Seen::Other},  // a white highlight over the red
+        {"Kd 1 0 0\nKs 1 1 1\nNs 1\nillum 1\n", Seen::Red, Seen::Other},
+        {"Kd 0 1 0\nd 0.5\n", Seen::Other, Seen::Other},                     // green and blue mixed
+        {"Kd 0 1 0\nd 0.5\nTf 0 0 0\n", Seen::Green, Seen::Other},
+        {"Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\nrefl -type sphere two.ppm\n", Seen::Blue, Seen::Other},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        test::TempDir newerDir, olderDir;
+        ExpectBands(RenderCard(newerDir, c.lines), newerDir, {{0.5, c.seen}});
+        ExpectBands(RenderCard(olderDir, c.lines, true), olderDir, {{0.5, c.classic}}, true);
+    }
+}
+
 // Every further key and option at once still parses without a warning.
 TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
     KESTRIN_REQUIRE_POVRAY(povray);
