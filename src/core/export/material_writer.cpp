@@ -196,6 +196,18 @@ void WriteMaskedMaterial(OutputFile& out, const MaterialRecord& material, std::s
                        guarded ? &guard : nullptr);
 }
 
+// "#declare NAMEmat= material{", or the name a masked material's layers are declared under first.
+void WriteDeclarationHead(OutputFile& out, std::string_view identifier, bool masked, bool declareTop) {
+    out.Text("#declare ");
+    if (!masked) {
+        out.Text(identifier);
+        out.Line("= material{");
+        return;
+    }
+    out.Text(declareTop ? MaskedTopName(identifier) : MaskedLayersName(identifier));
+    out.Line("=");
+}
+
 void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_view identifier,
                    const ColorSpace& space, ImageFolders folders, bool guarded, bool full) {
     const std::string_view textureName = PovrayImageBaseName(material.TextureFile, folders);
@@ -212,14 +224,7 @@ void WriteMaterial(OutputFile& out, const MaterialRecord& material, std::string_
     // its #if lines, goes on its own first.
     const bool declareTop = hasMask && colorUnder;
 
-    out.Text("#declare ");
-    if (hasMask) {
-        out.Text(declareTop ? MaskedTopName(identifier) : MaskedLayersName(identifier));
-        out.Line("=");
-    } else {
-        out.Text(identifier);
-        out.Line("= material{");
-    }
+    WriteDeclarationHead(out, identifier, hasMask, declareTop);
     if (hasTexture) {
         if (colorUnder && !hasMask) WriteColorLayer(out, material, space, full);
         out.Line("texture {");
