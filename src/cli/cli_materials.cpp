@@ -83,7 +83,7 @@ std::string ReadSetting(const std::string& key, const std::string& value, Change
         change = [member, flag = static_cast<std::uint8_t>(*yes ? 1 : 0)](MaterialRecord& m) { m.*member = flag; };
         return {};
     }
-    if (key == "texture" || key == "bump") {
+    if (key == "texture" || key == "bump" || key == "transparency-map") {
         if (value.size() > kNameCapacity) return "the file name is longer than 100 characters";
         const std::string type = Bounded(ImageTypeKeyword(value), kImageTypeCapacity);
         if (key == "texture") {
@@ -92,11 +92,17 @@ std::string ReadSetting(const std::string& key, const std::string& value, Change
                 m.TextureFile = value;
                 m.TextureType = type;
             };
-        } else {
+        } else if (key == "bump") {
             change = [value, type](MaterialRecord& m) {
                 m.HasBump = value.empty() ? 0 : 1;
                 m.BumpFile = value;
                 m.BumpType = type;
+            };
+        } else {
+            change = [value, type](MaterialRecord& m) {
+                m.HasMask = value.empty() ? 0 : 1;
+                m.MaskFile = value;
+                m.MaskType = type;
             };
         }
         return {};
@@ -111,8 +117,8 @@ std::string ReadSetting(const std::string& key, const std::string& value, Change
 
 bool KnownKey(const std::string& key) {
     static const std::set<std::string, std::less<>> keys = {
-        "diffuse", "ambient",  "highlight", "roughness", "transparency", "reflection",
-        "filter",  "metallic", "blend",     "texture",   "bump",         "bump-size",
+        "diffuse",  "ambient", "highlight", "roughness", "transparency", "reflection",       "filter",
+        "metallic", "blend",   "texture",   "bump",      "bump-size",    "transparency-map",
     };
     return keys.count(key) != 0;
 }

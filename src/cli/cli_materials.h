@@ -19,7 +19,7 @@ struct MaterialOption {
 // The keys a --material option takes, for the usage text and the messages.
 inline constexpr const char* kMaterialKeys =
     "diffuse, ambient (R/G/B), highlight, roughness, transparency, reflection, filter (0 to 1), "
-    "metallic, blend (yes or no), texture, bump (a file; empty for none), bump-size";
+    "metallic, blend (yes or no), texture, bump, transparency-map (a file; empty for none), bump-size";
 
 // Parses "NAME,key=value,...": what is wrong, naming the option, or empty.
 std::string ParseMaterialOption(const std::string& text, MaterialOption& option);

@@ -61,8 +61,8 @@ Materials
                            set a material's settings after the model is read (repeatable, in
                            order; * for every material); keys diffuse, ambient (R/G/B such as
                            0.8/0.6/0.5), highlight, roughness, transparency, reflection, filter
-                           (0 to 1), metallic, blend (yes or no), texture, bump (a file name;
-                           empty for none), bump-size
+                           (0 to 1), metallic, blend (yes or no), texture, bump,
+                           transparency-map (a file name; empty for none), bump-size
 Running
   -j N, --jobs N           convert N models at once (default: all cores)
   --strict                 fail a model whose files as written lack something: a missing

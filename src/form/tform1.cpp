@@ -63,6 +63,8 @@ void TForm1::WireHandlers() {
     CopyTexturesNowButton.OnClick = Handler(&TForm1::CopyTexturesNowButtonClick);
     AddTextureFolderNowButton.OnClick = Handler(&TForm1::AddTextureFolderNowButtonClick);
     BitBtn5.OnClick = Handler(&TForm1::BitBtn5Click);
+    MaskCheckBox.OnClick = Handler(&TForm1::MaskCheckBoxClick);
+    MaskBrowseButton.OnClick = Handler(&TForm1::MaskBrowseButtonClick);
     Panel1.OnClick = Handler(&TForm1::Panel1Click);
     Panel3.OnClick = Handler(&TForm1::Panel3Click);
     BitBtn4.OnClick = Handler(&TForm1::BitBtn4Click);

@@ -42,6 +42,7 @@ enum class WorkflowState { Idle, Loading, Ready, Writing };
 inline constexpr const char* kNoObjFileLoaded = "No OBJ file loaded";
 inline constexpr const char* kNoTextureLoaded = "No texture loaded";
 inline constexpr const char* kNoBumpMapLoaded = "No bump map loaded";
+inline constexpr const char* kNoMaskLoaded = "No transparency map loaded";
 inline constexpr const char* kHelpFileName = "kestrinhelp.htm";
 // What "Load..." offers, and what a dropped file must be.
 inline constexpr const char* kObjFileFilter = "Wavefront OBJ file|*.obj;*.obz;*.obj.gz";
@@ -142,6 +143,8 @@ public:
     void CheckBox3Click();
     void BitBtn6Click();
     void BitBtn5Click();
+    void MaskCheckBoxClick();
+    void MaskBrowseButtonClick();
     void Panel1Click();
     void Panel3Click();
     void BitBtn4Click();
@@ -259,6 +262,8 @@ public:
     TLabel Label34{"Reflectivity:"};
     TTrackBar TrackBar4{0};
     TCheckBox CheckBox7{"Metallic"};
+    // The MTL keys the page has no control for, as the library gave them (empty when it gave none).
+    TLabel FurtherKeysLabel{""};
     TLabel Label4{"0%"};
     TLabel Label5{"100%"};
     TGroupBox GroupBox4{"Texture Map"};
@@ -281,6 +286,13 @@ public:
     TLabel Label16{"Bump size:"};
     TEdit Edit10{"1.0", false};
     TLabel Label25{">0"};
+    // The MTL's map_d picture, when it is not the texture itself: the cut-out of the newer output.
+    TGroupBox MaskGroupBox{"Transparency Map"};
+    TCheckBox MaskCheckBox{"Uses transparency map"};
+    TBitBtn MaskBrowseButton{"Browse...", false};
+    TLabel MaskNameLabel{"Transparency-map name:"};
+    TLabel MaskFileLabel{kNoMaskLoaded};
+    TLabel MaskNoteLabel{"White is opaque, black clear (with the POV-Ray 3.7 header or mesh2, not with MegaPOV)"};
 
     // ---- Geometry
     TLabel Label41{"Scale Geometry:"};
@@ -520,6 +532,7 @@ private:
     void RememberImportedScene(const std::string& scene);
     std::string shownTexturePath_;
     std::string shownBumpPath_;
+    std::string shownMaskPath_;
     WorkflowState state_ = WorkflowState::Idle;
     bool closeRequested_ = false;
     bool closed_ = false;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* kTextureFilter = "All texture map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 constexpr const char* kBumpFilter = "All bump map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
+constexpr const char* kMaskFilter =
+    "All transparency map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp";
 
 // The roughness scale: position 0 is 0.0005, position 100 is 1.0.
 constexpr double kRoughnessStep = 0.009995;
@@ -29,6 +31,46 @@ void StoreMapName(const TLabel& label, const char* placeholder, const std::strin
         file = ChosenMapName(label, placeholder);
         path.clear();
     }
+}
+
+// A map row's file, path and type from its label; emptied when the row is unticked (the type is kept).
+void StoreMapRow(bool checked, const TLabel& label, const char* placeholder, const std::string& chosenPath,
+                 std::string& file, std::string& path, std::string& type) {
+    if (!checked) {
+        file.clear();
+        path.clear();
+        return;
+    }
+    StoreMapName(label, placeholder, chosenPath, file, path);
+    type = Bounded(ImageTypeKeyword(file), kImageTypeCapacity);
+}
+
+void AppendKey(std::string& text, std::string_view key, std::initializer_list<float> values) {
+    text += text.empty() ? "From the MTL file (written with the POV-Ray 3.7 header or mesh2): " : ", ";
+    text += key;
+    for (const float value : values) {
+        text += ' ';
+        text += FormatGeneralNumber(value);
+    }
+}
+
+// What the library gave beyond the page's controls, so the user sees what the newer output adds.
+std::string FurtherKeysText(const MaterialRecord& m) {
+    std::string text;
+    if (m.Emission != Rgb{0, 0, 0}) AppendKey(text, "Ke", {m.Emission[0], m.Emission[1], m.Emission[2]});
+    if (m.Ior > 0) AppendKey(text, "Ni", {m.Ior});
+    const Rgb& tf = m.TransmissionFilter;
+    if (tf != Rgb{1, 1, 1}) AppendKey(text, "Tf", {tf[0], tf[1], tf[2]});
+    if (m.Illumination >= 0) AppendKey(text, "illum", {static_cast<float>(m.Illumination)});
+    if (m.Mirrored != 0) AppendKey(text, "refl", {});
+    const struct {
+        const char* key;
+        float value;
+    } pbr[] = {{"Pr", m.PbrRoughness}, {"Pm", m.PbrMetallic}, {"Pc", m.Clearcoat}, {"Pcr", m.ClearcoatRoughness}};
+    for (const auto& key : pbr) {
+        if (key.value >= 0) AppendKey(text, key.key, {key.value});
+    }
+    return text;
 }
 
 float Percent(const TTrackBar& bar) { return static_cast<float>(bar.Position()) / 100.0f; }
@@ -95,6 +137,9 @@ void TForm1::ShowMaterial(int selected) {
         CheckBox3.SetChecked(false);
         Label28.SetCaption(kNoBumpMapLoaded);
     }
+    shownMaskPath_ = material.HasMask != 0 ? material.MaskPath : std::string();
+    MaskCheckBox.SetChecked(material.HasMask != 0);
+    if (material.HasMask != 0) MaskFileLabel.SetCaption(shownMaskPath_.empty() ? material.MaskFile : shownMaskPath_);
     if (material.HasTexture != 0) {
         CheckBox1.SetChecked(true);
         const std::string& name = shownTexturePath_.empty() ? material.TextureFile : shownTexturePath_;
@@ -114,6 +159,7 @@ void TForm1::ShowMaterial(int selected) {
     TrackBar2.SetPosition(PercentPosition(material.Transparency));
     TrackBar4.SetPosition(PercentPosition(material.Reflection));
     CheckBox7.SetChecked(material.Metallic != 0);
+    FurtherKeysLabel.SetCaption(FurtherKeysText(material));
     CheckBox10.SetChecked(material.Blend != 0);
     TrackBar6.SetPosition(PercentPosition(material.Filter));
 
@@ -140,13 +186,11 @@ void TForm1::StoreMaterialPage(MaterialRecord& material) const {
         material.BumpPath.clear();
         material.BumpSize = 5;
     }
-    if (CheckBox1.Checked()) {
-        StoreMapName(Label27, kNoTextureLoaded, shownTexturePath_, material.TextureFile, material.TexturePath);
-        material.TextureType = Bounded(ImageTypeKeyword(material.TextureFile), kImageTypeCapacity);
-    } else {
-        material.TextureFile.clear();
-        material.TexturePath.clear();
-    }
+    StoreMapRow(CheckBox1.Checked(), Label27, kNoTextureLoaded, shownTexturePath_, material.TextureFile,
+                material.TexturePath, material.TextureType);
+    material.HasMask = MaskCheckBox.Checked() ? 1 : 0;
+    StoreMapRow(MaskCheckBox.Checked(), MaskFileLabel, kNoMaskLoaded, shownMaskPath_, material.MaskFile,
+                material.MaskPath, material.MaskType);
     material.Diffuse = ColorOf(Panel1);
     material.Ambient = ColorOf(Panel3);
     const float specular = Percent(TrackBar1);
@@ -199,6 +243,17 @@ void TForm1::ChooseMapFile(const std::string& filter, TLabel& nameLabel, std::st
 void TForm1::BitBtn6Click() { ChooseMapFile(kTextureFilter, Label27, shownTexturePath_); }
 
 void TForm1::BitBtn5Click() { ChooseMapFile(kBumpFilter, Label28, shownBumpPath_); }
+
+void TForm1::MaskCheckBoxClick() {
+    const bool checked = MaskCheckBox.Checked();
+    MaskBrowseButton.SetEnabled(checked);
+    if (!checked) {
+        MaskFileLabel.SetCaption(kNoMaskLoaded);
+        shownMaskPath_.clear();
+    }
+}
+
+void TForm1::MaskBrowseButtonClick() { ChooseMapFile(kMaskFilter, MaskFileLabel, shownMaskPath_); }
 
 void TForm1::ChoosePanelColor(TPanel& panel) {
     ColorDialog1.SetColor(panel.Color());

@@ -189,6 +189,7 @@ QWidget* MainWindow::BuildMaterialsPage() {
     surfaceGrid->addWidget(TrackBar(KESTRIN_CONTROL(TrackBar4)), row++, 1);
     surfaceGrid->addLayout(ScaleMarks(Label(KESTRIN_CONTROL(Label4)), Label(KESTRIN_CONTROL(Label5))), row++, 1);
     surfaceGrid->addWidget(CheckBox(KESTRIN_CONTROL(CheckBox7)), row++, 0, 1, 2);
+    surfaceGrid->addWidget(Label(KESTRIN_CONTROL(FurtherKeysLabel), Look::Wrapped), row++, 0, 1, 2);
     surfaceGrid->setRowStretch(row, 1);
 
     QGroupBox* texture = GroupBox(KESTRIN_CONTROL(GroupBox4));
@@ -219,12 +220,22 @@ QWidget* MainWindow::BuildMaterialsPage() {
     bumpLayout->addLayout(
         Row({Label(KESTRIN_CONTROL(Label16)), Edit(KESTRIN_CONTROL(Edit10), 60), Label(KESTRIN_CONTROL(Label25))}));
 
+    QGroupBox* mask = GroupBox(KESTRIN_CONTROL(MaskGroupBox));
+    auto* maskLayout = new QVBoxLayout(mask);
+    maskLayout->addLayout(Row({CheckBox(KESTRIN_CONTROL(MaskCheckBox)), nullptr,
+                               Button(KESTRIN_CONTROL(MaskBrowseButton), QStyle::SP_DirOpenIcon)},
+                              false));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskNameLabel)));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskFileLabel), Look::BoldPath));
+    maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskNoteLabel), Look::Wrapped));
+
     // Two columns: the page is taller than the window otherwise.
     auto* columns = new QHBoxLayout;
     columns->addWidget(surface, 1);
     auto* maps = new QVBoxLayout;
     maps->addWidget(texture);
     maps->addWidget(bump);
+    maps->addWidget(mask);
     maps->addStretch();
     columns->addLayout(maps, 1);
     layout->addLayout(columns, 1);

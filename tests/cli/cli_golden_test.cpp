@@ -37,6 +37,9 @@ const GoldenCase kCases[] = {
      "corpus/crlf_library_after_group/cube.obj",
      {"--no-mesh2", "--no-pov37", "--flat", "--bbox", "--scale", "2,1,0.5", "--translate", "1,0,0", "--orthographic", "--light",
       "parallel,rotation=30,r=0.5"}},
+    // Map options, a transparency mask and the further MTL keys; --classic reads the options only.
+    {"lash_card_defaults", "corpus/lash_card/lash_card.obj", {}},
+    {"lash_card_classic", "corpus/lash_card/lash_card.obj", {"--classic", "--light", "spot"}},
     {"ngon_computed_normals_megapov", "corpus/ngon/ngon.obj", {"--compute-normals", "--megapov", "--light", "spot"}},
     {"negative_mirrored_mesh2", "corpus/negative/negative.obj", {"--mesh2", "--no-pov37", "--scale", "-1,1,1", "--light", "spot"}},
     // Every Camera box typed: the angle and the scale as numbers, the rest written as typed.

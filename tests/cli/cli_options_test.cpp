@@ -250,9 +250,9 @@ TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
     const ParseResult parsed =
         Parse({"--material", "*,transparency=0.25,metallic=yes", "--material",
                "skin,diffuse=0.8/0.6/0.5,ambient=0.1/0.2/0.3,highlight=0.4,roughness=0.02,reflection=0.3,filter=0.5,"
-               "blend=no,texture=skin.jpg,bump=skin_b.TIF,bump-size=2",
-               "--material", "my skin.001,texture=,transparency=0", "--material", "hair,bump=", "--material",
-               "nose,filter=0", "m.obj"});
+               "blend=no,texture=skin.jpg,bump=skin_b.TIF,bump-size=2,transparency-map=skin_a.png",
+               "--material", "my skin.001,texture=,transparency=0", "--material",
+               "hair,bump=,transparency-map=", "--material", "nose,filter=0", "m.obj"});
     ASSERT_EQ(parsed.error, "");
     SceneModel model;
     model.MaterialList.resize(3);
@@ -264,6 +264,8 @@ TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
     model.MaterialList[2].Name = "hair";
     model.MaterialList[2].HasBump = 1;
     model.MaterialList[2].BumpFile = "hair_b.png";
+    model.MaterialList[2].HasMask = 1;
+    model.MaterialList[2].MaskFile = "hair_a.png";
     const MaterialRecord untouched = model.MaterialList[2];
 
     const std::vector<std::string> unmatched = ApplyMaterialOptions(parsed.options.materials, model);
@@ -286,6 +288,9 @@ TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
     EXPECT_EQ(skin.BumpFile, "skin_b.TIF");
     EXPECT_EQ(skin.BumpType, "tiff");
     EXPECT_EQ(skin.BumpSize, 2.0f);
+    EXPECT_EQ(skin.HasMask, 1);
+    EXPECT_EQ(skin.MaskFile, "skin_a.png");
+    EXPECT_EQ(skin.MaskType, "png");
 
     const MaterialRecord& named = model.MaterialList[1];  // by the name the file wrote
     EXPECT_EQ(named.HasTexture, 0);
@@ -298,6 +303,8 @@ TEST(CliOptionsTest, MaterialOptionsSetTheMaterialsTheyName) {
     hair.Metallic = 1;
     hair.HasBump = 0;
     hair.BumpFile = "";
+    hair.HasMask = 0;
+    hair.MaskFile = "";
     hair.BumpType = "";
     EXPECT_EQ(model.MaterialList[2], hair);
 }

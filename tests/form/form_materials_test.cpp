@@ -176,6 +176,56 @@ TEST_F(MaterialsPageTest, BrowsingKeepsTheWholePathAndNamesTheFile) {
     EXPECT_EQ(Form().Model.MaterialList[kSkin].TexturePath, "");
 }
 
+// The library's mask is on the page like the other maps: shown, chosen by Browse... with its
+// whole path, cleared by unticking.
+TEST_F(MaterialsPageTest, TransparencyMapIsShownChosenAndCleared) {
+    WriteFile(dir_.File("small.mtl"), "newmtl Skin\nmap_d -imfchan m lash_a.png\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    Load();
+    EXPECT_TRUE(Form().MaskCheckBox.Checked());
+    EXPECT_TRUE(Form().MaskBrowseButton.Enabled());
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "lash_a.png");
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_FALSE(Form().MaskCheckBox.Checked());
+    EXPECT_FALSE(Form().MaskBrowseButton.Enabled());
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "No transparency map loaded");
+
+    Form().MaskCheckBox.Click();
+    platform_.openAnswers = {"/home/u/maps/cloth_a.TGA"};
+    Form().MaskBrowseButton.Click();
+    ASSERT_FALSE(platform_.fileDialogs.empty());
+    EXPECT_EQ(platform_.fileDialogs.back().request.filter,
+              "All transparency map formats|*.gif;*.tga;*.iff;*.ppm;*.pgm;*.png;*.jpg;*.tif;*.bmp");
+    Form().ComboBox1.UserSelect(kSkin);
+    const MaterialRecord& cloth = Form().Model.MaterialList.at(kCloth);
+    EXPECT_EQ(cloth.HasMask, 1);
+    EXPECT_EQ(cloth.MaskFile, "cloth_a.TGA");
+    EXPECT_EQ(cloth.MaskPath, "/home/u/maps/cloth_a.TGA");
+    EXPECT_EQ(cloth.MaskType, "tga");
+    EXPECT_EQ(Form().MaskFileLabel.Caption(), "lash_a.png");
+
+    Form().MaskCheckBox.Click();
+    ChangePageAndBack();
+    const MaterialRecord& skin = Form().Model.MaterialList.at(kSkin);
+    EXPECT_EQ(skin.HasMask, 0);
+    EXPECT_EQ(skin.MaskFile, "");
+    Finish();
+    EXPECT_FALSE(Contains(ReadFile(dir_.File("small_mat.inc")), "lash_a"));
+}
+
+// The keys the page has no control for are named under the surface settings, for the material shown.
+TEST_F(MaterialsPageTest, FurtherKeysAreShownForTheMaterialShown) {
+    WriteFile(dir_.File("small.mtl"),
+              "newmtl Skin\nKe 1 0.5 0\nNi 1.45\nTf 0.5\nillum 1\nrefl sky.png\nPm 0.25\nPcr 0\n"
+              "newmtl Cloth\nKd 0.2 0.4 0.6\nillum 2\n");
+    Load();
+    EXPECT_EQ(Form().FurtherKeysLabel.Caption(),
+              "From the MTL file (written with the POV-Ray 3.7 header or mesh2): Ke 1 0.5 0, Ni 1.45, "
+              "Tf 0.5 0.5 0.5, illum 1, refl, Pm 0.25, Pcr 0");
+    Form().ComboBox1.UserSelect(kCloth);
+    EXPECT_EQ(Form().FurtherKeysLabel.Caption(),
+              "From the MTL file (written with the POV-Ray 3.7 header or mesh2): illum 2");
+}
+
 TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
     Load();
     Form().CheckBox3.Click();

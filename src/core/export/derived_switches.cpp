@@ -7,6 +7,8 @@ void DeriveOutputSwitches(ExportSettings& settings, bool classic) {
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
     settings.FittedSurroundings = !settings.TwoDecimalCameraScale && !classic;
     settings.GroupNormals = !settings.TwoDecimalCameraScale;
+    // MegaPOV knows neither emission nor image_pattern.
+    settings.FullMaterials = settings.GuardedImageMaps;
 }
 
 }  // namespace kestrin

@@ -8,7 +8,7 @@ namespace kestrin {
 // the command line. With mesh2 and the POV-Ray 3.7 header both off the files are the older default
 // output, byte for byte: the camera scale with two decimals, no image guards, a black background,
 // the ground at y = 0 and flat faces where only a smoothing group would make them smooth; MegaPOV
-// reads no image guard either.
+// reads no image guard either, nor the MTL keys and transparency masks of the newer output.
 // classic (the command line's --classic) keeps the older surroundings whatever the header switches.
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 

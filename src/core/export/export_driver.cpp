@@ -74,7 +74,7 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
 bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
     for (const MaterialRecord& material : materials) {
-        if (!material.TextureFile.empty() || !material.BumpFile.empty()) {
+        if (!material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty()) {
             anyImage = true;
             break;
         }
@@ -88,7 +88,7 @@ bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink&
     // are remembered too.
     std::vector<std::string_view> names;
     for (const MaterialRecord& material : materials) {
-        for (const std::string* file : {&material.TextureFile, &material.BumpFile}) {
+        for (const std::string* file : {&material.TextureFile, &material.BumpFile, &material.MaskFile}) {
             if (!file->empty()) names.push_back(*file);
         }
     }
@@ -117,6 +117,7 @@ TextureCheckResult CheckTexturesOf(const OutputFileNames& names, const SceneMode
     request.guardedMaps = plan.GuardedImageMaps;
     // The default output (the one that guards its maps) names each image where it was found.
     request.namesAsFound = plan.GuardedImageMaps;
+    request.masks = plan.FullMaterials;
     request.materials = model.MaterialList;
     request.objFile = names.obj;
     request.materialLibraryFile = model.MaterialLibraryFile;
@@ -345,6 +346,31 @@ TextureCheckResult CheckTexturesOfPlan(const OutputFileNames& names, const Scene
     return textures;
 }
 
+// The older output has no place for a transparency map of its own: one line for all such materials.
+void WarnUncutMasks(std::span<const MaterialRecord> materials, bool full, ProgressSink& log) {
+    if (full) return;
+    std::int64_t count = 0;
+    const MaterialRecord* first = nullptr;
+    for (const MaterialRecord& material : materials) {
+        if (material.HasMask == 0 || material.MaskFile.empty()) continue;
+        if (++count == 1) first = &material;
+    }
+    if (count == 0) return;
+    std::string text = "material " + first->Name;
+    if (count > 1) {
+        text += " and ";
+        AppendInteger(text, count - 1);
+        text += count == 2 ? " other" : " others";
+    }
+    text += ": the transparency map (" + first->MaskFile +
+            ") is not cut out; the older output (--classic, MegaPOV, or the POV-Ray 3.7 header and mesh2 both off) "
+            "takes transparency only from the texture's own alpha channel";
+    log.SetColor(kInstructionRed);
+    log.AppendLine(std::string(kWarningPrefix) + text);
+    log.SetColor(kProgressBlue);
+    log.Warn(WarningKind::MaterialLineUnused, std::move(text));
+}
+
 }  // namespace
 
 PlannedExport CheckExportRequest(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,
@@ -409,6 +435,7 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
     WarnDroppedFaces(CountDroppedFaces(view, blocks), model.FaceList.size(), log);
     WarnLightsLeftOut(lights, log);
+    WarnUncutMasks(model.MaterialList, settings.FullMaterials, log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

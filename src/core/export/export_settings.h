@@ -48,6 +48,9 @@ struct ExportFlags {
     // Faces without normals of their own in a smoothing group ("s N") are smooth, with normals
     // averaged over the faces of their group around each vertex; the older output keeps them flat.
     bool GroupNormals = false;
+    // What the older output never wrote from an MTL library: the cut-out of a separate map_d image,
+    // emission, index of refraction, filter, illum, reflection and the PBR keys.
+    bool FullMaterials = false;
 };
 
 // Everything the export reads besides the model: the window fills it from its controls, the command

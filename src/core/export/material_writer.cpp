@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/export/export_identifiers.h"
+#include "core/export/material_layers.h"
 #include "core/export/output_header.h"
 #include "core/povray/povray_text.h"
 #include "core/text/ascii.h"
@@ -23,22 +24,21 @@ constexpr std::string_view kIndent = "         ";  // nine blanks inside a textu
 
 // Fixed notation, four decimals, right-aligned in seven characters, never cut: the width the
 // bump_size has always had in these files.
-void WriteBumpSize(TextOutput& out, float value) {
+void AppendBumpSize(std::string& out, float value) {
     char digits[kMaxNumberText];
     const std::size_t length = FormatNumber(static_cast<double>(value), 4, digits);
     const std::string_view text(digits, length);
     const std::size_t point = text.find('.');
     const std::size_t decimals = point == std::string_view::npos ? 0 : length - point - 1;
     const std::size_t width = length + (point == std::string_view::npos ? 1 : 0) + (4 - decimals);
-    constexpr std::string_view kPadding = "       ";
     if (width < 7) {
-        out.Text(kPadding.substr(0, 7 - width));
+        out.append(7 - width, ' ');
     }
-    out.Text(text);
+    out.append(text);
     if (point == std::string_view::npos) {
-        out.Char('.');
+        out.push_back('.');
     }
-    out.Text(std::string_view("0000").substr(0, 4 - decimals));
+    out.append(4 - decimals, '0');
 }
 
 void WriteColor(TextOutput& out, const Rgb& color) { out.RealVector(color[0], color[1], color[2]); }
@@ -57,64 +57,74 @@ ColorSpace ColorSpaceFor(const ExportFlags& settings) {
     return {"srgb ", " gamma srgb", " gamma 1.0"};
 }
 
-void WriteColorPigment(TextOutput& out, const MaterialRecord& material, const ColorSpace& space) {
+void WriteColorPigment(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    const ClearParts clear = ClearPartsOf(material, full);
     out.Text(kIndent);
     out.Text("pigment {color ");
     out.Text(space.rgb);
-    WriteColor(out, material.Diffuse);
+    WriteColor(out, PigmentColorOf(material, full));
+    if (clear.filter >= 0) {
+        out.Text(" filter ");
+        out.Real(clear.filter);
+    }
     out.Text(" transmit ");
-    out.Real(material.Transparency);
+    out.Real(clear.transmit);
     out.Line("} ");
-}
-
-// "pigment {image_map{png "skin.png" gamma srgb", the bump map's likewise.
-void WriteMapHead(TextOutput& out, std::string_view opening, std::string_view type, std::string_view baseName,
-                  std::string_view gamma) {
-    out.Text(kIndent);
-    out.Text(opening);
-    out.Text(type);
-    out.Char(' ');
-    out.Text(PovFileNameString(baseName));
-    out.Text(gamma);
 }
 
 void WriteImagePigment(TextOutput& out, const MaterialRecord& material, std::string_view type,
                        std::string_view baseName, bool blend, const ColorSpace& space) {
-    WriteMapHead(out, "pigment {image_map{", type, baseName, space.imageGamma);
+    out.Text(kIndent);
+    out.Text("pigment {image_map{");
+    out.Text(type);
+    out.Char(' ');
+    out.Text(PovFileNameString(baseName));
+    out.Text(space.imageGamma);
+    out.Text(OnceKeyword(material.TextureOptions));
     out.Text(" interpolate 2 transmit all ");
     out.Real(material.Transparency);
     if (blend) {
         out.Text(" filter all ");
         out.Real(material.Filter);
-        out.Line("} } ");
+        out.Text("}");
     } else {
-        out.Line(" filter all 0} } ");
+        out.Text(" filter all 0}");
     }
+    out.Text(MapPlacement(material.TextureOptions));
+    out.Line(" } ");
 }
 
 void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::string_view type, std::string_view baseName,
                      const ColorSpace& space) {
-    WriteMapHead(out, "normal{bump_map{", type, baseName, space.bumpGamma);
-    out.Text(" bump_size ");
-    WriteBumpSize(out, material.BumpSize);
-    out.Line(" interpolate 2 } }");
+    std::string text(kIndent);
+    text += "normal{bump_map{";
+    text += type;
+    text += ' ';
+    text += PovFileNameString(baseName);
+    text += space.bumpGamma;
+    text += OnceKeyword(material.BumpOptions);
+    text += " bump_size ";
+    AppendBumpSize(text, WrittenBumpSize(material));
+    text += " interpolate 2 }";
+    text += MapPlacement(material.BumpOptions);
+    text += " }";
+    out.Line(text);
 }
 
-void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space) {
-    const Rgb& specular = material.Specular;
-    const float meanSpecular = static_cast<float>(
-        (static_cast<double>(specular[0]) + static_cast<double>(specular[1]) + static_cast<double>(specular[2])) / 3.0);
+void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    const FinishValues finish = FinishOf(material, full, space.rgb);
     out.Text(kIndent);
     out.Text("finish {specular ");
-    out.Real(meanSpecular);
+    out.Real(finish.specular);
     out.Text(" roughness ");
-    out.Real(material.Roughness);
+    out.Real(finish.roughness);
     out.Text(" ambient ");
     out.Text(space.rgb);
     WriteColor(out, material.Ambient);
+    out.Text(finish.extra);
     out.Text(" reflection{");
-    out.Real(material.Reflection);
-    out.Line(material.Metallic != 0 ? " metallic}}" : "}}");
+    out.Real(finish.reflection);
+    out.Line(finish.metallicReflection ? " metallic}}" : "}}");
 }
 
 // "#if (file_exists(...) | ...)" over the names POV-Ray tries for the map, in its order: it also
@@ -148,6 +158,53 @@ void WriteMissingImageWarning(TextOutput& out, std::string_view baseName, std::s
 // stands; such a map is left out (the texture check says so) and the colour stays.
 bool WritesMap(int on, std::string_view file, std::string_view type, ImageFolders folders) {
     return on != 0 && PovrayImageMapProblem(file, type, folders) == ImageMapProblem::None;
+}
+
+void WriteColorLayer(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+    out.Line("texture {");
+    WriteColorPigment(out, material, space, full);
+    if (const std::string finish = ColorLayerFinish(material, full, space.rgb); !finish.empty()) out.Line(finish);
+    out.Text(kIndent);
+    out.Line("}");
+}
+
+// The colour layer under the texture layer declared above.
+void WriteLayersOverColor(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                          const ColorSpace& space, bool full) {
+    out.Text("#declare ");
+    out.Text(MaskedLayersName(identifier));
+    out.Line("=");
+    WriteColorLayer(out, material, space, full);
+    out.Text("texture {");
+    out.Text(MaskedTopName(identifier));
+    out.Line("}");
+}
+
+// The textures declared above under their own name, cut out by the mask.
+void WriteMaskedMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                         std::string_view maskName, std::string_view maskType, const ColorSpace& space, bool guarded) {
+    const ImageGuard guard{[&](TextOutput& file) { WriteImageCondition(file, maskName, maskType); },
+                           [&](TextOutput& file) {
+                               WriteMissingImageWarning(file, maskName, maskType, identifier,
+                                                        " is rendered without its cut-out");
+                           }};
+    out.Text("#declare ");
+    out.Text(identifier);
+    out.Line("= material{");
+    WriteMaskedTexture(out, material, MaskedLayersName(identifier), maskName, space.bumpGamma,
+                       guarded ? &guard : nullptr);
+}
+
+// "#declare NAMEmat= material{", or the name a masked material's layers are declared under first.
+void WriteDeclarationHead(TextOutput& out, std::string_view identifier, bool masked, bool declareTop) {
+    out.Text("#declare ");
+    if (!masked) {
+        out.Text(identifier);
+        out.Line("= material{");
+        return;
+    }
+    out.Text(declareTop ? MaskedTopName(identifier) : MaskedLayersName(identifier));
+    out.Line("=");
 }
 
 // What a map names: the stored name's base and type keyword, or where the texture check found the
@@ -205,29 +262,31 @@ void WriteMapComment(TextOutput& out, const MapImage& map) {
 }
 
 void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space, ImageFolders folders, bool guarded, const FoundImages& found) {
+                   const ColorSpace& space, ImageFolders folders, bool guarded, bool full, const FoundImages& found) {
     const MapImage texture = found.Of(material.TextureFile, material.TextureType, folders);
     const MapImage bump = found.Of(material.BumpFile, material.BumpType, folders);
+    const MapImage mask = found.Of(material.MaskFile, material.MaskType, folders);
     const std::string_view textureName = texture.baseName;
     const std::string_view bumpName = bump.baseName;
+    const std::string_view maskName = mask.baseName;
     // A converted image is a PNG whatever its own type.
     const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders) ||
                             (material.HasTexture != 0 && texture.converted);
     const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders) ||
                          (material.HasBump != 0 && bump.converted);
+    const bool hasMask = full && (WritesMap(material.HasMask, material.MaskFile, material.MaskType, folders) ||
+                                  (material.HasMask != 0 && mask.converted));
     // A transparent image layer over an opaque colour layer would hide the transparency.
     const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
+    // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
+    const bool colorUnder = hasTexture && (blend || (hasMask && material.Transparency <= 0));
+    // POV-Ray 3.7 parses no directive in a later layer of a declared texture: the texture layer, with
+    // its #if lines, goes on its own first.
+    const bool declareTop = hasMask && colorUnder;
 
-    out.Text("#declare ");
-    out.Text(identifier);
-    out.Line("= material{");
+    WriteDeclarationHead(out, identifier, hasMask, declareTop);
     if (hasTexture) {
-        if (blend) {
-            out.Line("texture {");
-            WriteColorPigment(out, material, space);
-            out.Text(kIndent);
-            out.Line("}");
-        }
+        if (colorUnder && !hasMask) WriteColorLayer(out, material, space, full);
         out.Line("texture {");
         WriteMapComment(out, texture);
         if (guarded) WriteImageCondition(out, textureName, texture.type);
@@ -235,12 +294,12 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
         if (guarded) {
             out.Line("#else");
             WriteMissingImageWarning(out, textureName, texture.type, identifier, " is rendered in its colour");
-            WriteColorPigment(out, material, space);
+            WriteColorPigment(out, material, space, full);
             out.Line("#end");
         }
     } else {
         out.Line("texture {");
-        WriteColorPigment(out, material, space);
+        WriteColorPigment(out, material, space, full);
     }
     if (hasBump) {
         WriteMapComment(out, bump);
@@ -252,9 +311,15 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
             out.Line("#end");
         }
     }
-    WriteFinish(out, material, space);
+    WriteFinish(out, material, space, full);
     out.Text(kIndent);
     out.Line("}");
+    if (declareTop) WriteLayersOverColor(out, material, identifier, space, full);
+    if (hasMask) {
+        WriteMapComment(out, mask);
+        WriteMaskedMaterial(out, material, identifier, maskName, mask.type, space, guarded);
+    }
+    WriteInterior(out, material, full);
     out.Line("}");
     out.Line(" ");
 }
@@ -307,7 +372,8 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps, found);
+        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps,
+                      settings.FullMaterials, found);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/import/mtl_map_line.h"
+#include "core/import/mtl_unused_keys.h"
 #include "core/import/obj_line.h"
 #include "core/text/ascii.h"
 #include "core/text/fields.h"
@@ -51,6 +53,22 @@ bool MaterialFileExists(const std::string& path) {
 
 namespace {
 
+// A word of a stranger's file as a warning shows it: control characters would act on the terminal.
+std::string Printable(std::string_view word) {
+    std::string text(word);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return text;
+}
+
+// What a map_d line, read when its block ends, makes of the material.
+struct TransparencyMap {
+    std::string file;
+    MapOptions options;
+    std::uint64_t line = 0;
+};
+
 // One pass over a library: a block starts at each newmtl line and ends at the next or at the end.
 class MaterialFileReader {
 public:
@@ -60,11 +78,18 @@ public:
     int Read() {
         std::string_view raw;
         while (reader_.Next(raw)) ReadLine(cleaner_.Clean(raw));
-        if (current_) ApplyTransparencyMap();
+        if (current_) EndBlock();
+        if (!unusedKeys_.Empty()) WarnFile(unusedKeys_.Text());
         return counter_;
     }
 
 private:
+    using LineRule = void (MaterialFileReader::*)(std::string_view rest);
+    struct KeyRule {
+        std::string_view upper;
+        LineRule read;
+    };
+
     void ReadLine(std::string_view line) {
         const std::string_view keyword = KeywordOf(line);
         const std::string_view rest = TextAfterKeyword(line);
@@ -73,60 +98,82 @@ private:
             return;
         }
         // Settings before the first newmtl line belong to no material.
-        if (!current_) return;
-        if (KeywordIs(keyword, "NS")) {
-            ReadRoughness(rest);
-        } else if (KeywordIs(keyword, "KA")) {
-            ReadColor(rest, current_->Ambient);
-        } else if (KeywordIs(keyword, "KD")) {
-            ReadColor(rest, current_->Diffuse);
-        } else if (KeywordIs(keyword, "KS")) {
-            ReadColor(rest, current_->Specular);
-        } else if (KeywordIs(keyword, "MAP_KD")) {
-            ReadTexture(rest);
-        } else if (KeywordIs(keyword, "D")) {
-            ReadDissolve(rest);
-        } else if (KeywordIs(keyword, "TR")) {
-            ReadTr(rest);
-        } else if (KeywordIs(keyword, "BUMP") || KeywordIs(keyword, "MAP_BUMP")) {
-            ReadBump(rest);
-        } else if (KeywordIs(keyword, "MAP_D")) {
-            transparencyMap_ = Bounded(ReadMapOptions(rest).file, kNameCapacity);
-            transparencyMapLine_ = reader_.LineNumber();
+        if (!current_ || keyword.empty() || keyword.front() == '#') return;
+        // clang-format off
+        static constexpr KeyRule kRules[] = {
+            {"NS", &MaterialFileReader::ReadRoughness},       {"KA", &MaterialFileReader::ReadAmbient},
+            {"KD", &MaterialFileReader::ReadDiffuse},         {"KS", &MaterialFileReader::ReadSpecular},
+            {"MAP_KD", &MaterialFileReader::ReadTexture},     {"D", &MaterialFileReader::ReadDissolve},
+            {"TR", &MaterialFileReader::ReadTr},              {"BUMP", &MaterialFileReader::ReadBump},
+            {"MAP_BUMP", &MaterialFileReader::ReadBump},      {"MAP_D", &MaterialFileReader::ReadMask},
+            {"KE", &MaterialFileReader::ReadEmission},        {"NI", &MaterialFileReader::ReadIor},
+            {"TF", &MaterialFileReader::ReadFilterColor},     {"ILLUM", &MaterialFileReader::ReadIllumination},
+            {"REFL", &MaterialFileReader::ReadReflectionMap}, {"MAP_REFL", &MaterialFileReader::ReadReflectionMap},
+            {"PR", &MaterialFileReader::ReadPbrRoughness},    {"PM", &MaterialFileReader::ReadPbrMetallic},
+            {"PC", &MaterialFileReader::ReadClearcoat},       {"PCR", &MaterialFileReader::ReadClearcoatRoughness},
+        };
+        // clang-format on
+        for (const KeyRule& rule : kRules) {
+            if (!KeywordIs(keyword, rule.upper)) continue;
+            (this->*rule.read)(rest);
+            return;
         }
+        unusedKeys_.Add(Printable(keyword), counter_);
+    }
+
+    void EndBlock() {
+        ApplyTransparencyMap();
+        WarnUnappliedOptions();
     }
 
     // POV-Ray takes an image map's transparency from the picture's own alpha channel, so a map_d
     // that names the texture itself, as a PNG or TGA, needs only the texture alone, without the
-    // colour layer under it. Another picture has no place in the material include.
+    // colour layer under it. Any other picture is a mask of its own, cut out by its grey levels;
+    // the texture itself in a type without alpha is what exporters write for an opaque one.
     void ApplyTransparencyMap() {
-        if (transparencyMap_.empty()) return;
-        const std::string type = ImageTypeKeyword(transparencyMap_);
-        if (current_->HasTexture != 0 && EqualsIgnoringAsciiCase(transparencyMap_, current_->TextureFile) &&
-            (type == "png" || type == "tga")) {
+        if (transparencyMap_.file.empty()) return;
+        const std::string type = ImageTypeKeyword(transparencyMap_.file);
+        const bool texture =
+            current_->HasTexture != 0 && EqualsIgnoringAsciiCase(transparencyMap_.file, current_->TextureFile);
+        if (texture && (type == "png" || type == "tga")) {
             current_->Blend = 0;
+        } else if (texture) {
+            Warn(transparencyMap_.line, "map_d " + transparencyMap_.file +
+                                            " is not used: it names the texture itself, and only a PNG or TGA "
+                                            "texture has the alpha channel POV-Ray cuts by; the Transparency "
+                                            "value applies");
         } else {
-            Warn(transparencyMapLine_, "map_d " + transparencyMap_ +
-                                           " is not used: POV-Ray takes transparency only from the alpha channel "
-                                           "of the texture itself (a PNG or TGA named by map_Kd); the "
-                                           "Transparency value applies");
+            current_->HasMask = 1;
+            current_->MaskFile = transparencyMap_.file;
+            current_->MaskType = Bounded(type, kImageTypeCapacity);
+            current_->MaskOptions = transparencyMap_.options;
         }
-        transparencyMap_.clear();
+        transparencyMap_ = {};
+    }
+
+    void WarnUnappliedOptions() {
+        if (unapplied_.empty()) return;
+        Warn(unappliedLine_, "map options without effect in POV-Ray: " + unapplied_);
+        unapplied_.clear();
     }
 
     void Warn(std::uint64_t line, const std::string& what) {
-        std::string text(kWarningPrefix);
-        text += reader_.Path();
+        std::string text(reader_.Path());
         text += " line ";
         AppendInteger(text, static_cast<std::int64_t>(line));
         text += ": material ";
         text += current_->Name;
         text += ": ";
         text += what;
+        WarnFile(text, false);
+    }
+
+    void WarnFile(const std::string& what, bool namePath = true) {
+        const std::string text = namePath ? reader_.Path() + ": " + what : what;
         log_.SetColor(kInstructionRed);
-        log_.AppendLine(text);
+        log_.AppendLine(std::string(kWarningPrefix) + text);
         log_.SetColor(kProgressBlue);
-        log_.Warn(WarningKind::MaterialLineUnused, text.substr(kWarningPrefix.size()));
+        log_.Warn(WarningKind::MaterialLineUnused, text);
     }
 
     // One number after the keyword and its options ("d -halo 0.3"), within 0..1; none for a line
@@ -158,68 +205,86 @@ private:
         if (value) current_->Transparency = *value >= 1.0f ? 0.0f : *value;
     }
 
+    void ReadPbrRoughness(std::string_view rest) { current_->PbrRoughness = UnitValue(rest).value_or(-1); }
+    void ReadPbrMetallic(std::string_view rest) { current_->PbrMetallic = UnitValue(rest).value_or(-1); }
+    void ReadClearcoat(std::string_view rest) { current_->Clearcoat = UnitValue(rest).value_or(-1); }
+    void ReadClearcoatRoughness(std::string_view rest) { current_->ClearcoatRoughness = UnitValue(rest).value_or(-1); }
+
+    void ReadIor(std::string_view rest) {
+        const float ior = ValueCursor(rest).NextFloat(reader_.Path(), reader_.LineNumber());
+        // POV-Ray refuses an index of refraction of 0 or below; no file means one.
+        current_->Ior = ior > 0 ? ior : 0;
+    }
+
+    void ReadIllumination(std::string_view rest) {
+        const ParsedInteger model = ParseInteger(TrimControls(rest));
+        current_->Illumination = model.length > 0 && model.value >= 0 && model.value <= 10
+                                     ? static_cast<std::int8_t>(model.value)
+                                     : std::int8_t{-1};
+    }
+
+    // A reflection map pictures the surroundings; POV-Ray traces the real ones instead.
+    void ReadReflectionMap(std::string_view rest) {
+        if (!ReadMap(rest, "refl").file.empty()) current_->Mirrored = 1;
+    }
+
+    // The map line's options and file; options the material include cannot give are remembered
+    // for the block's one warning.
+    MapLine ReadMap(std::string_view rest, std::string_view keyword) {
+        MapLine map = ReadMapLine(rest, reader_.Path(), reader_.LineNumber());
+        for (const std::string& option : map.unapplied) NoteUnapplied(option, keyword);
+        return map;
+    }
+
+    void NoteUnapplied(std::string_view option, std::string_view keyword) {
+        if (unapplied_.empty()) unappliedLine_ = reader_.LineNumber();
+        // A stranger's file may repeat an option without end; the warning names the first ones.
+        constexpr std::size_t kMostText = 400;
+        if (unapplied_.size() > kMostText) return;
+        if (!unapplied_.empty()) unapplied_ += ", ";
+        unapplied_ += Printable(option);
+        unapplied_ += " (";
+        unapplied_ += keyword;
+        unapplied_ += ')';
+    }
+
+    // POV-Ray reads a bump map's brightness; a mask's brightness, alpha or one colour channel.
+    void NoteChannel(const MapOptions& options, std::string_view keyword, std::string_view channels) {
+        if (options.Channel == 0 || channels.find(options.Channel) != std::string_view::npos) return;
+        NoteUnapplied(std::string("-imfchan ") + options.Channel, keyword);
+    }
+
+    void NoteValueRange(const MapOptions& options, std::string_view keyword) {
+        if (options.Base == 0 && options.Gain == 1) return;
+        std::string text = "-mm ";
+        AppendNumber(text, options.Base, NumberPattern::kSixDecimals);
+        text += ' ';
+        AppendNumber(text, options.Gain, NumberPattern::kSixDecimals);
+        NoteUnapplied(text, keyword);
+    }
+
     void ReadBump(std::string_view rest) {
-        const MapLine map = ReadMapOptions(rest);
+        const MapLine map = ReadMap(rest, "bump");
         if (map.file.empty()) return;
+        NoteChannel(map.options, "bump", "l");
         current_->HasBump = 1;
         current_->BumpFile = Bounded(map.file, kNameCapacity);
         current_->BumpType = Bounded(ImageTypeKeyword(current_->BumpFile), kImageTypeCapacity);
+        current_->BumpOptions = map.options;
         if (map.bumpSize) current_->BumpSize = *map.bumpSize;
     }
 
-    struct MapLine {
-        std::optional<float> bumpSize;
-        std::string_view file;
-    };
-
-    // A map line's options, each with its count of values, then the file name (blanks and all).
-    // A word starting with "-" that is no option begins the name.
-    MapLine ReadMapOptions(std::string_view rest) {
-        struct Option {
-            std::string_view name;
-            int least;
-            int most;
-        };
-        // clang-format off
-        static constexpr Option kOptions[] = {
-            {"-blendu", 1, 1}, {"-blendv", 1, 1}, {"-bm", 1, 1},  {"-boost", 1, 1}, {"-cc", 1, 1},
-            {"-clamp", 1, 1},  {"-imfchan", 1, 1}, {"-mm", 2, 2}, {"-o", 1, 3},     {"-s", 1, 3},
-            {"-t", 1, 3},      {"-texres", 1, 1},  {"-type", 1, 1},
-        };
-        // clang-format on
-        MapLine map;
-        ValueCursor words(rest);
-        while (words.NextField()) {
-            const std::string_view word = words.Rest().substr(0, words.Rest().find(' '));
-            const Option* option = nullptr;
-            for (const Option& known : kOptions) {
-                if (KeywordIs(word, ToUpperAscii(known.name))) option = &known;
-            }
-            if (option == nullptr) break;
-            words.Advance(word.size());
-            for (int count = 0; count < option->most && words.NextField(); ++count) {
-                const bool number = ParseNumber(words.Rest()).length > 0;
-                if (count >= option->least && !number) break;
-                if (option->name == "-bm") {
-                    if (!number) {
-                        throw KestrinError(ErrorKind::Read, reader_.Path(), reader_.LineNumber(),
-                                           "-bm needs a number before the bump map's name");
-                    }
-                    map.bumpSize = words.NextFloat(reader_.Path(), reader_.LineNumber());
-                } else {
-                    words.Advance(0);
-                }
-            }
-        }
-        map.file = words.NextField() ? TrimControls(words.Rest()) : std::string_view{};
-        return map;
+    void ReadMask(std::string_view rest) {
+        const MapLine map = ReadMap(rest, "map_d");
+        NoteChannel(map.options, "map_d", "lmrgb");
+        transparencyMap_ = {Bounded(map.file, kNameCapacity), map.options, reader_.LineNumber()};
     }
 
     // The block's material goes into the list at once and is filled there: a library may hold
     // 100,000 materials, and each move of a record costs.
     void StartBlock(std::string_view rest) {
         // Before the list grows: current_ points into it.
-        if (current_) ApplyTransparencyMap();
+        if (current_) EndBlock();
         ++counter_;
         std::string name;
         if (TrimControls(rest).empty()) {
@@ -231,7 +296,7 @@ private:
         model_.MaterialList.push_back(DefaultMaterial(name));
         current_ = &model_.MaterialList.back();
         dissolveGiven_ = false;
-        transparencyMap_.clear();
+        transparencyMap_ = {};
         current_->SourceName = SourceNameOf(rest, current_->Name);
         logText_ = "New Material [";
         AppendInteger(logText_, counter_);
@@ -254,10 +319,37 @@ private:
         for (float& component : color) component = values.NextFloat(reader_.Path(), reader_.LineNumber());
     }
 
+    void ReadAmbient(std::string_view rest) { ReadColor(rest, current_->Ambient); }
+    void ReadDiffuse(std::string_view rest) { ReadColor(rest, current_->Diffuse); }
+    void ReadSpecular(std::string_view rest) { ReadColor(rest, current_->Specular); }
+
+    // Ke and Tf may give one number for all three components.
+    void ReadGrayOrColor(std::string_view rest, Rgb& color) {
+        ValueCursor values(rest);
+        color[0] = values.NextFloat(reader_.Path(), reader_.LineNumber());
+        if (!values.NextField()) {
+            color = {color[0], color[0], color[0]};
+            return;
+        }
+        color[1] = values.NextFloat(reader_.Path(), reader_.LineNumber());
+        color[2] = values.NextFloat(reader_.Path(), reader_.LineNumber());
+    }
+
+    void ReadEmission(std::string_view rest) { ReadGrayOrColor(rest, current_->Emission); }
+    void ReadFilterColor(std::string_view rest) {
+        ReadGrayOrColor(rest, current_->TransmissionFilter);
+        for (float& component : current_->TransmissionFilter) component = std::clamp(component, 0.0f, 1.0f);
+    }
+
     void ReadTexture(std::string_view rest) {
+        const MapLine map = ReadMap(rest, "map_Kd");
+        // A colour map's values are its colours: POV-Ray has no range or channel for them.
+        NoteChannel(map.options, "map_Kd", "");
+        NoteValueRange(map.options, "map_Kd");
         current_->HasTexture = 1;
-        current_->TextureFile = Bounded(TrimControls(rest), kNameCapacity);
+        current_->TextureFile = Bounded(map.file, kNameCapacity);
         current_->TextureType = Bounded(ImageTypeKeyword(current_->TextureFile), kImageTypeCapacity);
+        current_->TextureOptions = map.options;
     }
 
     LineReader reader_;
@@ -267,9 +359,11 @@ private:
     std::string logText_;                // kept from line to line
     MaterialRecord* current_ = nullptr;  // the last of model_.MaterialList, once a block started
     int counter_ = 0;
-    bool dissolveGiven_ = false;   // by this block's d line
-    std::string transparencyMap_;  // this block's map_d file, applied when the block ends
-    std::uint64_t transparencyMapLine_ = 0;
+    bool dissolveGiven_ = false;       // by this block's d line
+    TransparencyMap transparencyMap_;  // this block's map_d, applied when the block ends
+    std::string unapplied_;            // this block's options without effect, for one warning
+    std::uint64_t unappliedLine_ = 0;  // the first line with one
+    UnusedMtlKeys unusedKeys_;
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace kestrin {
 
-inline constexpr std::size_t kNameCapacity = 100;      // Name, MaterialName, TextureFile, BumpFile
-inline constexpr std::size_t kImageTypeCapacity = 10;  // TextureType, BumpType
+inline constexpr std::size_t kNameCapacity = 100;      // Name, MaterialName, TextureFile, BumpFile, MaskFile
+inline constexpr std::size_t kImageTypeCapacity = 10;  // TextureType, BumpType, MaskType
 // The roughness POV-Ray renders as a highlight: the ends of the Materials page's scale.
 inline constexpr double kLeastRoughness = 0.0005;
 inline constexpr double kMostRoughness = 1.0;
@@ -31,6 +31,19 @@ struct TexCoord {
 };
 
 using Rgb = std::array<float, 3>;
+
+// How an MTL map line places and reads its image: the options before or after the file name.
+struct MapOptions {
+    float ScaleU = 1;  // -s: the image repeats this often across the texture coordinates
+    float ScaleV = 1;
+    float OffsetU = 0;  // -o: where the image starts, in texture coordinates
+    float OffsetV = 0;
+    std::uint8_t Clamp = 0;  // -clamp on: the image once, not repeated
+    char Channel = 0;        // -imfchan: r, g, b, m (matte), l (luminance) or z; 0 when not given
+    float Base = 0;          // -mm: the map's values are base + gain x value
+    float Gain = 1;
+    friend bool operator==(const MapOptions&, const MapOptions&) = default;
+};
 
 struct MaterialRecord {
     std::string Name;  // up to 100 characters
@@ -58,6 +71,24 @@ struct MaterialRecord {
     std::uint8_t Metallic = 0;
     float Filter = 1.0f;
     std::uint8_t Blend = 1;
+    MapOptions TextureOptions{};
+    MapOptions BumpOptions{};
+    // A map_d image other than the texture: white opaque, black clear, grey between.
+    std::uint8_t HasMask = 0;
+    std::string MaskFile{};  // up to 100 characters
+    std::string MaskType{};  // up to 10 characters
+    std::string MaskPath{};  // as TexturePath
+    MapOptions MaskOptions{};
+    // The MTL keys the default output writes; each at the value that means "not given" until read.
+    Rgb Emission{0, 0, 0};            // Ke
+    float Ior = 0;                    // Ni; 0 when not given
+    Rgb TransmissionFilter{1, 1, 1};  // Tf
+    std::int8_t Illumination = -1;    // illum; -1 when not given
+    std::uint8_t Mirrored = 0;        // refl or map_refl: the surface reflects its surroundings
+    float PbrRoughness = -1;          // Pr; -1 when not given, as for the three below
+    float PbrMetallic = -1;           // Pm
+    float Clearcoat = -1;             // Pc
+    float ClearcoatRoughness = -1;    // Pcr
     friend bool operator==(const MaterialRecord&, const MaterialRecord&) = default;
 };
 

@@ -261,8 +261,8 @@ ImageUse UseOf(int on, std::string_view file, std::string_view path, std::string
     return {file, path, type, problem == ImageMapProblem::None, problem};
 }
 
-// Every name the reminder lists, in its order: texture, then bump, per material.
-std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, ImageFolders folders) {
+// Every name the reminder lists, in its order: texture, bump, then mask, per material.
+std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, ImageFolders folders, bool masks) {
     std::vector<ImageUse> uses;
     for (const MaterialRecord& material : materials) {
         if (!material.TextureFile.empty()) {
@@ -271,6 +271,10 @@ std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, Image
         }
         if (!material.BumpFile.empty()) {
             uses.push_back(UseOf(material.HasBump, material.BumpFile, material.BumpPath, material.BumpType, folders));
+        }
+        if (!material.MaskFile.empty()) {
+            uses.push_back(
+                UseOf(masks ? material.HasMask : 0, material.MaskFile, material.MaskPath, material.MaskType, folders));
         }
     }
     return uses;
@@ -566,7 +570,7 @@ TextureCheckResult CheckTextures(const TextureCheckRequest& request) {
     std::vector<std::string> notes;
     const ImageFolders imageFolders = request.copyTextures ? ImageFolders::Drop : ImageFolders::Keep;
     // Each image by its lower-case name: a model may name a hundred thousand.
-    const std::vector<ImageUse> uses = ImageUses(request.materials, imageFolders);
+    const std::vector<ImageUse> uses = ImageUses(request.materials, imageFolders, request.masks);
     std::unordered_map<std::string, std::size_t> imageAt;
     imageAt.reserve(uses.size());
     for (const ImageUse& use : uses) {

@@ -34,6 +34,8 @@ struct TextureCheckRequest {
     // The default output's naming: a found image is named where it was found, and one POV-Ray
     // cannot decode is converted (NameOfFoundImage); false keeps the stored names.
     bool namesAsFound = false;
+    // The material include cuts each map_d mask out (the newer output): POV-Ray opens those images too.
+    bool masks = false;
     // Searched with every folder below them (a content folder: its Runtime/textures), as a Poser
     // content folder is: --texture-path and the Output Files page's "Texture folders".
     std::vector<std::string> textureFolders{};

@@ -587,6 +587,39 @@ TEST(ExportDriverTest, TextureCheckTellsWhereEachImageIsAfterTheReminder) {
     ExpectAsLoaded(model, loaded);
 }
 
+// The older output writes no mask: one warning tells, for every material that has one.
+TEST(ExportDriverTest, TransparencyMapsTheOlderOutputLeavesOutAreWarnedOnce) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "newer output" : "older output");
+        test::TempDir dir;
+        const SplitFolders folders(dir);
+        SceneModel model = SmallModel();
+        for (MaterialRecord& material : model.MaterialList) {
+            material.HasMask = 1;
+            material.MaskFile = material.Name + "_a.png";
+            material.MaskType = "png";
+        }
+        ExportSettings settings;
+        settings.FullMaterials = full;
+        MemoryLog log;
+        WriteOutputFiles(folders.names, model, settings, LightTable{}, log);
+        std::vector<std::string> warnings;
+        for (const Warning& warning : log.Warnings()) {
+            if (warning.kind == WarningKind::MaterialLineUnused) warnings.push_back(warning.text);
+        }
+        if (full) {
+            EXPECT_TRUE(warnings.empty()) << Describe(warnings);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << Describe(warnings);
+        EXPECT_EQ(warnings[0], "material " + model.MaterialList[0].Name + " and 1 other: the transparency map (" +
+                                   model.MaterialList[0].MaskFile +
+                                   ") is not cut out; the older output (--classic, MegaPOV, or the POV-Ray 3.7 "
+                                   "header and mesh2 both off) takes transparency only from the texture's own "
+                                   "alpha channel");
+    }
+}
+
 TEST(ExportDriverTest, FileNamesPovrayCannotOpenAreWarnedWithoutAnyImage) {
     test::TempDir dir;
     Outputs out(dir);

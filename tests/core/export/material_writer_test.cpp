@@ -13,21 +13,21 @@ namespace {
 
 using test::Crlf;
 
-std::string WriteMaterials(const SceneModel& model) {
+std::string WriteMaterials(const SceneModel& model, const ExportFlags& flags = {}) {
     test::TempDir dir;
     const std::string path = dir.File("man_mat.inc");
     OutputFile out(path);
-    WriteMaterialInclude(out, model, MakeExportIdentifiers(model, "man.obj"));
+    WriteMaterialInclude(out, model, MakeExportIdentifiers(model, "man.obj"), flags);
     out.Finish();
     out.Commit();
     return test::ReadFile(path);
 }
 
 // The block of one material alone, file header cut off.
-std::string WriteMaterial(const MaterialRecord& material) {
+std::string WriteMaterial(const MaterialRecord& material, const ExportFlags& flags = {}) {
     SceneModel model;
     model.MaterialList.push_back(material);
-    const std::string file = WriteMaterials(model);
+    const std::string file = WriteMaterials(model, flags);
     const std::size_t start = file.find("#declare ");
     return start == std::string::npos ? file : file.substr(start);
 }
@@ -255,6 +255,91 @@ TEST(MaterialWriterTest, FinishLine) {
         material.Metallic = c.metallic;
         EXPECT_EQ(LineStartingWith(WriteMaterial(material), "finish"), c.line);
     }
+}
+
+ExportFlags NewerOutput() {
+    ExportFlags flags;
+    flags.FullMaterials = true;
+    return flags;
+}
+
+// What the newer output makes of the MTL's further keys, one line of the block each; the older
+// output writes the material as if the keys were not there.
+TEST(MaterialWriterTest, FurtherKeysInTheNewerOutputOnly) {
+    struct Case {
+        const char* what;
+        void (*set)(MaterialRecord&);
+        std::string_view prefix;  // of the line compared
+        std::string_view line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Ke over the diffuse colour", [](MaterialRecord& m) { m.Diffuse = {0.5f, 1, 1}; m.Emission = {1, 0.5f, 0}; },
+         "finish", "finish {specular 0.5 roughness 0.05 ambient rgb <0,0,0> emission rgb <2,0.5,0> reflection{0}}"},
+        {"Ke on black", [](MaterialRecord& m) { m.Diffuse = {0, 0, 0}; m.Emission = {0, 1, 0}; },
+         "pigment", "pigment {color rgb <0,1,0> transmit 0} "},
+        {"Ke on black, its finish", [](MaterialRecord& m) { m.Diffuse = {0, 0, 0}; m.Emission = {0, 1, 0}; },
+         "finish", "finish {specular 0.5 roughness 0.05 ambient rgb <0,0,0> emission 1 diffuse 0 reflection{0}}"},
+        {"illum 1", [](MaterialRecord& m) { m.Illumination = 1; },
+         "finish", "finish {specular 0 roughness 0.05 ambient rgb <0,0,0> reflection{0}}"},
+        {"illum 2", [](MaterialRecord& m) { m.Illumination = 2; },
+         "finish", "finish {specular 0.5 roughness 0.05 ambient rgb <0,0,0> reflection{0}}"},
+        {"Pr", [](MaterialRecord& m) { m.PbrRoughness = 0.5f; },
+         "finish", "finish {specular 0.5 roughness 0.033333 ambient rgb <0,0,0> reflection{0}}"},
+        {"Pr 1", [](MaterialRecord& m) { m.PbrRoughness = 1; },
+         "finish", "finish {specular 0.5 roughness 1 ambient rgb <0,0,0> reflection{0}}"},
+        {"Pm", [](MaterialRecord& m) { m.PbrMetallic = 1; m.PbrRoughness = 0.2f; },
+         "finish", "finish {specular 0.5 roughness 0.000801 ambient rgb <0,0,0> diffuse 0 metallic 1 reflection{0.8 metallic}}"},
+        {"Pc and Pcr", [](MaterialRecord& m) { m.Clearcoat = 0.5f; m.ClearcoatRoughness = 0.5f; },
+         "finish", "finish {specular 0.5 roughness 0.05 ambient rgb <0,0,0> phong 0.5 phong_size 30 reflection{0}}"},
+        {"refl", [](MaterialRecord& m) { m.Mirrored = 1; m.Specular = {0.8f, 0.8f, 0.8f}; },
+         "finish", "finish {specular 0.8 roughness 0.05 ambient rgb <0,0,0> reflection{0.8}}"},
+        {"Tf", [](MaterialRecord& m) { m.Transparency = 0.6f; m.TransmissionFilter = {0.5f, 1, 1}; },
+         "pigment", "pigment {color rgb <0.8,0.6,0.5> filter 0.2 transmit 0.3} "},
+        {"Ni", [](MaterialRecord& m) { m.Transparency = 0.5f; m.Ior = 1.5f; },
+         "interior", "interior { ior 1.5 }"},
+        {"Ni, opaque", [](MaterialRecord& m) { m.Ior = 1.5f; },
+         "interior", "<no line interior>"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MaterialRecord material = Skin();
+        c.set(material);
+        EXPECT_EQ(LineStartingWith(WriteMaterial(material, NewerOutput()), c.prefix), c.line);
+        MaterialRecord older = Skin();
+        older.Diffuse = material.Diffuse;
+        older.Specular = material.Specular;
+        older.Transparency = material.Transparency;
+        EXPECT_EQ(WriteMaterial(material), WriteMaterial(older));
+    }
+}
+
+// -s and -o place the image in texture coordinates, -clamp shows it once: in either output, since
+// reading them mends names that held them.
+TEST(MaterialWriterTest, MapPlacementFollowsTheOptions) {
+    MaterialRecord material = TexturedSkin();
+    material.TextureOptions.ScaleU = 2;
+    material.TextureOptions.ScaleV = 4;
+    material.TextureOptions.OffsetU = 0.5f;
+    material.TextureOptions.OffsetV = 0.5f;
+    material.TextureOptions.Clamp = 1;
+    material.BumpOptions.OffsetU = 0.25f;
+    material.BumpOptions.Gain = 2;
+    for (const ExportFlags& flags : {ExportFlags{}, NewerOutput()}) {
+        const std::string block = WriteMaterial(material, flags);
+        EXPECT_EQ(LineStartingWith(block, "pigment {image_map"),
+                  "pigment {image_map{jpeg \"skin\" once interpolate 2 transmit all 0 filter all 1} "
+                  "scale <0.5,0.25,1> translate <-0.25,-0.125,0> } ");
+        EXPECT_EQ(LineStartingWith(block, "normal"),
+                  "normal{bump_map{png \"bumps\" bump_size  1.0000 interpolate 2 } translate <-0.25,0,0> }");
+    }
+    material.BumpSize = 3e38f;  // a gain beyond the float range: the size alone
+    EXPECT_EQ(LineStartingWith(WriteMaterial(material), "normal").find("inf"), std::string::npos);
+    EXPECT_NE(LineStartingWith(WriteMaterial(material), "normal").find("bump_size 3"), std::string::npos);
+    material.TextureOptions.ScaleU = 1e-39f;  // no picture at such a scale: the image lies as it is
+    EXPECT_EQ(LineStartingWith(WriteMaterial(material), "pigment {image_map"),
+              "pigment {image_map{jpeg \"skin\" once interpolate 2 transmit all 0 filter all 1} } ");
 }
 
 }  // namespace

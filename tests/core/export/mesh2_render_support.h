@@ -31,6 +31,29 @@ inline ExportSettings ObliqueView() {
     return settings;
 }
 
+// A 2x2 picture, green and wholly clear: a 32-bit TGA, alpha in the fourth byte of each pixel.
+inline std::string ClearGreenTga() {
+    std::string clear(18, '\0');
+    clear[2] = 2;
+    clear[12] = 2;
+    clear[14] = 2;
+    clear[16] = 32;
+    clear[17] = 8;
+    for (int pixel = 0; pixel < 4; ++pixel) clear += std::string("\x00\xFF\x00\x00", 4);
+    return clear;
+}
+
+// The four outputs of the model STEM.obj in dir, named as the window proposes them.
+inline OutputFileNames OutputNamesIn(const TempDir& dir, const std::string& stem) {
+    OutputFileNames names;
+    names.obj = dir.File(stem + ".obj");
+    names.pov = dir.File(stem + ".pov");
+    names.geometryInclude = dir.File(stem + ".inc");
+    names.materialInclude = dir.File(stem + "_mat.inc");
+    names.udo = dir.File(stem + ".udo");
+    return names;
+}
+
 struct Image {
     int width = 0;
     int height = 0;

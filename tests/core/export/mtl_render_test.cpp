@@ -21,15 +21,7 @@ constexpr const char* kQuad =
 test::Render RenderHair(const test::TempDir& dir, const std::string& lines) {
     test::WriteFile(dir.File("hair.obj"), kQuad);
     test::WriteFile(dir.File("hair.mtl"), "newmtl hair\nKa 1 1 1\nKd 1 0 0\nKs 0 0 0\n" + lines);
-    // Green and wholly clear: 32-bit TGA, alpha in the fourth byte of each pixel.
-    std::string clear(18, '\0');
-    clear[2] = 2;
-    clear[12] = 2;
-    clear[14] = 2;
-    clear[16] = 32;
-    clear[17] = 8;
-    for (int pixel = 0; pixel < 4; ++pixel) clear += std::string("\x00\xFF\x00\x00", 4);
-    test::WriteFile(dir.File("clear.tga"), clear);
+    test::WriteFile(dir.File("clear.tga"), test::ClearGreenTga());
     test::WriteFile(dir.File("bumps.ppm"),
                     std::string("P6\n2 2\n255\n\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF", 23));
     const OutputFileNames names = test::OutputNamesIn(dir.Path(), "hair");

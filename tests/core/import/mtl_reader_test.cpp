@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/import/mtl_reader.h"
+#include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
 #include "obj_test_helpers.h"
 #include "support/expect_error.h"
@@ -162,48 +163,162 @@ TEST(MtlReader, BadTransparencyOrBumpSizeNamesFileAndLine) {
     }
 }
 
-TEST(MtlReader, TransparencyMapIsNamedInAWarning) {
-    LoadedObj loaded;
-    LoadInline(loaded, "mtllib model.mtl\n", "newmtl hair\nmap_Kd hair.png\nmap_d hair_a.png\n");
-    EXPECT_EQ(loaded.model.MaterialList.at(0).Transparency, 0);
-    bool warned = false;
+// The warning lines of a load, without their prefix.
+std::vector<std::string> WarningsOf(const LoadedObj& loaded) {
+    std::vector<std::string> warnings;
     for (const LoggedLine& line : loaded.log.Lines()) {
-        if (line.text.find("map_d hair_a.png") == std::string::npos) continue;
-        warned = true;
-        EXPECT_EQ(line.text.rfind(kWarningPrefix, 0), 0u) << line.text;
-        EXPECT_NE(line.text.find("model.mtl line 3: material hair"), std::string::npos) << line.text;
-        EXPECT_EQ(line.color, kInstructionRed);
+        if (line.text.rfind(kWarningPrefix, 0) != 0) continue;
+        EXPECT_EQ(line.color, kInstructionRed) << line.text;
+        warnings.push_back(line.text.substr(kWarningPrefix.size()));
     }
-    EXPECT_TRUE(warned);
+    return warnings;
 }
 
-// The texture's own alpha channel is what POV-Ray can show: the texture then goes without the colour
-// layer under it, which would hide what the alpha lets through.
-TEST(MtlReader, TransparencyMapThatIsTheTextureItselfDropsTheColourLayer) {
+// The texture's own alpha channel is what POV-Ray shows for a map_d naming the texture as a PNG or
+// TGA: the texture then goes without the colour layer under it, which would hide what the alpha
+// lets through. Any other map_d picture is a mask of its own.
+TEST(MtlReader, TransparencyMapIsTheTexturesAlphaOrAMask) {
     struct Case {
         const char* lines;
         int blend;
-        bool warned;
+        const char* mask;  // nullptr: none
     };
     // clang-format off
     const Case cases[] = {
-        {"map_Kd hair.png\nmap_d hair.png", 0, false},
-        {"map_d -imfchan m C:\\Hair.TGA\nmap_Kd c:\\hair.tga", 0, false},
-        {"map_Kd hair.jpg\nmap_d hair.jpg", 1, true},  // no alpha channel
-        {"map_d hair.png", 1, true},                     // no texture
-        {"map_Kd hair.png", 1, false},
+        {"map_Kd hair.png\nmap_d hair.png", 0, nullptr},
+        {"map_d -imfchan m C:\\Hair.TGA\nmap_Kd c:\\hair.tga", 0, nullptr},
+        {"map_Kd hair.jpg\nmap_d hair.jpg", 1, nullptr},  // no alpha channel: warned
+        {"map_d hair.png", 1, "hair.png"},                     // no texture
+        {"map_Kd hair.png\nmap_d -imfchan m hair_a.png", 1, "hair_a.png"},
+        {"map_Kd hair.png", 1, nullptr},
     };
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         LoadedObj loaded;
         LoadInline(loaded, "mtllib model.mtl\n", std::string("newmtl hair\n") + c.lines + "\nnewmtl skin\n");
-        EXPECT_EQ(loaded.model.MaterialList.at(0).Blend, c.blend);
-        EXPECT_EQ(loaded.model.MaterialList.at(1).Blend, 1) << "the next block starts afresh";
-        bool warned = false;
-        for (const LoggedLine& line : loaded.log.Lines()) warned = warned || line.text.rfind(kWarningPrefix, 0) == 0;
-        EXPECT_EQ(warned, c.warned);
+        const MaterialRecord& hair = loaded.model.MaterialList.at(0);
+        EXPECT_EQ(hair.Blend, c.blend);
+        EXPECT_EQ(hair.HasMask, c.mask ? 1 : 0);
+        EXPECT_EQ(hair.MaskFile, c.mask ? c.mask : "");
+        EXPECT_EQ(hair.MaskType, c.mask ? ImageTypeKeyword(c.mask) : "");
+        EXPECT_EQ(loaded.model.MaterialList.at(1), DefaultMaterial("skin")) << "the next block starts afresh";
+        const std::vector<std::string> warnings = WarningsOf(loaded);
+        if (std::string_view(c.lines).find(".jpg") == std::string_view::npos) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("model.mtl line 3: material hair: map_d hair.jpg is not used: it names the "
+                                   "texture itself"),
+                  std::string::npos)
+            << warnings[0];
     }
+}
+
+// Options may stand before and after the file name; the name is what is left, blanks and all.
+TEST(MtlReader, MapOptionsAroundTheFileName) {
+    struct Case {
+        std::string line;
+        std::string file;
+        MapOptions options;
+        float bumpSize;
+    };
+    const MapOptions plain;
+    MapOptions twice = plain;
+    twice.ScaleU = 2;
+    twice.ScaleV = 2;
+    twice.OffsetU = 0.5f;
+    twice.OffsetV = 0.25f;
+    MapOptions wide = plain;
+    wide.ScaleU = 3;
+    MapOptions red = plain;
+    red.Channel = 'r';
+    MapOptions clamped = plain;
+    clamped.Clamp = 1;
+    MapOptions matte = plain;
+    matte.Channel = 'm';
+    matte.Base = 0.2f;
+    matte.Gain = 0.8f;
+    // clang-format off
+    const Case cases[] = {
+        {"map_Kd -s 1 1 1 fuze_uv.jpg", "fuze_uv.jpg", plain, 0.5f},
+        {"map_Kd -s 2 2 1 -o 0.5 0.25 two.png", "two.png", twice, 0.5f},
+        {"map_Kd My Wood.png -s 3", "My Wood.png", wide, 0.5f},
+        {"map_Kd two.png -o 0.5 0.25 0 -s 2 2", "two.png", twice, 0.5f},
+        {"map_bump -imfchan r bumpmap2.jpg -bm 1.5", "bumpmap2.jpg", red, 1.5f},
+        {"map_Kd -clamp on a  b.png -blendu off", "a  b.png", clamped, 0.5f},
+        {"map_Kd -CLAMP ON a.png", "a.png", clamped, 0.5f},
+        {"map_Kd tex -o.png", "tex -o.png", plain, 0.5f},            // no option: part of the name
+        {"map_Kd tex.png -o 1 x", "tex.png -o 1 x", plain, 0.5f},    // not options to the end
+        {"map_Kd -clamp tex.png", "tex.png", plain, 0.5f},           // a switch without on or off
+        {"map_Kd -type sphere -texres 512 -cc on -boost 2 t.png", "t.png", plain, 0.5f},
+        {"map_d -imfchan m -mm 0.2 0.8 mask.png", "mask.png", matte, 0.5f},
+        {"map_Kd -s 0 1 zero.png", "zero.png", plain, 0.5f},         // no picture at scale 0
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LoadedObj loaded;
+        LoadInline(loaded, "mtllib model.mtl\n", "newmtl a\n" + c.line + "\n");
+        const MaterialRecord& material = loaded.model.MaterialList.at(0);
+        const bool bump = c.line.rfind("map_bump", 0) == 0;
+        const bool mask = c.line.rfind("map_d", 0) == 0;
+        EXPECT_EQ(bump ? material.BumpFile : mask ? material.MaskFile : material.TextureFile, c.file);
+        EXPECT_EQ(bump ? material.BumpOptions : mask ? material.MaskOptions : material.TextureOptions, c.options);
+        EXPECT_FLOAT_EQ(material.BumpSize, c.bumpSize);
+    }
+}
+
+// Each material names the options POV-Ray cannot follow once, and only those that would change
+// the picture: the format's own defaults do not.
+TEST(MtlReader, OptionsWithoutEffectAreNamedOncePerMaterial) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n",
+               "newmtl a\nKd 1 1 1\nmap_Kd -cc on -blendu off -imfchan r t.png\nbump -texres 256 b.png\n"
+               "map_d -imfchan z -mm 0 2 m.png\n"
+               "newmtl b\nmap_Kd -blendu on -blendv on -cc off -boost 0 -t 0 0 0 t.png\nbump -imfchan l b.png\n"
+               "map_d -imfchan m m.png\n");
+    const std::vector<std::string> warnings = WarningsOf(loaded);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("model.mtl line 3: material a: map options without effect in POV-Ray: -cc on (map_Kd), "
+                               "-blendu off (map_Kd), -imfchan r (map_Kd), -texres 256 (bump), -imfchan z (map_d)"),
+              std::string::npos)
+        << warnings[0];
+}
+
+TEST(MtlReader, FurtherKeysFillTheRecord) {
+    const auto materials = MaterialsOf(
+        "newmtl lamp\nKe 1 0.5 0\nNi 1.45\nTf 0.2 1 0.6\nillum 1\nrefl -type sphere -mm 0 1 sky.png\n"
+        "Pr 0.4\nPm 1.5\nPc 0.3\nPcr 0.1\n"
+        "newmtl grey\nKe 0.25\nTf 0.5\nillum 11\nNi -1\nPr\n");
+    ASSERT_EQ(materials.size(), 2u);
+    MaterialRecord lamp = DefaultMaterial("lamp");
+    lamp.Emission = {1, 0.5f, 0};
+    lamp.Ior = 1.45f;
+    lamp.TransmissionFilter = {0.2f, 1, 0.6f};
+    lamp.Illumination = 1;
+    lamp.Mirrored = 1;
+    lamp.PbrRoughness = 0.4f;
+    lamp.PbrMetallic = 1;  // held to 0..1
+    lamp.Clearcoat = 0.3f;
+    lamp.ClearcoatRoughness = 0.1f;
+    EXPECT_EQ(materials[0], lamp);
+    MaterialRecord grey = DefaultMaterial("grey");
+    grey.Emission = {0.25f, 0.25f, 0.25f};  // one number for all three
+    grey.TransmissionFilter = {0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(materials[1], grey);
+}
+
+TEST(MtlReader, UnusedKeysAreNamedOncePerFile) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n",
+               "Ps 1\nnewmtl a\nPs 0.5\naniso 0.1\n# comment\nnewmtl b\nPs 1\nPS 0.2\nnewmtl c\nps 0\nmap_Ks s.png\n"
+               "bad\x1b[2J 1\n");
+    const std::vector<std::string> warnings = WarningsOf(loaded);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], loaded.model.MaterialLibraryFile +
+                               ": unused MTL keys: Ps (3 materials), aniso (1), map_Ks (1), bad?[2J (1)");
 }
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
