@@ -230,12 +230,15 @@ QWidget* MainWindow::BuildMaterialsPage() {
     maskLayout->addWidget(Label(KESTRIN_CONTROL(MaskNoteLabel), Look::Wrapped));
 
     // Two columns: the page is taller than the window otherwise.
+    // The transparency map under the surface: the column of the other two maps is the taller.
     auto* columns = new QHBoxLayout;
-    columns->addWidget(surface, 1);
+    auto* surfaceColumn = new QVBoxLayout;
+    surfaceColumn->addWidget(surface, 1);
+    surfaceColumn->addWidget(mask);
+    columns->addLayout(surfaceColumn, 1);
     auto* maps = new QVBoxLayout;
     maps->addWidget(texture);
     maps->addWidget(bump);
-    maps->addWidget(mask);
     maps->addStretch();
     columns->addLayout(maps, 1);
     layout->addLayout(columns, 1);

@@ -38,7 +38,8 @@ const GoldenCase kCases[] = {
      {"--no-mesh2", "--no-pov37", "--flat", "--bbox", "--scale", "2,1,0.5", "--translate", "1,0,0", "--orthographic", "--light",
       "parallel,rotation=30,r=0.5"}},
     // Map options, a transparency mask and the further MTL keys; --classic reads the options only.
-    {"lash_card_defaults", "corpus/lash_card/lash_card.obj", {}},
+    // Copied, so the material include names the images beside the scene wherever the checkout is.
+    {"lash_card_defaults", "corpus/lash_card/lash_card.obj", {"--copy-textures"}},
     {"lash_card_classic", "corpus/lash_card/lash_card.obj", {"--classic", "--light", "spot"}},
     {"ngon_computed_normals_megapov", "corpus/ngon/ngon.obj", {"--compute-normals", "--megapov", "--light", "spot"}},
     {"negative_mirrored_mesh2", "corpus/negative/negative.obj", {"--mesh2", "--no-pov37", "--scale", "-1,1,1", "--light", "spot"}},

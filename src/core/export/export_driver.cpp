@@ -435,7 +435,7 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
     WarnDroppedFaces(CountDroppedFaces(view, blocks), model.FaceList.size(), log);
     WarnLightsLeftOut(lights, log);
-    WarnUncutMasks(model.MaterialList, settings.FullMaterials, log);
+    WarnUncutMasks(model.MaterialList, plan.FullMaterials, log);
 
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();

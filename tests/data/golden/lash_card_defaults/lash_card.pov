@@ -12,8 +12,8 @@ camera {
         location <1,0,0>
         look_at <-1,0,0>
         angle 15.13
-        translate <5.2698892,0.5,0.5514628>
-        rotate <0,0,0>
+        translate <6.5824261,0.379963,0.5501883>
+        rotate <0,0,20>
         rotate <0,45,0>
         rotate <0,0,0>
         scale 1
@@ -23,22 +23,38 @@ light_source {
               <0,0,0>
               color srgb <1,0.969,0.922>*1
               spotlight
-              translate <0.9522555,3.9948868,-4.7206839>
-              radius 12.07
-              falloff 27.07
+              translate <1.0360091,4.6316398,-5.6777216>
+              radius 10.94
+              falloff 25.94
               point_at <0.5,0.5,0.25>
         }
 //Fill light
 light_source {
               <0,0,0>
-              color srgb <0.851,0.902,1>*0.45
+              color srgb <0.922,0.941,1>*0.75
               spotlight
-              translate <6.4758967,1.5580642,0.7937144>
-              radius 22.07
-              falloff 37.07
+              translate <6.7637977,4.0971749,0.8163985>
+              radius 20.94
+              falloff 35.94
               point_at <0.5,0.5,0.25>
               shadowless
         }
+ 
+//A neutral backdrop, lighter towards the top of the picture
+sky_sphere {
+      pigment {
+            function { min(1, max(0, y)) }
+            color_map {
+                  [0 color srgb <0.22,0.22,0.22>]
+                  [1 color srgb <0.5,0.5,0.5>]
+            }
+            scale 0.1987515
+            translate <0,-0.0993757,0>
+        rotate <0,0,20>
+        rotate <0,45,0>
+        rotate <0,0,0>
+      }
+     }
  
 //Assembled object that is contained in lash_card.inc
 object{lash_card}
