@@ -11,12 +11,11 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" --strip > "$scratch/install.log" ||
     { cat "$scratch/install.log" >&2; exit 1; }
 
-expected=(bin/kestrin-cli share/doc/kestrin/kestrinhelp.htm share/doc/kestrin/README.md
-          share/doc/kestrin/copyright share/man/man1/kestrin-cli.1
-          share/bash-completion/completions/kestrin-cli)
+expected=(bin/kestrin-cli share/doc/kestrin-cli/README.md share/doc/kestrin-cli/copyright
+          share/man/man1/kestrin-cli.1 share/bash-completion/completions/kestrin-cli)
 if [ "$window" = ON ]; then
-    expected+=(bin/kestrin share/man/man1/kestrin.1 share/applications/kestrin.desktop
-               share/icons/hicolor/scalable/apps/kestrin.svg)
+    expected+=(bin/kestrin share/doc/kestrin/kestrinhelp.htm share/doc/kestrin/copyright share/man/man1/kestrin.1
+               share/applications/kestrin.desktop share/icons/hicolor/scalable/apps/kestrin.svg)
 fi
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
