@@ -61,6 +61,30 @@ for ((row = 0; row < ${#cases[@]}; row += 4)); do
     fi
 done
 
+# The same through readline itself, in an interactive bash on a terminal of its own (script, from
+# bsdutils, which every Debian system has): Tab completes the word, Enter runs the line, and a
+# stand-in kestrin-cli prints the words it was given, joined by |.
+if command -v script > /dev/null; then
+    typed=(
+        $'kestrin-cli Fig\t'
+        $'kestrin-cli "it\t'
+        $'kestrin-cli say\t'
+        $'kestrin-cli --camera-from Sc\t'
+        $'kestrin-cli a\\;\t'
+    )
+    expected=$'=Figure 1.obj=\n=it\'s.obj=\n=say "hi".obj=\n=--camera-from|Scene 1.pz3=\n=a;b&c.obj='
+    got=$(cd "$folder" && {
+        printf '%s\n' "source '$completion'; kestrin-cli() { local IFS='|'; printf '=%s=\\n' \"\$*\"; }"
+        printf '%s\n' "${typed[@]}" exit
+    } | TERM=dumb INPUTRC=/dev/null timeout 20 script -qfec "bash --norc --noprofile -i" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' | grep -a '^=.*=$' || true)
+    [ "$got" = "$expected" ] || fail "readline completed:
+$got
+not:
+$expected"
+else
+    echo "script is not installed (Debian package bsdutils): readline's own completion is not driven"
+fi
+
 # Registered for kestrin-cli with its function.
 registered=$(bash --norc -c 'source "$1"; complete -p kestrin-cli' _ "$completion")
 [[ $registered == "complete "*"-F _kestrin_cli kestrin-cli" ]] || fail "registered as: $registered"
