@@ -49,7 +49,7 @@ kestrin::ExportSettings SettingsOf(unsigned options) {
     settings.CopyTextures = (options & 32) != 0;
     settings.Pov37Header = (options & 64) != 0;
     settings.MegaPovHeader = !settings.Pov37Header && (options & 128) != 0;
-    // Today's form: each map under file_exists, as the command line writes it by default.
+    // The default form: each map under file_exists, as the command line writes it by default.
     settings.GuardedImageMaps = settings.Pov37Header;
     settings.FullMaterials = settings.Pov37Header;
     settings.UdoBoundingBoxOnly = (options & 3) == 3;

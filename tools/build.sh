@@ -11,7 +11,8 @@
 #                                    merge what the fuzz runs found into fuzz/corpus, minimised
 #   tools/build.sh bench [FILTER]    build, then run the benchmarks
 #   tools/build.sh package           a release build (build-package), stripped and hardened, made
-#                                    into build-package/kestrin_VERSION_amd64.deb, checked by lintian
+#                                    into build-package/kestrin-cli_VERSION_amd64.deb and (with Qt)
+#                                    kestrin_VERSION_amd64.deb, checked by lintian
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -206,10 +207,18 @@ build_package() {
         -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
     cmake --build "$package_dir" -j "$jobs"
     (cd "$package_dir" && cpack -G DEB)
-    local deb
-    deb=$(ls -t "$package_dir"/kestrin_*_amd64.deb | head -n 1)
-    lintian --fail-on error "$deb"
-    echo "$deb"
+    local version deb debs=()
+    version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$package_dir/CPackConfig.cmake")
+    for deb in "$package_dir"/kestrin-cli_"$version"_amd64.deb "$package_dir"/kestrin_"$version"_amd64.deb; do
+        [ -f "$deb" ] && debs+=("$deb")
+    done
+    lintian --fail-on error "${debs[@]}"
+    # Built with the hardening flags, nothing may lack them (info tags included).
+    if lintian -I "${debs[@]}" 2>&1 | grep -E '^[EWI]: .* hardening-'; then
+        echo "lintian finds hardening missing" >&2
+        return 1
+    fi
+    printf '%s\n' "${debs[@]}"
 }
 
 command=${1:-run}

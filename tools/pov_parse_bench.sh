@@ -18,7 +18,7 @@
 #     200,000    360,000   3.49, 3.56      1.29, 1.51      2.7, 2.4        82,652,818   24,103,965
 #   2,000,000  3,600,000   39.6, 40.7      12.1, 11.5      3.3, 3.5       838,486,149  185,764,199
 #
-# One run (--one-run), measured with the mesh2 of before (index lists, six-decimal numbers):
+# One run (--one-run), measured with a mesh2 form of separate index lists and six-decimal numbers:
 #
 #   triangles    mesh    mesh2   ratio
 #       1,002    0.014   0.014    1.0

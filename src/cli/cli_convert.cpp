@@ -1,5 +1,6 @@
 #include "cli/cli_convert.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -255,6 +256,19 @@ bool Refuse(JobOutcome& outcome, int exitCode, std::string error) {
     return true;
 }
 
+// "-", or a pipe or socket that is our standard input. Not read: the reader reads a model in
+// several passes, in parts on many threads, and checks between passes that it did not change, which
+// a pipe cannot give; and the MTL library, the images and the output names all come from the
+// model's own name and folder. A file literally named "-" is given as ./-.
+bool IsStandardInput(const std::string& model) {
+    if (model == "-") return true;
+    struct stat named {};
+    struct stat input {};
+    if (::stat(model.c_str(), &named) != 0 || ::fstat(STDIN_FILENO, &input) != 0) return false;
+    if (!S_ISFIFO(named.st_mode) && !S_ISSOCK(named.st_mode)) return false;
+    return named.st_dev == input.st_dev && named.st_ino == input.st_ino;
+}
+
 // What refuses the model before it is read: no file, a refused setting (output = input, two
 // outputs of one name, a value the files cannot hold), a scene POV-Ray could not render, an output
 // in the way. A refused setting is told before an existing output is. The model's plan is made
@@ -266,6 +280,10 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     std::error_code ignored;
     // No file, no inputs to be replaced by the log.
     outcome.logChecked = !fs::exists(names.obj, ignored);
+    if (IsStandardInput(names.obj)) {
+        return Refuse(outcome, kExitRead,
+                      names.obj + ": reading a model from standard input is not supported; give a file");
+    }
     if (const std::string kind = NonFileKind(names.obj); !kind.empty()) {
         return Refuse(outcome, kExitRead, names.obj + ": is " + kind + ", not an OBJ file");
     }

@@ -73,6 +73,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"-h", [](CliOptions& o) { o.help = true; }},
         {"--help", [](CliOptions& o) { o.help = true; }},
         {"--version", [](CliOptions& o) { o.version = true; }},
+        {"-V", [](CliOptions& o) { o.version = true; }},
         {"--force", [](CliOptions& o) { o.force = true; }},
         {"--strict", [](CliOptions& o) { o.strict = true; }},
         {"--flat", [](CliOptions& o) { o.settings.SmoothTriangles = false; }},

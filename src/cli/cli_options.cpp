@@ -66,8 +66,22 @@ private:
         }
         if (argument == "--render") return ReadRender(inlineValue);
         const auto option = table_.values.find(argument);
-        if (option == table_.values.end()) return "unknown option " + argument;
+        if (option == table_.values.end()) return UnknownOption(argument);
         return ReadValue(argument, option->second, inlineValue);
+    }
+
+    // Short options are not bundled: of the flags, -q and -v exclude each other and -h and -V stop
+    // the run, so no bundle would do anything, and a bundle with -o or -j would leave unclear which
+    // word is the value. A bundle made only of short options is told so, with its options apart.
+    std::string UnknownOption(const std::string& argument) const {
+        if (argument.size() < 3 || argument[1] == '-') return "unknown option " + argument;
+        std::string apart;
+        for (const char letter : argument.substr(1)) {
+            const std::string option{'-', letter};
+            if (!table_.flags.contains(option) && !table_.values.contains(option)) return "unknown option " + argument;
+            apart += (apart.empty() ? "" : " ") + option;
+        }
+        return "short options are not bundled: give " + argument + " as " + apart;
     }
 
     // "--option=value" is the same as "--option value"; "-j4" the same as "-j 4".

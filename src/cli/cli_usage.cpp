@@ -25,7 +25,7 @@ Geometry
   --translate X,Y,Z        offset, applied before the scale (default 0.0,0.0,0.0)
   --flat                   triangle{} instead of smooth_triangle{}
   --mesh2                  one mesh2{} per run (much faster for POV-Ray to read; the default)
-  --no-mesh2               a mesh of triangle{}s per run, as before mesh2 was the default
+  --no-mesh2               a mesh of triangle{}s per run instead
   --compute-normals        smooth normals for faces the model gives none
   --axis, --ground, --sky  add an axis icon, a flat ground under the model, a clouded sky (in place
                            of the grey backdrop)
@@ -41,9 +41,15 @@ Geometry
   --no-udo                 write no Moray UDO file (the other three files only)
 Camera
   --camera-from SCENE.pz3  take the camera from a Poser scene (.pz3 or .pzz)
-  --aperture MM, --camera-scale PERCENT, --camera-x X, --camera-y Y, --camera-z Z,
-  --rotation DEG, --elevation DEG, --roll DEG
-                           camera boxes, one number each (defaults 100, 100, 1, 1, 1, 0, 45, 0)
+  --aperture MM            the lens's focal length in mm; longer sees less (default 100)
+  --camera-scale PERCENT   the camera's scale; for an orthographic camera, how much it sees
+                           (default 100)
+  --camera-x X, --camera-y Y, --camera-z Z
+                           the camera's position (defaults 1, 1, 1)
+  --rotation DEG           tilts the camera up or down; a positive angle looks down (default 0)
+  --elevation DEG          turns it around the model, about the vertical axis (default 45)
+  --roll DEG               rolls it about the direction it looks in (default 0)
+                           each camera option is one number, applied after --camera-from
   --orthographic           orthographic camera
   --frame                  set the camera's position (and an orthographic camera's scale) so the
                            model fills the picture, keeping its angles and aperture; done anyway
@@ -81,10 +87,11 @@ Running
                            (the default, quick), good (finer anti-aliasing, soft shadows), final
                            (radiosity as well); not with --classic or --megapov
   -h, --help               this text
-  --version                the program's version
+  -V, --version            the program's version
 
 Numbers are plain decimals (1.5, -2, 1e3) within the 32-bit float range; yes/no values take
-yes, no, true, false, on, off, 1 or 0. A model named twice is converted once.
+yes, no, true, false, on, off, 1 or 0. A model named twice is converted once. Short options
+are given one by one, each a word of its own. A model is a file: "-" (standard input) is refused.
 
 Exit codes: 0 all done, 1 usage error or refused setting, 2 a model or scene could not be read,
 3 an output could not be written, 4 a render failed (POV-Ray missing included), 5 --strict

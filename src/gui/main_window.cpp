@@ -29,7 +29,7 @@
 namespace kestrin {
 namespace {
 
-// The original layout's client area and the line height of its 8-point font.
+// The 8-point design's client area and the line height of its font.
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 431;
 constexpr double kDesignLineHeight = 13.0;

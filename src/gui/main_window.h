@@ -99,7 +99,7 @@ private:
     // Labels the model has no control for: units and captions of boxes.
     QLabel* Caption(const char* text);
     QFrame* Bevel();
-    // Sizes are those of the original 8-point layout, grown with the desktop's font.
+    // Sizes are those of the window's 8-point design, grown with the desktop's font.
     int Scaled(int pixels) const;
 
     void RequestedCloseDone();

@@ -91,7 +91,9 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
     } cases[] = {
         {{}, "no model given"},
         {{"--frobnicate", "m.obj"}, "unknown option --frobnicate"},
-        {{"-qv", "m.obj"}, "unknown option -qv"},
+        {{"-qv", "m.obj"}, "short options are not bundled: give -qv as -q -v"},
+        {{"-Vo", "out", "m.obj"}, "short options are not bundled: give -Vo as -V -o"},
+        {{"-qx", "m.obj"}, "unknown option -qx"},
         {{"-q", "-v", "m.obj"}, "exclude each other"},
         {{"--pov37", "--megapov", "m.obj"}, "--megapov and --pov37 exclude each other"},
         {{"--pov", "x.pov", "a.obj", "b.obj"}, "one model only"},
@@ -204,6 +206,7 @@ TEST(CliOptionsTest, AcceptedSpellings) {
         {{"--pov", "x.pov", "m.obj", "m.obj"}, [](const CliOptions& o) { return o.models.size() == 1; },
          "names for a model named twice"},
         {{"--version"}, [](const CliOptions& o) { return o.version; }, "--version without a model"},
+        {{"-V"}, [](const CliOptions& o) { return o.version; }, "-V without a model"},
     };
     // clang-format on
     for (const auto& row : cases) {

@@ -114,6 +114,37 @@ TEST(CliRunTest, RefusedSettingsAndUnreadableScenesWriteNothing) {
     }
 }
 
+// "-" and a pipe on standard input are refused, not taken for a missing file; a file named "-" is
+// read when its path says so.
+TEST(CliRunTest, StandardInputIsRefusedAsTheModel) {
+    test::TempDir dir;
+    const std::string refusal = "reading a model from standard input is not supported; give a file";
+    const struct {
+        std::vector<std::string> arguments;
+        bool pipedInput;
+        std::string message;
+        // clang-format off
+    } cases[] = {
+        {{"-o", dir.File("out"), "-"}, false, "-: " + refusal},
+        {{"-o", dir.File("out"), "-"}, true, "-: " + refusal},
+        {{"-o", dir.File("out"), "--", "-"}, false, "-: " + refusal},
+        {{"-o", dir.File("out"), "/dev/stdin"}, true, "/dev/stdin: " + refusal},
+        {{"-o", dir.File("out"), "/proc/self/fd/0"}, true, "/proc/self/fd/0: " + refusal},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments.back());
+        const CliRun run = RunCli(row.arguments, nullptr, row.pipedInput);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+        EXPECT_TRUE(!fs::exists(dir.File("out")) || fs::is_empty(dir.File("out"))) << "something was written";
+    }
+    fs::copy_file(Sample("figure.obj"), dir.File("-"));
+    const CliRun run = RunCli({"-o", dir.File("named"), dir.File("-")});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(dir.File("named/-.pov"))) << run.output;
+}
+
 TEST(CliRunTest, TheSameModelNamedTwiceIsConvertedOnce) {
     test::TempDir dir;
     const CliRun run = RunCli({"-o", dir.Path().string(), Sample("figure.obj"), Sample("../samples/figure.obj")});

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, stripped, and uses what was installed: the layout, the
-# installed kestrin-cli converting (and, with POV-Ray, rendering) the sample from another folder,
+# command line's component alone, the installed kestrin-cli converting (and, with POV-Ray,
+# rendering) the sample from another folder,
 # and the bash completion offering its options.
 #   install_test.sh BUILD_DIR SAMPLES_DIR WITH_WINDOW(ON|OFF)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -11,12 +12,11 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" --strip > "$scratch/install.log" ||
     { cat "$scratch/install.log" >&2; exit 1; }
 
-expected=(bin/kestrin-cli share/doc/kestrin/kestrinhelp.htm share/doc/kestrin/README.md
-          share/doc/kestrin/copyright share/man/man1/kestrin-cli.1
-          share/bash-completion/completions/kestrin-cli)
+expected=(bin/kestrin-cli share/doc/kestrin-cli/README.md share/doc/kestrin-cli/copyright
+          share/man/man1/kestrin-cli.1 share/bash-completion/completions/kestrin-cli)
 if [ "$window" = ON ]; then
-    expected+=(bin/kestrin share/man/man1/kestrin.1 share/applications/kestrin.desktop
-               share/icons/hicolor/scalable/apps/kestrin.svg)
+    expected+=(bin/kestrin share/doc/kestrin/kestrinhelp.htm share/doc/kestrin/copyright share/man/man1/kestrin.1
+               share/applications/kestrin.desktop share/icons/hicolor/scalable/apps/kestrin.svg)
 fi
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
@@ -26,6 +26,13 @@ for program in "$prefix"/bin/*; do
     [ -x "$program" ] || fail "not executable: $program"
     if readelf -S "$program" | grep -qE '\.symtab|\.debug_info'; then fail "not stripped: $program"; fi
 done
+
+# The command line's component alone: its own files, nothing of the window.
+cmake --install "$build" --prefix "$scratch/cli" --component cli > "$scratch/install-cli.log" ||
+    { cat "$scratch/install-cli.log" >&2; exit 1; }
+cli_files=$(cd "$scratch/cli" && find . -type f | sort | tr '\n' ' ')
+[ "$cli_files" = "./bin/kestrin-cli ./share/bash-completion/completions/kestrin-cli ./share/doc/kestrin-cli/README.md \
+./share/doc/kestrin-cli/copyright ./share/man/man1/kestrin-cli.1 " ] || fail "the cli component installs: $cli_files"
 
 # From a folder that has nothing to do with the build or the sample.
 work="$scratch/elsewhere"

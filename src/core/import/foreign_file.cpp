@@ -65,7 +65,7 @@ bool IsBzip2(std::string_view head) {
 }
 
 // What an ELF file's type field (bytes 16 and 17, in the byte order byte 5 names) says it is.
-// Programs are mostly position-independent today, typed as shared objects like the libraries.
+// Most programs are built position-independent, and so typed as shared objects like the libraries.
 std::string_view ElfKind(std::string_view head) {
     if (head.size() < 18) return "an ELF file (a program or a library)";
     const auto low = static_cast<unsigned char>(head[5] == 2 ? head[17] : head[16]);

@@ -14,7 +14,7 @@ namespace kestrin {
 // run's listings serve it), so a name the listing lacks costs no call to the system: a model may
 // name a hundred thousand images that are nowhere. A name the listing holds is still stat()ed by
 // the caller: a dangling link or a folder of that name is no image. A folder that cannot be listed
-// (execute-only) answers "may be there", so the caller asks the system as before.
+// (execute-only) answers "may be there", so the caller asks the system for the name itself.
 class FolderProbe {
 public:
     explicit FolderProbe(FolderIndex& index) : index_(index) {}

@@ -51,7 +51,7 @@ TEST(ExportPlanTest, EachBoxIsReadOnceIntoTheNumberOrTextTheFilesTake) {
 }
 
 // Several settings wrong at once: the one named is the first in the order the export has always
-// checked them, so the window and the command line show the same message as before.
+// checked them, so the window and the command line show the same message for the same mistakes.
 TEST(ExportPlanTest, TheFirstRefusalInTheCheckingOrderIsTheOneRaised) {
     struct Case {
         const char* what;

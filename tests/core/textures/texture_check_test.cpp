@@ -191,7 +191,7 @@ TEST(TextureCheck, FindsImagesInAFolderThatCannotBeListed) {
     ASSERT_EQ(result.images.size(), 2u);
     EXPECT_EQ(result.images[0].foundPath, folders.Path("out/skin.jpg"));
     EXPECT_TRUE(result.images[0].povrayNames[0].present);
-    // Without a listing no other letter case can be found, as before.
+    // Without a listing no other letter case can be found: only the name as stored is asked for.
     EXPECT_EQ(result.images[1].foundPath, "");
 }
 
