@@ -342,6 +342,8 @@ void PovrayProcess::Reaped(int status) {
         if (error == 0) {
             temporaryPath_.clear();
             succeeded_ = true;
+            // POV-Ray reports its progress now and then: a quick render ends past its last report.
+            progress_.renderedPixels = progress_.totalPixels;
         } else if (error == EEXIST && !replaceImage_) {
             pictureInTheWay_ = true;
             error_.message = imagePath_ + ": another program created this file during the render; it is kept";
