@@ -9,6 +9,7 @@
 #include "cli/cli_scene_fit.h"
 #include "core/export/export_driver.h"
 #include "core/export/output_names.h"
+#include "core/export/preview_scene.h"
 #include "core/import/obj_reader.h"
 #include "core/povray/povray_text.h"
 #include "core/render/povray_runner.h"
@@ -153,17 +154,19 @@ std::string RenderNameProblem(const OutputFileNames& names) {
 // Once the model is read, its MTL file and images are known: the --log file may be none of them,
 // and the --render picture none of its images. True, with the outcome's error, when one is.
 bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options, const SceneModel& model,
-                          const TextureCheckResult& check, const std::string& picture) {
-    if (!options.render && options.logFile.empty()) return false;
+                          const TextureCheckResult& check, const std::vector<std::string>& pictures) {
+    if (pictures.empty() && options.logFile.empty()) return false;
     const OutputFileNames& names = job.names;
     if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
     outcome.logIsInput = !outcome.error.empty();
     outcome.logChecked = true;
-    const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
-    if (!texture.empty()) {
-        outcome.error = picture + ": a material names this file as its image (" + texture +
-                        "), so --render does not replace it, not even with --force; give the scene "
-                        "another name with --pov";
+    for (const std::string& picture : pictures) {
+        const std::string texture = outcome.error.empty() ? TextureAt(picture, check) : "";
+        if (texture.empty()) continue;
+        const bool rendered = options.render && picture == pictures.front();
+        outcome.error = picture + ": a material names this file as its image (" + texture + "), so " +
+                        (rendered ? "--render" : "--preview") +
+                        " does not replace it, not even with --force; give the scene another name with --pov";
     }
     if (outcome.error.empty()) return false;
     outcome.exitCode = kExitUsage;
@@ -181,6 +184,18 @@ std::string LogClashMessage(const std::string& logFile, const std::string& file,
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
     const RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     return render.folder + "/" + render.imageFile;
+}
+
+std::string PreviewPictureOf(const OutputFileNames& names, const CliOptions& options) {
+    const RenderRequest preview = QuickPreviewRequest(names.pov, options.previewWidth, options.previewHeight);
+    return preview.folder + "/" + preview.imageFile;
+}
+
+std::vector<std::string> PicturesOf(const OutputFileNames& names, const CliOptions& options) {
+    std::vector<std::string> pictures;
+    if (options.render) pictures.push_back(PictureOf(names, options));
+    if (options.preview) pictures.push_back(PreviewPictureOf(names, options));
+    return pictures;
 }
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<std::string>& warnings) {
@@ -222,8 +237,8 @@ bool Refuse(JobOutcome& outcome, int exitCode, std::string error) {
 // in the way. A refused setting is told before an existing output is. The model's plan is made
 // here, from the settings; what it needs of the model is checked once that is read.
 bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
-                          const ExportSettings& settings, const LightTable& lights, const std::string& picture,
-                          ExportPlan& plan) {
+                          const ExportSettings& settings, const LightTable& lights,
+                          const std::vector<std::string>& pictures, ExportPlan& plan) {
     const OutputFileNames& names = job.names;
     std::error_code ignored;
     // No file, no inputs to be replaced by the log.
@@ -239,11 +254,11 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     } catch (const KestrinError& error) {
         return Refuse(outcome, ExitCodeOf(error), error.what());
     }
-    if (const std::string problem = options.render ? RenderNameProblem(names) : std::string(); !problem.empty()) {
+    if (const std::string problem = pictures.empty() ? std::string() : RenderNameProblem(names); !problem.empty()) {
         return Refuse(outcome, kExitUsage, problem);
     }
     std::vector<const std::string*> outputs = WrittenOutputs(names, settings);
-    if (options.render) outputs.push_back(&picture);
+    for (const std::string& picture : pictures) outputs.push_back(&picture);
     if (const std::string refused = RefusedOutput(outputs, options.force); !refused.empty()) {
         return Refuse(outcome, kExitWrite, refused);
     }
@@ -253,15 +268,15 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
 // What a model's export shares with the run; the lock, with --render, is held until the picture is
 // in place, so the picture belongs to the files it was rendered from.
 ExportOptions ExportOptionsFor(const ModelJob& job, const CliOptions& options, OverwriteQuestion& question,
-                               OutputLock& setLock, const std::string& picture, bool& filesInPlace) {
+                               OutputLock& setLock, const std::vector<std::string>& pictures, bool& filesInPlace) {
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
     exportOptions.staleSweep = job.staleSweep;
     exportOptions.replaceExisting = options.force;
     exportOptions.threads = job.threads;
-    if (options.render) {
-        exportOptions.laterOutputs.push_back(picture);
+    if (!pictures.empty()) {
+        exportOptions.laterOutputs = pictures;
         exportOptions.commitLock = &setLock;
     }
     exportOptions.filesInPlace = &filesInPlace;
@@ -307,10 +322,21 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
     return Refuse(outcome, kExitStrict,
                   objFile + ": failed by --strict: " + std::to_string(outcome.warnings.size()) +
                       (outcome.warnings.size() == 1 ? " warning" : " warnings") +
-                      (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
+                      (options.render || options.preview ? " (not rendered; the files are written)"
+                                                         : " (the files are written)"));
 }
 
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render) {
+// The quick preview's render of the written scene: the render's, with its own picture and size.
+RenderRequest PreviewRequestFor(const RenderRequest& render, const OutputFileNames& names, const CliOptions& options) {
+    RenderRequest preview = QuickPreviewRequest(names.pov, options.previewWidth, options.previewHeight);
+    preview.replaceImage = render.replaceImage;
+    preview.quality = render.quality;
+    preview.sceneIncludes = render.sceneIncludes;
+    preview.libraryPaths = render.libraryPaths;
+    return preview;
+}
+
+void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render, const std::string& note = {}) {
     const OutputFileNames& names = job.names;
     const auto povray = FindPovray();
     if (!povray) {
@@ -324,6 +350,7 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
         RenderProgressReport progress(job.renderProgress, fs::path(names.pov).filename().string());
         rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
     }
+    if (!note.empty()) outcome.notice += "\n" + names.pov + ": " + note;
     if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
         outcome.exitCode = 128 + job.stop->StopSignal();
         outcome.stoppedBy = job.stop->StopSignal();
@@ -346,9 +373,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
                         const LightTable& lights) {
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
-    const std::string picture = PictureOf(names, options);
+    const std::vector<std::string> pictures = PicturesOf(names, options);
     ExportPlan plan;
-    if (RefusedBeforeReading(outcome, job, options, settings, lights, picture, plan)) return outcome;
+    if (RefusedBeforeReading(outcome, job, options, settings, lights, pictures, plan)) return outcome;
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
     render.quality = settings.Quality;
@@ -358,8 +385,10 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     // --force answers the texture copy's question; what it keeps is a warning, told without -v.
     FixedOverwriteAnswer question(options.force);
     OutputLock setLock;
-    const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
+    const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, pictures, filesInPlace);
     std::vector<std::string> fitted;
+    PreviewScene preview;
+    std::string previewError;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -372,7 +401,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         }
         PlannedExport planned = CompleteExportPlan(std::move(plan), names, model, job.folderIndex);
         // Like an output named as an input: refused settings, before any file is written.
-        if (RefuseInputsInTheWay(outcome, job, options, model, planned.textures, picture)) {
+        if (RefuseInputsInTheWay(outcome, job, options, model, planned.textures, pictures)) {
             outcome.log = log.Lines();
             return outcome;
         }
@@ -382,8 +411,18 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         fitted = FitScene(SceneGivenBy(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
         // The images found beside the model, not the scene: POV-Ray gets their folders.
+        const ExportPlan written = planned.plan;
         render.libraryPaths =
             WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
+        if (options.preview) {
+            try {
+                preview = PreparePreviewScene(PreviewRequestFor(render, names, options), names, model, written,
+                                              modelLights, nullptr, job.threads);
+            } catch (const KestrinError& error) {
+                // The files are in place; only the preview is missing.
+                previewError = names.pov + ": not previewed: " + error.what();
+            }
+        }
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -395,6 +434,11 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
     if (options.render) RenderScene(outcome, job, render);
+    if (!previewError.empty()) {
+        Refuse(outcome, kExitRender, previewError);
+    } else if (options.preview && outcome.stoppedBy == 0 && outcome.exitCode == kExitDone) {
+        RenderScene(outcome, job, preview.request, preview.note);
+    }
     return outcome;
 }
 

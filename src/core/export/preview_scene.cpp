@@ -1,0 +1,57 @@
+#include "core/export/preview_scene.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "core/export/export_driver.h"
+#include "core/simplify/preview_simplifier.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scene, geometry and material includes under their own file names in folder; no Moray file.
+OutputFileNames NamesIn(const std::string& folder, const OutputFileNames& names) {
+    OutputFileNames copy;
+    copy.obj = names.obj;
+    copy.pov = (fs::path(folder) / fs::path(names.pov).filename()).string();
+    copy.geometryInclude = (fs::path(folder) / fs::path(names.geometryInclude).filename()).string();
+    copy.materialInclude = (fs::path(folder) / fs::path(names.materialInclude).filename()).string();
+    copy.udo = (fs::path(folder) / fs::path(names.udo).filename()).string();
+    return copy;
+}
+
+}  // namespace
+
+PreviewScene PreparePreviewScene(const RenderRequest& exact, const OutputFileNames& names, const SceneModel& model,
+                                 const ExportPlan& plan, const LightTable& lights,
+                                 const std::vector<MaterialRecord>* materials, unsigned threads) {
+    PreviewScene preview;
+    preview.request = exact;
+    if (CountTriangles(model) <= kSimplifyAboveTriangles) return preview;
+    SimplifiedModel simplified = SimplifyModel(model, kPreviewTriangles, threads);
+    if (materials != nullptr) simplified.model.MaterialList = *materials;
+    preview.folder = std::make_unique<PrivateFolder>("kestrin-preview-scene", "the preview's simplified scene");
+    const OutputFileNames copy = NamesIn(preview.folder->Path(), names);
+    PlannedExport planned;
+    planned.plan = plan;
+    planned.plan.SkipUdo = true;
+    planned.plan.CopyTextures = false;
+    ExportOptions options;
+    options.threads = threads;
+    MemoryLog log;
+    WritePlannedExport(copy, simplified.model, std::move(planned), lights, log, options);
+
+    RenderRequest& request = preview.request;
+    request.imageFolder = exact.imageFolder.empty() ? exact.folder : exact.imageFolder;
+    request.folder = preview.folder->Path();
+    request.sceneFile = fs::path(copy.pov).filename().string();
+    request.sceneIncludes = {copy.geometryInclude, copy.materialInclude};
+    // The images the written scene's render finds from its own folder.
+    request.libraryPaths.insert(request.libraryPaths.begin(), exact.folder);
+    preview.note = SimplifiedNote(simplified.trianglesBefore, simplified.trianglesAfter);
+    return preview;
+}
+
+}  // namespace kestrin
