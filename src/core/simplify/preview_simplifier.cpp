@@ -177,7 +177,7 @@ SimplifiedModel SimplifyModel(const SceneModel& model, std::size_t targetTriangl
 }
 
 std::string ShortCount(std::size_t count) {
-    if (count >= 999950) {
+    if (count >= 999500) {
         std::string text;
         AppendNumber(text, static_cast<double>(count) / 1e6, 1);
         return text + " M";

@@ -1,0 +1,110 @@
+// --preview: the quick picture beside the scene, and the simplified copy a large model is shown from.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "figure_generator.h"
+#include "support/cli_test_support.h"
+#include "support/png_reader.h"
+#include "support/povray_test_support.h"
+#include "support/test_support.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::RunCli;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void WriteBox(const test::TempDir& dir) {
+    test::WriteFile(dir.File("box.mtl"), "newmtl Grey\nKd 0.7 0.7 0.7\n");
+    test::WriteFile(dir.File("box.obj"),
+                    "mtllib box.mtl\nusemtl Grey\n"
+                    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
+                    "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
+}
+
+std::pair<std::uint32_t, std::uint32_t> PictureSize(const std::string& file) {
+    return test::PngSize(test::ReadFile(file));
+}
+
+// The temporary folder of the commands this test runs, and so of their POV-Ray.
+class OwnTemporaryFolder {
+public:
+    explicit OwnTemporaryFolder(const std::string& folder) {
+        if (const char* before = ::getenv("TMPDIR"); before != nullptr) before_ = before;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~OwnTemporaryFolder() {
+        if (before_.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", before_.c_str(), 1);
+        }
+    }
+
+private:
+    std::string before_;
+};
+
+TEST(CliPreview, ASmallModelPreviewsFromItsOwnFilesBesideTheScene) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    WriteBox(dir);
+    const std::string out = dir.File("out");
+    const CliRun run = RunCli({"-o", out, "--preview", "64x48", dir.File("box.obj")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(PictureSize(out + "/box-preview.png"), std::make_pair(64u, 48u));
+    EXPECT_FALSE(fs::exists(out + "/box.png"));
+    EXPECT_FALSE(Contains(run.output, "shown as")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "rendered " + out + "/box-preview.png")) << run.output;
+
+    // The picture alone is in the way.
+    for (const char* file : {"box.pov", "box.inc", "box_mat.inc", "box.udo"}) fs::remove(out + "/" + file);
+    const CliRun again = RunCli({"-o", out, "--preview", "64x48", dir.File("box.obj")});
+    EXPECT_EQ(again.exitCode, 3) << again.output;
+    EXPECT_TRUE(Contains(again.output, out + "/box-preview.png: already exists; use --force")) << again.output;
+    const CliRun forced = RunCli({"-q", "-o", out, "--force", "--render", "32x24", "--preview", dir.File("box.obj")});
+    ASSERT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(PictureSize(out + "/box-preview.png"), std::make_pair(320u, 240u));
+    EXPECT_EQ(PictureSize(out + "/box.png"), std::make_pair(32u, 24u));
+}
+
+TEST(CliPreview, ALargeModelIsShownSimplifiedWhileItsFilesStayExact) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    fs::create_directories(dir.File("tmp"));
+    const OwnTemporaryFolder temporary(dir.File("tmp"));
+    // 200,000 faces, quads and pairs of triangles: 360,000 triangles, above the size a preview simplifies.
+    tools::WriteFigure(dir.File("figure.obj"), 200000);
+    const CliRun previewed = RunCli({"-o", dir.File("previewed"), "--preview", "80x60", dir.File("figure.obj")});
+    ASSERT_EQ(previewed.exitCode, 0) << previewed.output;
+    const CliRun plain = RunCli({"-q", "-o", dir.File("plain"), dir.File("figure.obj")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+
+    EXPECT_TRUE(Contains(previewed.output, dir.File("previewed") + "/figure.pov: preview: 360k triangles shown as "))
+        << previewed.output;
+    EXPECT_EQ(PictureSize(dir.File("previewed/figure-preview.png")), std::make_pair(80u, 60u));
+    for (const char* file : {"figure.pov", "figure.inc", "figure_mat.inc", "figure.udo"}) {
+        EXPECT_EQ(test::ReadFile(dir.File("previewed/") + file), test::ReadFile(dir.File("plain/") + file)) << file;
+    }
+    // Nothing but the four files and the picture beside the scene; the copy has gone with the run.
+    std::vector<std::string> besideScene;
+    for (const auto& entry : fs::directory_iterator(dir.File("previewed"))) {
+        besideScene.push_back(entry.path().filename().string());
+    }
+    std::sort(besideScene.begin(), besideScene.end());
+    EXPECT_EQ(besideScene, (std::vector<std::string>{"figure-preview.png", "figure.inc", "figure.pov", "figure.udo",
+                                                     "figure_mat.inc"}));
+    EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
+}
+
+}  // namespace
+}  // namespace kestrin
