@@ -10,6 +10,7 @@
 
 #include "figure_generator.h"
 #include "support/cli_test_support.h"
+#include "support/expect_error.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -21,15 +22,9 @@ namespace fs = std::filesystem;
 using test::CliRun;
 using test::RunCli;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Contains;
 
-void WriteBox(const test::TempDir& dir) {
-    test::WriteFile(dir.File("box.mtl"), "newmtl Grey\nKd 0.7 0.7 0.7\n");
-    test::WriteFile(dir.File("box.obj"),
-                    "mtllib box.mtl\nusemtl Grey\n"
-                    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 1\nv 1 0 1\nv 0 1 1\nv 1 1 1\n"
-                    "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n");
-}
+std::string Sample(const char* name) { return std::string(KESTRIN_SAMPLES) + "/" + name; }
 
 std::pair<std::uint32_t, std::uint32_t> PictureSize(const std::string& file) {
     return test::PngSize(test::ReadFile(file));
@@ -57,24 +52,23 @@ private:
 TEST(CliPreview, ASmallModelPreviewsFromItsOwnFilesBesideTheScene) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir dir;
-    WriteBox(dir);
     const std::string out = dir.File("out");
-    const CliRun run = RunCli({"-o", out, "--preview", "64x48", dir.File("box.obj")});
+    const CliRun run = RunCli({"-o", out, "--preview", "64x48", Sample("figure.obj")});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(PictureSize(out + "/box-preview.png"), std::make_pair(64u, 48u));
-    EXPECT_FALSE(fs::exists(out + "/box.png"));
+    EXPECT_EQ(PictureSize(out + "/figure-preview.png"), std::make_pair(64u, 48u));
+    EXPECT_FALSE(fs::exists(out + "/figure.png"));
     EXPECT_FALSE(Contains(run.output, "shown as")) << run.output;
-    EXPECT_TRUE(Contains(run.output, "rendered " + out + "/box-preview.png")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "rendered " + out + "/figure-preview.png")) << run.output;
 
     // The picture alone is in the way.
-    for (const char* file : {"box.pov", "box.inc", "box_mat.inc", "box.udo"}) fs::remove(out + "/" + file);
-    const CliRun again = RunCli({"-o", out, "--preview", "64x48", dir.File("box.obj")});
+    for (const char* file : {"figure.pov", "figure.inc", "figure_mat.inc", "figure.udo"}) fs::remove(out + "/" + file);
+    const CliRun again = RunCli({"-o", out, "--preview", "64x48", Sample("figure.obj")});
     EXPECT_EQ(again.exitCode, 3) << again.output;
-    EXPECT_TRUE(Contains(again.output, out + "/box-preview.png: already exists; use --force")) << again.output;
-    const CliRun forced = RunCli({"-q", "-o", out, "--force", "--render", "32x24", "--preview", dir.File("box.obj")});
+    EXPECT_TRUE(Contains(again.output, out + "/figure-preview.png: already exists; use --force")) << again.output;
+    const CliRun forced = RunCli({"-q", "-o", out, "--force", "--render", "32x24", "--preview", Sample("figure.obj")});
     ASSERT_EQ(forced.exitCode, 0) << forced.output;
-    EXPECT_EQ(PictureSize(out + "/box-preview.png"), std::make_pair(320u, 240u));
-    EXPECT_EQ(PictureSize(out + "/box.png"), std::make_pair(32u, 24u));
+    EXPECT_EQ(PictureSize(out + "/figure-preview.png"), std::make_pair(320u, 240u));
+    EXPECT_EQ(PictureSize(out + "/figure.png"), std::make_pair(32u, 24u));
 }
 
 TEST(CliPreview, ALargeModelIsShownSimplifiedWhileItsFilesStayExact) {

@@ -111,14 +111,16 @@ std::vector<std::vector<std::uint32_t>> FacesByRun(const SceneModel& model) {
 
 // The model's lists with the simplified runs as its faces, one triangle each.
 SceneModel WithTriangles(const SceneModel& model, const std::vector<std::vector<Corner>>& runs) {
-    SceneModel copy;
-    copy.VertexList = model.VertexList;
-    copy.NormalList = model.NormalList;
-    copy.TexCoordList = model.TexCoordList;
-    copy.MaterialList = model.MaterialList;
-    copy.GroupList = model.GroupList;
-    copy.Bounds = model.Bounds;
-    copy.MaterialLibraryFile = model.MaterialLibraryFile;
+    SceneModel copy{.VertexList = model.VertexList,
+                    .NormalList = model.NormalList,
+                    .TexCoordList = model.TexCoordList,
+                    .MaterialList = model.MaterialList,
+                    .FaceList = {},
+                    .GroupList = model.GroupList,
+                    .Corners = {},
+                    .Bounds = model.Bounds,
+                    .CornerTotal = 0,
+                    .MaterialLibraryFile = model.MaterialLibraryFile};
     for (std::size_t group = 0; group < runs.size(); ++group) {
         const std::vector<Corner>& corners = runs[group];
         for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {

@@ -124,7 +124,9 @@ TEST(PreviewSimplifier, KeepsTheSeamAndOnlyCornersOfTheModel) {
             leftCorners += sheet.leftSide.count(corner.TexCoord) != 0 ? 1 : 0;
         }
         // A triangle across the seam would stretch the texture over the whole map.
-        if (face.Group == 0) EXPECT_TRUE(leftCorners == 0 || leftCorners == 3) << leftCorners;
+        if (face.Group == 0) {
+            EXPECT_TRUE(leftCorners == 0 || leftCorners == 3) << leftCorners;
+        }
     }
 }
 
