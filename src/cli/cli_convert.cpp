@@ -12,6 +12,7 @@
 #include "core/export/preview_scene.h"
 #include "core/import/obj_reader.h"
 #include "core/povray/povray_text.h"
+#include "core/render/povray_process.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
 #include "core/text/kestrin_error.h"
@@ -336,7 +337,9 @@ RenderRequest PreviewRequestFor(const RenderRequest& render, const OutputFileNam
     return preview;
 }
 
-void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render, const std::string& note = {}) {
+// The render of request, or the wait for the one started already (started), as the outcome tells it.
+void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& render, const std::string& note = {},
+                 PovrayProcess* started = nullptr) {
     const OutputFileNames& names = job.names;
     const auto povray = FindPovray();
     if (!povray) {
@@ -348,7 +351,12 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, const RenderRequest& 
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
     if (!rendered.cancelled) {
         RenderProgressReport progress(job.renderProgress, fs::path(names.pov).filename().string());
-        rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+        if (started == nullptr) {
+            rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+        } else {
+            started->Wait(job.stop, progress.Observer());
+            rendered = PreviewOutcomeOf(*started);
+        }
     }
     if (!note.empty()) outcome.notice += "\n" + names.pov + ": " + note;
     if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
@@ -389,6 +397,10 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     std::vector<std::string> fitted;
     PreviewScene preview;
     std::string previewError;
+    // A simplified copy is rendered while the files are written; declared after the copy's folder,
+    // so that POV-Ray is stopped before the folder goes.
+    PovrayProcess earlyPreview;
+    bool previewStarted = false;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -410,19 +422,27 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         LightTable modelLights = lights;
         fitted = FitScene(SceneGivenBy(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
-        // The images found beside the model, not the scene: POV-Ray gets their folders.
-        const ExportPlan written = planned.plan;
-        render.libraryPaths =
-            WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
         if (options.preview) {
+            // The images where the check found them: the copies, if any, are made with the files.
+            render.libraryPaths = ImageLibraryFolders(planned.textures);
             try {
-                preview = PreparePreviewScene(PreviewRequestFor(render, names, options), names, model, written,
+                preview = PreparePreviewScene(PreviewRequestFor(render, names, options), names, model, planned.plan,
                                               modelLights, nullptr, job.threads);
             } catch (const KestrinError& error) {
-                // The files are in place; only the preview is missing.
                 previewError = names.pov + ": not previewed: " + error.what();
             }
+            // POV-Ray parses the copy on one thread while the others write the files; the picture
+            // is put in place once they are.
+            const auto povray = FindPovray();
+            if (preview.folder && povray && !options.strict) {
+                earlyPreview.Start(*povray, preview.request);
+                previewStarted = true;
+            }
         }
+        // The images found beside the model, not the scene: POV-Ray gets their folders.
+        render.libraryPaths =
+            WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions).imageFolders;
+        if (!preview.folder) preview.request.libraryPaths = render.libraryPaths;
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -437,7 +457,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     if (!previewError.empty()) {
         Refuse(outcome, kExitRender, previewError);
     } else if (options.preview && outcome.stoppedBy == 0 && outcome.exitCode == kExitDone) {
-        RenderScene(outcome, job, preview.request, preview.note);
+        RenderScene(outcome, job, preview.request, preview.note, previewStarted ? &earlyPreview : nullptr);
     }
     return outcome;
 }
