@@ -98,6 +98,15 @@ TEST(CliPreview, ALargeModelIsShownSimplifiedWhileItsFilesStayExact) {
     EXPECT_EQ(besideScene, (std::vector<std::string>{"figure-preview.png", "figure.inc", "figure.pov", "figure.udo",
                                                      "figure_mat.inc"}));
     EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
+
+    // Includes of one file name in two folders share the copy's folder under names of its own.
+    fs::create_directories(dir.File("apart/a"));
+    fs::create_directories(dir.File("apart/b"));
+    const CliRun apart =
+        RunCli({"-q", "--pov", dir.File("apart/figure.pov"), "--inc", dir.File("apart/a/figure.inc"), "--mat",
+                dir.File("apart/b/figure.inc"), "--no-udo", "--preview", "80x60", dir.File("figure.obj")});
+    ASSERT_EQ(apart.exitCode, 0) << apart.output;
+    EXPECT_EQ(PictureSize(dir.File("apart/figure-preview.png")), std::make_pair(80u, 60u));
 }
 
 }  // namespace

@@ -11,15 +11,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The scene, geometry and material includes under their own file names in folder; no Moray file.
+// The scene, geometry and material includes in folder under their own file names, so that POV-Ray's
+// messages name the files the user knows; under names of ours where two of those are one name
+// (outputs in different folders). The Moray file is not written.
 OutputFileNames NamesIn(const std::string& folder, const OutputFileNames& names) {
-    OutputFileNames copy;
-    copy.obj = names.obj;
-    copy.pov = (fs::path(folder) / fs::path(names.pov).filename()).string();
-    copy.geometryInclude = (fs::path(folder) / fs::path(names.geometryInclude).filename()).string();
-    copy.materialInclude = (fs::path(folder) / fs::path(names.materialInclude).filename()).string();
-    copy.udo = (fs::path(folder) / fs::path(names.udo).filename()).string();
-    return copy;
+    const fs::path pov = fs::path(names.pov).filename();
+    const fs::path geometry = fs::path(names.geometryInclude).filename();
+    const fs::path material = fs::path(names.materialInclude).filename();
+    const bool distinct = pov != geometry && pov != material && geometry != material;
+    const fs::path place = folder;
+    return {names.obj, (place / (distinct ? pov : "preview.pov")).string(),
+            (place / (distinct ? geometry : "preview.inc")).string(),
+            (place / (distinct ? material : "preview_mat.inc")).string(), (place / "preview.udo").string()};
 }
 
 }  // namespace
