@@ -1,5 +1,7 @@
 #include "cli/cli_convert.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,11 @@
 #include "core/export/export_driver.h"
 #include "core/export/output_header.h"
 #include "core/export/output_names.h"
+#include "core/export/preview_scene.h"
 #include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/povray/povray_text.h"
+#include "core/render/povray_process.h"
 #include "core/render/povray_runner.h"
 #include "core/render/preview_render.h"
 #include "core/render/private_folder.h"
@@ -161,17 +165,19 @@ std::string UnopenableName(const OutputFileNames& names, const CliOptions& optio
 // Once the model is read, its MTL file and images are known: the --log file may be none of them,
 // and the --render picture none of its images. True, with the outcome's error, when one is.
 bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOptions& options, const SceneModel& model,
-                          const TextureCheckResult& check, const std::string& picture) {
-    if (!options.render && options.logFile.empty()) return false;
+                          const TextureCheckResult& check, const std::vector<std::string>& pictures) {
+    if (pictures.empty() && options.logFile.empty()) return false;
     const OutputFileNames& names = job.names;
     if (!options.logFile.empty()) outcome.error = LogAmongInputs(options.logFile, model, check, names.obj);
     outcome.logIsInput = !outcome.error.empty();
     outcome.logChecked = true;
-    const std::string texture = options.render && !outcome.logIsInput ? TextureAt(picture, check) : "";
-    if (!texture.empty()) {
-        outcome.error = picture + ": a material names this file as its image (" + texture +
-                        "), so --render does not replace it, not even with --force; give the scene "
-                        "another name with --pov";
+    for (const std::string& picture : pictures) {
+        const std::string texture = outcome.error.empty() ? TextureAt(picture, check) : "";
+        if (texture.empty()) continue;
+        const bool rendered = options.render && picture == pictures.front();
+        outcome.error = picture + ": a material names this file as its image (" + texture + "), so " +
+                        (rendered ? "--render" : "--preview") +
+                        " does not replace it, not even with --force; give the scene another name with --pov";
     }
     if (outcome.error.empty()) return false;
     outcome.exitCode = kExitUsage;
@@ -189,6 +195,18 @@ std::string LogClashMessage(const std::string& logFile, const std::string& file,
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options) {
     const RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     return render.folder + "/" + render.imageFile;
+}
+
+std::string PreviewPictureOf(const OutputFileNames& names, const CliOptions& options) {
+    const RenderRequest preview = QuickPreviewRequest(names.pov, options.previewWidth, options.previewHeight);
+    return preview.folder + "/" + preview.imageFile;
+}
+
+std::vector<std::string> PicturesOf(const OutputFileNames& names, const CliOptions& options) {
+    std::vector<std::string> pictures;
+    if (options.render) pictures.push_back(PictureOf(names, options));
+    if (options.preview) pictures.push_back(PreviewPictureOf(names, options));
+    return pictures;
 }
 
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<Warning>& warnings) {
@@ -274,8 +292,8 @@ bool IsStandardInput(const std::string& model) {
 // in the way. A refused setting is told before an existing output is. The model's plan is made
 // here, from the settings; what it needs of the model is checked once that is read.
 bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOptions& options,
-                          const ExportSettings& settings, const LightTable& lights, const std::string& picture,
-                          ExportPlan& plan) {
+                          const ExportSettings& settings, const LightTable& lights,
+                          const std::vector<std::string>& pictures, ExportPlan& plan) {
     const OutputFileNames& names = job.names;
     std::error_code ignored;
     // No file, no inputs to be replaced by the log.
@@ -298,9 +316,9 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
     if (const std::string problem = UnopenableName(names, options); !problem.empty()) {
         return Refuse(outcome, kExitUsage, problem);
     }
-    for (const std::string& refused :
-         {RefusedOutput(WrittenOutputs(names, settings), options.force, true),
-          options.render ? RefusedOutput({&picture}, options.force, false) : std::string()}) {
+    std::vector<std::string> refusals{RefusedOutput(WrittenOutputs(names, settings), options.force, true)};
+    for (const std::string& picture : pictures) refusals.push_back(RefusedOutput({&picture}, options.force, false));
+    for (const std::string& refused : refusals) {
         if (!refused.empty()) return Refuse(outcome, kExitWrite, refused);
     }
     return false;
@@ -309,15 +327,15 @@ bool RefusedBeforeReading(JobOutcome& outcome, const ModelJob& job, const CliOpt
 // What a model's export shares with the run; the lock, with --render, is held until the picture is
 // in place, so the picture belongs to the files it was rendered from.
 ExportOptions ExportOptionsFor(const ModelJob& job, const CliOptions& options, OverwriteQuestion& question,
-                               OutputLock& setLock, const std::string& picture, bool& filesInPlace) {
+                               OutputLock& setLock, const std::vector<std::string>& pictures, bool& filesInPlace) {
     ExportOptions exportOptions;
     exportOptions.overwriteQuestion = &question;
     exportOptions.folderIndex = job.folderIndex;
     exportOptions.staleSweep = job.staleSweep;
     exportOptions.replaceExisting = options.force;
     exportOptions.threads = job.threads;
-    if (options.render) {
-        exportOptions.laterOutputs.push_back(picture);
+    if (!pictures.empty()) {
+        exportOptions.laterOutputs = pictures;
         exportOptions.commitLock = &setLock;
     }
     exportOptions.filesInPlace = &filesInPlace;
@@ -365,7 +383,8 @@ bool FailedByStrict(JobOutcome& outcome, const CliOptions& options, const std::s
     if (causes.empty()) return false;
     return Refuse(outcome, kExitStrict,
                   objFile + ": failed by --strict: " + causes +
-                      (options.render ? " (not rendered; the files are written)" : " (the files are written)"));
+                      (options.render || options.preview ? " (not rendered; the files are written)"
+                                                         : " (the files are written)"));
 }
 
 // Why POV-Ray would fail on the files as written, where that is known: an image found nowhere,
@@ -399,9 +418,21 @@ std::unique_ptr<PrivateFolder> ConvertImagesForRender(JobOutcome& outcome, const
     return folder;
 }
 
+// The quick preview's render of the written scene: the render's, with its own picture and size.
+RenderRequest PreviewRequestFor(const RenderRequest& render, const OutputFileNames& names, const CliOptions& options) {
+    RenderRequest preview = QuickPreviewRequest(names.pov, options.previewWidth, options.previewHeight);
+    preview.replaceImage = render.replaceImage;
+    preview.quality = render.quality;
+    preview.sceneIncludes = render.sceneIncludes;
+    preview.libraryPaths = render.libraryPaths;
+    return preview;
+}
+
+// The render of request, or the wait for the one started already (started), as the outcome tells it.
 // POV-Ray is not started on files it is known to fail on: it would only print its banner.
 void RenderScene(JobOutcome& outcome, const ModelJob& job, RenderRequest render, const std::string& knownFailure,
-                 const std::vector<PendingConversion>& conversions) {
+                 const std::vector<PendingConversion>& conversions, const std::string& note = {},
+                 PovrayProcess* started = nullptr) {
     const OutputFileNames& names = job.names;
     if (!knownFailure.empty()) {
         Refuse(outcome, kExitRender, names.pov + ": not rendered: " + knownFailure);
@@ -418,8 +449,14 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, RenderRequest render,
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;
     if (!rendered.cancelled) {
         RenderProgressReport progress(job.renderProgress, fs::path(names.pov).filename().string());
-        rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+        if (started == nullptr) {
+            rendered = RenderPreview(*povray, render, job.stop, progress.Observer());
+        } else {
+            started->Wait(job.stop, progress.Observer());
+            rendered = PreviewOutcomeOf(*started);
+        }
     }
+    if (!note.empty()) outcome.notice += "\n" + names.pov + ": " + note;
     if (rendered.cancelled && job.stop != nullptr && job.stop->StopSignal() != 0) {
         outcome.exitCode = 128 + job.stop->StopSignal();
         outcome.stoppedBy = job.stop->StopSignal();
@@ -443,9 +480,9 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
                         const LightTable& lights) {
     JobOutcome outcome;
     const OutputFileNames& names = job.names;
-    const std::string picture = PictureOf(names, options);
+    const std::vector<std::string> pictures = PicturesOf(names, options);
     ExportPlan plan;
-    if (RefusedBeforeReading(outcome, job, options, settings, lights, picture, plan)) return outcome;
+    if (RefusedBeforeReading(outcome, job, options, settings, lights, pictures, plan)) return outcome;
     RenderRequest render = PreviewRequest(names.pov, options.renderWidth, options.renderHeight);
     render.replaceImage = options.force;
     render.quality = settings.Quality;
@@ -455,10 +492,16 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     // --force answers the texture copy's question; what it keeps is a warning, told without -v.
     FixedOverwriteAnswer question(options.force);
     OutputLock setLock;
-    const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, picture, filesInPlace);
+    const ExportOptions exportOptions = ExportOptionsFor(job, options, question, setLock, pictures, filesInPlace);
     std::vector<std::string> fitted;
     std::string knownFailure;
     std::vector<PendingConversion> conversions;
+    PreviewScene preview;
+    std::string previewError;
+    // A simplified copy is rendered while the files are written; declared after the copy's folder,
+    // so that POV-Ray is stopped before the folder goes.
+    PovrayProcess earlyPreview;
+    bool previewStarted = false;
     try {
         SceneModel model;
         ObjReadOptions readOptions;
@@ -472,7 +515,7 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         }
         PlannedExport planned = CompleteExportPlan(std::move(plan), names, model, job.folderIndex);
         // Like an output named as an input: refused settings, before any file is written.
-        if (RefuseInputsInTheWay(outcome, job, options, model, planned.textures, picture)) {
+        if (RefuseInputsInTheWay(outcome, job, options, model, planned.textures, pictures)) {
             outcome.log = log.Lines();
             return outcome;
         }
@@ -481,11 +524,32 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
         LightTable modelLights = lights;
         fitted = FitScene(SceneGivenBy(options, lights), model, names, planned.plan, camera, modelLights);
         for (const std::string& line : fitted) log.AppendLine(line);
+        if (options.render || options.preview) knownFailure = KnownRenderFailure(planned.plan, planned.textures);
+        if (options.preview && knownFailure.empty()) {
+            // The images where the check found them: the copies, if any, are made with the files.
+            render.libraryPaths = ImageLibraryFolders(planned.textures);
+            try {
+                preview = PreparePreviewScene(PreviewRequestFor(render, names, options), names, model, planned.plan,
+                                              modelLights, nullptr, job.threads);
+            } catch (const KestrinError& error) {
+                previewError = names.pov + ": not previewed: " + error.what();
+            }
+            // POV-Ray parses the copy on one thread while the others write the files; the picture
+            // is put in place once they are.
+            const auto povray = FindPovray();
+            // An image POV-Ray cannot read is converted once the files are written: no early start then.
+            const bool converts = std::any_of(planned.textures.images.begin(), planned.textures.images.end(),
+                                              [](const TextureCheckImage& image) { return !image.unreadable.empty(); });
+            if (preview.folder && povray && !options.strict && !converts) {
+                earlyPreview.Start(*povray, preview.request);
+                previewStarted = true;
+            }
+        }
         // The images found beside the model, not the scene: POV-Ray gets their folders.
-        if (options.render) knownFailure = KnownRenderFailure(planned.plan, planned.textures);
         ExportOutcome exported = WritePlannedExport(names, model, std::move(planned), modelLights, log, exportOptions);
         render.libraryPaths = std::move(exported.imageFolders);
         conversions = std::move(exported.conversions);
+        if (!preview.folder) preview.request.libraryPaths = render.libraryPaths;
         // Not needed for the render: its memory goes back, at the end of this block, before POV-Ray
         // takes its own.
     } catch (...) {
@@ -496,7 +560,13 @@ JobOutcome ConvertModel(const ModelJob& job, const CliOptions& options, const Ex
     CollectWarnings(outcome, log);
     outcome.notice = WrittenNotice(names, settings, fitted);
     if (FailedByStrict(outcome, options, names.obj)) return outcome;
-    if (options.render) RenderScene(outcome, job, std::move(render), knownFailure, conversions);
+    if (options.render) RenderScene(outcome, job, render, knownFailure, conversions);
+    if (!previewError.empty()) {
+        Refuse(outcome, kExitRender, previewError);
+    } else if (options.preview && outcome.stoppedBy == 0 && outcome.exitCode == kExitDone) {
+        RenderScene(outcome, job, preview.request, knownFailure, conversions, preview.note,
+                    previewStarted ? &earlyPreview : nullptr);
+    }
     return outcome;
 }
 

@@ -49,6 +49,8 @@ std::string LogClashMessage(const std::string& logFile, const std::string& file,
 
 // The picture --render makes of a model: MODEL.png beside its scene file.
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options);
+// The picture --preview makes of the model of names: MODEL-preview.png beside the scene.
+std::string PreviewPictureOf(const OutputFileNames& names, const CliOptions& options);
 
 // "MODEL.obj: 2 warnings:" and a line per group of warnings of one cause; nothing when there is none.
 std::vector<std::string> WarningLines(const std::string& model, const std::vector<Warning>& warnings);

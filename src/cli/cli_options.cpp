@@ -64,7 +64,12 @@ private:
             flag->second(options_);
             return {};
         }
-        if (argument == "--render") return ReadRender(inlineValue);
+        if (argument == "--render") {
+            return ReadPicture(argument, inlineValue, options_.render, options_.renderWidth, options_.renderHeight);
+        }
+        if (argument == "--preview") {
+            return ReadPicture(argument, inlineValue, options_.preview, options_.previewWidth, options_.previewHeight);
+        }
         const auto option = table_.values.find(argument);
         if (option == table_.values.end()) return UnknownOption(argument);
         return ReadValue(argument, option->second, inlineValue);
@@ -101,9 +106,11 @@ private:
         return std::nullopt;
     }
 
-    std::string ReadRender(const std::optional<std::string>& inlineValue) {
-        if (!given_.insert("--render").second) return "--render is given twice";
-        options_.render = true;
+    // --render and --preview, each with an optional size.
+    std::string ReadPicture(const std::string& argument, const std::optional<std::string>& inlineValue, bool& asked,
+                            int& width, int& height) {
+        if (!given_.insert(argument).second) return argument + " is given twice";
+        asked = true;
         std::string size;
         if (inlineValue) {
             size = *inlineValue;
@@ -112,8 +119,8 @@ private:
         } else {
             return {};  // the default size
         }
-        if (!ParseSize(size, options_.renderWidth, options_.renderHeight)) {
-            return "--render takes a size WxH above 0x0 such as 640x480, not \"" + size + "\"";
+        if (!ParseSize(size, width, height)) {
+            return argument + " takes a size WxH above 0x0 such as 640x480, not \"" + size + "\"";
         }
         return {};
     }

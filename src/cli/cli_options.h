@@ -38,6 +38,10 @@ struct CliOptions {
     bool render = false;
     int renderWidth = 320;
     int renderHeight = 240;
+    // --preview: the picture MODEL-preview.png, of a simplified copy of a large model's geometry.
+    bool preview = false;
+    int previewWidth = 320;
+    int previewHeight = 240;
     bool help = false;
     bool version = false;
 };

@@ -82,6 +82,10 @@ Running
                            window's preview does (default 320x240); "--render 640x480" also
                            gives the size; POV-Ray's progress is shown while it works (one
                            updating line on a terminal, plain lines otherwise, none with -q)
+  --preview[=WxH]          a quick picture, MODEL-preview.png beside the scene (default
+                           320x240): a model of more than 300k triangles is rendered from a
+                           simplified copy of its geometry (about 200k triangles, in a folder
+                           of its own; the files written stay exact), and says so
   --quality draft|good|final
                            the picture's quality, written into the scene as a switch: draft
                            (the default, quick), good (finer anti-aliasing, soft shadows), final

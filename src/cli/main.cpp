@@ -213,6 +213,9 @@ std::string LogClash(const std::string& logFile, const std::vector<ModelJob>& jo
             check(*name, "an output of " + job.names.obj);
         }
         if (options.render) check(PictureOf(job.names, options), "the picture --render makes of " + job.names.obj);
+        if (options.preview) {
+            check(PreviewPictureOf(job.names, options), "the picture --preview makes of " + job.names.obj);
+        }
     }
     return clash;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/export/export_driver.h"
+#include "core/export/preview_scene.h"
 #include "core/export/export_settings.h"
 #include "core/export/setting_fields.h"
 #include "core/export/warning_summary.h"
@@ -390,7 +391,9 @@ public:
 
     // ---- Preview
     TImage Image1;
-    TLabel PreviewMessageLabel;  // why the last preview failed, whole; empty after one that worked
+    // Why the last preview failed, whole; after one that worked, that it was simplified ("preview: 3.6 M
+    // triangles shown as 198k"), else empty.
+    TLabel PreviewMessageLabel;
     TButton SavePictureButton{"Save picture as...", false};
 
     // ---- Warnings: what the last "Finish" found that leaves its files short or asks for a step,
@@ -496,6 +499,7 @@ private:
     void ListPreviewQualities();
     void ListPreviewSizes();
     void ShowPreviewProgress();
+    bool PrepareSimplifiedScene(RenderRequest& request);
     RenderQuality ChosenQuality() const;
     // The Warnings page after a "Finish"; the first loadWarnings are the load's, kept for the next.
     void ShowWarnings(std::size_t loadWarnings);
@@ -547,6 +551,13 @@ private:
     // The preview's pictures, made at the first "Preview"; declared before preview_, so that a
     // render still running stops before its folder goes.
     std::optional<PrivateFolder> previewFolder_;
+    // What that export wrote the scene with, for the simplified copy a large model previews from.
+    std::optional<ExportPlan> exportedPlan_;
+    LightTable exportedLights_;
+    std::vector<MaterialRecord> exportedMaterials_;
+    // The running preview's simplified copy, if any; kept until the next preview.
+    std::unique_ptr<PrivateFolder> previewSceneFolder_;
+    std::string previewNote_;
     PovrayProcess preview_;
     // The quality that export wrote into its scene: the preview renders it.
     RenderQuality exportedQuality_ = RenderQuality::Draft;

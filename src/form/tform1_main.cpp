@@ -239,6 +239,7 @@ void TForm1::BitBtn2Click() {
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
     // The quality the plan was made with: the choice may change while the export lets the window breathe.
     const RenderQuality quality = planned->plan.Quality;
+    ExportPlan writtenPlan = planned->plan;
     try {
         ExportOutcome exported = WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options);
         exportedImageFolders_ = std::move(exported.imageFolders);
@@ -257,6 +258,9 @@ void TForm1::BitBtn2Click() {
     // Full paths: a later file dialog may change the current folder before "Preview".
     exported_ = names;
     exportedQuality_ = quality;
+    exportedPlan_ = std::move(writtenPlan);
+    exportedLights_ = Lights;
+    exportedMaterials_ = Model.MaterialList;
     for (const OutputFileRole& output : kOutputFiles) {
         std::string& name = *exported_.*output.name;
         std::error_code ignored;

@@ -188,6 +188,7 @@ void TForm1::BitBtn9Click() {
         request.height = previewSizes_[size].second;
     }
     request.quality = exportedQuality_;
+    if (!PrepareSimplifiedScene(request)) return;
     captionBeforePreview_ = Label56.Caption();
     previewStart_ = std::chrono::steady_clock::now();
     if (!StartPreview(preview_, *povray, request)) {
@@ -200,6 +201,26 @@ void TForm1::BitBtn9Click() {
     ProgressBar1.SetVisible(true);
     ShowPreviewProgress();
     if (OnPreviewRunning) OnPreviewRunning(true);
+}
+
+// A large model previews from a simplified copy of what the last "Finish" wrote; false when that
+// copy could not be written (the box says why).
+bool TForm1::PrepareSimplifiedScene(RenderRequest& request) {
+    previewSceneFolder_.reset();
+    previewNote_.clear();
+    if (!exportedPlan_) return true;
+    try {
+        PreviewScene scene =
+            PreparePreviewScene(request, *exported_, Model, *exportedPlan_, exportedLights_, &exportedMaterials_);
+        request = std::move(scene.request);
+        previewSceneFolder_ = std::move(scene.folder);
+        previewNote_ = std::move(scene.note);
+    } catch (const KestrinError& error) {
+        ShowError(error.what());
+        return false;
+    }
+    if (!previewNote_.empty()) RichEdit1.AppendLine(previewNote_);
+    return true;
 }
 
 // Every poll, so the time goes on while POV-Ray parses a large model without a word.
@@ -232,7 +253,7 @@ void TForm1::PreviewEnded() {
     if (outcome.succeeded) {
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine("Preview stored in " + outcome.imagePath);
-        PreviewMessageLabel.SetCaption({});
+        PreviewMessageLabel.SetCaption(previewNote_);
         Image1.SetPicture(outcome.imagePath);
         SavePictureButton.SetEnabled(true);
         TabSheet9.SetTabVisible(true);
@@ -268,6 +289,8 @@ void TForm1::ForgetPreview() {
     exported_.reset();
     exportedImageFolders_.clear();
     exportedConversions_.clear();
+    exportedPlan_.reset();
+    previewSceneFolder_.reset();
     TabSheet9.SetTabVisible(false);
     Image1.SetPicture({});
     PreviewMessageLabel.SetCaption({});

@@ -453,7 +453,7 @@ QWidget* MainWindow::BuildHelpPage() {
 QWidget* MainWindow::BuildPreviewPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    // Why the last preview failed, whole: POV-Ray names the file and the line.
+    // Why the last preview failed, whole (POV-Ray names the file and the line), or that it was simplified.
     QLabel* failure = Label(KESTRIN_CONTROL(PreviewMessageLabel), Look::Wrapped);
     failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(failure);

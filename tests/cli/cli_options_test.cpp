@@ -112,6 +112,7 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"-o", "a", "--output-dir", "b", "m.obj"}, "--output-dir is given twice"},
         {{"--camera-x", "1", "--camera-x", "2", "m.obj"}, "--camera-x is given twice"},
         {{"--render", "--render=64x48", "m.obj"}, "--render is given twice"},
+        {{"--preview", "--preview", "m.obj"}, "--preview is given twice"},
         // numbers: whole, plain, within the 32-bit float range
         {{"--scale", "1,2", "m.obj"}, "--scale needs three values"},
         {{"--scale", "1,1,l", "m.obj"}, "--scale needs three values X,Y,Z, not \"1,1,l\": \"l\" is not a number"},
@@ -169,6 +170,8 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--render=big", "m.obj"}, "not \"big\""},
         {{"--render=64x48x2", "m.obj"}, "not \"64x48x2\""},
         {{"--render=99999999999x48", "m.obj"}, "--render takes a size"},
+        {{"--preview", "10", "m.obj"}, "--preview takes a size WxH above 0x0 such as 640x480, not \"10\""},
+        {{"--preview=0x5", "m.obj"}, "--preview takes a size"},
     };
     // clang-format on
     for (const auto& row : cases) {
@@ -193,6 +196,13 @@ TEST(CliOptionsTest, AcceptedSpellings) {
          "--render=WxH"},
         {{"--render", "64X48", "m.obj"}, [](const CliOptions& o) { return o.renderWidth == 64 && o.renderHeight == 48; },
          "--render WxH"},
+        {{"--preview", "64x48", "--render", "m.obj"},
+         [](const CliOptions& o) { return o.preview && o.previewWidth == 64 && o.previewHeight == 48 && o.render &&
+                                          o.renderWidth == 320; },
+         "--preview WxH beside --render"},
+        {{"--preview", "m.obj"},
+         [](const CliOptions& o) { return o.preview && !o.render && o.previewWidth == 320 && o.models.size() == 1; },
+         "--preview at its default size"},
         {{"--camera-x", "-1.5e3", "--scale", "-1,0.5,2E2", "m.obj"},
          [](const CliOptions& o) { return o.cameraTexts[0].second == "-1.5e3" && o.settings.ScaleZ == "2E2"; },
          "plain decimals with sign and exponent"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/render/povray_runner.h"
+#include "figure_generator.h"
 #include "form/tform1.h"
 #include "form_fixture.h"
 #include "support/png_reader.h"
@@ -188,6 +189,28 @@ TEST_F(PreviewTest, APovrayThatCannotRunIsReportedInRedAndTheButtonComesBack) {
     ASSERT_FALSE(platform_.messages.empty());
     EXPECT_EQ(platform_.messages.back().kind, MessageKind::Error);
     EXPECT_EQ(platform_.messages.back().text, lines[1].text);
+}
+
+TEST_F(PreviewTest, ALargeModelIsPreviewedFromASimplifiedCopyThePageNames) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    platform_.povray = povray;
+    // 360,000 triangles, above the size a preview simplifies.
+    tools::WriteFigure(ObjPath(), 200000);
+    Load();
+    Finish();
+    ASSERT_EQ(Form().State(), WorkflowState::Ready) << Describe(platform_.MessageTexts());
+    const std::map<std::string, std::string> before = FolderFiles(dir_.Path());
+
+    Form().BitBtn9.Click();
+    PollUntilDone();
+    ASSERT_TRUE(Form().TabSheet9.TabVisible()) << Form().PreviewMessageLabel.Caption();
+    const std::string note = Form().PreviewMessageLabel.Caption();
+    EXPECT_EQ(note.rfind("preview: 360k triangles shown as ", 0), 0u) << note;
+    EXPECT_EQ(test::PngSize(ReadFile(Form().Image1.PicturePath())), std::make_pair(320u, 240u));
+    bool logged = false;
+    for (const LoggedLine& line : Form().RichEdit1.Lines()) logged = logged || line.text == note;
+    EXPECT_TRUE(logged) << "the log names the simplification";
+    EXPECT_EQ(FolderFiles(dir_.Path()), before) << "the preview wrote beside the scene";
 }
 
 TEST_F(PreviewTest, PreviewRendersThePictureAndShowsItOnItsOwnPage) {

@@ -19,6 +19,12 @@ RenderRequest PreviewRequest(const std::string& sceneFile, int width, int height
     return request;
 }
 
+RenderRequest QuickPreviewRequest(const std::string& sceneFile, int width, int height) {
+    RenderRequest request = PreviewRequest(sceneFile, width, height);
+    request.imageFile = std::filesystem::path(request.sceneFile).stem().string() + "-preview.png";
+    return request;
+}
+
 bool StartPreview(PovrayProcess& process, const std::string& povrayExecutable, const std::string& sceneFile, int width,
                   int height) {
     return process.Start(povrayExecutable, PreviewRequest(sceneFile, width, height));

@@ -15,6 +15,8 @@ inline constexpr int kPreviewHeight = 240;
 // --render: POV-Ray runs in the scene file's folder and gets the scene's bare name, so it finds
 // the includes and the copied images beside it; the picture is the scene's name with ".png".
 RenderRequest PreviewRequest(const std::string& sceneFile, int width = kPreviewWidth, int height = kPreviewHeight);
+// The same with the command line's quick preview as the picture: the scene's name with "-preview.png".
+RenderRequest QuickPreviewRequest(const std::string& sceneFile, int width = kPreviewWidth, int height = kPreviewHeight);
 
 // Starts it in the background; the window polls the process from its timer. False when POV-Ray
 // could not be run (PreviewOutcomeOf says why).
