@@ -6,6 +6,8 @@ void DeriveOutputSwitches(ExportSettings& settings, bool classic) {
     settings.TwoDecimalCameraScale = !settings.Mesh2 && !settings.Pov37Header;
     settings.GuardedImageMaps = !settings.TwoDecimalCameraScale && !settings.MegaPovHeader;
     settings.FittedSurroundings = !settings.TwoDecimalCameraScale && !classic;
+    settings.Mesh2BlockTriangles =
+        settings.Mesh2 && !settings.Mesh2AsListed && !classic ? kDefaultMesh2BlockTriangles : 0;
 }
 
 }  // namespace kestrin

@@ -8,7 +8,9 @@ namespace kestrin {
 // the command line. With mesh2 and the POV-Ray 3.7 header both off the files are the older default
 // output, byte for byte: the camera scale with two decimals, no image guards, a black background
 // and the ground at y = 0; MegaPOV reads no image guard either.
-// classic (the command line's --classic) keeps the older surroundings whatever the header switches.
+// classic (the command line's --classic) keeps the older surroundings and one mesh2 per run
+// whatever the header switches.
+inline constexpr unsigned kDefaultMesh2BlockTriangles = 4096;
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 
 }  // namespace kestrin

@@ -201,6 +201,8 @@ struct FaceBlock {
 
 constexpr std::uint32_t kFacesPerBlock = 512;
 
+class Mesh2WriterPool;
+
 class GeometryWriter {
 public:
     GeometryWriter(OutputFile& out, const GeometryRuns& runs, const ExportIdentifiers& names, ProgressSink& log,
@@ -214,6 +216,7 @@ private:
     void WriteMesh(std::size_t group, FaceFormatter<RunVectorTexts>& faces);
     void WriteMeshesInBlocks();
     void WriteMesh2s();
+    void WriteMesh2Blocks(std::size_t group, Mesh2WriterPool& pool);
     void MeshHead(std::size_t group, TextOutput& out) const;
     static void MeshTail(TextOutput& out);
 
@@ -356,6 +359,13 @@ void GeometryWriter::WriteMesh2s() {
         if (!runs_.Written(g)) {
             continue;
         }
+        const std::uint64_t blockTriangles = runs_.Settings().Mesh2BlockTriangles;
+        if (blockTriangles > 0 && triangles[g] > blockTriangles) {
+            writeBatch();
+            LogRun(g);
+            WriteMesh2Blocks(g, pool);
+            continue;
+        }
         if (blocks_.Workers() > 0 && triangles[g] <= kTrianglesPerRunBlock) {
             batch.push_back(static_cast<std::uint32_t>(g));
             largest = std::max(largest, triangles[g]);
@@ -366,6 +376,26 @@ void GeometryWriter::WriteMesh2s() {
         onCaller.Write(g, names_.groups[g], out_);
     }
     writeBatch();
+}
+
+// A long run as a union of mesh2 blocks, each written whole by a worker: the text depends on the
+// blocks alone, not on how many workers wrote them.
+void GeometryWriter::WriteMesh2Blocks(std::size_t group, Mesh2WriterPool& pool) {
+    const std::vector<std::uint32_t> firsts = runs_.BlockFirstFaces(group, runs_.Settings().Mesh2BlockTriangles);
+    out_.Text("#declare ");
+    out_.Text(names_.groups[group]);
+    out_.Line("=union{");
+    blocks_.Run(
+        firsts.size(),
+        [&](unsigned, std::size_t b, std::string& text) {
+            std::unique_ptr<Mesh2Writer> writer = pool.Take();
+            TextOutput out(text);
+            writer->WriteBlock(group, firsts[b], b + 1 < firsts.size() ? firsts[b + 1] : kNoFace, out);
+            pool.Give(std::move(writer));
+        },
+        [&](std::size_t, std::string_view text) { out_.Block(text); });
+    out_.Line("}");
+    out_.EndLine();
 }
 
 void GeometryWriter::Write(std::string_view materialIncludeName) {
