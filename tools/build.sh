@@ -26,7 +26,7 @@ jobs=$(nproc)
 
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
 # povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
-packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libisal-dev
           povray povray-includes
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev

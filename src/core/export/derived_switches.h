@@ -10,7 +10,7 @@ namespace kestrin {
 // and the ground at y = 0; MegaPOV reads no image guard either.
 // classic (the command line's --classic) keeps the older surroundings and one mesh2 per run
 // whatever the header switches.
-inline constexpr unsigned kDefaultMesh2BlockTriangles = 4096;
+inline constexpr unsigned kDefaultMesh2BlockTriangles = 8000;
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 
 }  // namespace kestrin
