@@ -39,7 +39,7 @@
 #
 # Smaller blocks repeat more vertices where they meet and parse slower; the figure's runs of 30,000
 # parse as fast whole as in blocks. What the blocks change in a 320x240 render with images: 9 of
-# 76,800 pixels of the 2M figure, 48 of the figure in one run, all by one mesh's edge against the next.
+# 76,800 pixels of the 2M figure, 48 of the figure in one run (by more than 2 of 255).
 #
 # Before the blocks, one run (--one-run), measured with the mesh2 of before (index lists, six-decimal numbers):
 #
