@@ -29,7 +29,7 @@ jobs=$(nproc)
 # povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
 # libstb-dev: stb_image decodes the images POV-Ray cannot read (BMP of version 4 and 5, PSD) and writes them as PNG.
 packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libstb-dev
-          libmeshoptimizer-dev
+          libmeshoptimizer-dev libisal-dev
           povray povray-includes
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev

@@ -6,19 +6,42 @@
 #
 # usage: bash tools/pov_parse_bench.sh BUILD_DIR [FACES[,FACES...]] [WORK_DIR] [--one-run]
 #   BUILD_DIR  a build folder holding src/cli/kestrin-cli and bench/kestrin-make-figure
-#   FACES      faces of the generated figure, one row per size (default 2000000)
+#   FACES      faces of the generated figure, one row per size (default 20000,200000,2000000)
 #   WORK_DIR   where the figures and the outputs go (default: a new temporary folder, removed after)
 #   --one-run  every face in one run (one mesh or one mesh2) instead of the figure's 120
 #
 # POV-Ray runs one at a time with one render thread. Measured with POV-Ray 3.7.0.10 on the team's
 # 15-core machine, other builds running beside it (POV-Ray's parse seconds; the figure's faces are
-# mixed triangles and quads, 1.8 triangles a face). The figure, two runs each:
+# mixed triangles and quads, 1.8 triangles a face; 120 runs of some 30,000 triangles at 2M). In one
+# run of the script, with a sanitizer build beside it:
 #
-#   faces      triangles   classic         default         ratio        include bytes (classic, default)
-#     200,000    360,000   3.49, 3.56      1.29, 1.51      2.7, 2.4        82,652,818   24,103,965
-#   2,000,000  3,600,000   39.6, 40.7      12.1, 11.5      3.3, 3.5       838,486,149  185,764,199
+#   faces      triangles   classic   default   ratio   include bytes (classic, default)
+#      20,000     36,000    0.179     0.081     2.2        8,145,176     2,690,723
+#     200,000    360,000    1.82      0.705     2.6       82,652,818    24,103,965
+#   2,000,000  3,600,000   35.7       7.81      4.6      838,486,149   202,704,609
 #
-# One run (--one-run), measured with a mesh2 form of separate index lists and six-decimal numbers:
+# The classic form's parse varies most with the load: 22.5 s on a quieter machine, against 6.4 to
+# 6.8 s for the default (3.3 to 3.5 times faster).
+#
+# A run of more than 8,000 triangles is a union of mesh2 blocks of at most 8,000. The bound, from
+# parse seconds of the 2M figure and of the same figure in one run (--one-run, 3.6 M triangles), two
+# rounds each on the figure, other builds beside it:
+#
+#   bound              figure        one run
+#   one mesh2 a run    6.89, 6.76    12.0
+#    1,000             7.82, 8.16
+#    2,000             8.06, 8.38
+#    4,096             6.86, 7.11    7.03
+#    8,000             6.40, 6.71    6.39
+#   16,000             6.81, 6.49    6.58
+#   32,000             7.34          6.43
+#   65,536                           6.80
+#
+# Smaller blocks repeat more vertices where they meet and parse slower; the figure's runs of 30,000
+# parse as fast whole as in blocks. What the blocks change in a 320x240 render with images: 9 of
+# 76,800 pixels of the 2M figure, 48 of the figure in one run (by more than 2 of 255).
+#
+# Without the blocks, one run (--one-run), measured with a mesh2 form of separate index lists and six-decimal numbers:
 #
 #   triangles    mesh    mesh2   ratio
 #       1,002    0.014   0.014    1.0
@@ -31,12 +54,10 @@
 #     500,002   74.7     1.94    38.6
 #   1,000,002  527       5.51    96
 #
-# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run
-# (the million-triangle mesh2 took 9.84 s once with the machine busy; 5.51 and 5.99 s after). A
-# mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
-# about in proportion to its size up to half a million, and nearly threefold from there to a million.
-# Cut into mesh2 blocks of 100,000 triangles, 1.8 million triangles of one run parse 1.26 times
-# faster, but the union of blocks changes some pixels, so the default form keeps one mesh2 per run.
+# Below some 5,000 triangles the figures are tens of milliseconds and vary as much from run to run.
+# A mesh of triangles takes ever longer per triangle past some ten thousand of them; a mesh2 grows
+# about in proportion to its size up to half a million, and nearly threefold from there to a million,
+# which the blocks avoid.
 set -euo pipefail
 
 one_run=0
@@ -45,7 +66,7 @@ for argument in "$@"; do
   if [[ $argument == --one-run ]]; then one_run=1; else positional+=("$argument"); fi
 done
 build=${positional[0]:?usage: pov_parse_bench.sh BUILD_DIR [FACES[,FACES...]] [WORK_DIR] [--one-run]}
-sizes=${positional[1]:-2000000}
+sizes=${positional[1]:-20000,200000,2000000}
 work=${positional[2]:-}
 keep=1
 if [[ -z "$work" ]]; then

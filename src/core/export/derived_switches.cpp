@@ -9,6 +9,8 @@ void DeriveOutputSwitches(ExportSettings& settings, bool classic) {
     settings.GroupNormals = !settings.TwoDecimalCameraScale;
     // MegaPOV knows neither emission nor image_pattern.
     settings.FullMaterials = settings.GuardedImageMaps;
+    settings.Mesh2BlockTriangles =
+        settings.Mesh2 && !settings.Mesh2AsListed && !classic ? kDefaultMesh2BlockTriangles : 0;
 }
 
 }  // namespace kestrin

@@ -9,7 +9,9 @@ namespace kestrin {
 // output, byte for byte: the camera scale with two decimals, no image guards, a black background,
 // the ground at y = 0 and flat faces where only a smoothing group would make them smooth; MegaPOV
 // reads no image guard either, nor the MTL keys and transparency masks of the newer output.
-// classic (the command line's --classic) keeps the older surroundings whatever the header switches.
+// classic (the command line's --classic) keeps the older surroundings and one mesh2 per run
+// whatever the header switches.
+inline constexpr unsigned kDefaultMesh2BlockTriangles = 8000;
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 
 }  // namespace kestrin

@@ -56,6 +56,22 @@ void GeometryRuns::Gather() {
     }
 }
 
+std::vector<std::uint32_t> GeometryRuns::BlockFirstFaces(std::size_t group, std::size_t maxTriangles) const {
+    std::vector<std::uint32_t> firsts;
+    std::size_t held = 0;  // the triangles of the block being filled
+    for (std::uint32_t f = head_[group]; f != kNoFace; f = next_[f]) {
+        const std::size_t corners = view_.Faces()[f].CornerCount;
+        const std::size_t triangles = corners >= 3 ? corners - 2 : 0;
+        // A block begins only at a face with triangles, so none is left without any.
+        if (firsts.empty() || (held > 0 && held + triangles > maxTriangles && triangles > 0)) {
+            firsts.push_back(f);
+            held = 0;
+        }
+        held += triangles;
+    }
+    return firsts;
+}
+
 std::size_t GeometryRuns::Checked(std::size_t listSize, std::int32_t index, std::uint32_t faceIndex,
                                   std::size_t cornerNumber, const char* what) const {
     if (index < 1 || static_cast<std::size_t>(index) > listSize) {

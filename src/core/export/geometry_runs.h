@@ -108,6 +108,10 @@ public:
     std::uint32_t FirstFace(std::size_t group) const { return head_[group]; }
     std::uint32_t NextFace(std::uint32_t face) const { return next_[face]; }
 
+    // The first face of each block of the run, in FaceList order: whole faces, each block of at most
+    // maxTriangles triangles unless one face alone has more; a block ends where the next begins.
+    std::vector<std::uint32_t> BlockFirstFaces(std::size_t group, std::size_t maxTriangles) const;
+
     std::span<const Corner> CornersOf(std::uint32_t faceIndex) const;
     bool Smooth(std::uint32_t faceIndex) const { return view_.Smooth(faceIndex); }
 

@@ -325,28 +325,60 @@ private:
     std::vector<std::unique_ptr<Mesh2Writer>> free_;
 };
 
+// What one worker writes of the mesh2 form: a whole run, or one block of a run written in blocks.
+struct Mesh2Item {
+    std::uint32_t group;
+    std::uint32_t first;  // the block's first face; kNoFace: the whole run
+    std::uint32_t end;    // the face after the block, or kNoFace
+    bool firstOfRun;
+    bool lastOfRun;
+};
+
+// Whole runs and the blocks of long ones go through the workers together, several runs at once; the
+// blocks depend on the faces alone, so the bytes do not change with the count.
 void GeometryWriter::WriteMesh2s() {
     const std::size_t groupCount = model_.GroupList.size();
     std::vector<std::uint64_t> triangles(groupCount, 0);
     for (const FaceRecord& face : model_.FaceList) {
         if (face.Group < groupCount && face.CornerCount >= 3) triangles[face.Group] += face.CornerCount - 2;
     }
+    const std::uint64_t blockTriangles = runs_.Settings().Mesh2BlockTriangles;
     Mesh2Writer onCaller(runs_, &blocks_);
     Mesh2WriterPool pool(runs_);
-    std::vector<std::uint32_t> batch;
+    std::vector<Mesh2Item> batch;
     std::uint64_t largest = 0;
     const auto writeBatch = [&] {
         const std::uint64_t held = kRunBlocksBudget / std::max<std::uint64_t>(1, kRunBlockBytesPerTriangle * largest);
         blocks_.Run(
             batch.size(),
             [&](unsigned, std::size_t b, std::string& text) {
+                const Mesh2Item& item = batch[b];
                 std::unique_ptr<Mesh2Writer> writer = pool.Take();
                 TextOutput out(text);
-                writer->Write(batch[b], names_.groups[batch[b]], out);
+                if (item.first == kNoFace) {
+                    writer->Write(item.group, names_.groups[item.group], out);
+                } else {
+                    writer->WriteBlock(item.group, item.first, item.end, out);
+                }
                 pool.Give(std::move(writer));
             },
-            [&](std::size_t, std::string_view text) { out_.Block(text); },
-            [&](std::size_t b, std::string_view) { LogRun(batch[b]); },
+            [&](std::size_t b, std::string_view text) {
+                const Mesh2Item& item = batch[b];
+                const bool inBlocks = item.first != kNoFace;
+                if (inBlocks && item.firstOfRun) {
+                    out_.Text("#declare ");
+                    out_.Text(names_.groups[item.group]);
+                    out_.Line("=union{");
+                }
+                out_.Block(text);
+                if (inBlocks && item.lastOfRun) {
+                    out_.Line("}");
+                    out_.EndLine();
+                }
+            },
+            [&](std::size_t b, std::string_view) {
+                if (batch[b].firstOfRun) LogRun(batch[b].group);
+            },
             // A ready run waits for the one before it; one more than the workers keeps them busy.
             static_cast<std::size_t>(std::clamp<std::uint64_t>(held, 2, blocks_.Workers() + 1)));
         batch.clear();
@@ -356,8 +388,18 @@ void GeometryWriter::WriteMesh2s() {
         if (!runs_.Written(g)) {
             continue;
         }
+        const auto group = static_cast<std::uint32_t>(g);
+        if (blockTriangles > 0 && triangles[g] > blockTriangles) {
+            const std::vector<std::uint32_t> firsts = runs_.BlockFirstFaces(g, blockTriangles);
+            for (std::size_t b = 0; b < firsts.size(); ++b) {
+                const bool last = b + 1 == firsts.size();
+                batch.push_back({group, firsts[b], last ? kNoFace : firsts[b + 1], b == 0, last});
+            }
+            largest = std::max(largest, blockTriangles);
+            continue;
+        }
         if (blocks_.Workers() > 0 && triangles[g] <= kTrianglesPerRunBlock) {
-            batch.push_back(static_cast<std::uint32_t>(g));
+            batch.push_back({group, kNoFace, kNoFace, true, true});
             largest = std::max(largest, triangles[g]);
             continue;
         }

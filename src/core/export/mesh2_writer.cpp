@@ -108,13 +108,13 @@ struct EntrySpan {
 
 // The run's shading and texture vertices, and the span of the entries it uses, so the tables of its
 // own lists are sized by the run.
-void Mesh2Writer::Survey(std::size_t group) {
+void Mesh2Writer::Survey() {
     anyTextured_ = false;
     anyFlat_ = false;
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
     EntrySpan vertex, normal, texCoord;
-    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+    for (std::uint32_t f = first_; f != kNoFace; f = Next(f)) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             continue;
@@ -147,15 +147,15 @@ void Mesh2Writer::Survey(std::size_t group) {
 // gives it, and no normal is invented for a flat face. Only the places are kept: the index lists
 // walk the faces again, so a run of millions of triangles holds no list of them.
 void Mesh2Writer::Gather(std::size_t group) {
-    Survey(group);
     group_ = group;
+    Survey();
     triangleCount_ = 0;
     smoothCount_ = 0;
     normalsAsVertices_ = true;
     texCoordsAsVertices_ = true;
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
-    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+    for (std::uint32_t f = first_; f != kNoFace; f = Next(f)) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             continue;
@@ -200,10 +200,16 @@ Mesh2Writer::CornerPlaces Mesh2Writer::PlacesOf(std::uint32_t face, const Corner
     return places;
 }
 
+// The face after `face` among those being written, or kNoFace.
+std::uint32_t Mesh2Writer::Next(std::uint32_t face) const {
+    const std::uint32_t next = runs_.NextFace(face);
+    return next == end_ ? kNoFace : next;
+}
+
 // The first face from `face` on that has triangles and is flat (flatFaces) or smooth.
 std::uint32_t Mesh2Writer::FaceFrom(std::uint32_t face, bool flatFaces) const {
     const std::vector<FaceRecord>& faces = runs_.View().Faces();
-    for (; face != kNoFace; face = runs_.NextFace(face)) {
+    for (; face != kNoFace; face = Next(face)) {
         if (faces[face].CornerCount >= 3 && runs_.Smooth(face) != flatFaces) {
             return face;
         }
@@ -211,9 +217,7 @@ std::uint32_t Mesh2Writer::FaceFrom(std::uint32_t face, bool flatFaces) const {
     return kNoFace;
 }
 
-Mesh2Writer::TriangleCursor Mesh2Writer::FirstTriangle() const {
-    return {FaceFrom(runs_.FirstFace(group_), false), 0, false};
-}
+Mesh2Writer::TriangleCursor Mesh2Writer::FirstTriangle() const { return {FaceFrom(first_, false), 0, false}; }
 
 // visit(a, b, c) for `count` triangles from `from` on, in the order of the lists.
 template <typename Visit>
@@ -228,7 +232,7 @@ void Mesh2Writer::WalkTriangles(TriangleCursor from, std::size_t count, const Vi
                 return;
             }
             flat = true;
-            f = FaceFrom(runs_.FirstFace(group_), true);
+            f = FaceFrom(first_, true);
             continue;
         }
         const FaceRecord& face = view.Faces()[f];
@@ -242,7 +246,7 @@ void Mesh2Writer::WalkTriangles(TriangleCursor from, std::size_t count, const Vi
             previous = next;
         }
         skip = 0;
-        f = FaceFrom(runs_.NextFace(f), flat);
+        f = FaceFrom(Next(f), flat);
     }
 }
 
@@ -251,8 +255,7 @@ std::vector<Mesh2Writer::TriangleCursor> Mesh2Writer::BlockStarts(std::size_t co
     std::vector<TriangleCursor> starts;
     std::size_t before = 0;  // triangles of the faces passed
     for (const bool flat : {false, true}) {
-        for (std::uint32_t f = FaceFrom(runs_.FirstFace(group_), flat); f != kNoFace && before < count;
-             f = FaceFrom(runs_.NextFace(f), flat)) {
+        for (std::uint32_t f = FaceFrom(first_, flat); f != kNoFace && before < count; f = FaceFrom(Next(f), flat)) {
             const std::size_t triangles = runs_.View().Faces()[f].CornerCount - 2;
             for (std::size_t next = starts.size() * kItemsPerBlock; next < before + triangles && next < count;
                  next = starts.size() * kItemsPerBlock) {
@@ -400,8 +403,26 @@ bool Mesh2Writer::CornersAreShorter(bool writeNormalIndices, bool writeUvIndices
 }
 
 void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextOutput& out) {
+    out.Text("#declare ");
+    out.Text(identifier);
+    out.Text("=");
+    WriteBlock(group, runs_.FirstFace(group), kNoFace, out);
+    out.EndLine();
+}
+
+void Mesh2Writer::WriteBlock(std::size_t group, std::uint32_t first, std::uint32_t end, TextOutput& out) {
     out_ = &out;
+    first_ = first;
+    end_ = end;
     Gather(group);
+    out_->Line("mesh2{");
+    WriteLists();
+    out_->Line("uv_mapping");
+    out_->Line("}");
+    out_ = nullptr;
+}
+
+void Mesh2Writer::WriteLists() {
     // Exported figures mostly give a corner the same vertex, normal and texture vertex number,
     // and then two of the three index lists are copies of the first.
     // When every index of a kind equals the vertex index and its list is as long as the vertex
@@ -418,9 +439,6 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextOutp
         GatherCorners();
         byCorner = CornersAreShorter(writeNormalIndices, writeUvIndices);
     }
-    out_->Text("#declare ");
-    out_->Text(identifier);
-    out_->Line("=mesh2{");
     const ExportView& view = runs_.View();
     const auto listEntry = [](const LocalList& list) { return [&list](std::size_t i) { return list.entries[i]; }; };
     if (byCorner) {
@@ -463,10 +481,6 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextOutp
             WriteIndices("uv_indices", triangleCount_, IndexKind::kTexCoord);
         }
     }
-    out_->Line("uv_mapping");
-    out_->Line("}");
-    out_->EndLine();
-    out_ = nullptr;
 }
 
 }  // namespace kestrin

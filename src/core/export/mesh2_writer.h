@@ -23,6 +23,9 @@ public:
 
     // One run, from its "#declare" to the blank line after it.
     void Write(std::size_t group, std::string_view identifier, TextOutput& out);
+    // One block of a run, "mesh2{" to its "}": the run's faces from `first` on, up to `end`
+    // (kNoFace: to the run's last).
+    void WriteBlock(std::size_t group, std::uint32_t first, std::uint32_t end, TextOutput& out);
 
 private:
     // A triangle corner's places in the run's own lists.
@@ -61,7 +64,9 @@ private:
 
     enum class VectorKind { kVertex, kNormal, kTexCoord };
 
-    void Survey(std::size_t group);
+    void WriteLists();
+    std::uint32_t Next(std::uint32_t face) const;
+    void Survey();
     void Gather(std::size_t group);
     void GatherCorners();
     bool CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const;
@@ -89,7 +94,9 @@ private:
     LocalList normals_;
     LocalList texCoords_;
     CornerList corners_;
-    std::size_t group_ = 0;  // the run being written
+    std::size_t group_ = 0;          // the run being written
+    std::uint32_t first_ = kNoFace;  // its faces being written: from first_ up to end_
+    std::uint32_t end_ = kNoFace;
     std::size_t triangleCount_ = 0;
     std::size_t smoothCount_ = 0;     // the smooth faces' triangles, which come first
     bool normalsAsVertices_ = false;  // every smooth corner's normal place is its vertex place

@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 #include <zlib.h>
+#ifdef KESTRIN_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -47,6 +51,10 @@ public:
           input_(kInputChunk),
           output_(kOutputChunk) {
         if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
+#ifdef KESTRIN_HAVE_ISAL
+        fast_ = std::make_unique<inflate_state>();
+        isal_inflate_init(fast_.get());
+#endif
     }
     ~Unpacker() {
         inflateEnd(&stream_);
@@ -56,15 +64,67 @@ public:
     Unpacker& operator=(const Unpacker&) = delete;
 
     std::uint64_t Run() {
+#ifdef KESTRIN_HAVE_ISAL
+        // isa-l inflates in less than half zlib's time. Where it finds the data wrong, zlib reads the
+        // file again without writing, to tell what is wrong and where in its own words.
+        const off_t start = ::lseek(source_, 0, SEEK_CUR);
+        if (start >= 0 && RunFast()) return Done();
+        Rewind(start);
+#endif
         do {
             UnpackMember();
         } while (AnotherMemberFollows());
+#ifdef KESTRIN_HAVE_ISAL
+        Fail(AtByte("the gzip-compressed data is corrupt", Offset()));
+#endif
+        return Done();
+    }
+
+private:
+    std::uint64_t Done() {
         JudgeHead();
         done_ = true;
         return written_;
     }
 
-private:
+#ifdef KESTRIN_HAVE_ISAL
+    // False where the data is wrong; what else fails throws as with zlib.
+    bool RunFast() {
+        do {
+            if (!UnpackMemberFast()) return false;
+        } while (AnotherMemberFollows());
+        return true;
+    }
+
+    bool UnpackMemberFast() {
+        inflate_state& state = *fast_;
+        isal_inflate_reset(&state);
+        state.crc_flag = ISAL_GZIP;  // the header, and the trailer's CRC and length checked
+        for (;;) {
+            state.next_in = input_.data() + begin_;
+            state.avail_in = static_cast<std::uint32_t>(Available());
+            state.next_out = output_.data();
+            state.avail_out = static_cast<std::uint32_t>(output_.size());
+            const int result = isal_inflate(&state);
+            const bool moved = end_ - state.avail_in != begin_ || state.avail_out != output_.size();
+            begin_ = end_ - state.avail_in;
+            Write(output_.size() - state.avail_out);
+            if (result != ISAL_DECOMP_OK && result != ISAL_END_INPUT && result != ISAL_OUT_OVERFLOW) return false;
+            if (state.block_state == ISAL_BLOCK_FINISH) return true;
+            // A full output may hold back output for which no more input is needed.
+            if (state.avail_out != 0 && (Available() == 0 || !moved) && !ReadMore()) return false;
+        }
+    }
+
+    // Back to where the compressed data began, to read it again without writing.
+    void Rewind(off_t start) {
+        if (start < 0 || ::lseek(source_, start, SEEK_SET) != start) Fail("Cannot read file: " + SystemReason(errno));
+        begin_ = end_ = 0;
+        consumed_ = 0;
+        rereading_ = true;
+    }
+#endif
+
     std::uint64_t Offset() const { return consumed_ + begin_; }
     std::size_t Available() const { return end_ - begin_; }
 
@@ -150,6 +210,7 @@ private:
         if (options_.stop != nullptr) {
             if (const int signalNumber = options_.stop->StopSignal(); signalNumber != 0) throw RunStopped{signalNumber};
         }
+        if (rereading_) return;
         if (size > limit_ - written_) {
             Fail("the file unpacks to more than " + InMegabytes(limit_) +
                  ", more than a compressed model or scene is read to; unpack it first if it is meant to be so large");
@@ -182,6 +243,10 @@ private:
     std::uint64_t limit_;
     std::string_view targetName_;
     z_stream stream_{};
+#ifdef KESTRIN_HAVE_ISAL
+    std::unique_ptr<inflate_state> fast_;
+#endif
+    bool rereading_ = false;  // for what is wrong with the data: nothing is written
     std::vector<unsigned char> input_;
     std::vector<unsigned char> output_;
     std::size_t begin_ = 0;       // next unread byte of input_

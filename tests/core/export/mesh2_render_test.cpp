@@ -272,6 +272,61 @@ TEST(Mesh2RenderTest, CompactFormRendersAsTheListedForm) {
     }
 }
 
+// The triangle counts of the include's face_indices lists, in order.
+std::vector<std::int64_t> FaceListSizes(const std::string& include) {
+    std::vector<std::int64_t> sizes;
+    const std::string keyword = "face_indices { ";
+    for (std::size_t at = include.find(keyword); at != std::string::npos; at = include.find(keyword, at + 1)) {
+        sizes.push_back(ParseInteger(std::string_view(include).substr(at + keyword.size(), 12)).value);
+    }
+    return sizes;
+}
+
+// Runs cut into mesh2 blocks give POV-Ray the same triangles in a union of meshes: a picture that
+// differs at most at a few pixels of the triangles' edges, where the meshes meet.
+TEST(Mesh2RenderTest, BlocksOfARunRenderAsItsOneMesh2) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* what;
+        bool smooth;
+        unsigned blockTriangles;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"smooth, blocks of three triangles: the hexagon alone", true, 3},
+        {"flat, blocks of five triangles", false, 5},
+        {"smooth, a face a block", true, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conversion conversion{DomeObj(true, true), DomeView()};
+        conversion.settings.Mesh2 = true;
+        conversion.settings.SmoothTriangles = c.smooth;
+        test::TempDir wholeDir, blocksDir;
+        const test::Render whole = Convert(wholeDir, conversion);
+        conversion.settings.Mesh2BlockTriangles = c.blockTriangles;
+        const test::Render blocks = Convert(blocksDir, conversion);
+        ASSERT_TRUE(whole.Parsed()) << Describe(whole, wholeDir);
+        ASSERT_TRUE(blocks.Parsed()) << Describe(blocks, blocksDir);
+
+        const std::vector<std::int64_t> wholeSizes = FaceListSizes(test::ReadFile(wholeDir.File("dome.inc")));
+        const std::vector<std::int64_t> blockSizes = FaceListSizes(test::ReadFile(blocksDir.File("dome.inc")));
+        EXPECT_GT(blockSizes.size(), wholeSizes.size());
+        std::int64_t wholeTotal = 0, blockTotal = 0;
+        for (const std::int64_t size : wholeSizes) wholeTotal += size;
+        for (const std::int64_t size : blockSizes) {
+            blockTotal += size;
+            // Only the hexagon's four triangles stay together past the bound.
+            EXPECT_TRUE(size <= c.blockTriangles || size == 4) << size;
+        }
+        EXPECT_EQ(blockTotal, wholeTotal);
+
+        const test::ImageDifference difference = test::Compare(whole.image, blocks.image);
+        EXPECT_LE(difference.differingFraction, 0.001) << "largest difference " << difference.largest;
+    }
+}
+
 TEST(Mesh2RenderTest, ComputedNormalsShadeLikeTheSurfacesOwn) {
     KESTRIN_REQUIRE_POVRAY(povray);
     // Under each scale the model's exact normals (turned with the scale) set the reference; the

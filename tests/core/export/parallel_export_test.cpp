@@ -162,6 +162,7 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
         bool smooth;
         bool computeNormals;
         bool listed = false;
+        unsigned blockTriangles = 0;
     };
     // clang-format off
     const Form forms[] = {
@@ -172,6 +173,8 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
         {"flat mesh2", true, false, false},
         {"computed normals", false, true, true},
         {"computed normals, mesh2", true, true, true},
+        {"mesh2 blocks", true, true, false, false, 1000},
+        {"computed normals, mesh2 blocks", true, true, true, false, 1000},
     };
     // clang-format on
     for (const Model& model : *models_) {
@@ -181,6 +184,7 @@ TEST_F(ParallelExport, FilesAndLogAreTheSameAtAnyThreadCount) {
             settings.SmoothTriangles = form.smooth;
             settings.ComputeNormals = form.computeNormals;
             settings.Mesh2AsListed = form.listed;
+            settings.Mesh2BlockTriangles = form.blockTriangles;
             const Converted one = Convert(model.loaded, model.obj, settings, 1, Out());
             ASSERT_EQ(one.error, "") << model.label << ", " << form.label;
             ASSERT_EQ(one.files.size(), 4u);

@@ -50,6 +50,14 @@ std::string VertexLines(int count, std::uint32_t seed) {
 TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
     const std::string small = "v 0 0 0\nv 1 0 0\nf 1 2 1\n";
     const std::string large = VertexLines(60000, 7);
+    // As the gzip tool writes it: the file's name, and here a comment and an extra field too.
+    const auto withHeaderFields = [](std::string packed) {
+        packed[3] = '\x1c';  // FEXTRA, FNAME, FCOMMENT
+        return packed.substr(0, 10) + std::string("\x04\0ab\0\0", 6) + std::string("figure.obj\0", 11) +
+               std::string("made by hand\0", 13) + packed.substr(10);
+    };
+    // Ends where the unpacking's output buffers do, so the last of it comes with no input left.
+    const std::string wholeChunks = VertexLines(60000, 3).substr(0, std::size_t{512} << 10);
     const struct {
         const char* name;
         std::string bytes;
@@ -63,6 +71,8 @@ TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
         {"members larger than the read chunks", Gzip(large) + Gzip(small) + Gzip(large, 1), large + small + large},
         {"zero padding after the last member", Gzip(small) + std::string(3000, '\0'), small},
         {"no text at all", Gzip(""), ""},
+        {"a name, a comment and an extra field in the header", withHeaderFields(Gzip(small)), small},
+        {"a text of whole output buffers", Gzip(wholeChunks), wholeChunks},
     };
     // clang-format on
     test::TempDir dir;
