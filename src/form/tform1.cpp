@@ -220,7 +220,7 @@ void TForm1::RefuseSetting(const std::exception& error) {
                 return;
             }
         }
-        if (RefuseLightValue(*refusal)) return;
+        if (RefuseLightValue(*refusal) || RefuseMaterialValue(*refusal)) return;
     }
     ShowError(error.what());
 }
@@ -229,7 +229,8 @@ void TForm1::ClearMarks() {
     refusedBox_ = nullptr;
     for (const SettingField& field : kCameraFields) SettingBox(field).SetMarked(false);
     for (const SettingField& field : kGeometryFields) SettingBox(field).SetMarked(false);
-    for (TEdit* box : {&Edit21, &Edit22, &Edit23, &Edit24, &Edit25, &Edit26, &Edit27, &Edit28}) box->SetMarked(false);
+    for (TEdit* box : {&Edit10, &Edit21, &Edit22, &Edit23, &Edit24, &Edit25, &Edit26, &Edit27, &Edit28})
+        box->SetMarked(false);
 }
 
 void TForm1::ShowError(const std::string& text) {
