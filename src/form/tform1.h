@@ -79,6 +79,10 @@ public:
     TEdit& SettingBox(const SettingField& field);
     const TEdit& SettingBox(const SettingField& field) const;
     OutputFileNames CurrentOutputFileNames() const;
+    // The widest text the window writes into a number box, for the view to make room for: a
+    // position (and an orthographic camera's scale) at seven decimals, an angle at two, a bump size
+    // at seven digits. Empty for any other box.
+    std::string WidestNumberText(const TEdit& box) const;
     // Where "Kestrin Help" opens: beside the program, else where an installation puts it.
     std::string HelpFilePath();
     // Step 1 with the file already chosen, as "Load..." does after its dialog: the model a
