@@ -5,6 +5,7 @@
 #include <span>
 #include <clocale>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -222,7 +223,7 @@ void TForm1::RefuseSetting(const std::exception& error) {
                 return;
             }
         }
-        if (RefuseLightValue(*refusal)) return;
+        if (RefuseLightValue(*refusal) || RefuseMaterialValue(*refusal)) return;
     }
     ShowError(error.what());
 }
@@ -231,7 +232,8 @@ void TForm1::ClearMarks() {
     refusedBox_ = nullptr;
     for (const SettingField& field : kCameraFields) SettingBox(field).SetMarked(false);
     for (const SettingField& field : kGeometryFields) SettingBox(field).SetMarked(false);
-    for (TEdit* box : {&Edit21, &Edit22, &Edit23, &Edit24, &Edit25, &Edit26, &Edit27, &Edit28}) box->SetMarked(false);
+    for (TEdit* box : {&Edit10, &Edit21, &Edit22, &Edit23, &Edit24, &Edit25, &Edit26, &Edit27, &Edit28})
+        box->SetMarked(false);
 }
 
 void TForm1::ShowError(const std::string& text) {
@@ -279,6 +281,21 @@ const TEdit& TForm1::SettingBox(const SettingField& field) const {
 
 TEdit& TForm1::SettingBox(const SettingField& field) {
     return const_cast<TEdit&>(std::as_const(*this).SettingBox(field));
+}
+
+std::string TForm1::WidestNumberText(const TEdit& box) const {
+    // A camera or a light some ten thousand units from the origin: a large model in centimetres.
+    const std::initializer_list<const TEdit*> positions{&Edit4,  &Edit5,  &Edit6,  &Edit7,  &Edit8,  &Edit9, &Edit15,
+                                                        &Edit16, &Edit17, &Edit29, &Edit21, &Edit22, &Edit23};
+    const std::initializer_list<const TEdit*> angles{&Edit14, &Edit18, &Edit19, &Edit20, &Edit24,
+                                                     &Edit25, &Edit26, &Edit27, &Edit28};
+    const auto among = [&](std::initializer_list<const TEdit*> boxes) {
+        return std::find(boxes.begin(), boxes.end(), &box) != boxes.end();
+    };
+    if (among(positions)) return FormatNumber(-12345.6789012, NumberPattern::kSevenDecimals);
+    if (among(angles)) return FormatNumber(-1234.56, NumberPattern::kTwoDecimals);
+    if (&box == &Edit10) return FormatGeneralNumber(-1.2345678e-5);
+    return {};
 }
 
 ExportSettings TForm1::CurrentExportSettings() const {

@@ -81,6 +81,10 @@ public:
     TEdit& SettingBox(const SettingField& field);
     const TEdit& SettingBox(const SettingField& field) const;
     OutputFileNames CurrentOutputFileNames() const;
+    // The widest text the window writes into a number box, for the view to make room for: a
+    // position (and an orthographic camera's scale) at seven decimals, an angle at two, a bump size
+    // at seven digits. Empty for any other box.
+    std::string WidestNumberText(const TEdit& box) const;
     // Where "Kestrin Help" opens: beside the program, else where an installation puts it.
     std::string HelpFilePath();
     // Step 1 with the file already chosen, as "Load..." does after its dialog: the model a
@@ -455,6 +459,11 @@ private:
     // The Lights page's light is left (another light, another page, Finish) with a box that is not
     // one number: refused, and the page stays.
     bool LightPageRefused();
+    // The Materials page's material is left (another material, another page, Finish) with a bump
+    // size that is not one number: refused, and the page stays.
+    bool MaterialPageRefused();
+    // A material's bump size the export's check named: that material is shown and its box refused.
+    bool RefuseMaterialValue(const KestrinError& refusal);
     // A light's value the export's check named ("light 2 (Spot): X Position ..."): that light is shown
     // and its box refused. False for any other refusal.
     bool RefuseLightValue(const KestrinError& refusal);
@@ -475,6 +484,9 @@ private:
     // The outputs a "Finish" of this window wrote, as it left them: replacing them asks nothing.
     bool WrittenHereUnchanged(const std::string& name) const;
     void RememberWrittenFiles(const OutputFileNames& names);
+    // The outputs there already that the export of the pages would give other bytes: only those
+    // are asked about (a file another window or the command line wrote just so is no overwrite).
+    std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names);
     void ShowPreviewFailure(const std::string& error);
 
     // After a load: the Materials page lists the new materials and shows the first.

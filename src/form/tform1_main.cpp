@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
 #include "core/text/text_file.h"
@@ -31,6 +32,25 @@ std::string ReplaceQuestion(const std::string& name) {
                link.leadsTo + " stays as it is)";
     }
     return FileExists(name) ? "File " + name + " already exists. Overwrite?" : std::string();
+}
+
+// A file that a temporary beside it replaces: none yet, a plain file, or a link to one.
+bool Replaceable(const std::string& name) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return true;
+    if (!S_ISLNK(status.st_mode)) return false;
+    return ::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// The files take the leading number of the aperture and the scale, as the older output always did;
+// typed into the window every Camera box is one number (a disabled one is not read).
+void RequireCameraNumbers(const TForm1& form, const std::string& povFileName) {
+    for (const SettingField& field : kCameraFields) {
+        const TEdit& box = form.SettingBox(field);
+        if (!box.Enabled() || ParseWholeNumber(BoxNumberText(box.Text()))) continue;
+        throw KestrinError(ErrorKind::Usage, povFileName, 0,
+                           std::string(field.label) + " \"" + box.Text() + "\" is not a number");
+    }
 }
 
 // The local time of day, "14:05:09".
@@ -85,6 +105,24 @@ void TForm1::RememberWrittenFiles(const OutputFileNames& names) {
         std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
         // Whatever is not a plain file now is nothing of ours.
         if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
+    }
+}
+
+std::vector<std::string> TForm1::OutputsThatWouldChange(const OutputFileNames& names) {
+    const std::vector<const std::string*> outputs = OutputNames(names, !SkipUdoCheckBox.Checked());
+    std::vector<std::string> all;
+    for (const std::string* name : outputs) all.push_back(*name);
+    // Formatting the files to compare writes a device or a pipe in place: those are asked about.
+    if (!std::all_of(outputs.begin(), outputs.end(), [](const std::string* name) { return Replaceable(*name); })) {
+        return all;
+    }
+    try {
+        ExportOptions options;
+        options.folderIndex = folderIndex_.get();
+        return kestrin::OutputsThatWouldChange(names, Model, CurrentExportSettings(), Lights, options);
+    } catch (const std::exception&) {
+        // The export itself tells what failed; until then every file is one that would change.
+        return all;
     }
 }
 
@@ -191,8 +229,9 @@ void TForm1::BitBtn2Click() {
         ShowError(kMissingObjFile);
         stop = true;
     }
-    // The light the page shows is written as the page shows it: every box must be a number.
-    if (!stop && LightPageRefused()) stop = true;
+    // The material and the light the pages show are written as the pages show them: every box
+    // must be a number.
+    if (!stop && (MaterialPageRefused() || LightPageRefused())) stop = true;
     // What the export would refuse is told before any question: a "Yes" to overwriting must not
     // be followed by a refusal. What is checked here is what is written.
     const OutputFileNames names = CurrentOutputFileNames();
@@ -200,6 +239,7 @@ void TForm1::BitBtn2Click() {
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     if (!stop) {
         try {
+            RequireCameraNumbers(*this, names.pov);
             planned = CheckExportRequest(names, Model, CurrentExportSettings(), Lights, folderIndex_.get());
         } catch (const std::exception& error) {
             RefuseSetting(error);
@@ -207,11 +247,14 @@ void TForm1::BitBtn2Click() {
         }
     }
     if (!stop && !SetUpSceneForFinish(names, planned->plan)) stop = true;
+    std::optional<std::vector<std::string>> wouldChange;
     for (const TEdit* edit : {&Edit2, &Edit13, &Edit12, &Edit11}) {
         if (stop || overwriteAll || WrittenHereUnchanged(edit->Text())) continue;
         const std::string question = ReplaceQuestion(edit->Text());
         if (question.empty()) continue;
         if (edit == &Edit11 && SkipUdoCheckBox.Checked()) continue;
+        if (!wouldChange) wouldChange = OutputsThatWouldChange(names);
+        if (std::find(wouldChange->begin(), wouldChange->end(), edit->Text()) == wouldChange->end()) continue;
         platform_.Beep();
         const MessageResult answer =
             platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll);

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <optional>
 
 #include "core/text/fields.h"
+#include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "form/tform1.h"
 
@@ -116,8 +118,37 @@ bool SameOnMaterialsPage(const MaterialRecord& a, const MaterialRecord& b) {
 
 void TForm1::ComboBox1Change() {
     const int selected = ComboBox1.ItemIndex();
+    // Another material, while the page holds a bump size that is not a number: the page stays.
+    if (selected != ShownMaterialIndex && MaterialPageRefused()) return;
     if (selected != ShownMaterialIndex) StoreMaterialEdits(ShownMaterialIndex);
     ShowMaterial(selected);
+}
+
+bool TForm1::MaterialPageRefused() {
+    if (!MaterialShown || !CheckBox3.Checked() || ParseWholeNumber(BoxNumberText(Edit10.Text()))) return false;
+    if (ShownMaterialIndex < 0 || ShownMaterialIndex >= static_cast<int>(Model.MaterialList.size())) return false;
+    ComboBox1.SetItemIndex(ShownMaterialIndex);
+    RefuseBox(Edit10, TabSheet3,
+              "Material " + Model.MaterialList[static_cast<std::size_t>(ShownMaterialIndex)].Name + " Bump size \"" +
+                  Edit10.Text() + "\" is not a number");
+    return true;
+}
+
+bool TForm1::RefuseMaterialValue(const KestrinError& refusal) {
+    for (std::size_t i = 0; i < Model.MaterialList.size(); ++i) {
+        const MaterialRecord& material = Model.MaterialList[i];
+        if (material.HasBump == 0 || !refusal.Message().starts_with("material " + material.Name + ": Bump size ")) {
+            continue;
+        }
+        const int index = static_cast<int>(i);
+        if (!MaterialShown || index != ShownMaterialIndex) {
+            ComboBox1.SetItemIndex(index);
+            ComboBox1Change();
+        }
+        RefuseBox(Edit10, TabSheet3, refusal.what());
+        return true;
+    }
+    return false;
 }
 
 void TForm1::ShowMaterial(int selected) {
@@ -180,7 +211,10 @@ void TForm1::StoreMaterialPage(MaterialRecord& material) const {
     if (CheckBox3.Checked()) {
         StoreMapName(Label28, kNoBumpMapLoaded, shownBumpPath_, material.BumpFile, material.BumpPath);
         material.BumpType = Bounded(ImageTypeKeyword(material.BumpFile), kImageTypeCapacity);
-        material.BumpSize = ToFloat32(ParseNumberOrZero(BoxNumberText(Edit10.Text())));
+        // A box that is not one number keeps the material's size; leaving the material refuses it.
+        if (const std::optional<double> size = ParseWholeNumber(BoxNumberText(Edit10.Text()))) {
+            material.BumpSize = ToFloat32(*size);
+        }
     } else {
         material.BumpFile.clear();
         material.BumpPath.clear();
@@ -206,8 +240,9 @@ void TForm1::StoreMaterialPage(MaterialRecord& material) const {
 void TForm1::PageControl1Change() {
     // The Output Files tab is visible exactly while a model is loaded.
     if (!TabSheet2.TabVisible()) return;
+    // Each refusal shows its page again.
+    if (MaterialPageRefused()) return;
     StoreMaterialEdits(ComboBox1.ItemIndex());
-    // The refusal shows the Lights page again.
     if (LightPageRefused()) return;
     StoreLightEdits(ComboBox2.ItemIndex() + 1);
 }

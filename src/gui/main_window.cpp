@@ -159,6 +159,14 @@ QLineEdit* MainWindow::Edit(TEdit& edit, const char* name, int width) {
     return widget;
 }
 
+QLineEdit* MainWindow::NumberBox(TEdit& edit, const char* name) {
+    auto* widget = new NumberEdit(ToQt(form_.WidestNumberText(edit)), this);
+    widget->setObjectName(QLatin1String(name));
+    widget->setAcceptDrops(false);
+    new EditBinding(edit, *widget);
+    return widget;
+}
+
 QLineEdit* MainWindow::PathBox(TEdit& edit, const char* name) {
     auto* widget = new PathEdit(this);
     widget->setObjectName(QLatin1String(name));

@@ -71,6 +71,8 @@ private:
     QLabel* Label(TLabel& label, const char* name, Look look = Look::Plain);
     LinkLabel* Link(TLabel& label, const char* name);
     QLineEdit* Edit(TEdit& edit, const char* name, int width = 0);
+    // A number box, as wide as the widest text the form writes into it.
+    QLineEdit* NumberBox(TEdit& edit, const char* name);
     // A box that holds a path: its middle is left out when it does not fit.
     QLineEdit* PathBox(TEdit& edit, const char* name);
     QPushButton* Button(TButton& button, const char* name, QStyle::StandardPixmap picture);

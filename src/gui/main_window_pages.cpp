@@ -218,7 +218,7 @@ QWidget* MainWindow::BuildMaterialsPage() {
     bumpLayout->addWidget(Label(KESTRIN_CONTROL(Label54)));
     bumpLayout->addWidget(Label(KESTRIN_CONTROL(Label28), Look::BoldPath));
     bumpLayout->addLayout(
-        Row({Label(KESTRIN_CONTROL(Label16)), Edit(KESTRIN_CONTROL(Edit10), 60), Label(KESTRIN_CONTROL(Label25))}));
+        Row({Label(KESTRIN_CONTROL(Label16)), NumberBox(KESTRIN_CONTROL(Edit10)), Label(KESTRIN_CONTROL(Label25))}));
 
     QGroupBox* mask = GroupBox(KESTRIN_CONTROL(MaskGroupBox));
     auto* maskLayout = new QVBoxLayout(mask);
@@ -249,21 +249,20 @@ QWidget* MainWindow::BuildGeometryPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* grid = new QGridLayout;
-    constexpr int kBoxWidth = 70;
     grid->addWidget(Label(KESTRIN_CONTROL(Label9)), 0, 1);
     grid->addWidget(Label(KESTRIN_CONTROL(Label10)), 0, 2);
     grid->addWidget(Label(KESTRIN_CONTROL(Label11)), 0, 3);
     grid->addWidget(Label(KESTRIN_CONTROL(Label41)), 1, 0);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit4), kBoxWidth), 1, 1);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit5), kBoxWidth), 1, 2);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit6), kBoxWidth), 1, 3);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit4)), 1, 1);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit5)), 1, 2);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit6)), 1, 3);
     grid->addWidget(Label(KESTRIN_CONTROL(Label12)), 2, 1);
     grid->addWidget(Label(KESTRIN_CONTROL(Label13)), 2, 2);
     grid->addWidget(Label(KESTRIN_CONTROL(Label14)), 2, 3);
     grid->addWidget(Label(KESTRIN_CONTROL(Label42)), 3, 0);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit8), kBoxWidth), 3, 1);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit9), kBoxWidth), 3, 2);
-    grid->addWidget(Edit(KESTRIN_CONTROL(Edit7), kBoxWidth), 3, 3);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit8)), 3, 1);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit9)), 3, 2);
+    grid->addWidget(NumberBox(KESTRIN_CONTROL(Edit7)), 3, 3);
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
     layout->addWidget(Bevel());  // Bevel2
@@ -290,11 +289,10 @@ QWidget* MainWindow::BuildCameraPage() {
     layout->addWidget(Label(KESTRIN_CONTROL(Label48), Look::Path));
 
     auto* grid = new QGridLayout;
-    constexpr int kBoxWidth = 80;
     int row = 0;
     auto addBox = [&](const char* caption, TEdit& edit, const char* name, const char* unit) {
         grid->addWidget(Caption(caption), row, 0);
-        grid->addWidget(Edit(edit, name, kBoxWidth), row, 1);
+        grid->addWidget(NumberBox(edit, name), row, 1);
         if (unit != nullptr) grid->addWidget(Caption(unit), row, 2);
         ++row;
     };
@@ -347,11 +345,10 @@ QWidget* MainWindow::BuildLightsPage() {
     left->addStretch();
 
     auto* boxes = new QGridLayout;
-    constexpr int kBoxWidth = 80;
     int row = 0;
     auto addBox = [&](const char* caption, TEdit& edit, const char* name, bool degrees) {
         boxes->addWidget(Caption(caption), row, 0);
-        boxes->addWidget(Edit(edit, name, kBoxWidth), row, 1);
+        boxes->addWidget(NumberBox(edit, name), row, 1);
         if (degrees) boxes->addWidget(Caption("deg"), row, 2);
         ++row;
     };

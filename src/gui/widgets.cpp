@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <utility>
+
 namespace kestrin {
 namespace {
 
@@ -75,6 +77,25 @@ void PathEdit::UpdateToolTip() { setToolTip(ShownText() == text() ? QString() : 
 void PathEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     UpdateToolTip();
+}
+
+NumberEdit::NumberEdit(QString widest, QWidget* parent) : QLineEdit(parent), widest_(std::move(widest)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize NumberEdit::sizeHint() const {
+    ensurePolished();
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    // QLineEdit's own margin inside its contents on each side, and the cursor after the text.
+    constexpr int kHorizontalMargin = 2;
+    constexpr int kCursor = 1;
+    const QMargins margins = textMargins();
+    const QSize text(
+        fontMetrics().horizontalAdvance(widest_) + 2 * kHorizontalMargin + kCursor + margins.left() + margins.right(),
+        QLineEdit::sizeHint().height());
+    const QSize box = style()->sizeFromContents(QStyle::CT_LineEdit, &panel, text, this);
+    return {box.width(), QLineEdit::sizeHint().height()};
 }
 
 QRect PathEdit::TextRoom() const {

@@ -59,6 +59,18 @@ private:
     QString full_;
 };
 
+// A box for a number, as wide as the widest text the window writes into it, in its own font.
+class NumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    NumberEdit(QString widest, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QString widest_;
+};
+
 // A box for a path: while it has the focus it edits the whole text; otherwise a text too long for
 // it shows with its middle left out, and whole in its tool tip.
 class PathEdit : public QLineEdit {

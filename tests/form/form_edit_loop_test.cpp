@@ -287,8 +287,9 @@ namespace {
 using OwnFilesTest = EditLoopTest;
 
 // The files a Finish of this window wrote are replaced without a question while nobody else has
-// touched them; any other file of the name is asked about as always.
-TEST_F(OwnFilesTest, OnlyFilesChangedSinceThisWindowWroteThemAreAskedAbout) {
+// touched them, and so is any file holding the bytes this Finish writes, whoever wrote it; a file
+// that would change is asked about as always.
+TEST_F(OwnFilesTest, OnlyFilesThatWouldChangeAreAskedAbout) {
     const struct {
         const char* what;
         std::function<void()> meanwhile;
@@ -300,12 +301,21 @@ TEST_F(OwnFilesTest, OnlyFilesChangedSinceThisWindowWroteThemAreAskedAbout) {
         {"another file of the same bytes put in its place", [this] {
              WriteFile(dir_.File("copy.inc"), ReadFile(dir_.File("small_mat.inc")));
              fs::rename(dir_.File("copy.inc"), dir_.File("small_mat.inc"));
-         }, {"small_mat.inc"}},
+         }, {}},
         {"one touched", [this] {
              const fs::path udo = dir_.File("small.udo");
              fs::last_write_time(udo, fs::last_write_time(udo) - std::chrono::hours(1));
+         }, {}},
+        {"one touched and changed", [this] {
+             const fs::path udo = dir_.File("small.udo");
+             WriteFile(udo, ReadFile(udo) + " ");
          }, {"small.udo"}},
-        {"a new window", [this] { form_ = std::make_unique<TForm1>(platform_); Load(); }, {"small.pov", "small.inc", "small_mat.inc", "small.udo"}},
+        {"a new window", [this] { form_ = std::make_unique<TForm1>(platform_); Load(); }, {}},
+        {"a new window whose camera turns", [this] {
+             form_ = std::make_unique<TForm1>(platform_);
+             Load();
+             Form().Edit18.SetText("10");
+         }, {"small.pov"}},
     };
     // clang-format on
     for (const auto& c : cases) {

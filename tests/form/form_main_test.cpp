@@ -340,6 +340,9 @@ TEST_F(MainPageTest, HugeLightAndMaterialValuesAreRefusedNamingThem) {
     ASSERT_EQ(platform_.messages.size(), 1u) << Describe(platform_.MessageTexts());
     EXPECT_TRUE(Contains(platform_.messages[0].text, "Bump size is beyond the range")) << platform_.messages[0].text;
     EXPECT_EQ(Form().RichEdit1.Lines().back().text, platform_.messages[0].text);
+    EXPECT_EQ(Form().PageControl1.ActivePage(), &Form().TabSheet3);
+    EXPECT_EQ(Form().RefusedBox(), &Form().Edit10);
+    EXPECT_TRUE(Form().Edit10.Marked());
     ExpectReady(Form());
 }
 

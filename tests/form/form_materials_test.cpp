@@ -251,13 +251,13 @@ TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {
     EXPECT_EQ(skin.BumpType, "png");
 }
 
-TEST_F(MaterialsPageTest, BumpSizeTextStoresItsLeadingNumber) {
+// Text that is no number is refused (the number boxes' own test); a number is stored, blanks aside.
+TEST_F(MaterialsPageTest, BumpSizeTextStoresItsNumber) {
     struct Case {
         const char* text;
         float stored;
     };
-    const Case cases[] = {{"0.5", 0.5f}, {"2.5mm", 2.5f}, {"abc", 0},    {"", 0},
-                          {" 1e1x", 10}, {"-1,5", -1.5f}, {"1,5x", 1.5f}};
+    const Case cases[] = {{"0.5", 0.5f}, {" 1e1 ", 10}, {"-1,5", -1.5f}, {"2.", 2}};
     Load();
     Form().CheckBox3.Click();
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -147,6 +148,58 @@ private slots:
                                     .arg(lastLine.bottom())
                                     .arg(log->viewport()->height())));
             QVERIFY(InsideWindow(*log->viewport(), desk.window));
+        }
+    }
+
+    // At the window's least size each number box shows whole the longest text the form writes into
+    // it: nothing scrolled out to either side, a minus sign included.
+    void everyNumberBoxShowsTheLongestTextTheFormWrites() {
+        struct Row {
+            const char* box;
+            const char* page;
+            const char* text;
+        };
+        // clang-format off
+        const Row rows[] = {
+            {"Edit10", "TabSheet3", "-1.234568E-05"},
+            {"Edit4",  "TabSheet4", "-12345.6789012"}, {"Edit5",  "TabSheet4", "-12345.6789012"},
+            {"Edit6",  "TabSheet4", "-12345.6789012"}, {"Edit8",  "TabSheet4", "-12345.6789012"},
+            {"Edit9",  "TabSheet4", "-12345.6789012"}, {"Edit7",  "TabSheet4", "-12345.6789012"},
+            {"Edit14", "TabSheet7", "-1234.56"},       {"Edit29", "TabSheet7", "12345.6789012"},
+            {"Edit15", "TabSheet7", "-12345.6789012"}, {"Edit16", "TabSheet7", "-12345.6789012"},
+            {"Edit17", "TabSheet7", "-12345.6789012"}, {"Edit18", "TabSheet7", "-1234.56"},
+            {"Edit19", "TabSheet7", "-1234.56"},       {"Edit20", "TabSheet7", "-1234.56"},
+            {"Edit21", "TabSheet8", "-12345.6789012"}, {"Edit22", "TabSheet8", "-12345.6789012"},
+            {"Edit23", "TabSheet8", "-12345.6789012"}, {"Edit24", "TabSheet8", "-1234.56"},
+            {"Edit25", "TabSheet8", "-1234.56"},       {"Edit26", "TabSheet8", "-1234.56"},
+            {"Edit27", "TabSheet8", "-1234.56"},       {"Edit28", "TabSheet8", "-1234.56"},
+        };
+        // clang-format on
+        Desk desk;
+        desk.Load();
+        desk.form.BitBtn8.Click();  // a light, whose boxes the page then shows
+        desk.window.resize(desk.window.minimumSize());
+        QTRY_COMPARE(desk.window.size(), desk.window.minimumSize());
+        QTabWidget& tabs = desk.window.Tabs();
+        for (const Row& row : rows) {
+            tabs.setCurrentWidget(desk.Find<QWidget>(row.page));
+            QApplication::processEvents();
+            auto* edit = desk.Find<QLineEdit>(row.box);
+            QVERIFY2(edit != nullptr, row.box);
+            edit->setText(QLatin1String(row.text));
+            const int width = edit->fontMetrics().horizontalAdvance(edit->text());
+            QVERIFY2(width <= edit->contentsRect().width(), row.box);
+            // The box scrolls its text only when it does not fit: from its start to its end the cursor
+            // then moves less than the text is wide.
+            edit->setCursorPosition(0);
+            edit->grab();
+            const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            edit->setCursorPosition(static_cast<int>(edit->text().size()));
+            edit->grab();
+            const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            QVERIFY2(
+                end - start >= width - 1,
+                qPrintable(QStringLiteral("%1: %2 of %3 px").arg(QLatin1String(row.box)).arg(end - start).arg(width)));
         }
     }
 
