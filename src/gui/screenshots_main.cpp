@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 
+#include "core/render/povray_runner.h"
 #include "form/scripted_platform.h"
 #include "form/tform1.h"
 #include "gui/main_window.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[]) {
     const QString scene = sample.completeBaseName() + QStringLiteral(".pz3");
 
     kestrin::ScriptedPlatform platform;
+    // The pictures show the window as it is where POV-Ray is installed, as the package recommends.
+    platform.povray = kestrin::FindPovray();
     kestrin::TForm1 form(platform);
     kestrin::MainWindow window(form);
     window.show();
