@@ -148,7 +148,7 @@ bool TForm1::MayDiscardEdits() {
     }
 }
 
-bool TForm1::FinishBeforeLeaving() {
+bool TForm1::FinishFromAnyPage() {
     // As the user would: to the Main page, which stores the page shown, then "Finish".
     if (PageControl1.ActivePage() != &TabSheet1) {
         PageControl1.SetActivePage(TabSheet1);
@@ -156,6 +156,11 @@ bool TForm1::FinishBeforeLeaving() {
         if (PageControl1.ActivePage() != &TabSheet1) return false;
     }
     BitBtn2Click();
+    return true;
+}
+
+bool TForm1::FinishBeforeLeaving() {
+    if (!FinishFromAnyPage()) return false;
     // Refused, answered No, failed, or closed meanwhile: the work is not written.
     return state_ == WorkflowState::Ready && !closed_ && !HasUnwrittenEdits();
 }

@@ -105,6 +105,9 @@ public:
     std::function<void()> OnUndoChanged;
     // The pages hold changes that no "Finish" has written: replacing or closing the model asks first.
     bool HasUnwrittenEdits() const;
+    // "Finish" from the keyboard or a menu: the page shown is stored first, as going to the Main page
+    // stores it. False when the page refused to be left.
+    bool FinishFromAnyPage();
     // The box of the last refused setting, marked and focused; none once a "Finish" passed its checks.
     const TEdit* RefusedBox() const { return refusedBox_; }
 

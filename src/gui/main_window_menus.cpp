@@ -65,7 +65,7 @@ QMenuBar* MainWindow::BuildMenuBar() {
     file->addSeparator();
     finishAction_ = Action(*file, tr("&Write files (Finish)"), "Finish1",
                            {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)},
-                           [this] { form_.BitBtn2.Click(); });
+                           [this] { form_.FinishFromAnyPage(); });
     previewAction_ = Action(*file, tr("&Preview"), "Preview1", {QKeySequence(Qt::Key_F5)}, [this] { PreviewKey(); });
     file->addSeparator();
     Action(*file, tr("&Quit"), "Quit1", Keys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
@@ -93,7 +93,7 @@ QMenuBar* MainWindow::BuildMenuBar() {
 
 void MainWindow::PreviewKey() {
     // One key for "show me": the files are written first when there are none to render.
-    if (!form_.PreviewRunning() && form_.PreviewNeedsFinish()) form_.BitBtn2.Click();
+    if (!form_.PreviewRunning() && form_.PreviewNeedsFinish()) form_.FinishFromAnyPage();
     form_.BitBtn9.Click();
 }
 

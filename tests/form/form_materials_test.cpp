@@ -77,6 +77,21 @@ TEST_F(MaterialsPageTest, APageChangeStoresTheShownMaterialQuantised) {
     EXPECT_TRUE(Contains(include, "0.050475")) << include;
 }
 
+// "Finish" from the menu or Ctrl+Return, while the Materials page shows an edit, writes that edit:
+// the page is stored as going to the Main page stores it.
+TEST_F(MaterialsPageTest, FinishFromThePageWritesWhatThePageShows) {
+    WriteFile(dir_.File("small.mtl"),
+              "newmtl Skin\nKd 0.5 0.5 0.5\nmap_Bump skin_b.jpg\nnewmtl Cloth\nKd 0.2 0.4 0.6\n");
+    Load();
+    Form().PageControl1.SetActivePage(Form().TabSheet3);
+    Form().PageControl1Change();
+    Form().Edit10.SetText("0.375");
+    platform_.messageAnswers = {MessageResult::Yes, MessageResult::All};
+    ASSERT_TRUE(Form().FinishFromAnyPage());
+    EXPECT_TRUE(Contains(ReadFile(dir_.File("small_mat.inc")), "bump_size  0.3750"))
+        << ReadFile(dir_.File("small_mat.inc"));
+}
+
 TEST_F(MaterialsPageTest, AMaterialNeverStoredKeepsTheReadersValues) {
     Load();
     Finish();  // straight from the Main page: no page change stored anything
