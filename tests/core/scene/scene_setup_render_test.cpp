@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,60 @@ TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     EXPECT_LT(model.back(), 250);
     // A black model is a dark shape on the grey.
     EXPECT_LT(blackModelBrightest, backdropDarkest);
+}
+
+// A ball of quads, radius 1 standing on y = 0: every way a face can turn is on it.
+std::string BallObj() {
+    constexpr int kAround = 24;
+    constexpr int kDown = 12;
+    std::string text = "mtllib model.mtl\nusemtl Plain\n";
+    for (int ring = 0; ring <= kDown; ++ring) {
+        const double polar = std::numbers::pi * ring / kDown;
+        for (int step = 0; step < kAround; ++step) {
+            const double turn = 2 * std::numbers::pi * step / kAround;
+            text += "v";
+            for (const double value :
+                 {std::sin(polar) * std::cos(turn), 1 + std::cos(polar), std::sin(polar) * std::sin(turn)}) {
+                text += ' ';
+                AppendNumber(text, value, NumberPattern::kSevenDecimals);
+            }
+            text += '\n';
+        }
+    }
+    for (int ring = 0; ring < kDown; ++ring) {
+        for (int step = 0; step < kAround; ++step) {
+            const int next = (step + 1) % kAround;
+            text += "f " + IntegerText(ring * kAround + step + 1) + " " + IntegerText(ring * kAround + next + 1) + " " +
+                    IntegerText((ring + 1) * kAround + next + 1) + " " + IntegerText((ring + 1) * kAround + step + 1) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+TEST(SceneSetUpRender, AGreyBallHasNoBlackSide) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const test::Render silhouette = RenderSetUp(BallObj(), kGlowing);
+    const test::Render grey = RenderSetUp(BallObj(), kGrey);
+    ASSERT_TRUE(silhouette.Parsed() && grey.Parsed()) << grey.output;
+    const Silhouette s = SilhouetteOf(silhouette.image);
+    std::vector<int> ball;
+    int backdropDarkest = 255;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = At(grey.image, x, y);
+            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
+                ball.push_back(p.Brightest());
+            } else {
+                backdropDarkest = std::min(backdropDarkest, p.Darkest());
+            }
+        }
+    }
+    ASSERT_FALSE(ball.empty());
+    std::sort(ball.begin(), ball.end());
+    // Its darkest twentieth, the rim turned from both lights, keeps most of the backdrop's darkest grey:
+    // a fill far round to the other side left it near black.
+    EXPECT_GT(ball[ball.size() / 20], backdropDarkest * 4 / 5) << ball[ball.size() / 20] << " " << backdropDarkest;
 }
 
 TEST(SceneSetUp, TheOlderOutputKeepsItsBlackBackgroundAndItsGroundAtZero) {
