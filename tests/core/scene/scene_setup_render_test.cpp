@@ -222,6 +222,34 @@ TEST(SceneSetUpRender, TheGroundLiesUnderTheModelAndCutsNothing) {
     EXPECT_GT(groundUnder, 0);
 }
 
+// The brightness of the model's pixels of a picture, darkest first, and the greys of the backdrop
+// around it; with another picture of the same model, the brightest of its pixels there.
+struct Shades {
+    std::vector<int> model;
+    int backdropDarkest = 255;
+    int backdropBrightest = 0;
+    int otherModelBrightest = 0;
+};
+
+Shades ShadesOf(const Silhouette& s, const test::Image& picture, const test::Image* other) {
+    Shades shades;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = At(picture, x, y);
+            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
+                shades.model.push_back(p.Brightest());
+                if (other)
+                    shades.otherModelBrightest = std::max(shades.otherModelBrightest, At(*other, x, y).Brightest());
+            } else {
+                shades.backdropDarkest = std::min(shades.backdropDarkest, p.Darkest());
+                shades.backdropBrightest = std::max(shades.backdropBrightest, p.Brightest());
+            }
+        }
+    }
+    std::sort(shades.model.begin(), shades.model.end());
+    return shades;
+}
+
 TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     KESTRIN_REQUIRE_POVRAY(povray);
     const std::string obj = BoxObj({-1, 0, -1}, {1, 2, 1}, false);
@@ -229,25 +257,12 @@ TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     const test::Render grey = RenderSetUp(obj, kGrey);
     const test::Render black = RenderSetUp(obj, "newmtl Plain\nKa 0 0 0\nKd 0 0 0\nKs 0 0 0\n");
     ASSERT_TRUE(silhouette.Parsed() && grey.Parsed() && black.Parsed()) << grey.output;
-    const Silhouette s = SilhouetteOf(silhouette.image);
-    std::vector<int> model;
-    int backdropDarkest = 255;
-    int backdropBrightest = 0;
-    int blackModelBrightest = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Pixel p = At(grey.image, x, y);
-            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
-                model.push_back(p.Brightest());
-                blackModelBrightest = std::max(blackModelBrightest, At(black.image, x, y).Brightest());
-            } else {
-                backdropDarkest = std::min(backdropDarkest, p.Darkest());
-                backdropBrightest = std::max(backdropBrightest, p.Brightest());
-            }
-        }
-    }
+    const Shades shades = ShadesOf(SilhouetteOf(silhouette.image), grey.image, &black.image);
+    const std::vector<int>& model = shades.model;
+    const int backdropDarkest = shades.backdropDarkest;
+    const int backdropBrightest = shades.backdropBrightest;
+    const int blackModelBrightest = shades.otherModelBrightest;
     ASSERT_FALSE(model.empty());
-    std::sort(model.begin(), model.end());
     // Not black, and a gradient rather than one flat grey.
     EXPECT_GT(backdropDarkest, 40);
     EXPECT_GT(backdropBrightest, backdropDarkest + 30);
@@ -293,21 +308,10 @@ TEST(SceneSetUpRender, AGreyBallHasNoBlackSide) {
     const test::Render silhouette = RenderSetUp(BallObj(), kGlowing);
     const test::Render grey = RenderSetUp(BallObj(), kGrey);
     ASSERT_TRUE(silhouette.Parsed() && grey.Parsed()) << grey.output;
-    const Silhouette s = SilhouetteOf(silhouette.image);
-    std::vector<int> ball;
-    int backdropDarkest = 255;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Pixel p = At(grey.image, x, y);
-            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
-                ball.push_back(p.Brightest());
-            } else {
-                backdropDarkest = std::min(backdropDarkest, p.Darkest());
-            }
-        }
-    }
+    const Shades shades = ShadesOf(SilhouetteOf(silhouette.image), grey.image, nullptr);
+    const std::vector<int>& ball = shades.model;
+    const int backdropDarkest = shades.backdropDarkest;
     ASSERT_FALSE(ball.empty());
-    std::sort(ball.begin(), ball.end());
     // Its darkest twentieth, the rim turned from both lights, keeps most of the backdrop's darkest grey:
     // a fill far round to the other side left it near black.
     EXPECT_GT(ball[ball.size() / 20], backdropDarkest * 4 / 5) << ball[ball.size() / 20] << " " << backdropDarkest;
