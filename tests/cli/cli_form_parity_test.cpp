@@ -1,6 +1,7 @@
 // The command line converts exactly as the window does when "Finish" follows "Load...".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,51 +129,89 @@ void ExpectSameFilesAsTheWindow(const std::vector<ParityModel>& models) {
     // clang-format on
 }
 
+// A copy of the model's whole folder (its library, images and any other file beside it).
+std::string CopyModelFolder(const test::TempDir& dir, const std::string& folder, const fs::path& obj) {
+    const fs::path target = dir.Path() / folder;
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(obj.parent_path())) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), target / entry.path().filename());
+    }
+    return (target / obj.filename()).string();
+}
+
+std::vector<fs::path> ModelsOf(const std::vector<std::string>& corpora) {
+    std::vector<fs::path> models;
+    for (const std::string& corpus : corpora) {
+        for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+            if (entry.path().extension() == ".obj") models.push_back(entry.path());
+        }
+    }
+    std::sort(models.begin(), models.end());
+    return models;
+}
+
 // Nothing set: "Finish", with "Add studio lights" as the answer to the no-lights question, writes
 // what the command line writes given no option, the Camera page shows the automatic view and the log
-// says what was placed. Another model loaded next is placed anew.
-TEST(CliFormParityTest, WithNothingSetTheWindowPlacesTheSceneAsTheCommandLine) {
+// says what was placed. Every model is loaded into the one window after the one before, as a user
+// goes through a folder: each is placed anew. Preview renders the files Finish wrote with the
+// command line's render code, so the same files are the same picture.
+void ExpectThePlacedSceneOfTheCommandLine(const std::vector<fs::path>& models) {
     test::TempDir dir;
     ScriptedPlatform platform;
     TForm1 form(platform);
-    const std::vector<std::string> models{std::string(KESTRIN_SAMPLES) + "/figure.obj",
-                                          test::CorpusPath("negative/negative.obj")};
-    const std::vector<std::vector<std::string>> companions{{"figure.mtl"}, {}};
+    bool asked = false;
+    int compared = 0;
     for (std::size_t i = 0; i < models.size(); ++i) {
-        SCOPED_TRACE(models[i]);
-        const std::string forWindow = CopyModel(dir, "window" + std::to_string(i), models[i], companions[i]);
-        const std::string forCli = CopyModel(dir, "cli" + std::to_string(i), models[i], companions[i]);
+        SCOPED_TRACE(models[i].string());
+        const std::string forWindow = CopyModelFolder(dir, "window" + std::to_string(i), models[i]);
+        const std::string forCli = CopyModelFolder(dir, "cli" + std::to_string(i), models[i]);
+        const cli::ParseResult parsed = cli::ParseCommandLine({forCli});
+        ASSERT_EQ(parsed.error, "");
+        cli::ModelJob job;
+        job.names = cli::OutputNamesFor(forCli, parsed.options);
+        const cli::JobOutcome outcome = cli::ConvertModel(job, parsed.options, parsed.options.settings, LightTable{});
+
         platform.openAnswers.push_back(forWindow);
         form.BitBtn3.Click();
+        if (outcome.exitCode == 2) {
+            // A model neither face reads: the window keeps the model before, the command line says why.
+            EXPECT_NE(outcome.error, "");
+            continue;
+        }
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
         ASSERT_EQ(form.State(), WorkflowState::Ready);
-        // Only the first model has no light yet; the second gets its own studio lights unasked.
-        if (i == 0) platform.messageAnswers.push_back(MessageResult::StudioLights);
+        // Only the first model has no light yet; the next ones get their own studio lights unasked.
+        if (!asked) platform.messageAnswers.push_back(MessageResult::StudioLights);
+        asked = true;
         form.BitBtn2.Click();
         ASSERT_EQ(form.State(), WorkflowState::Ready) << form.RichEdit1.Lines().back().text;
         int questions = 0;
         for (const std::string& text : platform.MessageTexts()) questions += text == "There are no lights. Continue?";
         EXPECT_EQ(questions, 1);
         EXPECT_EQ(form.Lights.LightCount(), 2);
-        EXPECT_EQ(form.Edit18.Text(), "20");
         EXPECT_EQ(form.Edit19.Text(), "45");
         bool toldFraming = false;
         for (const auto& line : form.RichEdit1.Lines()) {
             toldFraming = toldFraming || line.text.starts_with("camera framed on the model, at <" + form.Edit15.Text());
         }
         EXPECT_TRUE(toldFraming);
-
-        const cli::ParseResult parsed = cli::ParseCommandLine({forCli});
-        ASSERT_EQ(parsed.error, "");
-        cli::ModelJob job;
-        job.names = cli::OutputNamesFor(forCli, parsed.options);
-        const cli::JobOutcome outcome = cli::ConvertModel(job, parsed.options, parsed.options.settings, LightTable{});
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
         const std::string windowStem = forWindow.substr(0, forWindow.size() - 4);
         const std::string cliStem = forCli.substr(0, forCli.size() - 4);
         for (const char* suffix : kSuffixes) {
             EXPECT_EQ(test::ReadFile(windowStem + suffix), test::ReadFile(cliStem + suffix)) << suffix;
         }
+        ++compared;
     }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(CliFormParityTest, WithNothingSetTheWindowPlacesTheSceneAsTheCommandLine) {
+    ExpectThePlacedSceneOfTheCommandLine(ModelsOf({KESTRIN_SAMPLES, test::CorpusPath("")}));
+}
+
+TEST(CliFormParityTest, WithNothingSetTheWindowPlacesRealWorldScenesAsTheCommandLine) {
+    KESTRIN_REQUIRE_REALWORLD();
+    ExpectThePlacedSceneOfTheCommandLine(ModelsOf({test::RealWorldPath("")}));
 }
 
 TEST(CliFormParityTest, SameFilesAsTheWindow) {

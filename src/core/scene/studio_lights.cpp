@@ -76,7 +76,9 @@ std::array<LightRecord, 2> StudioLights(const ModelBounds& bounds, const CameraV
     key.Intensity = 1;
     key.CastsShadow = 1;
 
-    LightRecord fill = SpotAt(middle, Turned(towardsCamera, -50, 10), distance, cover + 10);
+    // Near the camera, at its height: every face the camera sees is turned towards the fill too, so
+    // what the key leaves in shadow (the underside of a head, a ball's far side) is never black.
+    LightRecord fill = SpotAt(middle, Turned(towardsCamera, -20, 0), distance, cover + 10);
     fill.Name = kFillLightName;
     // The 3.7 header reads a light's colour times its intensity as sRGB: 0.75 gives the fill about
     // half the key's light, which keeps the shadow side of a grey model above the backdrop's dark

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,34 @@ TEST(SceneSetUpRender, TheGroundLiesUnderTheModelAndCutsNothing) {
     EXPECT_GT(groundUnder, 0);
 }
 
+// The brightness of the model's pixels of a picture, darkest first, and the greys of the backdrop
+// around it; with another picture of the same model, the brightest of its pixels there.
+struct Shades {
+    std::vector<int> model;
+    int backdropDarkest = 255;
+    int backdropBrightest = 0;
+    int otherModelBrightest = 0;
+};
+
+Shades ShadesOf(const Silhouette& s, const test::Image& picture, const test::Image* other) {
+    Shades shades;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Pixel p = At(picture, x, y);
+            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
+                shades.model.push_back(p.Brightest());
+                if (other)
+                    shades.otherModelBrightest = std::max(shades.otherModelBrightest, At(*other, x, y).Brightest());
+            } else {
+                shades.backdropDarkest = std::min(shades.backdropDarkest, p.Darkest());
+                shades.backdropBrightest = std::max(shades.backdropBrightest, p.Brightest());
+            }
+        }
+    }
+    std::sort(shades.model.begin(), shades.model.end());
+    return shades;
+}
+
 TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     KESTRIN_REQUIRE_POVRAY(povray);
     const std::string obj = BoxObj({-1, 0, -1}, {1, 2, 1}, false);
@@ -227,25 +257,12 @@ TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     const test::Render grey = RenderSetUp(obj, kGrey);
     const test::Render black = RenderSetUp(obj, "newmtl Plain\nKa 0 0 0\nKd 0 0 0\nKs 0 0 0\n");
     ASSERT_TRUE(silhouette.Parsed() && grey.Parsed() && black.Parsed()) << grey.output;
-    const Silhouette s = SilhouetteOf(silhouette.image);
-    std::vector<int> model;
-    int backdropDarkest = 255;
-    int backdropBrightest = 0;
-    int blackModelBrightest = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Pixel p = At(grey.image, x, y);
-            if (s.inside[static_cast<std::size_t>(y * kWidth + x)]) {
-                model.push_back(p.Brightest());
-                blackModelBrightest = std::max(blackModelBrightest, At(black.image, x, y).Brightest());
-            } else {
-                backdropDarkest = std::min(backdropDarkest, p.Darkest());
-                backdropBrightest = std::max(backdropBrightest, p.Brightest());
-            }
-        }
-    }
+    const Shades shades = ShadesOf(SilhouetteOf(silhouette.image), grey.image, &black.image);
+    const std::vector<int>& model = shades.model;
+    const int backdropDarkest = shades.backdropDarkest;
+    const int backdropBrightest = shades.backdropBrightest;
+    const int blackModelBrightest = shades.otherModelBrightest;
     ASSERT_FALSE(model.empty());
-    std::sort(model.begin(), model.end());
     // Not black, and a gradient rather than one flat grey.
     EXPECT_GT(backdropDarkest, 40);
     EXPECT_GT(backdropBrightest, backdropDarkest + 30);
@@ -255,6 +272,49 @@ TEST(SceneSetUpRender, AGreyModelStandsOutFromTheBackdropOnBothSides) {
     EXPECT_LT(model.back(), 250);
     // A black model is a dark shape on the grey.
     EXPECT_LT(blackModelBrightest, backdropDarkest);
+}
+
+// A ball of quads, radius 1 standing on y = 0: every way a face can turn is on it.
+std::string BallObj() {
+    constexpr int kAround = 24;
+    constexpr int kDown = 12;
+    std::string text = "mtllib model.mtl\nusemtl Plain\n";
+    for (int ring = 0; ring <= kDown; ++ring) {
+        const double polar = std::numbers::pi * ring / kDown;
+        for (int step = 0; step < kAround; ++step) {
+            const double turn = 2 * std::numbers::pi * step / kAround;
+            text += "v";
+            for (const double value :
+                 {std::sin(polar) * std::cos(turn), 1 + std::cos(polar), std::sin(polar) * std::sin(turn)}) {
+                text += ' ';
+                AppendNumber(text, value, NumberPattern::kSevenDecimals);
+            }
+            text += '\n';
+        }
+    }
+    for (int ring = 0; ring < kDown; ++ring) {
+        for (int step = 0; step < kAround; ++step) {
+            const int next = (step + 1) % kAround;
+            text += "f " + IntegerText(ring * kAround + step + 1) + " " + IntegerText(ring * kAround + next + 1) + " " +
+                    IntegerText((ring + 1) * kAround + next + 1) + " " + IntegerText((ring + 1) * kAround + step + 1) +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+TEST(SceneSetUpRender, AGreyBallHasNoBlackSide) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const test::Render silhouette = RenderSetUp(BallObj(), kGlowing);
+    const test::Render grey = RenderSetUp(BallObj(), kGrey);
+    ASSERT_TRUE(silhouette.Parsed() && grey.Parsed()) << grey.output;
+    const Shades shades = ShadesOf(SilhouetteOf(silhouette.image), grey.image, nullptr);
+    const std::vector<int>& ball = shades.model;
+    const int backdropDarkest = shades.backdropDarkest;
+    ASSERT_FALSE(ball.empty());
+    // Its darkest twentieth, the rim turned from both lights, keeps most of the backdrop's darkest grey:
+    // a fill far round to the other side left it near black.
+    EXPECT_GT(ball[ball.size() / 20], backdropDarkest * 4 / 5) << ball[ball.size() / 20] << " " << backdropDarkest;
 }
 
 TEST(SceneSetUp, TheOlderOutputKeepsItsBlackBackgroundAndItsGroundAtZero) {

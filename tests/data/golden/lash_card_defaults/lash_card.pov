@@ -33,7 +33,7 @@ light_source {
               <0,0,0>
               color srgb <0.922,0.941,1>*0.75
               spotlight
-              translate <6.7637977,4.0971749,0.8163985>
+              translate <6.6879779,2.9503909,-2.6135904>
               radius 20.94
               falloff 35.94
               point_at <0.5,0.5,0.25>

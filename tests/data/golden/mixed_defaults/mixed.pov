@@ -33,7 +33,7 @@ light_source {
               <0,0,0>
               color srgb <0.922,0.941,1>*0.75
               spotlight
-              translate <8.7755327,5.3986442,1.2240153>
+              translate <8.6460469,3.8855004,-3.298564>
               radius 21.22
               falloff 36.22
               point_at <0.5,0.75,0.5>
