@@ -38,6 +38,10 @@ struct CliOptions {
     bool render = false;
     int renderWidth = 320;
     int renderHeight = 240;
+    bool animation = false;  // the models are the frames of one clip
+    std::string video;       // --video FILE.mp4: the rendered frames assembled by ffmpeg
+    int fps = 24;
+    bool fpsGiven = false;
     bool help = false;
     bool version = false;
 };
