@@ -34,13 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
-std::string Count(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 // A log that unwinds at its progress points once a stop is asked.
 class FrameLog : public MemoryLog {
 public:
@@ -110,14 +103,14 @@ public:
         std::error_code error;
         fs::create_directories(names_.folder, error);
         if (error) {
-            Say(names_.folder + ": Cannot create the output folder: " + error.message());
+            SayLine(names_.folder + ": Cannot create the output folder: " + error.message());
             return kExitWrite;
         }
         if (const int status = ReadFrames(); status != kExitDone) return status;
         if (const int status = SetUpClip(); status != kExitDone) return status;
         if (const int status = WriteFrames(); status != kExitDone) return status;
         if (const int status = WriteIni(); status != kExitDone) return status;
-        if (!options_.quiet) Say(WrittenNotice());
+        if (!options_.quiet) SayLine(WrittenNotice());
         if (!options_.render) return kExitDone;
         ClipRenderJob job{names_.folder, names_.stem + ".pov", frames_.size(), options_, imageFolders_, stop_};
         job.sharedInputs = {names_.stem + "_mat.inc"};
@@ -126,14 +119,14 @@ public:
 
 private:
     void Warn(const std::string& line) {
-        if (!options_.quiet) Say("warning: " + line);
+        if (!options_.quiet) SayLine("warning: " + line);
     }
 
     int Plan() {
         try {
             plan_ = CheckExportRequest(names_.Frame(frames_.front(), 1), SceneModel{}, settings_, lights_).plan;
         } catch (const KestrinError& error) {
-            Say(error.what());
+            SayLine(error.what());
             return kExitUsage;
         }
         return kExitDone;
@@ -147,21 +140,25 @@ private:
         ApplyMaterialOptions(options_.materials, model);
     }
 
+    // The frames on the workers; a worker that cannot be started fails the step with failedExit.
+    int OnEveryFrame(void (Clip::*step)(std::size_t), int failedExit) {
+        const std::string failure = BatchPool().Run(
+            frames_.size(), workers_, [this, step](std::size_t index) { (this->*step)(index); },
+            [this] { return stop_.StopSignal() == 0; });
+        if (const int status = Stopped(); status != kExitDone) return status;
+        if (failure.empty()) return kExitDone;
+        SayLine("kestrin-cli: " + failure);
+        return failedExit;
+    }
+
     // Each worker holds one frame at a time: the clip's memory is a few frames, whatever its length.
     int ReadFrames() {
         facts_.assign(frames_.size(), {});
-        const std::string failure = BatchPool().Run(
-            frames_.size(), workers_, [this](std::size_t index) { ReadFrame(index); },
-            [this] { return stop_.StopSignal() == 0; });
-        if (const int status = Stopped(); status != kExitDone) return status;
-        if (!failure.empty()) {
-            Say("kestrin-cli: " + failure);
-            return kExitRead;
-        }
+        if (const int status = OnEveryFrame(&Clip::ReadFrame, kExitRead); status != kExitDone) return status;
         int status = kExitDone;
         for (std::size_t i = 0; i < frames_.size(); ++i) {
             if (facts_[i].error.empty() && i > 0) CompareWithFirst(i);
-            if (!facts_[i].error.empty()) Say(facts_[i].error);
+            if (!facts_[i].error.empty()) SayLine(facts_[i].error);
             status = std::max(status, facts_[i].exitCode);
         }
         return status;
@@ -198,9 +195,9 @@ private:
     void Progress(const char* what, std::size_t) {
         const std::lock_guard lock(printing_);
         ++done_;
-        const std::string line = "frame " + Count(done_) + "/" + Count(frames_.size()) + " " + what;
+        const std::string line = "frame " + CountText(done_) + "/" + CountText(frames_.size()) + " " + what;
         if (options_.verbose) {
-            Say(line);
+            SayLine(line);
         } else if (terminal_) {
             const std::string shown = "\r\x1b[K" + line + (done_ == frames_.size() ? "\r\x1b[K" : "");
             std::fwrite(shown.data(), 1, shown.size(), stderr);
@@ -222,10 +219,10 @@ private:
         try {
             for (const std::string& line :
                  FitScene(SceneGivenBy(options_, lights_), BoxModel(*box), first, boxPlan, camera, clipLights_)) {
-                if (options_.verbose) Say(line);
+                if (options_.verbose) SayLine(line);
             }
         } catch (const KestrinError& error) {
-            Say(error.what());
+            SayLine(error.what());
             return kExitUsage;
         }
         plan_.Camera = boxPlan.Camera;
@@ -235,17 +232,10 @@ private:
     int WriteFrames() {
         done_ = 0;
         results_.assign(frames_.size(), {});
-        const std::string failure = BatchPool().Run(
-            frames_.size(), workers_, [this](std::size_t index) { WriteFrame(index); },
-            [this] { return stop_.StopSignal() == 0; });
-        if (const int status = Stopped(); status != kExitDone) return status;
-        if (!failure.empty()) {
-            Say("kestrin-cli: " + failure);
-            return kExitWrite;
-        }
+        if (const int status = OnEveryFrame(&Clip::WriteFrame, kExitWrite); status != kExitDone) return status;
         int status = kExitDone;
         for (const FrameFacts& result : results_) {
-            if (!result.error.empty()) Say(result.error);
+            if (!result.error.empty()) SayLine(result.error);
             status = std::max(status, result.exitCode);
         }
         return status;
@@ -300,7 +290,7 @@ private:
                 file.CommitNoReplace();
             }
         } catch (const KestrinError& error) {
-            Say(error.what() + std::string(fs::exists(ini) ? " (use --force to overwrite it)" : ""));
+            SayLine(error.what() + std::string(fs::exists(ini) ? " (use --force to overwrite it)" : ""));
             return kExitWrite;
         }
         return kExitDone;
@@ -309,17 +299,17 @@ private:
     std::string WrittenNotice() const {
         const fs::path at(names_.folder);
         std::string notice = "Wrote " + (at / (names_.stem + ".pov")).string() + ": an animation of " +
-                             Count(frames_.size()) + " frames (" + FrameIncludeName(names_.stem, 1) + " to " +
+                             CountText(frames_.size()) + " frames (" + FrameIncludeName(names_.stem, 1) + " to " +
                              FrameIncludeName(names_.stem, frames_.size()) + "), " + names_.stem + "_mat.inc, " +
                              (settings_.SkipUdo ? std::string() : names_.stem + ".udo, ") + names_.stem + ".ini";
-        if (unchanged_ > 0) notice += "; " + Count(unchanged_) + " frames unchanged, left as they were";
+        if (unchanged_ > 0) notice += "; " + CountText(unchanged_) + " frames unchanged, left as they were";
         return notice;
     }
 
     int Stopped() const {
         const int signal = stop_.StopSignal();
         if (signal == 0) return kExitDone;
-        Say("kestrin-cli: stopped by a signal");
+        SayLine("kestrin-cli: stopped by a signal");
         return 128 + signal;
     }
 

@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
-std::string Count(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 class FrameRenders {
 public:
     FrameRenders(const ClipRenderJob& job, std::string povray)
@@ -44,7 +37,7 @@ public:
     int Run() {
         const std::vector<std::size_t> frames = clip_.FramesToRender(job_.sharedInputs);
         if (frames.empty()) {
-            if (!job_.options.quiet) Say(job_.sceneFile + ": every frame is rendered already");
+            if (!job_.options.quiet) SayLine(job_.sceneFile + ": every frame is rendered already");
             return kExitDone;
         }
         const RenderSpread spread = SpreadRenders(frames.size(), OrderedBlocks::HardwareThreads());
@@ -54,15 +47,15 @@ public:
             frames.size(), spread.processes, [this](std::size_t index) { RenderOne(index); },
             [this] { return job_.stop.StopSignal() == 0 && !failed_; });
         if (const int signal = job_.stop.StopSignal(); signal != 0) {
-            Say("kestrin-cli: stopped by a signal; " + Count(done_) + " of " + Count(frames.size()) +
-                " frames rendered, the others are left for the next run");
+            SayLine("kestrin-cli: stopped by a signal; " + CountText(done_) + " of " + CountText(frames.size()) +
+                    " frames rendered, the others are left for the next run");
             return 128 + signal;
         }
-        if (!failure.empty()) Say("kestrin-cli: " + failure);
+        if (!failure.empty()) SayLine("kestrin-cli: " + failure);
         if (failed_ || !failure.empty()) return kExitRender;
         if (!job_.options.quiet) {
-            Say(job_.sceneFile + ": rendered " + Count(frames.size()) + " frames (" + clip_.PictureName(1) + " to " +
-                clip_.PictureName(job_.frameCount) + ")");
+            SayLine(job_.sceneFile + ": rendered " + CountText(frames.size()) + " frames (" + clip_.PictureName(1) +
+                    " to " + clip_.PictureName(job_.frameCount) + ")");
         }
         return kExitDone;
     }
@@ -76,13 +69,15 @@ private:
         const std::lock_guard lock(printing_);
         if (outcome.cancelled) return;
         if (!outcome.succeeded) {
-            if (!failed_) Say(job_.sceneFile + ": frame " + Count(place) + ": POV-Ray failed: " + outcome.error);
+            if (!failed_)
+                SayLine(job_.sceneFile + ": frame " + CountText(place) + ": POV-Ray failed: " + outcome.error);
             failed_ = true;
             return;
         }
         ++done_;
         if (!job_.options.quiet) {
-            Say("frame " + Count(done_) + "/" + Count(frames_->size()) + " (" + clip_.PictureName(place) + ")");
+            SayLine("frame " + CountText(done_) + "/" + CountText(frames_->size()) + " (" + clip_.PictureName(place) +
+                    ")");
         }
     }
 
@@ -102,19 +97,19 @@ private:
 int AssembleVideo(const ClipRenderJob& job, const ClipRender& clip) {
     const fs::path video = fs::absolute(job.options.video);
     const std::string partial = video.string() + ".part" + video.extension().string();
-    const std::string digits = Count(Count(job.frameCount).size());
+    const std::string digits = CountText(CountText(job.frameCount).size());
     const std::string pattern =
         (fs::path(job.folder) / (fs::path(job.sceneFile).stem().string() + "%0" + digits + "d.png")).string();
     std::vector<std::string> arguments = {
-        "ffmpeg", "-y",    "-loglevel", "error",   "-framerate", Count(static_cast<std::size_t>(job.options.fps)),
+        "ffmpeg", "-y",    "-loglevel", "error",   "-framerate", CountText(static_cast<std::size_t>(job.options.fps)),
         "-i",     pattern, "-pix_fmt",  "yuv420p", partial};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (::posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-        Say(job.options.video + ": not written: ffmpeg is not installed (Debian package ffmpeg); the frames are " +
-            clip.PictureName(1) + " to " + clip.PictureName(job.frameCount));
+        SayLine(job.options.video + ": not written: ffmpeg is not installed (Debian package ffmpeg); the frames are " +
+                clip.PictureName(1) + " to " + clip.PictureName(job.frameCount));
         return kExitRender;
     }
     int status = 0;
@@ -123,24 +118,31 @@ int AssembleVideo(const ClipRenderJob& job, const ClipRender& clip) {
     std::error_code error;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fs::remove(partial, error);
-        Say(job.options.video + ": ffmpeg failed to assemble the frames");
+        SayLine(job.options.video + ": ffmpeg failed to assemble the frames");
         return kExitRender;
     }
     fs::rename(partial, video, error);
     if (error) {
-        Say(job.options.video + ": Cannot write: " + error.message());
+        SayLine(job.options.video + ": Cannot write: " + error.message());
         return kExitWrite;
     }
-    if (!job.options.quiet) Say("Wrote " + job.options.video);
+    if (!job.options.quiet) SayLine("Wrote " + job.options.video);
     return kExitDone;
 }
 
 }  // namespace
 
+void SayLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+std::string CountText(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
+
 int RenderClip(const ClipRenderJob& job) {
     const auto povray = FindPovray();
     if (!povray) {
-        Say(job.sceneFile + ": not rendered, POV-Ray is not installed");
+        SayLine(job.sceneFile + ": not rendered, POV-Ray is not installed");
         return kExitRender;
     }
     FrameRenders renders(job, *povray);
