@@ -38,6 +38,11 @@ std::string SetJobs(CliOptions& o, const std::string& option, const std::string&
     return ParsePositive(value, o.jobs) ? std::string() : option + " needs a number above 0, not \"" + value + "\"";
 }
 
+std::string SetFps(CliOptions& o, const std::string& option, const std::string& value) {
+    o.fpsGiven = true;
+    return ParsePositive(value, o.fps) ? std::string() : option + " needs a number above 0, not \"" + value + "\"";
+}
+
 std::string AddLight(CliOptions& o, const std::string&, const std::string& value) {
     LightOption parsed;
     const std::string error = ParseLight(value, parsed);
@@ -96,6 +101,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"--compute-normals", Setting(&ExportSettings::ComputeNormals)},
         {"--copy-textures", Setting(&ExportSettings::CopyTextures)},
         {"--no-udo", Setting(&ExportSettings::SkipUdo)},
+        {"--animation", [](CliOptions& o) { o.animation = true; }},
     };
     // clang-format on
     table.values = {
@@ -114,6 +120,8 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"-j", {"-j", false, SetJobs}},
         {"--jobs", {"-j", false, SetJobs}},
         {"--quality", {"--quality", false, SetQuality}},
+        {"--video", {"--video", false, File(&CliOptions::video)}},
+        {"--fps", {"--fps", false, SetFps}},
     };
 
     // The Camera and Geometry boxes, one option each box (the Geometry rows: one option, X,Y,Z).

@@ -149,6 +149,20 @@ private:
     bool modelsOnly_ = false;
 };
 
+// An animation's files are named after its scene: --pov, or its first frame.
+std::string AnimationRules(const CliOptions& options) {
+    if (!options.animation) {
+        if (!options.video.empty()) return "--video assembles the frames of --animation";
+        if (options.fpsGiven) return "--fps is the frame rate of --animation --video";
+        return {};
+    }
+    if (!options.inc.empty() || !options.mat.empty() || !options.udo.empty())
+        return "--animation names its files after its scene (--pov or the first frame): --inc, --mat and --udo "
+               "name the files of one model";
+    if (!options.video.empty() && !options.render) return "--video needs --render: it assembles the rendered frames";
+    return {};
+}
+
 // The defaults that follow from the options given, and the options that exclude each other.
 std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices) {
     if (choices.mesh2 && choices.noMesh2) return "--mesh2 and --no-mesh2 exclude each other";
@@ -160,9 +174,10 @@ std::string ApplyDefaultRules(CliOptions& options, const HeaderChoices& choices)
     DeriveOutputSwitches(options.settings, options.classic);
     options.models = DistinctModels(options);
     if (options.models.empty()) return "no model given";
+    if (const std::string problem = AnimationRules(options); !problem.empty()) return problem;
     const bool namesGiven =
         !options.pov.empty() || !options.inc.empty() || !options.mat.empty() || !options.udo.empty();
-    if (namesGiven && options.models.size() > 1)
+    if (namesGiven && options.models.size() > 1 && !options.animation)
         return "--pov, --inc, --mat and --udo name the files of one model only";
     if (options.settings.SkipUdo && !options.udo.empty()) return "--udo and --no-udo exclude each other";
     if (options.quiet && options.verbose) return "-q and -v exclude each other";

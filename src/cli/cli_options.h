@@ -42,6 +42,10 @@ struct CliOptions {
     bool preview = false;
     int previewWidth = 320;
     int previewHeight = 240;
+    bool animation = false;  // the models are the frames of one clip
+    std::string video;       // --video FILE.mp4: the rendered frames assembled by ffmpeg
+    int fps = 24;
+    bool fpsGiven = false;
     bool help = false;
     bool version = false;
 };

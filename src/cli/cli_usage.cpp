@@ -90,6 +90,13 @@ Running
                            the picture's quality, written into the scene as a switch: draft
                            (the default, quick), good (finer anti-aliasing, soft shadows), final
                            (radiosity as well); not with --classic or --megapov
+  --animation              the models are the frames of one clip, in the order of the numbers
+                           in their names: one scene NAME.pov choosing NAME_0001.inc... by its
+                           frame number, one material include, NAME.ini for "povray NAME.ini";
+                           with --render every frame is rendered (NAME01.png...), on all cores,
+                           resuming where an earlier run stopped
+  --video FILE             with --animation --render, assemble the frames with ffmpeg
+  --fps N                  the frame rate of --video (default 24)
   -h, --help               this text
   -V, --version            the program's version
 

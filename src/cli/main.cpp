@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/batch_pool.h"
+#include "cli/cli_animation.h"
 #include "cli/cli_convert.h"
 #include "cli/cli_options.h"
 #include "cli/cli_signals.h"
@@ -425,9 +426,10 @@ int main(int argc, char** argv) {
     LightTable lights;
     if (const int status = PrepareScene(options, settings, lights); status != kExitDone) return status;
 
-    RunState run;
     // From here on a signal stops the run the orderly way.
     const SignalStop stop;
+    if (options.animation) return ConvertAnimation(options, settings, lights, stop);
+    RunState run;
     std::vector<ModelJob> jobs = MakeJobs(options, run, stop);
     for (const std::string& problem :
          {FindSharedOutput(jobs, options.settings), LogClash(options.logFile, jobs, options)}) {

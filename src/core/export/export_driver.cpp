@@ -217,10 +217,17 @@ std::vector<std::string> ExistingNames(const OutputFileNames& names, bool skipUd
 // that was taken before the export is told so; one taken meanwhile, as OutputFile tells it.
 // Returns the files that were there already with this export's bytes.
 std::vector<std::string> CommitAll(const std::vector<OutputFile*>& files, bool replaceExisting,
-                                   const std::vector<std::string>& existing) {
+                                   const std::vector<std::string>& existing, bool keepSameBytes) {
     std::vector<std::string> unchanged;
     if (replaceExisting) {
-        for (OutputFile* file : files) file->Commit();
+        for (OutputFile* file : files) {
+            if (keepSameBytes && AlreadyThere(*file)) {
+                file->Discard();
+                unchanged.push_back(file->TargetPath());
+            } else {
+                file->Commit();
+            }
+        }
         return unchanged;
     }
     std::vector<OutputFile*> placed;
@@ -411,11 +418,24 @@ struct FormattedFiles {
     std::optional<OutputFile> udo;
 
     std::vector<OutputFile*> Written() {
-        std::vector<OutputFile*> written{&*scene, &*materialInclude, &*geometryInclude};
-        if (udo) written.push_back(&*udo);
+        std::vector<OutputFile*> written;
+        for (std::optional<OutputFile>* file : {&scene, &materialInclude, &geometryInclude, &udo}) {
+            if (file->has_value()) written.push_back(&**file);
+        }
         return written;
     }
 };
+
+void FormatGeometryInclude(const OutputFileNames& names, const ExportView& view, const ExportPlan& plan,
+                           const ExportIdentifiers& identifiers, ProgressSink& log, OrderedBlocks& blocks,
+                           const ExportOptions& options, FormattedFiles& files) {
+    Step(log, "Writing geometry include file...");
+    OutputFile& geometryInclude = files.geometryInclude.emplace(names.geometryInclude);
+    ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
+    WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude), identifiers,
+                         log, blocks);
+    geometryInclude.Finish();
+}
 
 void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, ExportPlan& plan,
                        const TextureCheckResult& textureCheck, const LightTable& lights, ProgressSink& log,
@@ -429,7 +449,8 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     const ExportView view(model, ApplyGeometryTransform(model.VertexList, plan.Transform, names.obj),
                           std::move(normals), plan.SmoothTriangles);
     plan.GroundHeight = GroundHeight(model, view.Bounds());
-    const ExportIdentifiers identifiers = MakeExportIdentifiers(model, names.obj);
+    const ExportIdentifiers identifiers =
+        MakeExportIdentifiers(model, options.objectNameFrom.empty() ? names.obj : options.objectNameFrom);
     for (const std::string& note : identifiers.notes) log.AppendLine(note);
     const unsigned threads = options.threads == 0 ? OrderedBlocks::HardwareThreads() : options.threads;
     OrderedBlocks blocks(model.FaceList.size() >= options.threadsFromFaces ? threads : 1);
@@ -437,12 +458,16 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     WarnLightsLeftOut(lights, log);
     WarnUncutMasks(model.MaterialList, plan.FullMaterials, log);
 
+    const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
+    if (options.geometryIncludeOnly) {
+        FormatGeometryInclude(names, view, plan, identifiers, log, blocks, options, files);
+        return;
+    }
     Step(log, "Writing POV-RAY file");
     log.ProcessPendingMessages();
     OutputFile& scene = files.scene.emplace(names.pov);
     ArmFailure(scene, OutputKind::Scene, options);
     // Both include lines name their file from the scene's folder, where POV-Ray runs.
-    const std::string geometryIncludeName = IncludeFileName(names.pov, names.geometryInclude);
     WriteSceneHead(scene, plan, lights, geometryIncludeName);
 
     Step(log, "Writing material include file...");
@@ -451,12 +476,7 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
     WriteMaterialInclude(materialInclude, model, identifiers, plan, &textureCheck);
     materialInclude.Finish();
 
-    Step(log, "Writing geometry include file...");
-    OutputFile& geometryInclude = files.geometryInclude.emplace(names.geometryInclude);
-    ArmFailure(geometryInclude, OutputKind::GeometryInclude, options);
-    WriteGeometryInclude(geometryInclude, view, plan, IncludeFileName(names.pov, names.materialInclude), identifiers,
-                         log, blocks);
-    geometryInclude.Finish();
+    FormatGeometryInclude(names, view, plan, identifiers, log, blocks, options, files);
 
     WriteSceneTail(scene, plan, geometryIncludeName, identifiers);
     scene.Finish();
@@ -518,11 +538,12 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     OutputLock ownLock;
     OutputLock& lock = options.commitLock != nullptr ? *options.commitLock : ownLock;
     LockForCommit(lock, names.pov, log);
-    const std::vector<std::string> unchanged = CommitAll(files.Written(), options.replaceExisting, existing);
+    const std::vector<std::string> unchanged =
+        CommitAll(files.Written(), options.replaceExisting, existing, options.keepSameBytes);
     if (options.filesInPlace != nullptr) *options.filesInPlace = true;
     for (const std::string& name : unchanged) log.AppendLine(name + " holds these bytes already; it is left as it was");
 
-    LogSummary(names, plan.SkipUdo, log);
+    if (!options.geometryIncludeOnly) LogSummary(names, plan.SkipUdo, log);
     const bool reminded = LogTextureReminder(model.MaterialList, log);
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(textureCheck, plan, options, reminded, log);

@@ -54,6 +54,15 @@ struct ExportOptions {
     // Set once the files have replaced their targets: a stop asked after that undoes nothing, so
     // the command line lets the export finish its log.
     bool* filesInPlace = nullptr;
+    // An animation's frame after its first: only its geometry include is written; the scene, the
+    // material include and the UDO file are the first frame's.
+    bool geometryIncludeOnly = false;
+    // A file already holding exactly these bytes stays as it is even when replacing: an animation
+    // run again leaves its unchanged frames, and so the pictures rendered from them, alone.
+    bool keepSameBytes = false;
+    // The model file the object is named after, when not the one read: every frame of an animation
+    // declares the object the one scene names, its first frame's.
+    std::string objectNameFrom;
 };
 
 // An export checked whole before anything is written: its plan and where its images were found.

@@ -20,6 +20,9 @@ struct ExportPlan : ExportFlags {
     CameraPlan Camera;
     // The ground plane's height (GroundHeight), set by the export once the model is transformed.
     double GroundHeight = 0;
+    // An animation's scene: its geometry include, named for the first frame (NAME_0001.inc), is
+    // chosen by POV-Ray's frame number instead, or by kestrin_frame when it is declared.
+    bool FrameIncludes = false;
 };
 
 // The switches, the Geometry boxes (ReadGeometryTransform) and the camera (ReadCameraPlan).

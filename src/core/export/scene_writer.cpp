@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/animation/clip_frames.h"
 #include "core/export/export_identifiers.h"
 #include "core/export/output_header.h"
 #include "core/export/plan_boxes.h"
@@ -22,10 +23,26 @@ namespace {
 // location would not parse.
 bool IsParallel(const LightRecord& light) { return light.LightType == 0; }
 
-void WriteIncludes(TextOutput& out, std::string_view geometryIncludeName) {
-    out.Text("#include ");
-    out.Text(PovFileNameString(geometryIncludeName));
+// The frame's include: the name without the first frame's digits, and the frame number in as many.
+void WriteFrameInclude(TextOutput& out, std::string_view geometryIncludeName) {
+    const std::string firstSuffix = FrameIncludeName("", 1).substr(1);
+    std::string_view stem = geometryIncludeName;
+    if (stem.ends_with(firstSuffix)) stem.remove_suffix(firstSuffix.size());
+    out.Line("#ifndef (kestrin_frame) #declare kestrin_frame = frame_number; #end");
+    out.Text("#include concat(");
+    out.Text(PovFileNameString(stem));
+    out.Text(", str(kestrin_frame, -" + IntegerText(kFrameDigits) + ", 0), \".inc\")");
     out.EndLine();
+}
+
+void WriteIncludes(TextOutput& out, const ExportPlan& plan, std::string_view geometryIncludeName) {
+    if (plan.FrameIncludes) {
+        WriteFrameInclude(out, geometryIncludeName);
+    } else {
+        out.Text("#include ");
+        out.Text(PovFileNameString(geometryIncludeName));
+        out.EndLine();
+    }
     out.Line("#include \"colors.inc\"");
     out.Line("#include \"skies.inc\"");
     out.Line("#include \"textures.inc\"");
@@ -226,7 +243,7 @@ void WriteSceneHead(TextOutput& out, const ExportPlan& plan, const LightTable& l
     WriteOutputHeader(out, "//");
     if (plan.MegaPovHeader) WriteMegaPovHeader(out);
     if (plan.Pov37Header) WritePov37Header(out);
-    WriteIncludes(out, geometryIncludeName);
+    WriteIncludes(out, plan, geometryIncludeName);
     WriteQualitySwitch(out, plan.Quality);
     if (plan.AxisIcon) WriteAxisIcon(out);
     WriteCamera(out, plan.Camera, plan.TwoDecimalCameraScale);

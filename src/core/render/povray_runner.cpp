@@ -76,6 +76,8 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
     for (const std::string& folder : request.libraryPaths) {
         if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
     }
+    if (request.frame > 0) options.push_back("Declare=kestrin_frame=" + std::to_string(request.frame));
+    if (request.threads > 0) options.push_back("+WT" + std::to_string(request.threads));
     return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct RenderRequest {
     std::vector<std::string> sceneIncludes = {};
     // The anti-aliasing; the scene holds the rest of the quality it was written with.
     RenderQuality quality = RenderQuality::Draft;
+    // One frame of an animation's scene (its kestrin_frame, 1 for the first); 0 for a still.
+    std::size_t frame = 0;
+    // POV-Ray's render threads; 0: its own choice, one per core. Several renders at once share them.
+    unsigned threads = 0;
 };
 
 // POV-Ray's own includes that the scene opens (the scene writer's three and finish.inc, which

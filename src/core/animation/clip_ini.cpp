@@ -1,0 +1,34 @@
+#include "core/animation/clip_ini.h"
+
+#include "core/text/numbers.h"
+
+namespace kestrin {
+
+namespace {
+
+std::string Count(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
+
+}  // namespace
+
+std::string FramePictureName(std::string_view sceneStem, std::size_t place, std::size_t frameCount) {
+    std::string digits = Count(place);
+    const std::size_t width = Count(frameCount).size();
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return std::string(sceneStem) + digits + ".png";
+}
+
+std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, int width, int height,
+                        RenderQuality quality) {
+    std::string text = "; The clip's animation settings: run povray on this file in its folder\n";
+    text += "Input_File_Name=\"" + std::string(sceneFileName) + "\"\n";
+    text += "Output_File_Type=N\n";
+    text += "Initial_Frame=1\n";
+    text += "Final_Frame=" + Count(frameCount) + "\n";
+    text += "Width=" + IntegerText(width) + "\n";
+    text += "Height=" + IntegerText(height) + "\n";
+    text += "Display=Off\n";
+    for (const std::string& option : AntialiasOptions(quality)) text += option + "\n";
+    return text;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/povray/render_quality.h"
+
+namespace kestrin {
+
+// POV-Ray's own name for the picture of the frame at place: the scene's name and the frame number in
+// as many digits as the last frame's number has (walk01.png ... walk24.png).
+std::string FramePictureName(std::string_view sceneStem, std::size_t place, std::size_t frameCount);
+
+// The animation settings `povray NAME.ini` renders the clip with, run in the scene's folder: the
+// scene, the frames, the picture size and the quality's anti-aliasing, as --render gives them.
+std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, int width, int height,
+                        RenderQuality quality);
+
+}  // namespace kestrin
