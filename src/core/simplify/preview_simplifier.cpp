@@ -118,6 +118,8 @@ SceneModel WithTriangles(const SceneModel& model, const std::vector<std::vector<
                     .FaceList = {},
                     .GroupList = model.GroupList,
                     .Corners = {},
+                    // Simplified faces are no faces of the file: they keep no smoothing group.
+                    .SmoothingGroups = {},
                     .Bounds = model.Bounds,
                     .CornerTotal = 0,
                     .MaterialLibraryFile = model.MaterialLibraryFile};
