@@ -277,18 +277,10 @@ private:
     int WriteIni() {
         const std::string ini = names_.Ini();
         try {
-            OutputFile file(ini);
-            file.Text(ClipIniText(names_.stem + ".pov", frames_.size(), options_.renderWidth, options_.renderHeight,
-                                  settings_.Quality));
-            file.Finish();
-            std::error_code ignored;
-            if (fs::is_regular_file(fs::symlink_status(ini, ignored)) && SameBytes(ini, file.TemporaryPath())) {
-                file.Discard();
-            } else if (options_.force) {
-                file.Commit();
-            } else {
-                file.CommitNoReplace();
-            }
+            WriteClipIni(ini,
+                         ClipIniText(names_.stem + ".pov", frames_.size(), options_.renderWidth, options_.renderHeight,
+                                     settings_.Quality),
+                         options_.force);
         } catch (const KestrinError& error) {
             SayLine(error.what() + std::string(fs::exists(ini) ? " (use --force to overwrite it)" : ""));
             return kExitWrite;

@@ -1,6 +1,11 @@
 #include "core/animation/clip_ini.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/text/numbers.h"
+#include "core/text/output_file.h"
+#include "core/text/same_bytes.h"
 
 namespace kestrin {
 
@@ -29,6 +34,21 @@ std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, 
     text += "Display=Off\n";
     for (const std::string& option : AntialiasOptions(quality)) text += option + "\n";
     return text;
+}
+
+void WriteClipIni(const std::string& ini, const std::string& text, bool replace) {
+    OutputFile file(ini);
+    file.Text(text);
+    file.Finish();
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ini, ignored)) &&
+        SameBytes(ini, file.TemporaryPath())) {
+        file.Discard();
+    } else if (replace) {
+        file.Commit();
+    } else {
+        file.CommitNoReplace();
+    }
 }
 
 }  // namespace kestrin

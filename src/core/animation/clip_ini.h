@@ -18,4 +18,8 @@ std::string FramePictureName(std::string_view sceneStem, std::size_t place, std:
 std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, int width, int height,
                         RenderQuality quality);
 
+// Puts text in ini: a file holding these bytes already is left as it was (its pictures stay current);
+// another file there is replaced only when replace is set. KestrinError naming the file otherwise.
+void WriteClipIni(const std::string& ini, const std::string& text, bool replace);
+
 }  // namespace kestrin
