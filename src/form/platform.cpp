@@ -17,6 +17,8 @@ std::string WithDefaultExtension(const std::string& fileName, std::string_view d
 
 std::optional<std::string> Platform::PovrayExecutable() { return FindPovray(); }
 
+std::optional<std::vector<std::string>> Platform::OpenFilesDialog(const FileDialogRequest&) { return std::nullopt; }
+
 std::optional<std::string> Platform::FolderDialog(const std::string&) { return std::nullopt; }
 
 }  // namespace kestrin

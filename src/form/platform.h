@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin {
 
@@ -29,6 +30,9 @@ public:
 
     // The chosen full path, or nothing when the user cancels.
     virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
+    // Several existing files chosen at once, as full paths; nothing when the user cancels. Without
+    // such a dialog, nothing.
+    virtual std::optional<std::vector<std::string>> OpenFilesDialog(const FileDialogRequest& request);
     // Asks before overwriting; a typed name without extension gets the default extension.
     virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
     // A folder to open, starting in startFolder (empty: wherever the dialog likes); the chosen full

@@ -18,6 +18,15 @@ std::optional<std::string> ScriptedPlatform::OpenFileDialog(const FileDialogRequ
     return Take(openAnswers);
 }
 
+std::optional<std::vector<std::string>> ScriptedPlatform::OpenFilesDialog(const FileDialogRequest& request) {
+    fileDialogs.push_back({false, request});
+    if (openManyAnswers.empty()) return std::nullopt;
+    std::vector<std::string> chosen = std::move(openManyAnswers.front());
+    openManyAnswers.pop_front();
+    if (chosen.empty()) return std::nullopt;
+    return chosen;
+}
+
 std::optional<std::string> ScriptedPlatform::FolderDialog(const std::string& startFolder) {
     folderDialogs.push_back(startFolder);
     return Take(folderAnswers);

@@ -27,6 +27,8 @@ public:
 
     // Answers in order. A dialog without a queued answer is cancelled.
     std::deque<std::optional<std::string>> openAnswers;
+    // The files chosen in each dialog that takes several; an empty list cancels it.
+    std::deque<std::vector<std::string>> openManyAnswers;
     // What the user types into the save dialog; the default extension is applied as a real one does.
     std::deque<std::optional<std::string>> saveAnswers;
     std::deque<std::optional<std::uint32_t>> colorAnswers;
@@ -45,6 +47,7 @@ public:
     std::function<void()> whileBeeping;
 
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
+    std::optional<std::vector<std::string>> OpenFilesDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
     std::optional<std::string> FolderDialog(const std::string& startFolder) override;

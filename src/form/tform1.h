@@ -133,6 +133,11 @@ public:
     void FormCreate();
     void FormClose();
     void BitBtn3Click();  // "Load..."
+    // "Load sequence...": several OBJ files, the frames of one animation; the first is loaded for
+    // editing and "Finish" writes the clip from every frame.
+    void LoadSequenceClick();
+    // The frames of the loaded sequence, in clip order; empty when one model is loaded.
+    const std::vector<std::string>& SequenceFrames() const { return sequence_; }
     void BitBtn2Click();  // "Finish"
     void BitBtn1Click();  // "Close"
     void BitBtn9Click();  // "Preview", "Cancel" while it runs
@@ -534,6 +539,18 @@ private:
     // Frames the model and adds studio lights where the user set none, into the pages and the plan,
     // and logs what it did; asks before a scene without lights. False when the user stops there.
     bool SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan);
+    // The same over a stand-in for the model, already transformed (an animation's box of every frame).
+    bool SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan, const SceneModel& model,
+                             const GeometryTransform& transform);
+
+    // ---- an animation's "Finish" (tform1_sequence.cpp)
+    void FinishSequence();
+    // The union of the other frames' bounds with the first's, each frame checked against the first;
+    // nothing when a frame is refused (the error is shown).
+    std::optional<ModelBounds> SequenceBounds(const GeometryTransform& transform);
+    bool WriteSequence(const OutputFileNames& names, PlannedExport planned);
+    std::vector<std::string> sequence_;
+    std::size_t modelsLoaded_ = 0;  // counts the loads that succeeded
     SceneGiven GivenScene(const ExportSettings& settings) const;
     // The Lights page's lights replaced, the first shown.
     void ReplaceLights(const std::vector<LightRecord>& lights);

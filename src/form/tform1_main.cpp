@@ -202,6 +202,8 @@ void TForm1::LoadModelFile(const std::string& objFileName) {
     // A new conversion begins: the last one's picture and its files are no longer the subject.
     ForgetPreview();
     Model = std::move(loaded);
+    ++modelsLoaded_;
+    sequence_.clear();
     ListLoadedMaterials();
     BitBtn2.SetEnabled(true);
     platform_.Beep();
@@ -222,6 +224,10 @@ void TForm1::ShowOutputNames(const OutputFileNames& names) {
 
 void TForm1::BitBtn2Click() {
     if (state_ != WorkflowState::Ready) return;
+    if (!sequence_.empty()) {
+        FinishSequence();
+        return;
+    }
     bool stop = false;
     bool overwriteAll = false;
     ClearMarks();

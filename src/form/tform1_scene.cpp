@@ -60,6 +60,11 @@ SceneGiven TForm1::GivenScene(const ExportSettings& settings) const {
 }
 
 bool TForm1::SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan) {
+    return SetUpSceneForFinish(names, plan, Model, plan.Transform);
+}
+
+bool TForm1::SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan, const SceneModel& model,
+                                 const GeometryTransform& transform) {
     const ExportSettings settings = CurrentExportSettings();
     SceneGiven given = GivenScene(settings);
     if (Lights.LightCount() == 0) {
@@ -72,7 +77,7 @@ bool TForm1::SetUpSceneForFinish(const OutputFileNames& names, ExportPlan& plan)
     SceneSetUp setUp;
     CameraSettings camera = settings.Camera;
     try {
-        setUp = SetUpScene(Model, plan.Transform, plan.Camera, given, names.obj);
+        setUp = SetUpScene(model, transform, plan.Camera, given, names.obj);
         if (setUp.camera) {
             setUp.camera->ApplyTo(camera);
             plan.Camera = PlanCamera(camera, names.pov);

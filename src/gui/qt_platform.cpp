@@ -82,6 +82,22 @@ std::optional<std::string> QtPlatform::FolderDialog(const std::string& startFold
     return PathToModel(QFileInfo(chosen).absoluteFilePath());
 }
 
+std::optional<std::vector<std::string>> QtPlatform::OpenFilesDialog(const FileDialogRequest& request) {
+    QFileDialog dialog(owner_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QtFileFilter(request.filter));
+    ProposeFolder(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles())
+        chosen.push_back(PathToModel(QFileInfo(file).absoluteFilePath()));
+    const QFileInfo first(dialog.selectedFiles().constFirst());
+    QDir::setCurrent(first.absolutePath());
+    RememberFolder(request.filter, first.absoluteFilePath());
+    return chosen;
+}
+
 std::optional<std::string> QtPlatform::SaveFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(owner_);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

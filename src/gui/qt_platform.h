@@ -29,6 +29,7 @@ public:
     void KeepFoldersIn(QSettings* settings) { settings_ = settings; }
 
     std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
+    std::optional<std::vector<std::string>> OpenFilesDialog(const FileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> ColorDialog(std::uint32_t initialColor) override;
     std::optional<std::string> FolderDialog(const std::string& startFolder) override;
