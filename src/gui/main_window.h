@@ -115,6 +115,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* openRecentMenu_ = nullptr;
     QAction* openAction_ = nullptr;
+    QAction* loadSequenceAction_ = nullptr;
     QAction* finishAction_ = nullptr;
     QAction* previewAction_ = nullptr;
     QAction* undoAction_ = nullptr;

@@ -58,6 +58,8 @@ QMenuBar* MainWindow::BuildMenuBar() {
     QMenu* file = bar->addMenu(tr("&File"));
     openAction_ = Action(*file, tr("&Open..."), "Open1", Keys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)),
                          [this] { form_.BitBtn3.Click(); });
+    loadSequenceAction_ =
+        Action(*file, tr("Load &sequence..."), "LoadSequence1", {}, [this] { form_.LoadSequenceClick(); });
     openRecentMenu_ = file->addMenu(tr("Open &Recent"));
     openRecentMenu_->setObjectName(QStringLiteral("OpenRecent1"));
     openRecentMenu_->setToolTipsVisible(true);
@@ -100,6 +102,7 @@ void MainWindow::PreviewKey() {
 void MainWindow::RefreshActions() {
     const auto usable = [](const TControl& control) { return control.Enabled() && control.Visible(); };
     openAction_->setEnabled(usable(form_.BitBtn3));
+    loadSequenceAction_->setEnabled(usable(form_.BitBtn3));
     openRecentMenu_->setEnabled(usable(form_.RecentButton));
     finishAction_->setEnabled(usable(form_.BitBtn2));
     previewAction_->setEnabled(usable(form_.BitBtn9) || (usable(form_.BitBtn2) && form_.PreviewNeedsFinish()));
