@@ -545,6 +545,8 @@ private:
 
     // ---- an animation's "Finish" (tform1_sequence.cpp)
     void FinishSequence();
+    // The window as it writes: no load, no other "Finish", the log's new section begun.
+    void EnterWriting();
     // The union of the other frames' bounds with the first's, each frame checked against the first;
     // nothing when a frame is refused (the error is shown).
     std::optional<ModelBounds> SequenceBounds(const GeometryTransform& transform);

@@ -269,19 +269,7 @@ void TForm1::BitBtn2Click() {
     }
     if (stop) return;
 
-    // The files it reads are about to be replaced.
-    StopPreview();
-    state_ = WorkflowState::Writing;
-    UndoChanged();
-    BitBtn2.SetEnabled(false);
-    BitBtn3.SetEnabled(false);
-    Label3.SetEnabled(false);
-    UpdateRecentButton();
-    Label56.SetCaption("Processing...");
-    // Each export tells its own story below the ones before.
-    RichEdit1.SetColor(kProgressBlue);
-    RichEdit1.StartSection("Finish at " + ClockText());
-    platform_.ProcessPendingMessages();
+    EnterWriting();
     ExportOptions options;
     options.overwriteQuestion = this;
     options.folderIndex = folderIndex_.get();
@@ -321,6 +309,22 @@ void TForm1::BitBtn2Click() {
     UpdatePreviewButton();
     ShowWarnings(loadWarnings);
     CloseIfRequested();
+}
+
+void TForm1::EnterWriting() {
+    // The files it reads are about to be replaced.
+    StopPreview();
+    state_ = WorkflowState::Writing;
+    UndoChanged();
+    BitBtn2.SetEnabled(false);
+    BitBtn3.SetEnabled(false);
+    Label3.SetEnabled(false);
+    UpdateRecentButton();
+    Label56.SetCaption("Processing...");
+    // Each export tells its own story below the ones before.
+    RichEdit1.SetColor(kProgressBlue);
+    RichEdit1.StartSection("Finish at " + ClockText());
+    platform_.ProcessPendingMessages();
 }
 
 void TForm1::BitBtn1Click() { Close(); }

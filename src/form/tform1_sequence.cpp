@@ -75,17 +75,7 @@ void TForm1::FinishSequence() {
     // The box is transformed already: one camera and one light set hold every frame.
     if (!SetUpSceneForFinish(first, planned->plan, BoxModel(*box), GeometryTransform{})) return;
 
-    StopPreview();
-    state_ = WorkflowState::Writing;
-    UndoChanged();
-    BitBtn2.SetEnabled(false);
-    BitBtn3.SetEnabled(false);
-    Label3.SetEnabled(false);
-    UpdateRecentButton();
-    Label56.SetCaption("Processing...");
-    RichEdit1.SetColor(kProgressBlue);
-    RichEdit1.StartSection("Finish of the sequence");
-    platform_.ProcessPendingMessages();
+    EnterWriting();
     const bool written = WriteSequence(first, std::move(*planned));
     if (written) {
         platform_.Beep();

@@ -62,18 +62,27 @@ QtPlatform::~QtPlatform() {
     while (busyDepth_ > 0) SetBusyCursor(false);
 }
 
-std::optional<std::string> QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
+std::vector<std::string> QtPlatform::ChooseToOpen(const FileDialogRequest& request, int mode) {
     QFileDialog dialog(owner_);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The window itself says when a chosen file does not exist.
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
     dialog.setNameFilter(QtFileFilter(request.filter));
     ProposeFolder(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QFileInfo chosen(dialog.selectedFiles().constFirst());
-    QDir::setCurrent(chosen.absolutePath());
-    RememberFolder(request.filter, chosen.absoluteFilePath());
-    return PathToModel(chosen.absoluteFilePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles())
+        chosen.push_back(PathToModel(QFileInfo(file).absoluteFilePath()));
+    const QFileInfo first(dialog.selectedFiles().constFirst());
+    QDir::setCurrent(first.absolutePath());
+    RememberFolder(request.filter, first.absoluteFilePath());
+    return chosen;
+}
+
+std::optional<std::string> QtPlatform::OpenFileDialog(const FileDialogRequest& request) {
+    // The window itself says when a chosen file does not exist.
+    std::vector<std::string> chosen = ChooseToOpen(request, QFileDialog::AnyFile);
+    if (chosen.empty()) return std::nullopt;
+    return std::move(chosen.front());
 }
 
 std::optional<std::string> QtPlatform::FolderDialog(const std::string& startFolder) {
@@ -83,18 +92,8 @@ std::optional<std::string> QtPlatform::FolderDialog(const std::string& startFold
 }
 
 std::optional<std::vector<std::string>> QtPlatform::OpenFilesDialog(const FileDialogRequest& request) {
-    QFileDialog dialog(owner_);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QtFileFilter(request.filter));
-    ProposeFolder(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    std::vector<std::string> chosen;
-    for (const QString& file : dialog.selectedFiles())
-        chosen.push_back(PathToModel(QFileInfo(file).absoluteFilePath()));
-    const QFileInfo first(dialog.selectedFiles().constFirst());
-    QDir::setCurrent(first.absolutePath());
-    RememberFolder(request.filter, first.absoluteFilePath());
+    std::vector<std::string> chosen = ChooseToOpen(request, QFileDialog::ExistingFiles);
+    if (chosen.empty()) return std::nullopt;
     return chosen;
 }
 

@@ -44,6 +44,9 @@ private:
     // The settings key of the folder last chosen in a dialog with this filter.
     static QString FolderKey(std::string_view filter);
     void ProposeFolder(QFileDialog& dialog, const FileDialogRequest& request) const;
+    // The open dialog in mode: the chosen files as full paths, none when cancelled; the folder of the
+    // first becomes the current one and is remembered for the filter.
+    std::vector<std::string> ChooseToOpen(const FileDialogRequest& request, int mode);
     void RememberFolder(std::string_view filter, const QString& chosenFile);
 
     QPointer<QWidget> owner_;
