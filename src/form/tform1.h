@@ -491,6 +491,12 @@ private:
     void DropPoserScene(const std::string& scene);
     // The outputs a "Finish" of this window wrote, as it left them: replacing them asks nothing.
     bool WrittenHereUnchanged(const std::string& name) const;
+    // The overwrite question for an output, or empty when nothing is there to replace.
+    static std::string ReplaceQuestion(const std::string& name);
+    // Every file of the loaded sequence that is there and was not written here unchanged is asked
+    // about, as Finish asks about the four; false when an answer keeps one.
+    bool SequenceMayReplace(const OutputFileNames& first);
+    void RememberSequenceFiles(const OutputFileNames& first);
     void RememberWrittenFiles(const OutputFileNames& names);
     // The outputs there already that the export of the pages would give other bytes: only those
     // are asked about (a file another window or the command line wrote just so is no overwrite).

@@ -23,17 +23,6 @@ std::string NoObjFileText(const std::string& name) {
     return kind.empty() ? kMissingObjFile : name + ": is " + kind + ", not an OBJ file";
 }
 
-// The question before an output is replaced; empty when nothing has its name. A link is replaced
-// itself, so the question says where it leads and that the file there stays.
-std::string ReplaceQuestion(const std::string& name) {
-    const OutputLink link = InspectOutputLink(name);
-    if (link.isLink) {
-        return "File " + name + " is a symbolic link to " + link.leadsTo + ". Replace the link with the new file? (" +
-               link.leadsTo + " stays as it is)";
-    }
-    return FileExists(name) ? "File " + name + " already exists. Overwrite?" : std::string();
-}
-
 // A file that a temporary beside it replaces: none yet, a plain file, or a link to one.
 bool Replaceable(const std::string& name) {
     struct stat status {};
@@ -80,6 +69,17 @@ void RestoreLog(TRichEdit& log, const std::vector<LoggedLine>& lines, const std:
 }
 
 }  // namespace
+
+// The question before an output is replaced; empty when nothing has its name. A link is replaced
+// itself, so the question says where it leads and that the file there stays.
+std::string TForm1::ReplaceQuestion(const std::string& name) {
+    const OutputLink link = InspectOutputLink(name);
+    if (link.isLink) {
+        return "File " + name + " is a symbolic link to " + link.leadsTo + ". Replace the link with the new file? (" +
+               link.leadsTo + " stays as it is)";
+    }
+    return FileExists(name) ? "File " + name + " already exists. Overwrite?" : std::string();
+}
 
 TForm1::FileStamp TForm1::StampOf(const std::string& path) {
     FileStamp stamp;

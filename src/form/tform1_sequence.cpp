@@ -27,6 +27,43 @@ OutputFileNames FrameNames(const OutputFileNames& scene, std::size_t place) {
 
 }  // namespace
 
+namespace {
+
+// Every file a sequence's Finish writes: the first frame's four, each later frame's geometry include
+// and the ini.
+std::vector<std::string> SequenceFiles(const OutputFileNames& first, std::size_t frames, bool withUdo) {
+    std::vector<std::string> files;
+    for (const std::string* name : OutputNames(first, withUdo)) files.push_back(*name);
+    for (std::size_t place = 2; place <= frames; ++place) files.push_back(FrameNames(first, place).geometryInclude);
+    const fs::path pov(first.pov);
+    files.push_back((pov.parent_path() / (pov.stem().string() + ".ini")).string());
+    return files;
+}
+
+}  // namespace
+
+bool TForm1::SequenceMayReplace(const OutputFileNames& first) {
+    for (const std::string& name : SequenceFiles(first, sequence_.size(), !SkipUdoCheckBox.Checked())) {
+        if (WrittenHereUnchanged(name)) continue;
+        const std::string question = ReplaceQuestion(name);
+        if (question.empty()) continue;
+        platform_.Beep();
+        const MessageResult answer =
+            platform_.MessageBox(MessageKind::Confirmation, question, MessageButtons::YesNoAll);
+        if (answer == MessageResult::No) return false;
+        if (answer == MessageResult::All) return true;
+    }
+    return true;
+}
+
+void TForm1::RememberSequenceFiles(const OutputFileNames& first) {
+    for (const std::string& name : SequenceFiles(first, sequence_.size(), !SkipUdoCheckBox.Checked())) {
+        FileStamp stamp = StampOf(name);
+        std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
+        if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
+    }
+}
+
 void TForm1::LoadSequenceClick() {
     if (!CanLoad() || !MayDiscardEdits()) return;
     const std::optional<std::vector<std::string>> chosen = platform_.OpenFilesDialog({kObjFileFilter, "", ""});
@@ -75,11 +112,14 @@ void TForm1::FinishSequence() {
     // The box is transformed already: one camera and one light set hold every frame.
     if (!SetUpSceneForFinish(first, planned->plan, BoxModel(*box), GeometryTransform{})) return;
 
+    if (!SequenceMayReplace(first)) return;
+
     EnterWriting();
     const bool written = WriteSequence(first, std::move(*planned));
     if (written) {
         platform_.Beep();
         written_ = CapturePages();
+        RememberSequenceFiles(first);
     }
     EnterReady();
     CloseIfRequested();

@@ -55,6 +55,30 @@ TEST_F(SequenceTest, LoadsTheFirstFrameInNumberOrderAndFinishWritesTheClip) {
     EXPECT_NE(ReadFile(Out("walk_0001.inc").string()), ReadFile(Out("walk_0003.inc").string()));
 }
 
+// A file of the clip's names that is there already and was not written here is asked about, as the
+// four files of one model are; No keeps it and writes nothing. The window's own files are not asked about.
+TEST_F(SequenceTest, AFileInTheClipsWayIsAskedAboutAndKeptOnNo) {
+    LoadSequence({WriteFrame(1, 0), WriteFrame(2, 2)});
+    WriteFile(Out("walk.ini").string(), "the user's own settings\n");
+    platform_.messageAnswers = {MessageResult::Yes, MessageResult::No};
+    Finish();
+    EXPECT_EQ(ReadFile(Out("walk.ini").string()), "the user's own settings\n");
+    EXPECT_FALSE(std::filesystem::exists(Out("walk_0002.inc")));
+    const std::vector<std::string> messages = platform_.MessageTexts();
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                          "File " + Out("walk.ini").string() + " already exists. Overwrite?") != messages.end())
+        << Describe(messages);
+
+    std::filesystem::remove(Out("walk.ini"));
+    platform_.messageAnswers = {MessageResult::Yes};
+    Finish();
+    ASSERT_TRUE(std::filesystem::exists(Out("walk_0002.inc")));
+    const std::size_t asked = platform_.MessageTexts().size();
+    platform_.messageAnswers = {MessageResult::Yes};
+    Finish();
+    EXPECT_EQ(platform_.MessageTexts().size(), asked + 1) << Describe(platform_.MessageTexts());
+}
+
 TEST_F(SequenceTest, AFrameWithOtherMaterialsIsRefusedByName) {
     LoadSequence({WriteFrame(1, 0), WriteFrame(2, 2, "Leather")});
     Finish();
