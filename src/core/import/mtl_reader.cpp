@@ -111,6 +111,7 @@ private:
             {"REFL", &MaterialFileReader::ReadReflectionMap}, {"MAP_REFL", &MaterialFileReader::ReadReflectionMap},
             {"PR", &MaterialFileReader::ReadPbrRoughness},    {"PM", &MaterialFileReader::ReadPbrMetallic},
             {"PC", &MaterialFileReader::ReadClearcoat},       {"PCR", &MaterialFileReader::ReadClearcoatRoughness},
+            {"MAP_KS", &MaterialFileReader::ReadSpecularMap},
         };
         // clang-format on
         for (const KeyRule& rule : kRules) {
@@ -123,6 +124,11 @@ private:
 
     void EndBlock() {
         ApplyTransparencyMap();
+        // POV-Ray patterns no texture twice over: the mask's pattern leaves none for the highlight.
+        if (current_->HasMask != 0 && current_->HasSpecularMap != 0) {
+            current_->HasSpecularMap = 0;
+            unusedKeys_.Add("map_Ks", counter_);
+        }
         WarnUnappliedOptions();
     }
 
@@ -350,6 +356,17 @@ private:
         current_->TextureFile = Bounded(map.file, kNameCapacity);
         current_->TextureType = Bounded(ImageTypeKeyword(current_->TextureFile), kImageTypeCapacity);
         current_->TextureOptions = map.options;
+    }
+
+    void ReadSpecularMap(std::string_view rest) {
+        const MapLine map = ReadMap(rest, "map_Ks");
+        if (map.file.empty()) return;
+        NoteChannel(map.options, "map_Ks", "l");
+        NoteValueRange(map.options, "map_Ks");
+        current_->HasSpecularMap = 1;
+        current_->SpecularMapFile = Bounded(map.file, kNameCapacity);
+        current_->SpecularMapType = Bounded(ImageTypeKeyword(current_->SpecularMapFile), kImageTypeCapacity);
+        current_->SpecularMapOptions = map.options;
     }
 
     LineReader reader_;
