@@ -353,9 +353,13 @@ private:
         NoteChannel(map.options, "map_Kd", "");
         NoteValueRange(map.options, "map_Kd");
         current_->HasTexture = 1;
-        current_->TextureFile = Bounded(map.file, kNameCapacity);
-        current_->TextureType = Bounded(ImageTypeKeyword(current_->TextureFile), kImageTypeCapacity);
-        current_->TextureOptions = map.options;
+        StoreMap(map, current_->TextureFile, current_->TextureType, current_->TextureOptions);
+    }
+
+    static void StoreMap(const MapLine& map, std::string& file, std::string& type, MapOptions& options) {
+        file = Bounded(map.file, kNameCapacity);
+        type = Bounded(ImageTypeKeyword(file), kImageTypeCapacity);
+        options = map.options;
     }
 
     void ReadSpecularMap(std::string_view rest) {
@@ -364,9 +368,7 @@ private:
         NoteChannel(map.options, "map_Ks", "l");
         NoteValueRange(map.options, "map_Ks");
         current_->HasSpecularMap = 1;
-        current_->SpecularMapFile = Bounded(map.file, kNameCapacity);
-        current_->SpecularMapType = Bounded(ImageTypeKeyword(current_->SpecularMapFile), kImageTypeCapacity);
-        current_->SpecularMapOptions = map.options;
+        StoreMap(map, current_->SpecularMapFile, current_->SpecularMapType, current_->SpecularMapOptions);
     }
 
     LineReader reader_;
