@@ -74,7 +74,8 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
 bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
     for (const MaterialRecord& material : materials) {
-        if (!material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty()) {
+        if (!material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty() ||
+            !material.SpecularMapFile.empty()) {
             anyImage = true;
             break;
         }
@@ -88,7 +89,8 @@ bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink&
     // are remembered too.
     std::vector<std::string_view> names;
     for (const MaterialRecord& material : materials) {
-        for (const std::string* file : {&material.TextureFile, &material.BumpFile, &material.MaskFile}) {
+        for (const std::string* file :
+             {&material.TextureFile, &material.BumpFile, &material.MaskFile, &material.SpecularMapFile}) {
             if (!file->empty()) names.push_back(*file);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/povray/povray_text.h"
 #include "core/text/numbers.h"
@@ -256,6 +257,56 @@ void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::st
     guard->missing(out);
     out.Text("texture {");
     out.Text(layers);
+    out.Line("}");
+    out.Line("#end");
+}
+
+void WriteSpecularMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view shiny,
+                             std::string_view dull, std::string_view fileName, std::string_view type,
+                             std::string_view gamma, const ImageGuard* guard) {
+    if (guard) guard->condition(out);
+    const MapOptions& options = material.SpecularMapOptions;
+    // -mm: the strength is base + gain x value; no highlight at -base/gain, the whole at (1-base)/gain.
+    float dullAt = -options.Base / options.Gain;
+    float shinyAt = (1 - options.Base) / options.Gain;
+    if (!std::isfinite(dullAt) || !std::isfinite(shinyAt)) {
+        dullAt = 0;
+        shinyAt = 1;
+    }
+    std::string text = "texture {image_pattern {";
+    text += type;
+    text += ' ';
+    text += PovFileNameString(fileName);
+    text += gamma;
+    text += " interpolate 2";
+    text += OnceKeyword(options);
+    text += "}";
+    text += MapPlacement(options);
+    out.Line(text);
+    struct Entry {
+        float at;
+        std::string_view texture;
+    };
+    Entry entries[] = {{dullAt, dull}, {shinyAt, shiny}};
+    // POV-Ray wants the entries in rising order: a negative gain turns the map over.
+    if (shinyAt < dullAt) std::swap(entries[0], entries[1]);
+    text = "         texture_map {";
+    for (const Entry& entry : entries) {
+        if (&entry != entries) text += ' ';
+        text += '[';
+        AppendReal(text, entry.at);
+        text += ' ';
+        text += entry.texture;
+        text += ']';
+    }
+    text += '}';
+    out.Line(text);
+    out.Line("         }");
+    if (!guard) return;
+    out.Line("#else");
+    guard->missing(out);
+    out.Text("texture {");
+    out.Text(shiny);
     out.Line("}");
     out.Line("#end");
 }

@@ -67,4 +67,11 @@ std::string MaskedTopName(std::string_view materialIdentifier);
 void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::string_view layers,
                         std::string_view fileName, std::string_view gamma, const ImageGuard* guard);
 
+// The textures `shiny` where the specular map is white and `dull` where it is black, a mix
+// between, as the map's brightness (or -imfchan's channel) and -mm say. With a guard, a missing
+// map leaves `shiny` whole and says so.
+void WriteSpecularMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view shiny,
+                             std::string_view dull, std::string_view fileName, std::string_view type,
+                             std::string_view gamma, const ImageGuard* guard);
+
 }  // namespace kestrin

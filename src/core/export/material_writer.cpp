@@ -111,11 +111,11 @@ void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::strin
     out.Line(text);
 }
 
-void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full) {
+void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full, bool dull) {
     const FinishValues finish = FinishOf(material, full, space.rgb);
     out.Text(kIndent);
     out.Text("finish {specular ");
-    out.Real(finish.specular);
+    out.Real(dull ? 0.0f : finish.specular);
     out.Text(" roughness ");
     out.Real(finish.roughness);
     out.Text(" ambient ");
@@ -168,18 +168,6 @@ void WriteColorLayer(TextOutput& out, const MaterialRecord& material, const Colo
     out.Line("}");
 }
 
-// The colour layer under the texture layer declared above.
-void WriteLayersOverColor(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                          const ColorSpace& space, bool full) {
-    out.Text("#declare ");
-    out.Text(MaskedLayersName(identifier));
-    out.Line("=");
-    WriteColorLayer(out, material, space, full);
-    out.Text("texture {");
-    out.Text(MaskedTopName(identifier));
-    out.Line("}");
-}
-
 // The textures declared above under their own name, cut out by the mask.
 void WriteMaskedMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
                          std::string_view maskName, std::string_view maskType, const ColorSpace& space, bool guarded) {
@@ -193,18 +181,6 @@ void WriteMaskedMaterial(TextOutput& out, const MaterialRecord& material, std::s
     out.Line("= material{");
     WriteMaskedTexture(out, material, MaskedLayersName(identifier), maskName, space.bumpGamma,
                        guarded ? &guard : nullptr);
-}
-
-// "#declare NAMEmat= material{", or the name a masked material's layers are declared under first.
-void WriteDeclarationHead(TextOutput& out, std::string_view identifier, bool masked, bool declareTop) {
-    out.Text("#declare ");
-    if (!masked) {
-        out.Text(identifier);
-        out.Line("= material{");
-        return;
-    }
-    out.Text(declareTop ? MaskedTopName(identifier) : MaskedLayersName(identifier));
-    out.Line("=");
 }
 
 // What a map names: the stored name's base and type keyword, or where the texture check found the
@@ -261,63 +237,122 @@ void WriteMapComment(TextOutput& out, const MapImage& map) {
     out.Line(text);
 }
 
-void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                   const ColorSpace& space, ImageFolders folders, bool guarded, bool full, const FoundImages& found) {
-    const MapImage texture = found.Of(material.TextureFile, material.TextureType, folders);
-    const MapImage bump = found.Of(material.BumpFile, material.BumpType, folders);
-    const MapImage mask = found.Of(material.MaskFile, material.MaskType, folders);
-    const std::string_view textureName = texture.baseName;
-    const std::string_view bumpName = bump.baseName;
-    const std::string_view maskName = mask.baseName;
-    // A converted image is a PNG whatever its own type.
-    const bool hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders) ||
-                            (material.HasTexture != 0 && texture.converted);
-    const bool hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders) ||
-                         (material.HasBump != 0 && bump.converted);
-    const bool hasMask = full && (WritesMap(material.HasMask, material.MaskFile, material.MaskType, folders) ||
-                                  (material.HasMask != 0 && mask.converted));
-    // A transparent image layer over an opaque colour layer would hide the transparency.
-    const bool blend = material.Blend != 0 && !(hasTexture && material.Transparency > 0);
-    // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
-    const bool colorUnder = hasTexture && (blend || (hasMask && material.Transparency <= 0));
-    // POV-Ray 3.7 parses no directive in a later layer of a declared texture: the texture layer, with
-    // its #if lines, goes on its own first.
-    const bool declareTop = hasMask && colorUnder;
+// The texture layer over the colour: its image or colour, bumps and finish; `dull` writes the
+// finish without highlight, for where a specular map is black.
+struct LayerPlan {
+    MapImage texture;
+    MapImage bump;
+    bool hasTexture = false;
+    bool hasBump = false;
+    bool blend = false;
+};
 
-    WriteDeclarationHead(out, identifier, hasMask, declareTop);
-    if (hasTexture) {
-        if (colorUnder && !hasMask) WriteColorLayer(out, material, space, full);
-        out.Line("texture {");
-        WriteMapComment(out, texture);
-        if (guarded) WriteImageCondition(out, textureName, texture.type);
-        WriteImagePigment(out, material, texture.type, textureName, blend, space);
+void WriteTopTexture(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                     const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, bool dull) {
+    const std::string_view textureName = plan.texture.baseName;
+    const std::string_view bumpName = plan.bump.baseName;
+    out.Line("texture {");
+    if (plan.hasTexture) {
+        WriteMapComment(out, plan.texture);
+        if (guarded) WriteImageCondition(out, textureName, plan.texture.type);
+        WriteImagePigment(out, material, plan.texture.type, textureName, plan.blend, space);
         if (guarded) {
             out.Line("#else");
-            WriteMissingImageWarning(out, textureName, texture.type, identifier, " is rendered in its colour");
+            WriteMissingImageWarning(out, textureName, plan.texture.type, identifier, " is rendered in its colour");
             WriteColorPigment(out, material, space, full);
             out.Line("#end");
         }
     } else {
-        out.Line("texture {");
         WriteColorPigment(out, material, space, full);
     }
-    if (hasBump) {
-        WriteMapComment(out, bump);
-        if (guarded) WriteImageCondition(out, bumpName, bump.type);
-        WriteBumpNormal(out, material, bump.type, bumpName, space);
+    if (plan.hasBump) {
+        WriteMapComment(out, plan.bump);
+        if (guarded) WriteImageCondition(out, bumpName, plan.bump.type);
+        WriteBumpNormal(out, material, plan.bump.type, bumpName, space);
         if (guarded) {
             out.Line("#else");
-            WriteMissingImageWarning(out, bumpName, bump.type, identifier, " is rendered without its bumps");
+            WriteMissingImageWarning(out, bumpName, plan.bump.type, identifier, " is rendered without its bumps");
             out.Line("#end");
         }
     }
-    WriteFinish(out, material, space, full);
+    WriteFinish(out, material, space, full, dull);
     out.Text(kIndent);
     out.Line("}");
-    if (declareTop) WriteLayersOverColor(out, material, identifier, space, full);
-    if (hasMask) {
+}
+
+// "#declare NAME=" and the textures under it: the colour layer first where one goes under.
+void DeclareLayers(TextOutput& out, const MaterialRecord& material, std::string_view identifier, std::string_view name,
+                   std::string_view top, const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan,
+                   bool colorUnder, bool dull) {
+    // POV-Ray 3.7 parses no directive in a later layer of a declared texture: the texture layer
+    // goes on its own first.
+    out.Line("#declare " + std::string(colorUnder ? top : name) + "=");
+    WriteTopTexture(out, material, identifier, space, guarded, full, plan, dull);
+    if (!colorUnder) return;
+    out.Line("#declare " + std::string(name) + "=");
+    WriteColorLayer(out, material, space, full);
+    out.Line("texture {" + std::string(top) + "}");
+}
+
+// The highlight as strong as the specular map is bright: the textures twice, with and without
+// it, mixed by the map.
+void WriteSpecularMapped(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                         const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, bool colorUnder,
+                         const MapImage& map) {
+    const std::string shiny = MaskedLayersName(identifier);
+    const std::string dull = std::string(identifier) + "_dull";
+    DeclareLayers(out, material, identifier, shiny, MaskedTopName(identifier), space, guarded, full, plan, colorUnder,
+                  false);
+    DeclareLayers(out, material, identifier, dull, dull + "_top", space, guarded, full, plan, colorUnder, true);
+    WriteMapComment(out, map);
+    out.Text("#declare ");
+    out.Text(identifier);
+    out.Line("= material{");
+    const ImageGuard guard{[&](TextOutput& file) { WriteImageCondition(file, map.baseName, map.type); },
+                           [&](TextOutput& file) {
+                               WriteMissingImageWarning(file, map.baseName, map.type, identifier,
+                                                        " is rendered with an even highlight");
+                           }};
+    WriteSpecularMapTexture(out, material, shiny, dull, map.baseName, map.type, space.bumpGamma,
+                            guarded ? &guard : nullptr);
+}
+
+void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                   const ColorSpace& space, ImageFolders folders, bool guarded, bool full, const FoundImages& found) {
+    LayerPlan plan;
+    plan.texture = found.Of(material.TextureFile, material.TextureType, folders);
+    plan.bump = found.Of(material.BumpFile, material.BumpType, folders);
+    const MapImage mask = found.Of(material.MaskFile, material.MaskType, folders);
+    const MapImage specularMap = found.Of(material.SpecularMapFile, material.SpecularMapType, folders);
+    // A converted image is a PNG whatever its own type.
+    plan.hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders) ||
+                      (material.HasTexture != 0 && plan.texture.converted);
+    plan.hasBump = WritesMap(material.HasBump, material.BumpFile, material.BumpType, folders) ||
+                   (material.HasBump != 0 && plan.bump.converted);
+    const bool hasMask = full && (WritesMap(material.HasMask, material.MaskFile, material.MaskType, folders) ||
+                                  (material.HasMask != 0 && mask.converted));
+    const bool hasSpecularMap =
+        full && !hasMask &&
+        (WritesMap(material.HasSpecularMap, material.SpecularMapFile, material.SpecularMapType, folders) ||
+         (material.HasSpecularMap != 0 && specularMap.converted));
+    // A transparent image layer over an opaque colour layer would hide the transparency.
+    plan.blend = material.Blend != 0 && !(plan.hasTexture && material.Transparency > 0);
+    // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
+    const bool colorUnder = plan.hasTexture && (plan.blend || (hasMask && material.Transparency <= 0));
+
+    if (hasSpecularMap) {
+        WriteSpecularMapped(out, material, identifier, space, guarded, full, plan, colorUnder, specularMap);
+    } else if (hasMask) {
+        DeclareLayers(out, material, identifier, MaskedLayersName(identifier), MaskedTopName(identifier), space,
+                      guarded, full, plan, colorUnder, false);
         WriteMapComment(out, mask);
-        WriteMaskedMaterial(out, material, identifier, maskName, mask.type, space, guarded);
+        WriteMaskedMaterial(out, material, identifier, mask.baseName, mask.type, space, guarded);
+    } else {
+        out.Text("#declare ");
+        out.Text(identifier);
+        out.Line("= material{");
+        if (colorUnder) WriteColorLayer(out, material, space, full);
+        WriteTopTexture(out, material, identifier, space, guarded, full, plan, false);
     }
     WriteInterior(out, material, full);
     out.Line("}");

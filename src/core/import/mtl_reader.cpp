@@ -111,6 +111,7 @@ private:
             {"REFL", &MaterialFileReader::ReadReflectionMap}, {"MAP_REFL", &MaterialFileReader::ReadReflectionMap},
             {"PR", &MaterialFileReader::ReadPbrRoughness},    {"PM", &MaterialFileReader::ReadPbrMetallic},
             {"PC", &MaterialFileReader::ReadClearcoat},       {"PCR", &MaterialFileReader::ReadClearcoatRoughness},
+            {"MAP_KS", &MaterialFileReader::ReadSpecularMap},
         };
         // clang-format on
         for (const KeyRule& rule : kRules) {
@@ -123,6 +124,11 @@ private:
 
     void EndBlock() {
         ApplyTransparencyMap();
+        // POV-Ray patterns no texture twice over: the mask's pattern leaves none for the highlight.
+        if (current_->HasMask != 0 && current_->HasSpecularMap != 0) {
+            current_->HasSpecularMap = 0;
+            unusedKeys_.Add("map_Ks", counter_);
+        }
         WarnUnappliedOptions();
     }
 
@@ -347,9 +353,22 @@ private:
         NoteChannel(map.options, "map_Kd", "");
         NoteValueRange(map.options, "map_Kd");
         current_->HasTexture = 1;
-        current_->TextureFile = Bounded(map.file, kNameCapacity);
-        current_->TextureType = Bounded(ImageTypeKeyword(current_->TextureFile), kImageTypeCapacity);
-        current_->TextureOptions = map.options;
+        StoreMap(map, current_->TextureFile, current_->TextureType, current_->TextureOptions);
+    }
+
+    static void StoreMap(const MapLine& map, std::string& file, std::string& type, MapOptions& options) {
+        file = Bounded(map.file, kNameCapacity);
+        type = Bounded(ImageTypeKeyword(file), kImageTypeCapacity);
+        options = map.options;
+    }
+
+    void ReadSpecularMap(std::string_view rest) {
+        const MapLine map = ReadMap(rest, "map_Ks");
+        if (map.file.empty()) return;
+        NoteChannel(map.options, "map_Ks", "l");
+        NoteValueRange(map.options, "map_Ks");
+        current_->HasSpecularMap = 1;
+        StoreMap(map, current_->SpecularMapFile, current_->SpecularMapType, current_->SpecularMapOptions);
     }
 
     LineReader reader_;

@@ -79,6 +79,12 @@ struct MaterialRecord {
     std::string MaskType{};  // up to 10 characters
     std::string MaskPath{};  // as TexturePath
     MapOptions MaskOptions{};
+    // A map_Ks image: the highlight is as strong as Ks where the map is white, none where black;
+    // left out where a mask patterns the texture already.
+    std::uint8_t HasSpecularMap = 0;
+    std::string SpecularMapFile{};  // up to 100 characters
+    std::string SpecularMapType{};  // up to 10 characters
+    MapOptions SpecularMapOptions{};
     // The MTL keys the default output writes; each at the value that means "not given" until read.
     Rgb Emission{0, 0, 0};            // Ke
     float Ior = 0;                    // Ni; 0 when not given

@@ -191,6 +191,32 @@ TEST(MtlKeysRenderTest, IllumTfAndReflChangeTheCard) {
     }
 }
 
+// map_Ks black on the left: a broad white highlight over the red right half only. The older
+// output keeps the even highlight.
+TEST(MtlKeysRenderTest, ASpecularMapShowsTheHighlightWhereItIsWhite) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* map;
+        bool classic;
+        Seen left;
+        Seen right;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"map_Ks mask.ppm\n",                  false, Seen::Red,   Seen::Other},
+        {"map_Ks -mm 1 -1 mask.ppm\n",         false, Seen::Other, Seen::Red},
+        {"map_Ks mask.ppm\nmap_Kd red.ppm\n", false, Seen::Red,   Seen::Other},
+        {"map_Ks mask.ppm\n",                  true,  Seen::Other, Seen::Other},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        test::TempDir dir;
+        ExpectBands(RenderCard(dir, std::string("Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 1\n") + c.map, c.classic), dir,
+                    {{0.25, c.left}, {0.75, c.right}}, c.classic);
+    }
+}
+
 // Every further key and option at once still parses without a warning.
 TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
     KESTRIN_REQUIRE_POVRAY(povray);

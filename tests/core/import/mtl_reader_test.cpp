@@ -290,7 +290,7 @@ TEST(MtlReader, OptionsWithoutEffectAreNamedOncePerMaterial) {
 TEST(MtlReader, FurtherKeysFillTheRecord) {
     const auto materials = MaterialsOf(
         "newmtl lamp\nKe 1 0.5 0\nNi 1.45\nTf 0.2 1 0.6\nillum 1\nrefl -type sphere -mm 0 1 sky.png\n"
-        "Pr 0.4\nPm 1.5\nPc 0.3\nPcr 0.1\n"
+        "Pr 0.4\nPm 1.5\nPc 0.3\nPcr 0.1\nmap_Ks -s 2 2 1 lamp spec.tga\n"
         "newmtl grey\nKe 0.25\nTf 0.5\nillum 11\nNi -1\nPr\n");
     ASSERT_EQ(materials.size(), 2u);
     MaterialRecord lamp = DefaultMaterial("lamp");
@@ -303,6 +303,11 @@ TEST(MtlReader, FurtherKeysFillTheRecord) {
     lamp.PbrMetallic = 1;  // held to 0..1
     lamp.Clearcoat = 0.3f;
     lamp.ClearcoatRoughness = 0.1f;
+    lamp.HasSpecularMap = 1;
+    lamp.SpecularMapFile = "lamp spec.tga";
+    lamp.SpecularMapType = "tga";
+    lamp.SpecularMapOptions.ScaleU = 2;
+    lamp.SpecularMapOptions.ScaleV = 2;
     EXPECT_EQ(materials[0], lamp);
     MaterialRecord grey = DefaultMaterial("grey");
     grey.Emission = {0.25f, 0.25f, 0.25f};  // one number for all three
@@ -314,11 +319,14 @@ TEST(MtlReader, UnusedKeysAreNamedOncePerFile) {
     LoadedObj loaded;
     LoadInline(loaded, "mtllib model.mtl\n",
                "Ps 1\nnewmtl a\nPs 0.5\naniso 0.1\n# comment\nnewmtl b\nPs 1\nPS 0.2\nnewmtl c\nps 0\nmap_Ks s.png\n"
-               "bad\x1b[2J 1\n");
+               "bad\x1b[2J 1\nmap_d m.png\nnewmtl shiny\nmap_Ks s.png\nmap_Ns n.png\n");
     const std::vector<std::string> warnings = WarningsOf(loaded);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], loaded.model.MaterialLibraryFile +
-                               ": unused MTL keys: Ps (3 materials), aniso (1), map_Ks (1), bad?[2J (1)");
+                               ": unused MTL keys: Ps (3 materials), aniso (1), bad?[2J (1), map_Ks (1), map_Ns (1)");
+    // A mask patterns the texture already: the specular map is named, not kept.
+    EXPECT_EQ(loaded.model.MaterialList.at(2).HasSpecularMap, 0);
+    EXPECT_EQ(loaded.model.MaterialList.at(3).SpecularMapFile, "s.png");
 }
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
