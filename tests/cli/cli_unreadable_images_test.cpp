@@ -88,6 +88,37 @@ TEST(CliUnreadableImages, FoundAndUndecodableImagesRenderTexturedWithRenderAndWh
     }
 }
 
+// A mask POV-Ray cannot decode is converted like a colour texture and read as the PNG it became.
+TEST(CliUnreadableImages, AnUndecodableMaskStillCutsWithRender) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    const std::string kWhite(12, '\xff');
+    const std::string kBlack(12, '\0');
+    const struct {
+        const char* what;
+        std::string mask;
+        bool green;  // the texture shows; else the mask clears the square
+        // clang-format off
+    } cases[] = {
+        {"a white version-5 BMP mask", test::TinyBmp(124, kWhite), true},
+        {"a black version-5 BMP mask", test::TinyBmp(124, kBlack), false},
+        {"a white PSD mask", test::TinyPsd(kWhite), true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        WriteSquare(dir, "map_Kd face.ppm\nmap_d mask.img");
+        test::WriteTinyPpm(dir.File("face.ppm"), kGreen);
+        test::WriteFile(dir.File("mask.img"), c.mask);
+        const std::string out = dir.File("out");
+        const test::CliRun run = test::RunCli({"-o", out, "--render", "32x24", dir.File("square.obj")});
+        ASSERT_EQ(run.exitCode, 0) << run.output << test::ReadFile(out + "/square_mat.inc");
+        const auto rendered = test::ReadPng(test::ReadFile(out + "/square.png"));
+        ASSERT_TRUE(rendered.has_value()) << run.output;
+        EXPECT_EQ(GreenCentre(*rendered), c.green) << test::ReadFile(out + "/square_mat.inc");
+    }
+}
+
 TEST(CliUnreadableImages, TheClassicFormKeepsTheStoredNames) {
     test::TempDir dir;
     WriteSquare(dir, "map_Kd C:/Documents and Settings/x/Desktop/WoodFine.jpg\nmap_bump face.bmp");

@@ -188,8 +188,9 @@ std::string MaskedTopName(std::string_view materialIdentifier) { return std::str
 namespace {
 
 // The mask's picture as POV-Ray reads it: "png "mask" gamma 1.0 interpolate 2".
-std::string MaskImage(const MaterialRecord& material, std::string_view fileName, std::string_view gamma) {
-    std::string text = material.MaskType;
+std::string MaskImage(const MaterialRecord& material, std::string_view fileName, std::string_view type,
+                      std::string_view gamma) {
+    std::string text(type);
     text += ' ';
     text += PovFileNameString(fileName);
     text += gamma;
@@ -209,8 +210,8 @@ std::string ChannelName(char channel) {
 }
 
 // The mask as a pattern from 0 (clear) to 1 (solid), with its own -mm range and placement.
-std::string MaskPattern(const MaterialRecord& material, std::string_view fileName, std::string_view gamma,
-                        std::string_view channelFunction) {
+std::string MaskPattern(const MaterialRecord& material, std::string_view fileName, std::string_view type,
+                        std::string_view gamma, std::string_view channelFunction) {
     const MapOptions& options = material.MaskOptions;
     // With the alpha channel the pattern's value is how clear a pixel is, not how solid.
     const bool alpha = options.Channel == 'm';
@@ -219,7 +220,7 @@ std::string MaskPattern(const MaterialRecord& material, std::string_view fileNam
     std::string text = "         pigment_pattern {";
     const std::string channel = ChannelName(options.Channel);
     if (channel.empty()) {
-        text += "image_pattern {" + MaskImage(material, fileName, gamma);
+        text += "image_pattern {" + MaskImage(material, fileName, type, gamma);
         if (alpha) text += " use_alpha";
     } else {
         text += "function {";
@@ -239,15 +240,16 @@ std::string MaskPattern(const MaterialRecord& material, std::string_view fileNam
 }  // namespace
 
 void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::string_view layers,
-                        std::string_view fileName, std::string_view gamma, const ImageGuard* guard) {
+                        std::string_view fileName, std::string_view type, std::string_view gamma,
+                        const ImageGuard* guard) {
     if (guard) guard->condition(out);
     const std::string channelFunction = std::string(layers) + "_channel";
     if (!ChannelName(material.MaskOptions.Channel).empty()) {
         out.Line("#declare " + channelFunction + "= function {pigment {image_map {" +
-                 MaskImage(material, fileName, gamma) + "}}}");
+                 MaskImage(material, fileName, type, gamma) + "}}}");
     }
     out.Line("texture {");
-    out.Line(MaskPattern(material, fileName, gamma, channelFunction));
+    out.Line(MaskPattern(material, fileName, type, gamma, channelFunction));
     out.Text("         texture_map {[0 pigment {color rgbt 1}] [1 ");
     out.Text(layers);
     out.Line("]}");

@@ -63,9 +63,10 @@ std::string MaskedTopName(std::string_view materialIdentifier);
 
 // The material's texture cut out by its map_d mask: clear where the mask is black, the layers
 // named `layers` where it is white, a mix between. With a guard, a missing mask leaves the layers
-// whole and says so.
+// whole and says so. The mask is read as `type`, which is PNG for an image converted for POV-Ray.
 void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::string_view layers,
-                        std::string_view fileName, std::string_view gamma, const ImageGuard* guard);
+                        std::string_view fileName, std::string_view type, std::string_view gamma,
+                        const ImageGuard* guard);
 
 // The textures `shiny` where the specular map is white and `dull` where it is black, a mix
 // between, as the map's brightness (or -imfchan's channel) and -mm say. With a guard, a missing

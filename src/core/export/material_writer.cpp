@@ -179,7 +179,7 @@ void WriteMaskedMaterial(TextOutput& out, const MaterialRecord& material, std::s
     out.Text("#declare ");
     out.Text(identifier);
     out.Line("= material{");
-    WriteMaskedTexture(out, material, MaskedLayersName(identifier), maskName, space.bumpGamma,
+    WriteMaskedTexture(out, material, MaskedLayersName(identifier), maskName, maskType, space.bumpGamma,
                        guarded ? &guard : nullptr);
 }
 
