@@ -138,7 +138,8 @@ std::vector<Warning> TextureCheckWarnings(const TextureCheckResult& result) {
         } else if (!image.unreadable.empty()) {
             for (const PovrayImageName& name : image.povrayNames) {
                 if (!name.present) {
-                    warnings.push_back({WarningKind::MapLeftOut, UnreadableImageText(image, name), image.storedName});
+                    const WarningKind kind = image.convertible ? WarningKind::ImageConverted : WarningKind::MapLeftOut;
+                    warnings.push_back({kind, UnreadableImageText(image, name), image.storedName});
                 }
             }
         } else {

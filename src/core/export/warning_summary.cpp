@@ -138,6 +138,19 @@ WarningNotice MissingImages(const Group& group, Audience audience) {
             count, true, WarningAction::AddTextureFolder};
 }
 
+WarningNotice ImagesConverted(const Group& group, Audience audience) {
+    const Names names = NamesOf(group);
+    const std::size_t count = names.count;
+    if (group.members.size() == 1) {
+        return {group.kind, InTermsOf(group.members.front()->text, audience), 1, false, WarningAction::CopyTextures};
+    }
+    return {group.kind,
+            Count(count, "image", "images") + " POV-Ray cannot read: " + names.list + "; " +
+                std::string(Say(kRenderUses, audience)) + " a PNG of each; for POV-Ray run by hand " +
+                std::string(Say(kCopyThem, audience)),
+            count, false, WarningAction::CopyTextures};
+}
+
 WarningNotice MapsLeftOut(const Group& group, Audience audience) {
     const Names names = NamesOf(group);
     const std::size_t count = names.count;
@@ -176,7 +189,8 @@ WarningNotice OfOneCause(const Group& group, Audience audience) {
 }  // namespace
 
 bool SpoilsTheFiles(WarningKind kind) {
-    return kind != WarningKind::ImageInLibrary && kind != WarningKind::DroppedFaces;
+    return kind != WarningKind::ImageInLibrary && kind != WarningKind::ImageConverted &&
+           kind != WarningKind::DroppedFaces;
 }
 
 std::vector<WarningNotice> SummarizeWarnings(std::span<const Warning> warnings, Audience audience) {
@@ -186,6 +200,7 @@ std::vector<WarningNotice> SummarizeWarnings(std::span<const Warning> warnings, 
             case WarningKind::ImageInLibrary: notices.push_back(ImagesInLibrary(group, audience)); break;
             case WarningKind::MissingImage: notices.push_back(MissingImages(group, audience)); break;
             case WarningKind::MapLeftOut: notices.push_back(MapsLeftOut(group, audience)); break;
+            case WarningKind::ImageConverted: notices.push_back(ImagesConverted(group, audience)); break;
             // Each dropped-face cause is its own line of counts already.
             case WarningKind::DroppedFaces:
                 for (const Warning* warning : group.members) notices.push_back({group.kind, warning->text, 1, false});

@@ -34,6 +34,8 @@ enum class WarningKind {
     ImageInLibrary,      // an image found where the render and the preview give POV-Ray its folder:
                          // their pictures have it, a POV-Ray run by hand does not
     MapLeftOut,          // an image POV-Ray cannot read or open; the material goes without it
+    ImageConverted,      // an image POV-Ray cannot decode, which the render and the preview convert to a
+                         // PNG: their pictures have it, a POV-Ray run by hand before a copy does not
     KeptImage,           // a different image beside the scene was kept, not replaced by the one found
     ImageNotCopied,      // a copy refused (a link out, no image) or failed (a full disk)
     LibraryCut,          // a texture library searched only in part, and an image is still missing

@@ -121,9 +121,9 @@ std::string UnreadableImageText(const TextureCheckImage& image, const PovrayImag
         return text +
                "--render and Preview convert it to a PNG for their run; --copy-textures (Copy the textures "
                "in the window) writes that PNG beside the scene as " +
-               name.path + ", and POV-Ray run by hand renders the material in its colour until then";
+               name.path + ", and POV-Ray run by hand renders the material without this map until then";
     }
-    return text + "the material renders in its colour; save the image as an 8-bit PNG at " + name.path;
+    return text + "the material renders without this map; save the image as an 8-bit PNG at " + name.path;
 }
 
 std::vector<PendingConversion> PendingConversions(const TextureCheckResult& result) {

@@ -108,6 +108,27 @@ TEST(WarningSummary, ManyOfOneCauseAreCountedAndTheFirstNamed) {
     EXPECT_EQ(SpoiledCauses(notices), "3 MTL lines not used, 5 images missing, 2 maps left out");
 }
 
+// Images the render and the preview convert are one notice that says so, in each audience's words,
+// and no cause for --strict: the pictures have them.
+TEST(WarningSummary, ImagesTheRenderConvertsAreToldAsConvertedNotLeftOut) {
+    std::vector<Warning> warnings;
+    for (const char* image : {"face.bmp", "mask.psd"}) {
+        warnings.push_back({WarningKind::ImageConverted, std::string("image ") + image + " cannot be read ...", image});
+    }
+    const std::vector<WarningNotice> line = SummarizeWarnings(warnings, Audience::CommandLine);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].text,
+              "2 images POV-Ray cannot read: face.bmp, mask.psd; --render and Preview use a PNG of each; for POV-Ray "
+              "run by hand add --copy-textures");
+    EXPECT_EQ(SpoiledCauses(line), "");
+    const std::vector<WarningNotice> window = SummarizeWarnings(warnings, Audience::Window);
+    ASSERT_EQ(window.size(), 1u);
+    EXPECT_EQ(window[0].text,
+              "2 images POV-Ray cannot read: face.bmp, mask.psd; Preview uses a PNG of each; for POV-Ray run by hand "
+              "use \"Copy the textures now\"");
+    EXPECT_EQ(window[0].action, WarningAction::CopyTextures);
+}
+
 // --strict fails the files as written, not a picture that is right.
 TEST(WarningSummary, OnlyWhatSpoilsTheFilesIsACauseForStrict) {
     const std::vector<Warning> harmless{
