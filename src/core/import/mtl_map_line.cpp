@@ -13,7 +13,7 @@ namespace {
 
 enum class ValueKind { Switch, Number, Channel, Word };
 
-struct OptionSpec {
+struct MapOption {
     std::string_view name;
     ValueKind kind;
     int least;
@@ -22,7 +22,7 @@ struct OptionSpec {
 
 // Every option of the MTL format's map lines, with the values each takes.
 // clang-format off
-constexpr OptionSpec kOptions[] = {
+constexpr MapOption kOptions[] = {
     {"-blendu", ValueKind::Switch, 1, 1},
     {"-blendv", ValueKind::Switch, 1, 1},
     {"-bm", ValueKind::Number, 1, 1},
@@ -56,8 +56,8 @@ std::vector<Word> WordsOf(std::string_view rest) {
     return words;
 }
 
-const OptionSpec* OptionNamed(std::string_view word) {
-    for (const OptionSpec& option : kOptions) {
+const MapOption* OptionNamed(std::string_view word) {
+    for (const MapOption& option : kOptions) {
         if (EqualsIgnoringAsciiCase(word, option.name)) return &option;
     }
     return nullptr;
@@ -81,7 +81,7 @@ bool IsValue(ValueKind kind, std::string_view word) {
 
 // One option at words[at] and the values after it.
 struct TakenOption {
-    const OptionSpec* spec = nullptr;
+    const MapOption* option = nullptr;
     std::span<const Word> values;
     std::size_t next = 0;
     bool complete = false;  // it has at least its least count of values
@@ -89,15 +89,15 @@ struct TakenOption {
 
 TakenOption TakeOption(std::span<const Word> words, std::size_t at) {
     TakenOption taken;
-    taken.spec = OptionNamed(words[at].text);
-    if (taken.spec == nullptr) return taken;
+    taken.option = OptionNamed(words[at].text);
+    if (taken.option == nullptr) return taken;
     std::size_t end = at + 1;
-    while (end < words.size() && end - at - 1 < static_cast<std::size_t>(taken.spec->most) &&
-           IsValue(taken.spec->kind, words[end].text)) {
+    while (end < words.size() && end - at - 1 < static_cast<std::size_t>(taken.option->most) &&
+           IsValue(taken.option->kind, words[end].text)) {
         ++end;
     }
     taken.values = words.subspan(at + 1, end - at - 1);
-    taken.complete = taken.values.size() >= static_cast<std::size_t>(taken.spec->least);
+    taken.complete = taken.values.size() >= static_cast<std::size_t>(taken.option->least);
     taken.next = end;
     return taken;
 }
@@ -107,7 +107,7 @@ TakenOption TakeOption(std::span<const Word> words, std::size_t at) {
 bool OptionsToTheEnd(std::span<const Word> words, std::size_t from) {
     while (from < words.size()) {
         const TakenOption taken = TakeOption(words, from);
-        if (taken.spec == nullptr || !taken.complete) return false;
+        if (taken.option == nullptr || !taken.complete) return false;
         from = taken.next;
     }
     return true;
@@ -122,7 +122,7 @@ public:
         std::size_t at = 0;
         while (at < words.size()) {
             const TakenOption taken = TakeOption(words, at);
-            if (taken.spec == nullptr) break;
+            if (taken.option == nullptr) break;
             Apply(taken);
             at = taken.next;
         }
@@ -149,7 +149,7 @@ private:
     }
 
     void Apply(const TakenOption& taken) {
-        const std::string_view name = taken.spec->name;
+        const std::string_view name = taken.option->name;
         const std::span<const Word> values = taken.values;
         if (name == "-bm") {
             if (!taken.complete) {
@@ -189,9 +189,9 @@ private:
 
     // Only what would change the picture: the format's defaults change nothing.
     void NoteUnapplied(const TakenOption& taken) {
-        const std::string_view name = taken.spec->name;
+        const std::string_view name = taken.option->name;
         for (const Word& value : taken.values) {
-            if (taken.spec->kind == ValueKind::Number) Number(value);
+            if (taken.option->kind == ValueKind::Number) Number(value);
         }
         const auto first = [&](std::string_view fallback) {
             return taken.values.empty() ? fallback : taken.values[0].text;
@@ -210,7 +210,7 @@ private:
     }
 
     void Note(const TakenOption& taken) {
-        std::string text(taken.spec->name);
+        std::string text(taken.option->name);
         for (const Word& value : taken.values) {
             text += ' ';
             text += value.text;

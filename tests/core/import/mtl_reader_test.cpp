@@ -290,7 +290,7 @@ TEST(MtlReader, OptionsWithoutEffectAreNamedOncePerMaterial) {
 TEST(MtlReader, FurtherKeysFillTheRecord) {
     const auto materials = MaterialsOf(
         "newmtl lamp\nKe 1 0.5 0\nNi 1.45\nTf 0.2 1 0.6\nillum 1\nrefl -type sphere -mm 0 1 sky.png\n"
-        "Pr 0.4\nPm 1.5\nPc 0.3\nPcr 0.1\nmap_Ks -s 2 2 1 lamp spec.tga\n"
+        "Pr 0.4\nPm 1.5\nPc 0.3\nPcr 0.1\nmap_Ks -s 2 2 1 lamp shine.tga\n"
         "newmtl grey\nKe 0.25\nTf 0.5\nillum 11\nNi -1\nPr\n");
     ASSERT_EQ(materials.size(), 2u);
     MaterialRecord lamp = DefaultMaterial("lamp");
@@ -304,7 +304,7 @@ TEST(MtlReader, FurtherKeysFillTheRecord) {
     lamp.Clearcoat = 0.3f;
     lamp.ClearcoatRoughness = 0.1f;
     lamp.HasSpecularMap = 1;
-    lamp.SpecularMapFile = "lamp spec.tga";
+    lamp.SpecularMapFile = "lamp shine.tga";
     lamp.SpecularMapType = "tga";
     lamp.SpecularMapOptions.ScaleU = 2;
     lamp.SpecularMapOptions.ScaleV = 2;
