@@ -497,10 +497,11 @@ private:
     // about, as Finish asks about the four; false when an answer keeps one.
     bool SequenceMayReplace(const OutputFileNames& first);
     void RememberSequenceFiles(const OutputFileNames& first);
+    void RememberWrittenFile(const std::string& name);
     void RememberWrittenFiles(const OutputFileNames& names);
     // The outputs there already that the export of the pages would give other bytes: only those
     // are asked about (a file another window or the command line wrote just so is no overwrite).
-    std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names);
+    std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const PlannedExport& planned);
     void ShowPreviewFailure(const std::string& error);
 
     // After a load: the Materials page lists the new materials and shows the first.

@@ -100,15 +100,17 @@ bool TForm1::WrittenHereUnchanged(const std::string& name) const {
 }
 
 void TForm1::RememberWrittenFiles(const OutputFileNames& names) {
-    for (const std::string* name : OutputNames(names, !SkipUdoCheckBox.Checked())) {
-        FileStamp stamp = StampOf(*name);
-        std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
-        // Whatever is not a plain file now is nothing of ours.
-        if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
-    }
+    for (const std::string* name : OutputNames(names, !SkipUdoCheckBox.Checked())) RememberWrittenFile(*name);
 }
 
-std::vector<std::string> TForm1::OutputsThatWouldChange(const OutputFileNames& names) {
+void TForm1::RememberWrittenFile(const std::string& name) {
+    FileStamp stamp = StampOf(name);
+    std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
+    // Whatever is not a plain file now is nothing of ours.
+    if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
+}
+
+std::vector<std::string> TForm1::OutputsThatWouldChange(const OutputFileNames& names, const PlannedExport& planned) {
     const std::vector<const std::string*> outputs = OutputNames(names, !SkipUdoCheckBox.Checked());
     std::vector<std::string> all;
     for (const std::string* name : outputs) all.push_back(*name);
@@ -119,7 +121,7 @@ std::vector<std::string> TForm1::OutputsThatWouldChange(const OutputFileNames& n
     try {
         ExportOptions options;
         options.folderIndex = folderIndex_.get();
-        return kestrin::OutputsThatWouldChange(names, Model, CurrentExportSettings(), Lights, options);
+        return kestrin::OutputsThatWouldChange(names, Model, planned, Lights, options);
     } catch (const std::exception&) {
         // The export itself tells what failed; until then every file is one that would change.
         return all;
@@ -259,7 +261,7 @@ void TForm1::BitBtn2Click() {
         const std::string question = ReplaceQuestion(edit->Text());
         if (question.empty()) continue;
         if (edit == &Edit11 && SkipUdoCheckBox.Checked()) continue;
-        if (!wouldChange) wouldChange = OutputsThatWouldChange(names);
+        if (!wouldChange) wouldChange = OutputsThatWouldChange(names, *planned);
         if (std::find(wouldChange->begin(), wouldChange->end(), edit->Text()) == wouldChange->end()) continue;
         platform_.Beep();
         const MessageResult answer =

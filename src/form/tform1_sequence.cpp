@@ -18,6 +18,12 @@ namespace fs = std::filesystem;
 
 // The names of the frame at place (1 for the first): the clip's scene, material include and UDO
 // file, and the frame's own geometry include beside them.
+// NAME.ini beside the clip's scene NAME.pov.
+std::string ClipIniPath(const OutputFileNames& scene) {
+    const fs::path pov(scene.pov);
+    return (pov.parent_path() / (pov.stem().string() + ".ini")).string();
+}
+
 OutputFileNames FrameNames(const OutputFileNames& scene, std::size_t place) {
     OutputFileNames names = scene;
     const fs::path pov(scene.pov);
@@ -35,8 +41,7 @@ std::vector<std::string> SequenceFiles(const OutputFileNames& first, std::size_t
     std::vector<std::string> files;
     for (const std::string* name : OutputNames(first, withUdo)) files.push_back(*name);
     for (std::size_t place = 2; place <= frames; ++place) files.push_back(FrameNames(first, place).geometryInclude);
-    const fs::path pov(first.pov);
-    files.push_back((pov.parent_path() / (pov.stem().string() + ".ini")).string());
+    files.push_back(ClipIniPath(first));
     return files;
 }
 
@@ -58,9 +63,7 @@ bool TForm1::SequenceMayReplace(const OutputFileNames& first) {
 
 void TForm1::RememberSequenceFiles(const OutputFileNames& first) {
     for (const std::string& name : SequenceFiles(first, sequence_.size(), !SkipUdoCheckBox.Checked())) {
-        FileStamp stamp = StampOf(name);
-        std::erase_if(writtenFiles_, [&](const FileStamp& known) { return known.path == stamp.path; });
-        if (stamp.size >= 0) writtenFiles_.push_back(std::move(stamp));
+        RememberWrittenFile(name);
     }
 }
 
@@ -172,7 +175,7 @@ bool TForm1::WriteSequence(const OutputFileNames& first, PlannedExport planned) 
             platform_.ProcessPendingMessages();
         }
         const fs::path pov(first.pov);
-        const std::string ini = (pov.parent_path() / (pov.stem().string() + ".ini")).string();
+        const std::string ini = ClipIniPath(first);
         WriteClipIni(
             ini, ClipIniText(pov.filename().string(), sequence_.size(), kPreviewWidth, kPreviewHeight, plan.Quality),
             true);

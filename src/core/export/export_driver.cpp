@@ -500,7 +500,17 @@ void FormatOutputFiles(const OutputFileNames& names, const SceneModel& model, Ex
 std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
                                                 const ExportSettings& settings, const LightTable& lights,
                                                 const ExportOptions& options) {
-    ExportPlan plan = PlanExport(names, model, settings, lights);
+    PlannedExport planned;
+    planned.plan = PlanExport(names, model, settings, lights);
+    planned.textures = CheckTexturesOfPlan(names, model, planned.plan, options.folderIndex);
+    return OutputsThatWouldChange(names, model, planned, lights, options);
+}
+
+std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
+                                                const PlannedExport& planned, const LightTable& lights,
+                                                const ExportOptions& options) {
+    // Formatting settles the plan's ground height: a copy, so the caller's plan stays as checked.
+    ExportPlan plan = planned.plan;
     std::vector<std::string> changed;
     std::vector<const std::string*> present;
     for (const std::string* name : OutputNames(names, !plan.SkipUdo)) {
@@ -510,8 +520,7 @@ std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, co
     if (present.empty()) return changed;
     MemoryLog quiet;
     FormattedFiles files;
-    const TextureCheckResult textureCheck = CheckTexturesOfPlan(names, model, plan, options.folderIndex);
-    FormatOutputFiles(names, model, plan, textureCheck, lights, quiet, options, files);
+    FormatOutputFiles(names, model, plan, planned.textures, lights, quiet, options, files);
     for (OutputFile* file : files.Written()) {
         const bool there = std::find_if(present.begin(), present.end(), [&](const std::string* name) {
                                return *name == file->TargetPath();

@@ -122,6 +122,10 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
 std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
                                                 const ExportSettings& settings, const LightTable& lights,
                                                 const ExportOptions& options = {});
+// The same for an export planned already (CheckExportRequest): neither planned nor checked again.
+std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const SceneModel& model,
+                                                const PlannedExport& planned, const LightTable& lights,
+                                                const ExportOptions& options = {});
 
 // The texture reminder the log shows after the summary: each image the materials name, once
 // (ignoring letter case), and none that is a line of the log already. Linear in the names and the
