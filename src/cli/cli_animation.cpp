@@ -20,11 +20,13 @@
 #include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
 #include "core/parallel/ordered_blocks.h"
+#include "core/render/povray_runner.h"
 #include "core/scene/framing.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 #include "core/text/output_file.h"
 #include "core/text/same_bytes.h"
+#include "core/text/same_file.h"
 #include "core/text/stale_temporaries.h"
 #include "core/textures/folder_index.h"
 
@@ -128,6 +130,34 @@ private:
         } catch (const KestrinError& error) {
             SayLine(error.what());
             return kExitUsage;
+        }
+        return CheckVideo();
+    }
+
+    // Before anything is rendered, so a long render does not end in a refusal.
+    int CheckVideo() const {
+        if (options_.video.empty()) return kExitDone;
+        if (!FindOnPath("ffmpeg")) {
+            SayLine(options_.video + ": not written: ffmpeg is not installed (Debian package ffmpeg); nothing is " +
+                    "written or rendered: install it, or leave out --video");
+            return kExitRender;
+        }
+        const FileIdentity video(options_.video);
+        const fs::path at(names_.folder);
+        std::vector<std::string> taken = frames_;
+        for (const char* ending : {".pov", "_mat.inc", ".udo", ".ini"})
+            taken.push_back((at / (names_.stem + ending)).string());
+        for (std::size_t place = 1; place <= frames_.size(); ++place)
+            taken.push_back((at / FrameIncludeName(names_.stem, place)).string());
+        for (const std::string& file : taken) {
+            if (video.SameAs(FileIdentity(file))) {
+                SayLine("--video " + options_.video + " is also " + file + "; give the video another name");
+                return kExitUsage;
+            }
+        }
+        if (const std::string refused = RefusedOutput({&options_.video}, options_.force, false); !refused.empty()) {
+            SayLine(refused);
+            return kExitWrite;
         }
         return kExitDone;
     }

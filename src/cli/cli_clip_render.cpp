@@ -92,17 +92,30 @@ private:
     std::atomic<bool> failed_ = false;
 };
 
-// ffmpeg with its own messages kept to errors; the video is written beside its name and put in place
-// only once complete.
+// ffmpeg's image pattern reads % as its own; a folder or name holding one must stay a name.
+std::string ImagePatternText(const std::string& path) {
+    std::string text;
+    for (const char c : path) text += c == '%' ? std::string("%%") : std::string(1, c);
+    return text;
+}
+
+// ffmpeg with its own messages kept to errors and its keyboard commands off (it would read the
+// terminal); the video is written beside its name and put in place only once complete. H.264 in
+// yuv420p wants even sides, so an odd picture gets one black row or column.
 int AssembleVideo(const ClipRenderJob& job, const ClipRender& clip) {
     const fs::path video = fs::absolute(job.options.video);
     const std::string partial = video.string() + ".part" + video.extension().string();
     const std::string digits = CountText(CountText(job.frameCount).size());
     const std::string pattern =
-        (fs::path(job.folder) / (fs::path(job.sceneFile).stem().string() + "%0" + digits + "d.png")).string();
+        ImagePatternText(fs::absolute(job.folder).string() + "/" + fs::path(job.sceneFile).stem().string()) + "%0" +
+        digits + "d.png";
+    // clang-format off
     std::vector<std::string> arguments = {
-        "ffmpeg", "-y",    "-loglevel", "error",   "-framerate", CountText(static_cast<std::size_t>(job.options.fps)),
-        "-i",     pattern, "-pix_fmt",  "yuv420p", partial};
+        "ffmpeg", "-nostdin", "-y", "-loglevel", "error",
+        "-framerate", CountText(static_cast<std::size_t>(job.options.fps)),
+        "-f", "image2", "-start_number", "1", "-i", pattern,
+        "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", partial};
+    // clang-format on
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

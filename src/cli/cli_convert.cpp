@@ -110,29 +110,6 @@ std::string TextureAt(const std::string& picture, const TextureCheckResult& chec
     return {};
 }
 
-// Why an output refuses the model before it is read: a symbolic link out of its folder (even with
-// --force), or without --force any existing name (a link named with where it leads); empty if none.
-// A regular file among the four outputs waits for the export, which keeps it where it holds the
-// bytes the export writes: the same command run again after a failed render is no overwrite.
-std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass) {
-    for (const std::string* output : outputs) {
-        try {
-            CheckOutputLink(*output);
-        } catch (const KestrinError& error) {
-            return error.what();
-        }
-        if (force) continue;
-        std::error_code ignored;
-        const fs::file_status status = fs::symlink_status(*output, ignored);
-        if (!fs::exists(status) || (sameBytesPass && fs::is_regular_file(status))) continue;
-        const OutputLink link = InspectOutputLink(*output);
-        return *output + (link.isLink ? ": already exists as a symbolic link to " + link.leadsTo +
-                                            "; use --force to replace the link (that file stays as it is)"
-                                      : ": already exists; use --force to overwrite it");
-    }
-    return {};
-}
-
 // The --log file as the model's MTL file or one of its images; empty when it is neither.
 std::string LogAmongInputs(const std::string& logFile, const SceneModel& model, const TextureCheckResult& check,
                            const std::string& objFile) {
@@ -185,6 +162,27 @@ bool RefuseInputsInTheWay(JobOutcome& outcome, const ModelJob& job, const CliOpt
 }
 
 }  // namespace
+
+// A link is named with where it leads; the four outputs pass sameBytesPass, so that the same command run
+// again after a failed render is no overwrite.
+std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass) {
+    for (const std::string* output : outputs) {
+        try {
+            CheckOutputLink(*output);
+        } catch (const KestrinError& error) {
+            return error.what();
+        }
+        if (force) continue;
+        std::error_code ignored;
+        const fs::file_status status = fs::symlink_status(*output, ignored);
+        if (!fs::exists(status) || (sameBytesPass && fs::is_regular_file(status))) continue;
+        const OutputLink link = InspectOutputLink(*output);
+        return *output + (link.isLink ? ": already exists as a symbolic link to " + link.leadsTo +
+                                            "; use --force to replace the link (that file stays as it is)"
+                                      : ": already exists; use --force to overwrite it");
+    }
+    return {};
+}
 
 std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
     return "--log " + logFile + " is also " + file + ", " + what +

@@ -47,6 +47,11 @@ struct JobOutcome {
 // The refusal of a --log that names file, one of the run's inputs or outputs; what says which.
 std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what);
 
+// Why an output refuses the run before anything is written: a symbolic link out of its folder (even
+// with --force), or without --force any existing name; empty if none. With sameBytesPass a regular file
+// waits for the export, which keeps it where it holds the bytes the export writes.
+std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass);
+
 // The picture --render makes of a model: MODEL.png beside its scene file.
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options);
 // The picture --preview makes of the model of names: MODEL-preview.png beside the scene.

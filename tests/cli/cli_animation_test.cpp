@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clip_generator.h"
+#include "core/render/povray_runner.h"
 #include "support/cli_test_support.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
@@ -117,6 +121,48 @@ TEST(CliAnimationTest, PovrayRunOnTheIniRendersTheSameFramesByHand) {
         ASSERT_TRUE(rendered && handMade) << picture;
         EXPECT_EQ(rendered->rgb, handMade->rgb) << picture;
     }
+}
+
+// The sample count of the first track of an MP4 (its stsz box); 0 when there is none.
+std::uint32_t Mp4Frames(const std::string& bytes) {
+    const std::size_t box = bytes.find("stsz");
+    if (box == std::string::npos || box + 16 > bytes.size()) return 0;
+    std::uint32_t count = 0;
+    for (std::size_t i = box + 12; i < box + 16; ++i) count = count << 8 | static_cast<std::uint8_t>(bytes[i]);
+    return count;
+}
+
+TEST(CliAnimationTest, VideoOfTheFramesEvenWithOddSidesAndAPercentInTheFolder) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    if (!FindOnPath("ffmpeg")) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "no ffmpeg";
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 3, 0.1);
+    const std::string out = dir.File("out%d");
+    auto arguments = [&](std::vector<std::string> options) {
+        options.insert(options.end(), {"--animation", "-q", "--render=81x61", "-o", out});
+        options.insert(options.end(), frames.begin(), frames.end());
+        return options;
+    };
+    const test::CliRun run = test::RunCli(arguments({"--video", out + "/walk.mp4", "--fps", "12"}));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string video = test::ReadFile(out + "/walk.mp4");
+    EXPECT_EQ(video.substr(4, 4), "ftyp");
+    EXPECT_EQ(Mp4Frames(video), 3u);
+    EXPECT_FALSE(fs::exists(out + "/walk.mp4.part.mp4"));
+
+    // Told before any render: a video already there, and one that would replace a file of the clip.
+    const test::CliRun again = test::RunCli(arguments({"--video", out + "/walk.mp4"}));
+    EXPECT_EQ(again.exitCode, 3) << again.output;
+    EXPECT_NE(again.output.find("walk.mp4: already exists; use --force to overwrite it"), std::string::npos)
+        << again.output;
+    const test::CliRun onScene = test::RunCli(arguments({"--force", "--video", out + "/walk.ini"}));
+    EXPECT_EQ(onScene.exitCode, 1) << onScene.output;
+    EXPECT_NE(onScene.output.find("give the video another name"), std::string::npos) << onScene.output;
+    EXPECT_NE(test::ReadFile(out + "/walk.ini").find("Final_Frame"), std::string::npos);
 }
 
 TEST(CliAnimationTest, AFrameWithOtherMaterialsRefusesTheClipNamingIt) {

@@ -26,9 +26,7 @@ bool IsExecutable(const std::string& path) { return ::access(path.c_str(), X_OK)
 
 }  // namespace
 
-std::optional<std::string> FindPovray() {
-    const std::string configured = KESTRIN_POVRAY;
-    if (!configured.empty() && IsExecutable(configured)) return configured;
+std::optional<std::string> FindOnPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return std::nullopt;
     std::string_view rest = path;
@@ -36,13 +34,19 @@ std::optional<std::string> FindPovray() {
         const std::size_t colon = rest.find(':');
         const std::string_view folder = rest.substr(0, colon);
         if (!folder.empty()) {
-            const std::string candidate = std::string(folder) + "/povray";
+            const std::string candidate = std::string(folder) + "/" + std::string(program);
             if (IsExecutable(candidate)) return candidate;
         }
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> FindPovray() {
+    const std::string configured = KESTRIN_POVRAY;
+    if (!configured.empty() && IsExecutable(configured)) return configured;
+    return FindOnPath("povray");
 }
 
 namespace {

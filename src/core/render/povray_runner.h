@@ -43,6 +43,8 @@ inline constexpr std::string_view kPovrayOwnIncludes[] = {"colors.inc", "skies.i
 // empty when there is none.
 std::string StrangerInclude(const RenderRequest& request);
 
+// The first executable of that name in PATH's folders; nothing when none has it.
+std::optional<std::string> FindOnPath(std::string_view program);
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
 std::optional<std::string> FindPovray();
 
