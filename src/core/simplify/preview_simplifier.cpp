@@ -20,11 +20,21 @@ constexpr float kLargestError = 0.25f;
 // Simplifications of what is left over the count, at most.
 constexpr int kPasses = 4;
 
-struct CornerHash {
-    std::size_t operator()(const Corner& corner) const {
-        std::uint64_t key = static_cast<std::uint32_t>(corner.Vertex);
-        key = key * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(corner.TexCoord);
-        key = key * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(corner.Normal);
+// A corner of a run's triangle with the smoothing group of its face (0 for a face with normals or
+// in none): corners of two groups at one vertex are two, so the group's border is a seam the
+// simplifier keeps, and every simplified triangle lies within one group.
+struct RunCorner {
+    Corner corner;
+    std::uint32_t smoothing = 0;
+    bool operator==(const RunCorner&) const = default;
+};
+
+struct RunCornerHash {
+    std::size_t operator()(const RunCorner& run) const {
+        std::uint64_t key = static_cast<std::uint32_t>(run.corner.Vertex);
+        key = key * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(run.corner.TexCoord);
+        key = key * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(run.corner.Normal);
+        key = key * 0x9E3779B97F4A7C15ull ^ run.smoothing;
         return static_cast<std::size_t>(key ^ (key >> 29));
     }
 };
@@ -32,7 +42,7 @@ struct CornerHash {
 // One run as meshoptimizer takes it: each distinct corner once, with its position, and the
 // triangles as indices of those corners.
 struct IndexedRun {
-    std::vector<Corner> corners;
+    std::vector<RunCorner> corners;
     std::vector<float> positions;
     std::vector<unsigned> indices;
 };
@@ -49,8 +59,8 @@ Corner KeyOf(const FaceRecord& face, Corner corner) {
 }
 
 // The run's faces as triangles, three corners each, fanned as the export fans them.
-std::vector<Corner> RunTriangles(const SceneModel& model, const std::vector<std::uint32_t>& faces) {
-    std::vector<Corner> triangles;
+std::vector<RunCorner> RunTriangles(const SceneModel& model, const std::vector<std::uint32_t>& faces) {
+    std::vector<RunCorner> triangles;
     for (const std::uint32_t f : faces) {
         const FaceRecord& face = model.FaceList[f];
         const std::span<const Corner> corners = model.CornersOf(face);
@@ -58,24 +68,26 @@ std::vector<Corner> RunTriangles(const SceneModel& model, const std::vector<std:
         bool inside = true;
         for (const Corner& corner : corners) inside = inside && VertexInModel(model, corner);
         if (!inside) continue;
+        const std::uint32_t smoothing = face.HasNormals == 0 ? model.SmoothingGroupOf(f) : 0;
         for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-            triangles.insert(triangles.end(),
-                             {KeyOf(face, corners[0]), KeyOf(face, corners[i]), KeyOf(face, corners[i + 1])});
+            triangles.insert(triangles.end(), {RunCorner{KeyOf(face, corners[0]), smoothing},
+                                               RunCorner{KeyOf(face, corners[i]), smoothing},
+                                               RunCorner{KeyOf(face, corners[i + 1]), smoothing}});
         }
     }
     return triangles;
 }
 
-IndexedRun IndexRun(const SceneModel& model, const std::vector<Corner>& triangles) {
+IndexedRun IndexRun(const SceneModel& model, const std::vector<RunCorner>& triangles) {
     IndexedRun run;
-    std::unordered_map<Corner, unsigned, CornerHash> places;
+    std::unordered_map<RunCorner, unsigned, RunCornerHash> places;
     places.reserve(triangles.size());
     run.indices.reserve(triangles.size());
-    for (const Corner& corner : triangles) {
+    for (const RunCorner& corner : triangles) {
         const auto [where, added] = places.try_emplace(corner, static_cast<unsigned>(run.corners.size()));
         if (added) {
             run.corners.push_back(corner);
-            const Vec3f& position = model.VertexList[static_cast<std::size_t>(corner.Vertex) - 1];
+            const Vec3f& position = model.VertexList[static_cast<std::size_t>(corner.corner.Vertex) - 1];
             run.positions.insert(run.positions.end(), {position.x, position.y, position.z});
         }
         run.indices.push_back(where->second);
@@ -84,7 +96,7 @@ IndexedRun IndexRun(const SceneModel& model, const std::vector<Corner>& triangle
 }
 
 // The run's triangles simplified to about ratio of their count.
-std::vector<Corner> SimplifyRun(const SceneModel& model, const std::vector<Corner>& triangles, double ratio) {
+std::vector<RunCorner> SimplifyRun(const SceneModel& model, const std::vector<RunCorner>& triangles, double ratio) {
     if (ratio >= 1.0 || triangles.empty()) return triangles;
     IndexedRun run = IndexRun(model, triangles);
     const std::size_t count = run.indices.size();
@@ -93,7 +105,7 @@ std::vector<Corner> SimplifyRun(const SceneModel& model, const std::vector<Corne
     simplified.resize(meshopt_simplify(simplified.data(), run.indices.data(), count, run.positions.data(),
                                        run.corners.size(), sizeof(float) * 3, target, kLargestError,
                                        meshopt_SimplifyLockBorder, nullptr));
-    std::vector<Corner> kept;
+    std::vector<RunCorner> kept;
     kept.reserve(simplified.size());
     for (const unsigned index : simplified) kept.push_back(run.corners[index]);
     return kept;
@@ -110,7 +122,7 @@ std::vector<std::vector<std::uint32_t>> FacesByRun(const SceneModel& model) {
 }
 
 // The model's lists with the simplified runs as its faces, one triangle each.
-SceneModel WithTriangles(const SceneModel& model, const std::vector<std::vector<Corner>>& runs) {
+SceneModel WithTriangles(const SceneModel& model, const std::vector<std::vector<RunCorner>>& runs) {
     SceneModel copy{.VertexList = model.VertexList,
                     .NormalList = model.NormalList,
                     .TexCoordList = model.TexCoordList,
@@ -118,24 +130,25 @@ SceneModel WithTriangles(const SceneModel& model, const std::vector<std::vector<
                     .FaceList = {},
                     .GroupList = model.GroupList,
                     .Corners = {},
-                    // Simplified faces are no faces of the file: they keep no smoothing group.
                     .SmoothingGroups = {},
                     .Bounds = model.Bounds,
                     .CornerTotal = 0,
                     .MaterialLibraryFile = model.MaterialLibraryFile};
     for (std::size_t group = 0; group < runs.size(); ++group) {
-        const std::vector<Corner>& corners = runs[group];
+        const std::vector<RunCorner>& corners = runs[group];
         for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
             FaceRecord face;
             face.FirstCorner = static_cast<std::uint32_t>(copy.Corners.size());
             face.CornerCount = 3;
             face.Group = static_cast<std::uint32_t>(group);
-            face.HasTexCoords =
-                corners[i].TexCoord != 0 && corners[i + 1].TexCoord != 0 && corners[i + 2].TexCoord != 0;
-            face.HasNormals = corners[i].Normal != 0 && corners[i + 1].Normal != 0 && corners[i + 2].Normal != 0;
-            copy.Corners.insert(copy.Corners.end(), corners.begin() + static_cast<std::ptrdiff_t>(i),
-                                corners.begin() + static_cast<std::ptrdiff_t>(i + 3));
+            const Corner& a = corners[i].corner;
+            const Corner& b = corners[i + 1].corner;
+            const Corner& c = corners[i + 2].corner;
+            face.HasTexCoords = a.TexCoord != 0 && b.TexCoord != 0 && c.TexCoord != 0;
+            face.HasNormals = a.Normal != 0 && b.Normal != 0 && c.Normal != 0;
+            copy.Corners.insert(copy.Corners.end(), {a, b, c});
             copy.FaceList.push_back(face);
+            if (!model.SmoothingGroups.empty()) copy.SmoothingGroups.push_back(corners[i].smoothing);
         }
     }
     copy.CornerTotal = static_cast<std::int64_t>(copy.Corners.size());
@@ -156,7 +169,7 @@ SimplifiedModel SimplifyModel(const SceneModel& model, std::size_t targetTriangl
     SimplifiedModel result;
     result.trianglesBefore = CountTriangles(model);
     const std::vector<std::vector<std::uint32_t>> faces = FacesByRun(model);
-    std::vector<std::vector<Corner>> runs(faces.size());
+    std::vector<std::vector<RunCorner>> runs(faces.size());
     OrderedBlocks workers(threads == 0 ? OrderedBlocks::HardwareThreads() : threads);
     const auto eachRun = [&](const auto& step) {
         workers.Run(
@@ -171,7 +184,7 @@ SimplifiedModel SimplifyModel(const SceneModel& model, std::size_t targetTriangl
         const double ratio = static_cast<double>(targetTriangles) / static_cast<double>(count);
         eachRun([&](std::size_t run) { runs[run] = SimplifyRun(model, runs[run], ratio); });
         std::size_t after = 0;
-        for (const std::vector<Corner>& run : runs) after += run.size() / 3;
+        for (const std::vector<RunCorner>& run : runs) after += run.size() / 3;
         if (after + after / 100 >= count) break;
         count = after;
     }

@@ -26,7 +26,8 @@ struct SimplifiedModel {
 // A copy of model with about targetTriangles triangles, for a preview only: each run is simplified
 // on its own with its open borders locked, so the edges between materials and the holes stay where
 // they are and neighbouring runs still meet; corners that share a position but not a texture vertex
-// or a normal (a UV seam, a crease) stay a seam. Every kept corner is one of the model's, so the
+// or a normal (a UV seam, a crease) or lie in two smoothing groups stay a seam, and each face keeps
+// its smoothing group. Every kept corner is one of the model's, so the
 // lists of positions, normals and texture vertices are the model's own. Runs are simplified on
 // `threads` threads (0: all cores). Faces whose vertex lies outside the model are left out.
 SimplifiedModel SimplifyModel(const SceneModel& model, std::size_t targetTriangles, unsigned threads = 0);

@@ -130,6 +130,36 @@ TEST(PreviewSimplifier, KeepsTheSeamAndOnlyCornersOfTheModel) {
     }
 }
 
+// A model smooth only by its smoothing groups previews smooth: each simplified face keeps the group
+// of the faces it stands for, and never spans two.
+TEST(PreviewSimplifier, FacesKeepTheirSmoothingGroup) {
+    Sheet sheet = MakeSheet();
+    SceneModel& model = sheet.model;
+    model.NormalList.clear();
+    for (FaceRecord& face : model.FaceList) face.HasNormals = 0;
+    for (Corner& corner : model.Corners) corner.Normal = 0;
+    // Above the sheet's middle row s 1, below it s 2, in both runs.
+    model.SmoothingGroups.clear();
+    for (std::size_t f = 0; f < model.FaceList.size(); ++f)
+        model.SmoothingGroups.push_back(f / (2 * kCells) < kCells / 2 ? 1u : 2u);  // faces go row by row
+    const SimplifiedModel simplified = SimplifyModel(model, CountTriangles(model) / 10, 2);
+    const SceneModel& copy = simplified.model;
+    ASSERT_EQ(copy.SmoothingGroups.size(), copy.FaceList.size());
+    std::set<std::uint32_t> groups;
+    for (std::size_t f = 0; f < copy.FaceList.size(); ++f) {
+        const std::uint32_t group = copy.SmoothingGroups[f];
+        groups.insert(group);
+        for (const Corner& corner : copy.CornersOf(copy.FaceList[f])) {
+            const int row = (corner.Vertex - 1) / (2 * kCells + 1);
+            EXPECT_TRUE(group == 1 ? row <= kCells / 2 : row >= kCells / 2) << group << " row " << row;
+        }
+    }
+    EXPECT_EQ(groups, (std::set<std::uint32_t>{1, 2}));
+
+    model.SmoothingGroups.clear();
+    EXPECT_TRUE(SimplifyModel(model, CountTriangles(model) / 10, 1).model.SmoothingGroups.empty());
+}
+
 TEST(PreviewSimplifier, AModelWithinTheCountIsFannedUnchanged) {
     test::ModelBuilder builder;
     const std::uint32_t run = builder.Run("r", "m");
