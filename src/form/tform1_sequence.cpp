@@ -228,7 +228,9 @@ bool TForm1::WriteClipFiles(FrameWorkers& frames, const OutputFileNames& first, 
         exportedConversions_ = std::move(exported.conversions);
         std::size_t unchanged = std::count(exported.unchanged.begin(), exported.unchanged.end(), first.geometryInclude);
         ShowFrameProgress(1, 1, "written");
-        unchanged += frames.Write(plan, Lights, [this](std::size_t place) { ShowFrameProgress(place, 1, "written"); });
+        // The workers' own copy: the pages stay live while the window breathes between frames.
+        const LightTable lights = Lights;
+        unchanged += frames.Write(plan, lights, [this](std::size_t place) { ShowFrameProgress(place, 1, "written"); });
         const std::string ini = ClipIniPath(first);
         WriteClipIni(ini, ClipIni(first, plan), true);
         std::string notice =
