@@ -569,6 +569,8 @@ private:
     // The box holding every frame; KestrinError when no frame has a vertex.
     std::optional<ModelBounds> ClipBounds(const std::vector<FrameWorkers::Reading>& readings,
                                           const GeometryTransform& transform) const;
+    // A warning of the clip's frames: a red line of the log, and listed on the Warnings page.
+    void WarnOfClip(WarningKind kind, std::string text);
     // One frame done, in the log, the state line and on the bar; phase 0 reads, 1 writes.
     void ShowFrameProgress(std::size_t place, int phase, std::string_view what);
     // Every file of the clip there that this window did not write as it is now, and that would get

@@ -62,12 +62,14 @@ void TForm1::LoadSequenceClick() {
     RichEdit1.AppendLine("Loaded sequence of " + CountText(sequence_.size()) + " frames: " +
                          FileNameWithoutFolder(sequence_.front()) + " to " + FileNameWithoutFolder(sequence_.back()));
     // Told with the load's warnings, so every Finish of the clip lists them again.
+    for (std::string& gap : FrameGaps(ordered)) WarnOfClip(WarningKind::ClipNumbering, std::move(gap));
+}
+
+void TForm1::WarnOfClip(WarningKind kind, std::string text) {
     RichEdit1.SetColor(kInstructionRed);
-    for (std::string& gap : FrameGaps(ordered)) {
-        RichEdit1.AppendLine(gap);
-        RichEdit1.Warn(WarningKind::ClipNumbering, std::move(gap));
-    }
+    RichEdit1.AppendLine(std::string(kWarningPrefix) + text);
     RichEdit1.SetColor(kProgressBlue);
+    RichEdit1.Warn(kind, std::move(text));
 }
 
 void TForm1::FinishSequence() {
@@ -139,15 +141,10 @@ std::vector<FrameWorkers::Reading> TForm1::ReadClip(FrameWorkers& frames, const 
     ShowFrameProgress(1, 0, "read");
     std::vector<FrameWorkers::Reading> readings =
         frames.Read(plan, ShapeOf(Model), compare, [this](std::size_t place) { ShowFrameProgress(place, 0, "read"); });
-    RichEdit1.SetColor(kInstructionRed);
     for (std::size_t i = 0; i < readings.size(); ++i) {
         if (strangers[i] && !compare[i]) readings[i].includeWouldChange = true;
-        for (std::string& line : readings[i].differences) {
-            RichEdit1.AppendLine(line);
-            RichEdit1.Warn(WarningKind::ClipFrameUnlike, std::move(line));
-        }
+        for (std::string& line : readings[i].differences) WarnOfClip(WarningKind::ClipFrameUnlike, std::move(line));
     }
-    RichEdit1.SetColor(kProgressBlue);
     return readings;
 }
 

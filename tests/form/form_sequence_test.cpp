@@ -192,6 +192,12 @@ TEST_F(SequenceTest, TheWarningsPageListsTheGapsAndTheFramesUnlikeTheFirst) {
         const std::vector<std::string> items = Form().WarningList.Items();
         EXPECT_EQ(items.size(), 2u);
     }
+    // In the log as the load's and the export's own warnings are, in red.
+    const std::vector<LoggedLine>& lines = Form().RichEdit1.Lines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  LoggedLine{"Warning: frame 3 is missing between walk_0002.obj and walk_0004.obj", kInstructionRed}),
+        lines.end());
     // The files are whole: nothing of the clip is spoiled by its numbering.
     EXPECT_TRUE(std::filesystem::is_regular_file(Out("walk_0003.inc")));
 }
