@@ -105,15 +105,21 @@ TEST_F(SequenceTest, AFileInTheClipsWayIsAskedAboutAndKeptOnNo) {
     EXPECT_EQ(platform_.MessageTexts().size(), asked + 1) << Describe(platform_.MessageTexts());
 }
 
-TEST_F(SequenceTest, AFrameWithOtherMaterialsIsRefusedByName) {
-    LoadSequence({WriteFrame(1, 0), WriteFrame(2, 2, "Leather")});
-    Finish();
-    EXPECT_EQ(Form().State(), WorkflowState::Ready);
-    const std::vector<std::string> messages = platform_.MessageTexts();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("walk_0002.obj"), std::string::npos) << Describe(messages);
-    EXPECT_FALSE(std::filesystem::exists(Out("walk.pov")));
-    EXPECT_FALSE(std::filesystem::exists(Out("walk_0001.inc")));
+// A later frame is read before anything is written: one with other materials, or one that is gone,
+// refuses the clip by its name and leaves no file of it.
+TEST_F(SequenceTest, AFrameWithOtherMaterialsOrGoneIsRefusedByNameBeforeAnyFileIsWritten) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "gone" : "other materials");
+        LoadSequence({WriteFrame(1, 0), WriteFrame(2, 2, gone ? "Cloth" : "Leather"), WriteFrame(3, 4)});
+        if (gone) std::filesystem::remove(Out("walk_0002.obj"));
+        Finish();
+        EXPECT_EQ(Form().State(), WorkflowState::Ready);
+        const std::vector<std::string> messages = platform_.MessageTexts();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find("walk_0002.obj"), std::string::npos) << Describe(messages);
+        for (const char* name : {"walk.pov", "walk_mat.inc", "walk.ini", "walk_0001.inc", "walk_0003.inc"})
+            EXPECT_FALSE(std::filesystem::exists(Out(name))) << name;
+    }
 }
 
 TEST_F(SequenceTest, LoadingOneModelAfterASequenceFinishesAsOneModel) {
