@@ -195,6 +195,9 @@ TEST_F(SequenceTest, TheWarningsPageListsTheGapsAndTheFramesUnlikeTheFirst) {
              dir_.File("walk_0004.obj") + ": 5 vertices where " + dir_.File("walk_0001.obj") + " has 4"}};
         EXPECT_EQ(listed, expected);
         EXPECT_TRUE(Form().WarningsPage.TabVisible());
+        EXPECT_EQ(Form().WarningsLabel.Caption(),
+                  "2 warnings from the last Finish of walk_0001.obj to walk_0004.obj (the log on the Main page tells "
+                  "more):");
         const std::vector<std::string> items = Form().WarningList.Items();
         EXPECT_EQ(items.size(), 2u);
     }
