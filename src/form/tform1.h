@@ -24,6 +24,7 @@
 #include "form/controls.h"
 #include "form/platform.h"
 #include "form/recent_models.h"
+#include "form/frame_workers.h"
 
 namespace kestrin {
 
@@ -493,15 +494,19 @@ private:
     bool WrittenHereUnchanged(const std::string& name) const;
     // The overwrite question for an output, or empty when nothing is there to replace.
     static std::string ReplaceQuestion(const std::string& name);
-    // Every file of the loaded sequence that is there and was not written here unchanged is asked
-    // about, as Finish asks about the four; false when an answer keeps one.
-    bool SequenceMayReplace(const OutputFileNames& first);
     void RememberSequenceFiles(const OutputFileNames& first);
     void RememberWrittenFile(const std::string& name);
     void RememberWrittenFiles(const OutputFileNames& names);
     // The outputs there already that the export of the pages would give other bytes: only those
     // are asked about (a file another window or the command line wrote just so is no overwrite).
     std::vector<std::string> OutputsThatWouldChange(const OutputFileNames& names, const PlannedExport& planned);
+    // A file that a temporary beside it replaces: none yet, a plain file, or a link to one.
+    static bool Replaceable(const std::string& name);
+    // Every Camera box is one number, as typed into the window (a disabled one is not read).
+    void RequireCameraNumbers(const std::string& povFileName) const;
+    // What "Preview" renders from now on: the files written, with the plan, lights and materials
+    // they were written with; frames: the clip's frame count, 0 for one model.
+    void RememberExport(const OutputFileNames& names, const ExportPlan& plan, std::size_t frames);
     void ShowPreviewFailure(const std::string& error);
 
     // After a load: the Materials page lists the new materials and shows the first.
@@ -554,10 +559,30 @@ private:
     void FinishSequence();
     // The window as it writes: no load, no other "Finish", the log's new section begun.
     void EnterWriting();
-    // The union of the other frames' bounds with the first's, each frame checked against the first;
-    // nothing when a frame is refused (the error is shown).
-    std::optional<ModelBounds> SequenceBounds(const GeometryTransform& transform);
-    bool WriteSequence(const OutputFileNames& names, PlannedExport planned);
+    // Reads every frame, sets up the one camera and light set, asks, writes; false when it stopped
+    // before its files were written (what stopped it is said).
+    bool WriteClip(const OutputFileNames& first, PlannedExport planned);
+    // The later frames read, each checked against the first, and whether each include there of a
+    // stranger's would change; what differs is in the log and the warnings.
+    std::vector<FrameWorkers::Reading> ReadClip(FrameWorkers& frames, const OutputFileNames& first,
+                                                const ExportPlan& plan);
+    // The box holding every frame; KestrinError when no frame has a vertex.
+    std::optional<ModelBounds> ClipBounds(const std::vector<FrameWorkers::Reading>& readings,
+                                          const GeometryTransform& transform) const;
+    // A warning of the clip's frames: a red line of the log, and listed on the Warnings page.
+    void WarnOfClip(WarningKind kind, std::string text);
+    // One frame done, in the log, the state line and on the bar; phase 0 reads, 1 writes.
+    void ShowFrameProgress(std::size_t place, int phase, std::string_view what);
+    // Every file of the clip there that this window did not write as it is now, and that would get
+    // other bytes, is asked about, as Finish asks about the four; false when an answer keeps one.
+    bool SequenceMayReplace(const OutputFileNames& first, const PlannedExport& planned,
+                            const std::vector<FrameWorkers::Reading>& readings);
+    std::string ClipIni(const OutputFileNames& first, const ExportPlan& plan) const;
+    bool WriteClipFiles(FrameWorkers& frames, const OutputFileNames& first, PlannedExport planned);
+    // The clip's preview renders its first frame: said on the Preview page; empty for one model.
+    std::string ClipPreviewNote() const;
+    // What "Preview" renders, as the log names it: the scene, or a clip's first frame of it.
+    std::string PreviewedScene() const;
     std::vector<std::string> sequence_;
     std::size_t modelsLoaded_ = 0;  // counts the loads that succeeded
     SceneGiven GivenScene(const ExportSettings& settings) const;
@@ -587,6 +612,8 @@ private:
     std::optional<OutputFileNames> exported_;
     // Where that export found images that are not beside its scene: the preview's library paths.
     std::vector<std::string> exportedImageFolders_;
+    // The frames of that export when it was a clip (its first is previewed); 0 for one model.
+    std::size_t exportedFrames_ = 0;
     // The images of that export POV-Ray cannot decode: each preview converts them for its run.
     std::vector<PendingConversion> exportedConversions_;
     // The preview's pictures, made at the first "Preview"; declared before preview_, so that a

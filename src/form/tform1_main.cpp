@@ -23,25 +23,6 @@ std::string NoObjFileText(const std::string& name) {
     return kind.empty() ? kMissingObjFile : name + ": is " + kind + ", not an OBJ file";
 }
 
-// A file that a temporary beside it replaces: none yet, a plain file, or a link to one.
-bool Replaceable(const std::string& name) {
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return true;
-    if (!S_ISLNK(status.st_mode)) return false;
-    return ::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-}
-
-// The files take the leading number of the aperture and the scale, as the older output always did;
-// typed into the window every Camera box is one number (a disabled one is not read).
-void RequireCameraNumbers(const TForm1& form, const std::string& povFileName) {
-    for (const SettingField& field : kCameraFields) {
-        const TEdit& box = form.SettingBox(field);
-        if (!box.Enabled() || ParseWholeNumber(BoxNumberText(box.Text()))) continue;
-        throw KestrinError(ErrorKind::Usage, povFileName, 0,
-                           std::string(field.label) + " \"" + box.Text() + "\" is not a number");
-    }
-}
-
 // The local time of day, "14:05:09".
 std::string ClockText() {
     const std::time_t now = std::time(nullptr);
@@ -69,6 +50,23 @@ void RestoreLog(TRichEdit& log, const std::vector<LoggedLine>& lines, const std:
 }
 
 }  // namespace
+
+bool TForm1::Replaceable(const std::string& name) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return true;
+    if (!S_ISLNK(status.st_mode)) return false;
+    return ::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// The files take the leading number of the aperture and the scale, as the older output always did.
+void TForm1::RequireCameraNumbers(const std::string& povFileName) const {
+    for (const SettingField& field : kCameraFields) {
+        const TEdit& box = SettingBox(field);
+        if (!box.Enabled() || ParseWholeNumber(BoxNumberText(box.Text()))) continue;
+        throw KestrinError(ErrorKind::Usage, povFileName, 0,
+                           std::string(field.label) + " \"" + box.Text() + "\" is not a number");
+    }
+}
 
 // The question before an output is replaced; empty when nothing has its name. A link is replaced
 // itself, so the question says where it leads and that the file there stays.
@@ -247,7 +245,7 @@ void TForm1::BitBtn2Click() {
     if (!folderIndex_) folderIndex_ = std::make_unique<FolderIndex>(FolderIndex::Mode::Watched);
     if (!stop) {
         try {
-            RequireCameraNumbers(*this, names.pov);
+            RequireCameraNumbers(names.pov);
             planned = CheckExportRequest(names, Model, CurrentExportSettings(), Lights, folderIndex_.get());
         } catch (const std::exception& error) {
             RefuseSetting(error);
@@ -276,9 +274,8 @@ void TForm1::BitBtn2Click() {
     options.overwriteQuestion = this;
     options.folderIndex = folderIndex_.get();
     const std::size_t loadWarnings = RichEdit1.Warnings().size();
-    // The quality the plan was made with: the choice may change while the export lets the window breathe.
-    const RenderQuality quality = planned->plan.Quality;
-    ExportPlan writtenPlan = planned->plan;
+    // The plan as made, its quality too: the choice may change while the export lets the window breathe.
+    const ExportPlan writtenPlan = planned->plan;
     try {
         ExportOutcome exported = WritePlannedExport(names, Model, std::move(*planned), Lights, RichEdit1, options);
         exportedImageFolders_ = std::move(exported.imageFolders);
@@ -294,23 +291,28 @@ void TForm1::BitBtn2Click() {
     }
     // The export only read the model: its edits stay for the next "Finish" and "Preview".
     platform_.Beep();
-    // Full paths: a later file dialog may change the current folder before "Preview".
-    exported_ = names;
-    exportedQuality_ = quality;
-    exportedPlan_ = std::move(writtenPlan);
-    exportedLights_ = Lights;
-    exportedMaterials_ = Model.MaterialList;
-    for (const OutputFileRole& output : kOutputFiles) {
-        std::string& name = *exported_.*output.name;
-        std::error_code ignored;
-        name = std::filesystem::absolute(name, ignored).lexically_normal().string();
-    }
+    RememberExport(names, writtenPlan, 0);
     RememberWrittenFiles(*exported_);
     written_ = CapturePages();
     EnterReady();
     UpdatePreviewButton();
     ShowWarnings(loadWarnings);
     CloseIfRequested();
+}
+
+void TForm1::RememberExport(const OutputFileNames& names, const ExportPlan& plan, std::size_t frames) {
+    // Full paths: a later file dialog may change the current folder before "Preview".
+    exported_ = names;
+    exportedQuality_ = plan.Quality;
+    exportedPlan_ = plan;
+    exportedLights_ = Lights;
+    exportedMaterials_ = Model.MaterialList;
+    exportedFrames_ = frames;
+    for (const OutputFileRole& output : kOutputFiles) {
+        std::string& name = *exported_.*output.name;
+        std::error_code ignored;
+        name = std::filesystem::absolute(name, ignored).lexically_normal().string();
+    }
 }
 
 void TForm1::EnterWriting() {

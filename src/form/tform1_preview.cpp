@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/animation/clip_ini.h"
 #include "core/render/picture_save.h"
 #include "core/render/preview_render.h"
 #include "core/render/render_progress_text.h"
@@ -18,6 +19,8 @@
 
 namespace kestrin {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kPreviewCaption = "Preview";
 constexpr const char* kCancelCaption = "Cancel";
@@ -173,10 +176,13 @@ void TForm1::BitBtn9Click() {
         }
     }
     RichEdit1.SetColor(kProgressBlue);
-    RichEdit1.AppendLine("Rendering a preview of " + exported_->pov + "...");
+    RichEdit1.AppendLine("Rendering a preview of " + PreviewedScene() + "...");
     // The picture goes to the window's own folder: a file beside the scene may be the user's render
     // or a texture the scene maps.
     RenderRequest request = PreviewRequest(exported_->pov);
+    // A clip's scene alone would render frame 0, which it has not: the first frame is the one the
+    // pages show.
+    if (exportedFrames_ > 0) request.frame = 1;
     request.imageFolder = previewFolder_->Path();
     // The images the texture check found beside the model rather than the scene.
     request.libraryPaths = exportedImageFolders_;
@@ -253,7 +259,9 @@ void TForm1::PreviewEnded() {
     if (outcome.succeeded) {
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine("Preview stored in " + outcome.imagePath);
-        PreviewMessageLabel.SetCaption(previewNote_);
+        const std::string clipNote = ClipPreviewNote();
+        PreviewMessageLabel.SetCaption(clipNote.empty() || previewNote_.empty() ? clipNote + previewNote_
+                                                                                : clipNote + "; " + previewNote_);
         Image1.SetPicture(outcome.imagePath);
         SavePictureButton.SetEnabled(true);
         TabSheet9.SetTabVisible(true);
@@ -278,6 +286,19 @@ void TForm1::ShowPreviewFailure(const std::string& error) {
     ShowError(text);
 }
 
+std::string TForm1::PreviewedScene() const {
+    if (exportedFrames_ == 0) return exported_->pov;
+    return "frame 1 of " + IntegerText(static_cast<std::int64_t>(exportedFrames_)) + " of " + exported_->pov;
+}
+
+std::string TForm1::ClipPreviewNote() const {
+    if (exportedFrames_ == 0 || !exported_) return {};
+    const fs::path pov(exported_->pov);
+    return "Frame 1 of " + IntegerText(static_cast<std::int64_t>(exportedFrames_)) + " (" +
+           FileNameWithoutFolder(exported_->obj) + "); povray " + pov.stem().string() +
+           ".ini in its folder renders every frame";
+}
+
 void TForm1::StopPreview() {
     if (!preview_.Running()) return;
     preview_.Cancel();
@@ -287,6 +308,7 @@ void TForm1::StopPreview() {
 void TForm1::ForgetPreview() {
     StopPreview();
     exported_.reset();
+    exportedFrames_ = 0;
     exportedImageFolders_.clear();
     exportedConversions_.clear();
     exportedPlan_.reset();
@@ -305,7 +327,9 @@ void TForm1::SavePictureButtonClick() {
     std::string proposed;
     if (exported_) {
         const RenderRequest beside = PreviewRequest(exported_->pov);
-        proposed = beside.folder + "/" + beside.imageFile;
+        proposed = beside.folder + "/" +
+                   (exportedFrames_ > 0 ? FramePictureName(fs::path(exported_->pov).stem().string(), 1, exportedFrames_)
+                                        : beside.imageFile);
     }
     const std::optional<std::string> target = platform_.SaveFileDialog({"PNG picture|*.png", proposed, "png"});
     if (!target) return;

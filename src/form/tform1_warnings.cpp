@@ -28,9 +28,12 @@ void TForm1::ShowWarnings(std::size_t loadWarnings) {
     WarningList.ClearItems();
     for (const WarningNotice& notice : warningNotices_) WarningList.AddItem(notice.text);
     const std::size_t count = warningNotices_.size();
+    // A clip is named by its first and last frame, as its load told it.
+    const std::string subject =
+        sequence_.empty() ? FileNameWithoutFolder(Edit1.Text())
+                          : FileNameWithoutFolder(sequence_.front()) + " to " + FileNameWithoutFolder(sequence_.back());
     WarningsLabel.SetCaption(IntegerText(static_cast<std::int64_t>(count)) + (count == 1 ? " warning" : " warnings") +
-                             " from the last Finish of " + FileNameWithoutFolder(Edit1.Text()) +
-                             " (the log on the Main page tells more):");
+                             " from the last Finish of " + subject + " (the log on the Main page tells more):");
     CopyTexturesNowButton.SetEnabled(AnyAction(warningNotices_, WarningAction::CopyTextures));
     AddTextureFolderNowButton.SetEnabled(AnyAction(warningNotices_, WarningAction::AddTextureFolder));
     WarningsPage.SetTabVisible(count > 0);

@@ -21,9 +21,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/render/povray_runner.h"
 #include "form/scripted_platform.h"
@@ -440,6 +442,44 @@ private slots:
         QVERIFY(hint->text().startsWith(QStringLiteral("Install the Debian package povray")));
         QCOMPARE(hint->text(), ToQt(desk.form.Label98.Caption()));
         QVERIFY(desk.Find<QLabel>("Label3")->isEnabled());
+    }
+
+    // File > Load sequence... is there and enabled, asks the platform's dialog for several files and
+    // hands them to the form's handler, which loads the first frame; it waits while Finish writes.
+    void loadSequenceInTheFileMenuTakesTheFramesChosenTogether() {
+        Desk desk;
+        for (const char* frame : {"figure_0001.obj", "figure_0002.obj"}) {
+            QVERIFY(
+                QFile::copy(desk.dir.filePath(QStringLiteral("figure.obj")), desk.dir.filePath(QLatin1String(frame))));
+        }
+        QAction* action = desk.Find<QAction>("LoadSequence1");
+        QVERIFY(action != nullptr);
+        QVERIFY(desk.Menu(0)->actions().contains(action));
+        QCOMPARE(Shown(action->text()), QStringLiteral("Load sequence..."));
+        emit desk.Menu(0)->aboutToShow();
+        QVERIFY(action->isEnabled());
+
+        desk.platform.openManyAnswers.push_back({desk.File("figure_0002.obj"), desk.File("figure_0001.obj")});
+        action->trigger();
+        QTRY_COMPARE(desk.form.SequenceFrames().size(), std::size_t{2});
+        QCOMPARE(desk.platform.fileDialogs.size(), std::size_t{1});
+        QCOMPARE(desk.platform.fileDialogs[0].request.filter, std::string(kObjFileFilter));
+        QCOMPARE(desk.form.Edit1.Text(), desk.File("figure_0001.obj"));
+        QCOMPARE(desk.form.Edit2.Text(), desk.File("figure.pov"));
+
+        std::vector<bool> enabledWhileWriting;
+        desk.platform.whilePending = [&] {
+            emit desk.Menu(0)->aboutToShow();
+            enabledWhileWriting.push_back(action->isEnabled());
+        };
+        desk.platform.messageAnswers.push_back(MessageResult::StudioLights);
+        desk.form.BitBtn2.Click();
+        desk.platform.whilePending = nullptr;
+        QVERIFY(QFile::exists(desk.dir.filePath(QStringLiteral("figure_0002.inc"))));
+        QVERIFY(!enabledWhileWriting.empty());
+        QVERIFY(std::none_of(enabledWhileWriting.begin(), enabledWhileWriting.end(), [](bool on) { return on; }));
+        emit desk.Menu(0)->aboutToShow();
+        QVERIFY(action->isEnabled());
     }
 
     // The File menu's Open Recent lists the models as the Recent button does: the middle of a long

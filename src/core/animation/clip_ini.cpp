@@ -13,6 +13,19 @@ namespace {
 
 std::string Count(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
 
+// The ini's bytes in a temporary beside it, compared with what is there.
+bool HoldsAlready(const std::string& ini, const OutputFile& file) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(ini, ignored)) &&
+           SameBytes(ini, file.TemporaryPath());
+}
+
+OutputFile& Formatted(OutputFile& file, const std::string& text) {
+    file.Text(text);
+    file.Finish();
+    return file;
+}
+
 }  // namespace
 
 std::string FramePictureName(std::string_view sceneStem, std::size_t place, std::size_t frameCount) {
@@ -38,17 +51,22 @@ std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, 
 
 void WriteClipIni(const std::string& ini, const std::string& text, bool replace) {
     OutputFile file(ini);
-    file.Text(text);
-    file.Finish();
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(ini, ignored)) &&
-        SameBytes(ini, file.TemporaryPath())) {
+    if (HoldsAlready(ini, Formatted(file, text))) {
         file.Discard();
     } else if (replace) {
         file.Commit();
     } else {
         file.CommitNoReplace();
     }
+}
+
+bool ClipIniWouldChange(const std::string& ini, const std::string& text) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(ini, ignored))) return false;
+    OutputFile file(ini);
+    const bool same = HoldsAlready(ini, Formatted(file, text));
+    file.Discard();
+    return !same;
 }
 
 }  // namespace kestrin

@@ -22,4 +22,7 @@ std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, 
 // another file there is replaced only when replace is set. KestrinError naming the file otherwise.
 void WriteClipIni(const std::string& ini, const std::string& text, bool replace);
 
+// Whether WriteClipIni would replace a file: one is there under the name without exactly these bytes.
+bool ClipIniWouldChange(const std::string& ini, const std::string& text);
+
 }  // namespace kestrin

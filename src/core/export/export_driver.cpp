@@ -559,6 +559,7 @@ ExportOutcome WritePlannedExport(const OutputFileNames& names, const SceneModel&
     ExportOutcome outcome;
     outcome.imageFolders = LogTextureCheck(textureCheck, plan, options, reminded, log);
     outcome.conversions = PendingConversions(textureCheck);
+    outcome.unchanged = unchanged;
 
     log.AppendLine(kBlankLine);
     log.AppendLine("Done. Thanks for using Kestrin.");

@@ -105,6 +105,9 @@ struct ExportOutcome {
     // The images POV-Ray cannot decode that no copy put beside the scene as PNG: a render converts
     // them into a folder of its own and gives that folder as a library path (ConvertForRender).
     std::vector<PendingConversion> conversions;
+    // The outputs that held exactly these bytes already and were left as they were (keepSameBytes,
+    // or without replacing).
+    std::vector<std::string> unchanged;
 };
 // Plans the export (PlanExport, the texture check), then writes it.
 ExportOutcome WriteOutputFiles(const OutputFileNames& names, const SceneModel& model, const ExportSettings& settings,

@@ -189,8 +189,11 @@ WarningNotice OfOneCause(const Group& group, Audience audience) {
 }  // namespace
 
 bool SpoilsTheFiles(WarningKind kind) {
+    // A clip's frames are written as they were given: what their numbers or shapes say is the
+    // export's input, not a fault of its files.
     return kind != WarningKind::ImageInLibrary && kind != WarningKind::ImageConverted &&
-           kind != WarningKind::DroppedFaces;
+           kind != WarningKind::DroppedFaces && kind != WarningKind::ClipNumbering &&
+           kind != WarningKind::ClipFrameUnlike;
 }
 
 std::vector<WarningNotice> SummarizeWarnings(std::span<const Warning> warnings, Audience audience) {

@@ -28,7 +28,8 @@ struct WarningNotice {
 };
 
 // What leaves the files as written short of the picture: all but an image the render and the preview
-// find in its library, and faces POV-Ray would drop from the picture anyway.
+// find in its library, faces POV-Ray would drop from the picture anyway, and what an animation's
+// frames tell of their numbers and shapes.
 bool SpoilsTheFiles(WarningKind kind);
 
 // The warnings grouped by cause and, for images, by folder, in the order of the first of each.

@@ -45,6 +45,8 @@ enum class WarningKind {
     LightsLeftOut,       // lights beyond the 100 a scene holds
     EmptyModel,          // nothing to render
     SettingUnused,       // a setting the user gave that found nothing to change (a material no model has)
+    ClipNumbering,       // an animation's frame numbers with a gap, a frame given twice, frames without one
+    ClipFrameUnlike,     // a frame of an animation with other groups or another vertex count than its first
 };
 
 struct Warning {
