@@ -303,11 +303,11 @@ TEST(MtlReader, FurtherKeysFillTheRecord) {
     lamp.PbrMetallic = 1;  // held to 0..1
     lamp.Clearcoat = 0.3f;
     lamp.ClearcoatRoughness = 0.1f;
-    lamp.HasSpecularMap = 1;
-    lamp.SpecularMapFile = "lamp shine.tga";
-    lamp.SpecularMapType = "tga";
-    lamp.SpecularMapOptions.ScaleU = 2;
-    lamp.SpecularMapOptions.ScaleV = 2;
+    lamp.SpecularMap.On = 1;
+    lamp.SpecularMap.File = "lamp shine.tga";
+    lamp.SpecularMap.Type = "tga";
+    lamp.SpecularMap.Options.ScaleU = 2;
+    lamp.SpecularMap.Options.ScaleV = 2;
     EXPECT_EQ(materials[0], lamp);
     MaterialRecord grey = DefaultMaterial("grey");
     grey.Emission = {0.25f, 0.25f, 0.25f};  // one number for all three
@@ -325,8 +325,8 @@ TEST(MtlReader, UnusedKeysAreNamedOncePerFile) {
     EXPECT_EQ(warnings[0], loaded.model.MaterialLibraryFile +
                                ": unused MTL keys: Ps (3 materials), aniso (1), bad?[2J (1), map_Ks (1), map_Ns (1)");
     // A mask patterns the texture already: the specular map is named, not kept.
-    EXPECT_EQ(loaded.model.MaterialList.at(2).HasSpecularMap, 0);
-    EXPECT_EQ(loaded.model.MaterialList.at(3).SpecularMapFile, "s.png");
+    EXPECT_EQ(loaded.model.MaterialList.at(2).SpecularMap.On, 0);
+    EXPECT_EQ(loaded.model.MaterialList.at(3).SpecularMap.File, "s.png");
 }
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
