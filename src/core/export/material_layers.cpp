@@ -326,15 +326,25 @@ void WriteEmissionMapTexture(TextOutput& out, const MaterialRecord& material, st
     out.Line("#declare " + map + "= function {pigment {image_map {" +
              PatternImage(options, fileName, type, imageGamma) + "}" + MapPlacement(options) + "}}");
     const std::string at = "(x,y,z)";
-    out.Line("#declare " + strength + "= function {max(" + map + at + ".red, " + map + at + ".green, " + map + at +
-             ".blue)}");
+    // -mm on each channel: the light given off is Ke x (base + gain x the map's colour).
+    const auto value = [&](std::string_view channel) {
+        std::string text = map + at + "." + std::string(channel);
+        if (options.Base == 0 && options.Gain == 1) return text;
+        std::string range = "(";
+        AppendReal(range, options.Base);
+        range += " + ";
+        AppendReal(range, options.Gain);
+        return range + " * " + text + ")";
+    };
+    out.Line("#declare " + strength + "= function {max(" + value("red") + ", " + value("green") + ", " + value("blue") +
+             ")}");
     // POV-Ray's emission is one colour for the finish: the glow's pigment is the map's colour at its
     // full strength, each channel over the strongest, and the mix gives the strength back. An
     // average of three pigments is how POV-Ray builds a colour from functions.
     out.Line("#declare " + glow + "= texture {pigment {average pigment_map {");
     const char* channels[][2] = {{"red", "<3,0,0>"}, {"green", "<0,3,0>"}, {"blue", "<0,0,3>"}};
     for (const auto& channel : channels) {
-        out.Line(std::string("         [function {") + map + at + "." + channel[0] + " / max(" + strength + at +
+        out.Line(std::string("         [function {") + value(channel[0]) + " / max(" + strength + at +
                  ", 1e-6)} color_map {[0 rgb 0] [1 rgb " + channel[1] + "]}]");
     }
     // A map of black Ke would give off nothing: the exporter meant the map's own colours.
@@ -343,10 +353,11 @@ void WriteEmissionMapTexture(TextOutput& out, const MaterialRecord& material, st
     std::string finish = "         }} finish {emission ";
     finish += rgb;
     AppendReals(finish, emission[0], emission[1], emission[2]);
-    finish += " diffuse 0 ambient 0 specular 0}}";
+    // The semicolon ends the declaration: POV-Ray would take the texture after it as its next layer.
+    finish += " diffuse 0 ambient 0 specular 0}};";
     out.Line(finish);
     out.Line("texture {function {" + strength + at + "}");
-    out.Line(PatternEntries(options, glow, layers));
+    out.Line(PatternEntries(MapOptions{}, glow, layers));
     out.Line("         }");
     WriteGuardEnd(out, layers, guard);
 }

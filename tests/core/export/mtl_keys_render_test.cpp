@@ -2,6 +2,7 @@
 // renders it: a square card seen face on, filling the picture, lit straight from the front.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "core/export/derived_switches.h"
@@ -43,10 +44,25 @@ ExportSettings DefaultOutput(bool classic) {
     return settings;
 }
 
+// How the card is lit: not at all, by a parallel light from straight in front (every point at a
+// highlight's peak), or by a point light one card's width in front of its middle, where the
+// highlight's size shows: a quarter from the middle the light comes in 14 degrees off.
+enum class Lighting { Unlit, Front, Near };
+
+std::string LightLine(Lighting light) {
+    switch (light) {
+        case Lighting::Unlit: return {};
+        case Lighting::Front: return "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n";
+        case Lighting::Near: return "light_source {<0.5,0.5,-1> color rgb 1.5}\n";
+    }
+    return {};
+}
+
 // Writes the card with the material lines given and renders it face on over a blue background,
-// from the output folder; the scene's own camera and lights are left out. The light (when lit)
+// from the output folder; the scene's own camera and lights are left out. The light from the front
 // and the ambient 0.1 under a blended texture add up to the texture's full colour.
-test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false, bool lit = true) {
+test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false,
+                        Lighting light = Lighting::Front) {
     test::WriteFile(dir.File("card.obj"), kCard);
     test::WriteFile(dir.File("card.mtl"), "newmtl card\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\n" + lines);
     test::WriteFile(dir.File("two.ppm"), HalvesPpm(kRed, kGreen));
@@ -60,8 +76,7 @@ test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool
     test::WriteFile(dir.File("view.pov"),
                     std::string(classic ? "" : "#version 3.7;\nglobal_settings {assumed_gamma 1.0}\n") +
                         "camera {orthographic location <0.5,0.5,-3> look_at <0.5,0.5,0> right x up y}\n" +
-                        (lit ? "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n" : "") +
-                        "background {color rgb <0,0,1>}\n#include \"card.inc\"\nobject {card}\n");
+                        LightLine(light) + "background {color rgb <0,0,1>}\n#include \"card.inc\"\nobject {card}\n");
     return test::RenderScene(dir.Path().string(), "view.pov", kSize, kSize);
 }
 
@@ -156,11 +171,11 @@ TEST(MtlKeysRenderTest, ATextureGlowsInItsOwnColours) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir glowDir, opaqueDir, classicDir;
     const std::string lines = "Ka 0 0 0\nKe 1 1 1\nmap_Kd two.ppm\n";
-    ExpectBands(RenderCard(glowDir, lines, false, false), glowDir, {{0.25, Seen::Red}, {0.75, Seen::Green}});
+    ExpectBands(RenderCard(glowDir, lines, false, Lighting::Unlit), glowDir, {{0.25, Seen::Red}, {0.75, Seen::Green}});
     // Without the colour layer: the texture's own finish glows.
-    ExpectBands(RenderCard(opaqueDir, "d 0.999\n" + lines, false, false), opaqueDir,
+    ExpectBands(RenderCard(opaqueDir, "d 0.999\n" + lines, false, Lighting::Unlit), opaqueDir,
                 {{0.25, Seen::Red}, {0.75, Seen::Green}});
-    const test::Render classic = RenderCard(classicDir, lines, true, false);
+    const test::Render classic = RenderCard(classicDir, lines, true, Lighting::Unlit);
     ASSERT_TRUE(classic.Parsed()) << Describe(classic, classicDir);
     EXPECT_EQ(SeenAt(classic.image, 0.25), Seen::Other) << "dark, as the older output wrote it";
 }
@@ -215,6 +230,72 @@ TEST(MtlKeysRenderTest, ASpecularMapShowsTheHighlightWhereItIsWhite) {
         ExpectBands(RenderCard(dir, std::string("Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 1\n") + c.map, c.classic), dir,
                     {{0.25, c.left}, {0.75, c.right}}, c.classic);
     }
+}
+
+// The halves of a card with the lines given, and of the same card in the older output.
+struct HalvesCase {
+    const char* lines;
+    Seen left;
+    Seen right;
+    Seen classicLeft;
+    Seen classicRight;
+};
+
+void ExpectHalves(std::span<const HalvesCase> cases, const std::string& base, Lighting light) {
+    for (const HalvesCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        test::TempDir newerDir, olderDir;
+        ExpectBands(RenderCard(newerDir, base + c.lines, false, light), newerDir, {{0.25, c.left}, {0.75, c.right}});
+        ExpectBands(RenderCard(olderDir, base + c.lines, true, light), olderDir,
+                    {{0.25, c.classicLeft}, {0.75, c.classicRight}}, true);
+    }
+}
+
+// map_Ke: unlit, the card shows only the light it gives off, Ke in the map's own colours; the
+// older output gives off none. Lit, the red material shows where the map is black.
+TEST(MtlKeysRenderTest, AnEmissionMapGlowsInItsColours) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    // clang-format off
+    const HalvesCase unlit[] = {
+        {"Ke 1 1 1\nmap_Ke two.ppm\n",         Seen::Red,   Seen::Green, Seen::Other, Seen::Other},
+        {"map_Ke two.ppm\n",                    Seen::Red,   Seen::Green, Seen::Other, Seen::Other},
+        {"Ke 0 1 0\nmap_Ke mask.ppm\n",        Seen::Other, Seen::Green, Seen::Other, Seen::Other},
+        {"Ke 0 1 0\nmap_Ke -mm 1 -1 mask.ppm\n", Seen::Green, Seen::Other, Seen::Other, Seen::Other},
+    };
+    const HalvesCase lit[] = {
+        {"Kd 1 0 0\nKe 0 1 0\nmap_Ke mask.ppm\n", Seen::Red, Seen::Green, Seen::Red, Seen::Red},
+    };
+    // clang-format on
+    ExpectHalves(unlit, "Ka 0 0 0\nKd 0 0 0\n", Lighting::Unlit);
+    ExpectHalves(lit, "Ka 0 0 0\n", Lighting::Front);
+}
+
+// map_Ns black on the left scales the exponent 100 to 0: a broad highlight reaches the left
+// quarter, where the sharp one of Ns 100 leaves the right quarter red.
+TEST(MtlKeysRenderTest, ARoughnessMapBroadensTheHighlightWhereItIsBlack) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    // clang-format off
+    const HalvesCase cases[] = {
+        {"",                           Seen::Red,   Seen::Red,   Seen::Red, Seen::Red},
+        {"map_Ns mask.ppm\n",          Seen::Other, Seen::Red,   Seen::Red, Seen::Red},
+        {"map_Ns -mm 1 -1 mask.ppm\n", Seen::Red,   Seen::Other, Seen::Red, Seen::Red},
+    };
+    // clang-format on
+    ExpectHalves(cases, "Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 100\n", Lighting::Near);
+}
+
+// refl without -type lies on the card: the right half, white in the map, mirrors the blue
+// background, the black half mirrors nothing.
+TEST(MtlKeysRenderTest, AReflectionMapOnTheSurfaceMirrorsWhereItIsWhite) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    // clang-format off
+    const HalvesCase cases[] = {
+        {"refl mask.ppm\n",                    Seen::Other, Seen::Blue,  Seen::Other, Seen::Other},
+        {"map_refl -mm 1 -1 mask.ppm\n",       Seen::Blue,  Seen::Other, Seen::Other, Seen::Other},
+        {"refl -type sphere mask.ppm\n",       Seen::Blue,  Seen::Blue,  Seen::Other, Seen::Other},
+    };
+    // clang-format on
+    ExpectHalves(cases, "Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\n", Lighting::Front);
 }
 
 // Every further key and option at once still parses without a warning.
