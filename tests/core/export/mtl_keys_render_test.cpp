@@ -298,6 +298,33 @@ TEST(MtlKeysRenderTest, AReflectionMapOnTheSurfaceMirrorsWhereItIsWhite) {
     ExpectHalves(cases, "Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\n", Lighting::Front);
 }
 
+// A pattern map that is not there leaves the material as its white would, and POV-Ray says so.
+TEST(MtlKeysRenderTest, AMissingPatternMapLeavesTheMaterialWhole) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* lines;
+        Seen seen;
+        const char* told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Kd 1 0 0\nKe 0 1 0\nmap_Ke gone.ppm\n",         Seen::Red,   "without its glow"},
+        {"Kd 1 0 0\nKs 1 1 1\nNs 1\nmap_Ks gone.ppm\n",   Seen::Other, "with an even highlight"},
+        {"Kd 0 0 0\nKs 1 1 1\nillum 1\nrefl gone.ppm\n",  Seen::Blue,  "with an even reflection"},
+        {"Kd 1 0 0\nKs 1 1 1\nNs 100\nmap_Ns gone.ppm\n", Seen::Red,   "with an even highlight size"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        test::TempDir dir;
+        const test::Render render = RenderCard(dir, std::string("Ka 0 0 0\n") + c.lines, false, Lighting::Near);
+        ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
+        // POV-Ray breaks its lines at 80 characters, so the end of the message is looked for.
+        EXPECT_NE(render.output.find(c.told), std::string::npos) << Describe(render, dir);
+        EXPECT_EQ(SeenAt(render.image, 0.75), c.seen) << Describe(render, dir);
+    }
+}
+
 // Every further key and option at once still parses without a warning.
 TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
     KESTRIN_REQUIRE_POVRAY(povray);
@@ -309,6 +336,20 @@ TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
                    "map_d -imfchan m -mm 0.1 0.8 -s 2 2 mask.ppm\n");
     ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
     EXPECT_FALSE(render.Warned()) << Describe(render, dir);
+}
+
+// Each pattern map with every option it reads, and Ke with the others beside it, parses cleanly.
+TEST(MtlKeysRenderTest, EveryPatternMapWithItsOptionsParsesWithoutAWarning) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    for (const char* map : {"map_Ks", "map_Ns", "map_Ke", "refl"}) {
+        SCOPED_TRACE(map);
+        test::TempDir dir;
+        const test::Render render =
+            RenderCard(dir, std::string("Ke 0.2 0.1 0\nd 0.8\nPm 0.6\nPc 0.4\nmap_Kd two.ppm\nbump mask.ppm\n") + map +
+                                " -clamp on -s 2 2 -o 0.1 0.2 -mm 0.2 0.5 two.ppm\n");
+        ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
+        EXPECT_FALSE(render.Warned()) << Describe(render, dir);
+    }
 }
 
 }  // namespace
