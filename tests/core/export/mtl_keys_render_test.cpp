@@ -2,7 +2,6 @@
 // renders it: a square card seen face on, filling the picture, lit straight from the front.
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 
 #include "core/export/derived_switches.h"
@@ -232,70 +231,53 @@ TEST(MtlKeysRenderTest, ASpecularMapShowsTheHighlightWhereItIsWhite) {
     }
 }
 
-// The halves of a card with the lines given, and of the same card in the older output.
+// What the halves of a card show with a pattern map whose picture is black on the left (or two
+// colours), and in the older output, which writes none of these maps.
 struct HalvesCase {
+    const char* base;
     const char* lines;
+    Lighting light;
     Seen left;
     Seen right;
     Seen classicLeft;
     Seen classicRight;
 };
 
-void ExpectHalves(std::span<const HalvesCase> cases, const std::string& base, Lighting light) {
+// map_Ke: unlit, the card shows only the light it gives off, Ke in the map's own colours (a black
+// Ke, the map's alone); lit, the red material shows where the map is black. map_Ns: black scales
+// the exponent 100 to 0, so a broad highlight reaches the left quarter, where the sharp one of Ns
+// 100 leaves the right quarter red. refl without -type lies on the card: its white half mirrors
+// the blue background, its black half nothing; with -type the whole card mirrors.
+TEST(MtlKeysRenderTest, APatternMapChangesTheCardAsItsPictureSays) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    constexpr const char* kGlow = "Ka 0 0 0\nKd 0 0 0\n";
+    constexpr const char* kSharp = "Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 100\n";
+    constexpr const char* kMirror = "Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\n";
+    using enum Seen;
+    using enum Lighting;
+    // clang-format off
+    const HalvesCase cases[] = {
+        {kGlow,        "Ke 1 1 1\nmap_Ke two.ppm\n",            Unlit, Red,   Green, Other, Other},
+        {kGlow,        "map_Ke two.ppm\n",                      Unlit, Red,   Green, Other, Other},
+        {kGlow,        "Ke 0 1 0\nmap_Ke mask.ppm\n",           Unlit, Other, Green, Other, Other},
+        {kGlow,        "Ke 0 1 0\nmap_Ke -mm 1 -1 mask.ppm\n",  Unlit, Green, Other, Other, Other},
+        {"Ka 0 0 0\n", "Kd 1 0 0\nKe 0 1 0\nmap_Ke mask.ppm\n", Front, Red,   Green, Red,   Red},
+        {kSharp,       "",                                      Near,  Red,   Red,   Red,   Red},
+        {kSharp,       "map_Ns mask.ppm\n",                     Near,  Other, Red,   Red,   Red},
+        {kSharp,       "map_Ns -mm 1 -1 mask.ppm\n",            Near,  Red,   Other, Red,   Red},
+        {kMirror,      "refl mask.ppm\n",                       Front, Other, Blue,  Other, Other},
+        {kMirror,      "map_refl -mm 1 -1 mask.ppm\n",          Front, Blue,  Other, Other, Other},
+        {kMirror,      "refl -type sphere mask.ppm\n",          Front, Blue,  Blue,  Other, Other},
+    };
+    // clang-format on
     for (const HalvesCase& c : cases) {
         SCOPED_TRACE(c.lines);
         test::TempDir newerDir, olderDir;
-        ExpectBands(RenderCard(newerDir, base + c.lines, false, light), newerDir, {{0.25, c.left}, {0.75, c.right}});
-        ExpectBands(RenderCard(olderDir, base + c.lines, true, light), olderDir,
+        const std::string lines = std::string(c.base) + c.lines;
+        ExpectBands(RenderCard(newerDir, lines, false, c.light), newerDir, {{0.25, c.left}, {0.75, c.right}});
+        ExpectBands(RenderCard(olderDir, lines, true, c.light), olderDir,
                     {{0.25, c.classicLeft}, {0.75, c.classicRight}}, true);
     }
-}
-
-// map_Ke: unlit, the card shows only the light it gives off, Ke in the map's own colours; the
-// older output gives off none. Lit, the red material shows where the map is black.
-TEST(MtlKeysRenderTest, AnEmissionMapGlowsInItsColours) {
-    KESTRIN_REQUIRE_POVRAY(povray);
-    // clang-format off
-    const HalvesCase unlit[] = {
-        {"Ke 1 1 1\nmap_Ke two.ppm\n",         Seen::Red,   Seen::Green, Seen::Other, Seen::Other},
-        {"map_Ke two.ppm\n",                    Seen::Red,   Seen::Green, Seen::Other, Seen::Other},
-        {"Ke 0 1 0\nmap_Ke mask.ppm\n",        Seen::Other, Seen::Green, Seen::Other, Seen::Other},
-        {"Ke 0 1 0\nmap_Ke -mm 1 -1 mask.ppm\n", Seen::Green, Seen::Other, Seen::Other, Seen::Other},
-    };
-    const HalvesCase lit[] = {
-        {"Kd 1 0 0\nKe 0 1 0\nmap_Ke mask.ppm\n", Seen::Red, Seen::Green, Seen::Red, Seen::Red},
-    };
-    // clang-format on
-    ExpectHalves(unlit, "Ka 0 0 0\nKd 0 0 0\n", Lighting::Unlit);
-    ExpectHalves(lit, "Ka 0 0 0\n", Lighting::Front);
-}
-
-// map_Ns black on the left scales the exponent 100 to 0: a broad highlight reaches the left
-// quarter, where the sharp one of Ns 100 leaves the right quarter red.
-TEST(MtlKeysRenderTest, ARoughnessMapBroadensTheHighlightWhereItIsBlack) {
-    KESTRIN_REQUIRE_POVRAY(povray);
-    // clang-format off
-    const HalvesCase cases[] = {
-        {"",                           Seen::Red,   Seen::Red,   Seen::Red, Seen::Red},
-        {"map_Ns mask.ppm\n",          Seen::Other, Seen::Red,   Seen::Red, Seen::Red},
-        {"map_Ns -mm 1 -1 mask.ppm\n", Seen::Red,   Seen::Other, Seen::Red, Seen::Red},
-    };
-    // clang-format on
-    ExpectHalves(cases, "Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 100\n", Lighting::Near);
-}
-
-// refl without -type lies on the card: the right half, white in the map, mirrors the blue
-// background, the black half mirrors nothing.
-TEST(MtlKeysRenderTest, AReflectionMapOnTheSurfaceMirrorsWhereItIsWhite) {
-    KESTRIN_REQUIRE_POVRAY(povray);
-    // clang-format off
-    const HalvesCase cases[] = {
-        {"refl mask.ppm\n",                    Seen::Other, Seen::Blue,  Seen::Other, Seen::Other},
-        {"map_refl -mm 1 -1 mask.ppm\n",       Seen::Blue,  Seen::Other, Seen::Other, Seen::Other},
-        {"refl -type sphere mask.ppm\n",       Seen::Blue,  Seen::Blue,  Seen::Other, Seen::Other},
-    };
-    // clang-format on
-    ExpectHalves(cases, "Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\n", Lighting::Front);
 }
 
 // A pattern map that is not there leaves the material as its white would, and POV-Ray says so.
