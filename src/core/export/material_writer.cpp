@@ -308,7 +308,7 @@ struct PatternPlan {
 // In the reader's order of precedence; it leaves at most one on.
 PatternPlan PatternPlanOf(const MaterialRecord& material, const FoundImages& found, ImageFolders folders) {
     const PatternPlan plans[] = {
-        {&material.EmissionMap, {}, FinishChange::None, "_glow", " is rendered without its glow"},
+        {&material.EmissionMap, {}, FinishChange::None, {}, " is rendered without its glow"},
         {&material.SpecularMap, {}, FinishChange::NoHighlight, "_dull", " is rendered with an even highlight"},
         {&material.ReflectionMap, {}, FinishChange::NoMirror, "_matte", " is rendered with an even reflection"},
         {&material.RoughnessMap, {}, FinishChange::Broadest, "_rough", " is rendered with an even highlight size"},
