@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/text/fields.h"
 #include "core/text/kestrin_error.h"
@@ -64,7 +65,15 @@ std::string FurtherKeysText(const MaterialRecord& m) {
     const Rgb& tf = m.TransmissionFilter;
     if (tf != Rgb{1, 1, 1}) AppendKey(text, "Tf", {tf[0], tf[1], tf[2]});
     if (m.Illumination >= 0) AppendKey(text, "illum", {static_cast<float>(m.Illumination)});
+    // refl alone pictures the surroundings; with its file, the picture lies on the surface.
     if (m.Mirrored != 0) AppendKey(text, "refl", {});
+    if (m.ReflectionMap.On != 0) text += " " + m.ReflectionMap.File;
+    for (const auto& [key, map] : {std::pair{"map_Ks", &m.SpecularMap}, std::pair{"map_Ns", &m.RoughnessMap},
+                                   std::pair{"map_Ke", &m.EmissionMap}}) {
+        if (map->On == 0) continue;
+        AppendKey(text, key, {});
+        text += " " + map->File;
+    }
     const struct {
         const char* key;
         float value;

@@ -117,6 +117,45 @@ TEST(CliTexturesTest, TexturePathFoldersAreSearchedWithTheirSubfolders) {
     EXPECT_FALSE(fs::exists(dir.File("out/skin.ppm")));
 }
 
+// The maps that pattern a finish (map_Ks, map_Ns, map_Ke, refl on the surface) are searched,
+// listed, copied and rendered as the colour map is; missing, each is told and fails --strict.
+TEST(CliTexturesTest, PatternMapsAreFoundCopiedAndRenderedAsTexturesAre) {
+    test::TempDir dir;
+    fs::create_directories(dir.File("model"));
+    test::WriteFile(dir.File("model/fig.obj"),
+                    "mtllib fig.mtl\nv -1 0 -1\nv -1 0 1\nv 1 0 1\nv 1 0 -1\nvt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
+                    "usemtl shine\nf 1/1 2/2 3/3\nusemtl rough\nf 1/1 3/3 4/4\nusemtl glow\nf 2/2 3/3 4/4\n"
+                    "usemtl mirror\nf 1/1 2/2 4/4\n");
+    test::WriteFile(dir.File("model/fig.mtl"),
+                    "newmtl shine\nmap_Ks -s 2 2 shine.ppm\nnewmtl rough\nmap_Ns rough.ppm\n"
+                    "newmtl glow\nKe 1 1 1\nmap_Ke glow.ppm\nnewmtl mirror\nrefl mirror.ppm\n");
+    const std::vector<std::string> images = {"shine.ppm", "rough.ppm", "glow.ppm", "mirror.ppm"};
+    fs::create_directories(dir.File("lib/maps"));
+    for (const std::string& image : images) test::WriteFile(dir.File("lib/maps/" + image), Ppm('\x80'));
+
+    const CliRun missing = RunCli({"-o", dir.File("out"), "--strict", dir.File("model/fig.obj")});
+    EXPECT_EQ(missing.exitCode, 5) << missing.output;
+    EXPECT_NE(missing.output.find("4 images missing"), std::string::npos) << missing.output;
+
+    const CliRun copied = RunCli({"-o", dir.File("out"), "--force", "--copy-textures", "--strict", "-v",
+                                  "--texture-path", dir.File("lib"), dir.File("model/fig.obj")});
+    ASSERT_EQ(copied.exitCode, 0) << copied.output;
+    const std::size_t needed = copied.output.find("Textures needed");
+    ASSERT_NE(needed, std::string::npos) << copied.output;
+    for (const std::string& image : images) {
+        EXPECT_EQ(test::ReadFile(dir.File("out/" + image)), Ppm('\x80')) << image;
+        EXPECT_NE(copied.output.find(image, needed), std::string::npos) << image << "\n" << copied.output;
+    }
+
+    // Not copied, POV-Ray opens each in the library folder given to it.
+    KESTRIN_REQUIRE_POVRAY(povray);
+    for (const std::string& image : images) fs::remove(dir.File("out/" + image));
+    const CliRun render = RunCli({"-o", dir.File("out"), "--force", "--strict", "--render", "32x24", "--texture-path",
+                                  dir.File("lib"), dir.File("model/fig.obj")});
+    EXPECT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_EQ(render.output.find("not found"), std::string::npos) << render.output;
+}
+
 // An earlier run's copy of an image since changed at its source: kept and named without --force,
 // replaced with it, and with the same bytes left alone.
 TEST(CliTexturesTest, AnOlderCopyBesideTheOutputsIsNamedOrReplacedWithForce) {

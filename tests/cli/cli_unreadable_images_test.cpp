@@ -54,6 +54,8 @@ TEST(CliUnreadableImages, FoundAndUndecodableImagesRenderTexturedWithRenderAndWh
         {"a version-5 BMP, copied", "map_Kd face.bmp", "face.bmp", test::TinyBmp(124, kGreen), {"--copy-textures"}, true, "", "face_bmp.png"},
         {"a PSD, not copied", "map_Kd skin.psd", "skin.psd", test::TinyPsd(kGreen), {}, false, "cannot be read by POV-Ray 3.7 (PSD (Photoshop) image)", ""},
         {"a PSD, copied", "map_Kd skin.psd", "skin.psd", test::TinyPsd(kGreen), {"--copy-textures"}, true, "", "skin_psd.png"},
+        {"a version-5 BMP emission map, not copied", "Kd 0 0 0\nmap_Ke glow.bmp", "glow.bmp", test::TinyBmp(124, kGreen), {}, false, "cannot be read by POV-Ray 3.7 (BMP with a version-5 header): --render and Preview convert it", ""},
+        {"a version-5 BMP emission map, copied", "Kd 0 0 0\nmap_Ke glow.bmp", "glow.bmp", test::TinyBmp(124, kGreen), {"--copy-textures"}, true, "", "glow_bmp.png"},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -230,15 +230,15 @@ TEST_F(MaterialsPageTest, TransparencyMapIsShownChosenAndCleared) {
 // The keys the page has no control for are named under the surface settings, for the material shown.
 TEST_F(MaterialsPageTest, FurtherKeysAreShownForTheMaterialShown) {
     WriteFile(dir_.File("small.mtl"),
-              "newmtl Skin\nKe 1 0.5 0\nNi 1.45\nTf 0.5\nillum 1\nrefl sky.png\nPm 0.25\nPcr 0\n"
-              "newmtl Cloth\nKd 0.2 0.4 0.6\nillum 2\n");
+              "newmtl Skin\nKe 1 0.5 0\nNi 1.45\nTf 0.5\nillum 1\nrefl sheen.png\nPm 0.25\nPcr 0\n"
+              "newmtl Cloth\nKd 0.2 0.4 0.6\nillum 2\nrefl -type sphere sky.png\nmap_Ke glow.png\n");
     Load();
     EXPECT_EQ(Form().FurtherKeysLabel.Caption(),
               "From the MTL file (written with the POV-Ray 3.7 header or mesh2): Ke 1 0.5 0, Ni 1.45, "
-              "Tf 0.5 0.5 0.5, illum 1, refl, Pm 0.25, Pcr 0");
+              "Tf 0.5 0.5 0.5, illum 1, refl sheen.png, Pm 0.25, Pcr 0");
     Form().ComboBox1.UserSelect(kCloth);
     EXPECT_EQ(Form().FurtherKeysLabel.Caption(),
-              "From the MTL file (written with the POV-Ray 3.7 header or mesh2): illum 2");
+              "From the MTL file (written with the POV-Ray 3.7 header or mesh2): illum 2, refl, map_Ke glow.png");
 }
 
 TEST_F(MaterialsPageTest, BumpMapSizeIsShownStoredAndResetWhenUnchecked) {

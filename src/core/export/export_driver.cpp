@@ -74,11 +74,9 @@ void LogSummary(const OutputFileNames& names, bool skipUdo, ProgressSink& log) {
 bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink& log) {
     bool anyImage = false;
     for (const MaterialRecord& material : materials) {
-        if (!material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty() ||
-            !material.SpecularMapFile.empty()) {
-            anyImage = true;
-            break;
-        }
+        anyImage =
+            anyImage || !material.TextureFile.empty() || !material.BumpFile.empty() || !material.MaskFile.empty();
+        for (const PatternMap* map : PatternMapsOf(material)) anyImage = anyImage || !map->File.empty();
     }
     if (!anyImage) return false;
 
@@ -89,9 +87,11 @@ bool LogTextureReminder(std::span<const MaterialRecord> materials, ProgressSink&
     // are remembered too.
     std::vector<std::string_view> names;
     for (const MaterialRecord& material : materials) {
-        for (const std::string* file :
-             {&material.TextureFile, &material.BumpFile, &material.MaskFile, &material.SpecularMapFile}) {
+        for (const std::string* file : {&material.TextureFile, &material.BumpFile, &material.MaskFile}) {
             if (!file->empty()) names.push_back(*file);
+        }
+        for (const PatternMap* map : PatternMapsOf(material)) {
+            if (!map->File.empty()) names.push_back(map->File);
         }
     }
     const std::vector<bool> inLog = log.HasLinesIgnoringCase(names);

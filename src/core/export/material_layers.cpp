@@ -148,7 +148,7 @@ float WrittenBumpSize(const MaterialRecord& material) {
     return std::isfinite(size) ? size : material.BumpSize;
 }
 
-FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb) {
+FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb, FinishChange change) {
     FinishValues finish;
     finish.specular = Mean(material.Specular);
     finish.roughness = material.Roughness;
@@ -156,9 +156,17 @@ FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_vie
     finish.metallicReflection = material.Metallic != 0;
     if (!full) return finish;
     // A reflection map stands for the surroundings the specular colour reflects.
-    if (material.Mirrored != 0) finish.reflection = std::max(finish.reflection, finish.specular);
-    if (material.Illumination == 0 || material.Illumination == 1) finish.specular = 0;
+    if (material.Mirrored != 0 && change != FinishChange::NoMirror) {
+        finish.reflection = std::max(finish.reflection, finish.specular);
+    }
+    if (material.Illumination == 0 || material.Illumination == 1 || change == FinishChange::NoHighlight) {
+        finish.specular = 0;
+    }
     if (material.PbrRoughness >= 0) finish.roughness = RoughnessFromPbr(material.PbrRoughness);
+    // Black in map_Ns scales the exponent to 0: the broadest highlight the MTL's Ns describes.
+    if (change == FinishChange::Broadest) {
+        finish.roughness = std::max(finish.roughness, ToFloat32(RoughnessOfExponent(0)));
+    }
     AddEmission(finish.extra, material, rgb);
     AddMetal(finish.extra, finish, material);
     AddClearcoat(finish.extra, material);
@@ -187,16 +195,56 @@ std::string MaskedTopName(std::string_view materialIdentifier) { return std::str
 
 namespace {
 
-// The mask's picture as POV-Ray reads it: "png "mask" gamma 1.0 interpolate 2".
-std::string MaskImage(const MaterialRecord& material, std::string_view fileName, std::string_view type,
-                      std::string_view gamma) {
+// "png "map" gamma 1.0 interpolate 2 once", as an image pattern or map reads the picture.
+std::string PatternImage(const MapOptions& options, std::string_view fileName, std::string_view type,
+                         std::string_view gamma) {
     std::string text(type);
     text += ' ';
     text += PovFileNameString(fileName);
     text += gamma;
     text += " interpolate 2";
-    text += OnceKeyword(material.MaskOptions);
+    text += OnceKeyword(options);
     return text;
+}
+
+// "texture_map {[a black] [b white]}" at -mm's ends: base + gain x value is 0 at -base/gain and 1
+// at (1-base)/gain.
+std::string PatternEntries(const MapOptions& options, std::string_view white, std::string_view black) {
+    float blackAt = -options.Base / options.Gain;
+    float whiteAt = (1 - options.Base) / options.Gain;
+    if (!std::isfinite(blackAt) || !std::isfinite(whiteAt)) {
+        blackAt = 0;
+        whiteAt = 1;
+    }
+    struct Entry {
+        float at;
+        std::string_view texture;
+    };
+    Entry entries[] = {{blackAt, black}, {whiteAt, white}};
+    // POV-Ray wants the entries in rising order: a negative gain turns the map over.
+    if (whiteAt < blackAt) std::swap(entries[0], entries[1]);
+    std::string text = "         texture_map {";
+    for (const Entry& entry : entries) {
+        if (&entry != entries) text += ' ';
+        text += '[';
+        AppendReal(text, entry.at);
+        text += ' ';
+        text += entry.texture;
+        text += ']';
+    }
+    text += '}';
+    return text;
+}
+
+// The guard's end: a missing map leaves `whole` as the material's texture.
+void WriteGuardEnd(TextOutput& out, std::string_view whole, const ImageGuard* guard) {
+    if (!guard) return;
+    out.Line("#else");
+    guard->missing(out);
+    out.Text("texture {");
+    out.Text(whole);
+    out.Line("}");
+    out.Line("#end");
 }
 
 // One colour channel of the mask, as a function: image patterns read only the brightness or the alpha.
@@ -220,7 +268,7 @@ std::string MaskPattern(const MaterialRecord& material, std::string_view fileNam
     std::string text = "         pigment_pattern {";
     const std::string channel = ChannelName(options.Channel);
     if (channel.empty()) {
-        text += "image_pattern {" + MaskImage(material, fileName, type, gamma);
+        text += "image_pattern {" + PatternImage(material.MaskOptions, fileName, type, gamma);
         if (alpha) text += " use_alpha";
     } else {
         text += "function {";
@@ -246,7 +294,7 @@ void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::st
     const std::string channelFunction = std::string(layers) + "_channel";
     if (!ChannelName(material.MaskOptions.Channel).empty()) {
         out.Line("#declare " + channelFunction + "= function {pigment {image_map {" +
-                 MaskImage(material, fileName, type, gamma) + "}}}");
+                 PatternImage(material.MaskOptions, fileName, type, gamma) + "}}}");
     }
     out.Line("texture {");
     out.Line(MaskPattern(material, fileName, type, gamma, channelFunction));
@@ -254,63 +302,64 @@ void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::st
     out.Text(layers);
     out.Line("]}");
     out.Line("         }");
-    if (!guard) return;
-    out.Line("#else");
-    guard->missing(out);
-    out.Text("texture {");
-    out.Text(layers);
-    out.Line("}");
-    out.Line("#end");
+    WriteGuardEnd(out, layers, guard);
 }
 
-void WriteSpecularMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view shiny,
-                             std::string_view dull, std::string_view fileName, std::string_view type,
-                             std::string_view gamma, const ImageGuard* guard) {
+void WritePatternMapTexture(TextOutput& out, const MapOptions& options, std::string_view white, std::string_view black,
+                            std::string_view fileName, std::string_view type, std::string_view gamma,
+                            const ImageGuard* guard) {
     if (guard) guard->condition(out);
-    const MapOptions& options = material.SpecularMapOptions;
-    // -mm: the strength is base + gain x value; no highlight at -base/gain, the whole at (1-base)/gain.
-    float dullAt = -options.Base / options.Gain;
-    float shinyAt = (1 - options.Base) / options.Gain;
-    if (!std::isfinite(dullAt) || !std::isfinite(shinyAt)) {
-        dullAt = 0;
-        shinyAt = 1;
-    }
-    std::string text = "texture {image_pattern {";
-    text += type;
-    text += ' ';
-    text += PovFileNameString(fileName);
-    text += gamma;
-    text += " interpolate 2";
-    text += OnceKeyword(options);
-    text += "}";
-    text += MapPlacement(options);
-    out.Line(text);
-    struct Entry {
-        float at;
-        std::string_view texture;
-    };
-    Entry entries[] = {{dullAt, dull}, {shinyAt, shiny}};
-    // POV-Ray wants the entries in rising order: a negative gain turns the map over.
-    if (shinyAt < dullAt) std::swap(entries[0], entries[1]);
-    text = "         texture_map {";
-    for (const Entry& entry : entries) {
-        if (&entry != entries) text += ' ';
-        text += '[';
-        AppendReal(text, entry.at);
-        text += ' ';
-        text += entry.texture;
-        text += ']';
-    }
-    text += '}';
-    out.Line(text);
+    out.Line("texture {image_pattern {" + PatternImage(options, fileName, type, gamma) + "}" + MapPlacement(options));
+    out.Line(PatternEntries(options, white, black));
     out.Line("         }");
-    if (!guard) return;
-    out.Line("#else");
-    guard->missing(out);
-    out.Text("texture {");
-    out.Text(shiny);
-    out.Line("}");
-    out.Line("#end");
+    WriteGuardEnd(out, white, guard);
+}
+
+void WriteEmissionMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view layers,
+                             std::string_view fileName, std::string_view type, std::string_view imageGamma,
+                             std::string_view rgb, const ImageGuard* guard) {
+    const MapOptions& options = material.EmissionMap.Options;
+    const std::string map = std::string(layers) + "_glow_map";
+    const std::string strength = std::string(layers) + "_glow_strength";
+    const std::string glow = std::string(layers) + "_glow";
+    if (guard) guard->condition(out);
+    out.Line("#declare " + map + "= function {pigment {image_map {" +
+             PatternImage(options, fileName, type, imageGamma) + "}" + MapPlacement(options) + "}}");
+    const std::string at = "(x,y,z)";
+    // -mm on each channel: the light given off is Ke x (base + gain x the map's colour).
+    const auto value = [&](std::string_view channel) {
+        std::string text = map + at + "." + std::string(channel);
+        if (options.Base == 0 && options.Gain == 1) return text;
+        std::string range = "(";
+        AppendReal(range, options.Base);
+        range += " + ";
+        AppendReal(range, options.Gain);
+        return range + " * " + text + ")";
+    };
+    out.Line("#declare " + strength + "= function {max(" + value("red") + ", " + value("green") + ", " + value("blue") +
+             ")}");
+    // POV-Ray's emission is one colour for the finish: the glow's pigment is the map's colour at its
+    // full strength, each channel over the strongest, and the mix gives the strength back. An
+    // average of three pigments is how POV-Ray builds a colour from functions.
+    out.Line("#declare " + glow + "= texture {pigment {average pigment_map {");
+    const char* channels[][2] = {{"red", "<3,0,0>"}, {"green", "<0,3,0>"}, {"blue", "<0,0,3>"}};
+    for (const auto& channel : channels) {
+        out.Line(std::string("         [function {") + value(channel[0]) + " / max(" + strength + at +
+                 ", 1e-6)} color_map {[0 rgb 0] [1 rgb " + channel[1] + "]}]");
+    }
+    // A map of black Ke would give off nothing: the exporter meant the map's own colours.
+    const Rgb& ke = material.Emission;
+    const Rgb emission = ke == Rgb{0, 0, 0} ? Rgb{1, 1, 1} : ke;
+    std::string finish = "         }} finish {emission ";
+    finish += rgb;
+    AppendReals(finish, emission[0], emission[1], emission[2]);
+    // The semicolon ends the declaration: POV-Ray would take the texture after it as its next layer.
+    finish += " diffuse 0 ambient 0 specular 0}};";
+    out.Line(finish);
+    out.Line("texture {function {" + strength + at + "}");
+    out.Line(PatternEntries(MapOptions{}, glow, layers));
+    out.Line("         }");
+    WriteGuardEnd(out, layers, guard);
 }
 
 }  // namespace kestrin

@@ -42,7 +42,15 @@ struct FinishValues {
     bool metallicReflection = false;
     std::string extra;  // after the ambient colour: emission, diffuse, metallic, phong
 };
-FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb);
+// The second finish of a material whose finish a map patterns: what the map's black stands for.
+enum class FinishChange {
+    None,
+    NoHighlight,  // map_Ks: specular 0
+    Broadest,     // map_Ns: the roughness of the exponent 0
+    NoMirror,     // refl laid on the surface: the reflection without it
+};
+FinishValues FinishOf(const MaterialRecord& material, bool full, std::string_view rgb,
+                      FinishChange change = FinishChange::None);
 
 // The colour pigment's see-through parts: all transmit in the older output; with `full`, Tf other
 // than white passes part of the light filtered by the pigment's colour.
@@ -68,11 +76,17 @@ void WriteMaskedTexture(TextOutput& out, const MaterialRecord& material, std::st
                         std::string_view fileName, std::string_view type, std::string_view gamma,
                         const ImageGuard* guard);
 
-// The textures `shiny` where the specular map is white and `dull` where it is black, a mix
-// between, as the map's brightness (or -imfchan's channel) and -mm say. With a guard, a missing
-// map leaves `shiny` whole and says so.
-void WriteSpecularMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view shiny,
-                             std::string_view dull, std::string_view fileName, std::string_view type,
-                             std::string_view gamma, const ImageGuard* guard);
+// The textures `white` where a pattern map is white and `black` where it is black, a mix between,
+// as the map's brightness and -mm say. With a guard, a missing map leaves `white` whole and says so.
+void WritePatternMapTexture(TextOutput& out, const MapOptions& options, std::string_view white, std::string_view black,
+                            std::string_view fileName, std::string_view type, std::string_view gamma,
+                            const ImageGuard* guard);
+
+// A map_Ke material: the textures `layers` where the map is black and, as its strongest channel
+// rises, `glow`, which gives off Ke in the map's own colour: the light given off is Ke times the
+// map's colour. With a guard, a missing map leaves `layers` whole and says so.
+void WriteEmissionMapTexture(TextOutput& out, const MaterialRecord& material, std::string_view layers,
+                             std::string_view fileName, std::string_view type, std::string_view imageGamma,
+                             std::string_view rgb, const ImageGuard* guard);
 
 }  // namespace kestrin

@@ -111,11 +111,12 @@ void WriteBumpNormal(TextOutput& out, const MaterialRecord& material, std::strin
     out.Line(text);
 }
 
-void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full, bool dull) {
-    const FinishValues finish = FinishOf(material, full, space.rgb);
+void WriteFinish(TextOutput& out, const MaterialRecord& material, const ColorSpace& space, bool full,
+                 FinishChange change) {
+    const FinishValues finish = FinishOf(material, full, space.rgb, change);
     out.Text(kIndent);
     out.Text("finish {specular ");
-    out.Real(dull ? 0.0f : finish.specular);
+    out.Real(finish.specular);
     out.Text(" roughness ");
     out.Real(finish.roughness);
     out.Text(" ambient ");
@@ -237,8 +238,8 @@ void WriteMapComment(TextOutput& out, const MapImage& map) {
     out.Line(text);
 }
 
-// The texture layer over the colour: its image or colour, bumps and finish; `dull` writes the
-// finish without highlight, for where a specular map is black.
+// The texture layer over the colour: its image or colour, bumps and finish, changed as a pattern
+// map's black says.
 struct LayerPlan {
     MapImage texture;
     MapImage bump;
@@ -248,7 +249,7 @@ struct LayerPlan {
 };
 
 void WriteTopTexture(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                     const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, bool dull) {
+                     const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, FinishChange change) {
     const std::string_view textureName = plan.texture.baseName;
     const std::string_view bumpName = plan.bump.baseName;
     out.Line("texture {");
@@ -275,7 +276,7 @@ void WriteTopTexture(TextOutput& out, const MaterialRecord& material, std::strin
             out.Line("#end");
         }
     }
-    WriteFinish(out, material, space, full, dull);
+    WriteFinish(out, material, space, full, change);
     out.Text(kIndent);
     out.Line("}");
 }
@@ -283,38 +284,75 @@ void WriteTopTexture(TextOutput& out, const MaterialRecord& material, std::strin
 // "#declare NAME=" and the textures under it: the colour layer first where one goes under.
 void DeclareLayers(TextOutput& out, const MaterialRecord& material, std::string_view identifier, std::string_view name,
                    std::string_view top, const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan,
-                   bool colorUnder, bool dull) {
+                   bool colorUnder, FinishChange change) {
     // POV-Ray 3.7 parses no directive in a later layer of a declared texture: the texture layer
     // goes on its own first.
     out.Line("#declare " + std::string(colorUnder ? top : name) + "=");
-    WriteTopTexture(out, material, identifier, space, guarded, full, plan, dull);
+    WriteTopTexture(out, material, identifier, space, guarded, full, plan, change);
     if (!colorUnder) return;
     out.Line("#declare " + std::string(name) + "=");
     WriteColorLayer(out, material, space, full);
     out.Line("texture {" + std::string(top) + "}");
 }
 
-// The highlight as strong as the specular map is bright: the textures twice, with and without
-// it, mixed by the map.
-void WriteSpecularMapped(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
-                         const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, bool colorUnder,
-                         const MapImage& map) {
-    const std::string shiny = MaskedLayersName(identifier);
-    const std::string dull = std::string(identifier) + "_dull";
-    DeclareLayers(out, material, identifier, shiny, MaskedTopName(identifier), space, guarded, full, plan, colorUnder,
-                  false);
-    DeclareLayers(out, material, identifier, dull, dull + "_top", space, guarded, full, plan, colorUnder, true);
+// The one pattern map a material without a mask is written with: what its black changes, the
+// name of the textures so changed, and what a missing map leaves.
+struct PatternPlan {
+    const PatternMap* map = nullptr;
+    MapImage image;
+    FinishChange change = FinishChange::None;
+    std::string_view suffix;
+    std::string_view missing;
+};
+
+// In the reader's order of precedence; it leaves at most one on.
+PatternPlan PatternPlanOf(const MaterialRecord& material, const FoundImages& found, ImageFolders folders) {
+    const PatternPlan plans[] = {
+        {&material.EmissionMap, {}, FinishChange::None, {}, " is rendered without its glow"},
+        {&material.SpecularMap, {}, FinishChange::NoHighlight, "_dull", " is rendered with an even highlight"},
+        {&material.ReflectionMap, {}, FinishChange::NoMirror, "_matte", " is rendered with an even reflection"},
+        {&material.RoughnessMap, {}, FinishChange::Broadest, "_rough", " is rendered with an even highlight size"},
+    };
+    for (PatternPlan plan : plans) {
+        const PatternMap& map = *plan.map;
+        plan.image = found.Of(map.File, map.Type, folders);
+        // A converted image is a PNG whatever its own type.
+        if (WritesMap(map.On, map.File, map.Type, folders) || (map.On != 0 && plan.image.converted)) return plan;
+    }
+    return {};
+}
+
+// A finish value as strong as the pattern map is bright: the textures twice, as they are and as
+// the map's black changes them, mixed by the map; for map_Ke, the textures without Ke and a glow.
+void WritePatternMapped(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
+                        const ColorSpace& space, bool guarded, bool full, const LayerPlan& plan, bool colorUnder,
+                        const PatternPlan& pattern) {
+    const std::string layers = MaskedLayersName(identifier);
+    const bool glows = pattern.map == &material.EmissionMap;
+    MaterialRecord unlit = material;
+    if (glows) unlit.Emission = {0, 0, 0};
+    DeclareLayers(out, unlit, identifier, layers, MaskedTopName(identifier), space, guarded, full, plan, colorUnder,
+                  FinishChange::None);
+    const std::string changed = std::string(identifier) + std::string(pattern.suffix);
+    if (!glows) {
+        DeclareLayers(out, material, identifier, changed, changed + "_top", space, guarded, full, plan, colorUnder,
+                      pattern.change);
+    }
+    const MapImage& map = pattern.image;
     WriteMapComment(out, map);
     out.Text("#declare ");
     out.Text(identifier);
     out.Line("= material{");
-    const ImageGuard guard{[&](TextOutput& file) { WriteImageCondition(file, map.baseName, map.type); },
-                           [&](TextOutput& file) {
-                               WriteMissingImageWarning(file, map.baseName, map.type, identifier,
-                                                        " is rendered with an even highlight");
-                           }};
-    WriteSpecularMapTexture(out, material, shiny, dull, map.baseName, map.type, space.bumpGamma,
-                            guarded ? &guard : nullptr);
+    const ImageGuard guard{
+        [&](TextOutput& file) { WriteImageCondition(file, map.baseName, map.type); },
+        [&](TextOutput& file) { WriteMissingImageWarning(file, map.baseName, map.type, identifier, pattern.missing); }};
+    const ImageGuard* used = guarded ? &guard : nullptr;
+    if (glows) {
+        WriteEmissionMapTexture(out, material, layers, map.baseName, map.type, space.imageGamma, space.rgb, used);
+    } else {
+        WritePatternMapTexture(out, pattern.map->Options, layers, changed, map.baseName, map.type, space.bumpGamma,
+                               used);
+    }
 }
 
 void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_view identifier,
@@ -323,7 +361,6 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
     plan.texture = found.Of(material.TextureFile, material.TextureType, folders);
     plan.bump = found.Of(material.BumpFile, material.BumpType, folders);
     const MapImage mask = found.Of(material.MaskFile, material.MaskType, folders);
-    const MapImage specularMap = found.Of(material.SpecularMapFile, material.SpecularMapType, folders);
     // A converted image is a PNG whatever its own type.
     plan.hasTexture = WritesMap(material.HasTexture, material.TextureFile, material.TextureType, folders) ||
                       (material.HasTexture != 0 && plan.texture.converted);
@@ -331,20 +368,17 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
                    (material.HasBump != 0 && plan.bump.converted);
     const bool hasMask = full && (WritesMap(material.HasMask, material.MaskFile, material.MaskType, folders) ||
                                   (material.HasMask != 0 && mask.converted));
-    const bool hasSpecularMap =
-        full && !hasMask &&
-        (WritesMap(material.HasSpecularMap, material.SpecularMapFile, material.SpecularMapType, folders) ||
-         (material.HasSpecularMap != 0 && specularMap.converted));
+    const PatternPlan pattern = full && !hasMask ? PatternPlanOf(material, found, folders) : PatternPlan{};
     // A transparent image layer over an opaque colour layer would hide the transparency.
     plan.blend = material.Blend != 0 && !(plan.hasTexture && material.Transparency > 0);
     // With a mask the mask alone cuts: the colour under the texture fills what its own alpha clears.
     const bool colorUnder = plan.hasTexture && (plan.blend || (hasMask && material.Transparency <= 0));
 
-    if (hasSpecularMap) {
-        WriteSpecularMapped(out, material, identifier, space, guarded, full, plan, colorUnder, specularMap);
+    if (pattern.map != nullptr) {
+        WritePatternMapped(out, material, identifier, space, guarded, full, plan, colorUnder, pattern);
     } else if (hasMask) {
         DeclareLayers(out, material, identifier, MaskedLayersName(identifier), MaskedTopName(identifier), space,
-                      guarded, full, plan, colorUnder, false);
+                      guarded, full, plan, colorUnder, FinishChange::None);
         WriteMapComment(out, mask);
         WriteMaskedMaterial(out, material, identifier, mask.baseName, mask.type, space, guarded);
     } else {
@@ -352,7 +386,7 @@ void WriteMaterial(TextOutput& out, const MaterialRecord& material, std::string_
         out.Text(identifier);
         out.Line("= material{");
         if (colorUnder) WriteColorLayer(out, material, space, full);
-        WriteTopTexture(out, material, identifier, space, guarded, full, plan, false);
+        WriteTopTexture(out, material, identifier, space, guarded, full, plan, FinishChange::None);
     }
     WriteInterior(out, material, full);
     out.Line("}");

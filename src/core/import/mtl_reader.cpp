@@ -111,7 +111,8 @@ private:
             {"REFL", &MaterialFileReader::ReadReflectionMap}, {"MAP_REFL", &MaterialFileReader::ReadReflectionMap},
             {"PR", &MaterialFileReader::ReadPbrRoughness},    {"PM", &MaterialFileReader::ReadPbrMetallic},
             {"PC", &MaterialFileReader::ReadClearcoat},       {"PCR", &MaterialFileReader::ReadClearcoatRoughness},
-            {"MAP_KS", &MaterialFileReader::ReadSpecularMap},
+            {"MAP_KS", &MaterialFileReader::ReadSpecularMap}, {"MAP_NS", &MaterialFileReader::ReadRoughnessMap},
+            {"MAP_KE", &MaterialFileReader::ReadEmissionMap},
         };
         // clang-format on
         for (const KeyRule& rule : kRules) {
@@ -124,12 +125,32 @@ private:
 
     void EndBlock() {
         ApplyTransparencyMap();
-        // POV-Ray patterns no texture twice over: the mask's pattern leaves none for the highlight.
-        if (current_->HasMask != 0 && current_->HasSpecularMap != 0) {
-            current_->HasSpecularMap = 0;
-            unusedKeys_.Add("map_Ks", counter_);
-        }
+        KeepOnePattern();
         WarnUnappliedOptions();
+    }
+
+    // POV-Ray patterns no texture twice over: the mask's pattern comes first, then the map whose
+    // loss shows most (light given off, the highlight, the mirror, the highlight's size); the
+    // others are named unused.
+    void KeepOnePattern() {
+        const struct {
+            PatternMap* map;
+            std::string_view key;
+            // clang-format off
+        } maps[] = {
+            {&current_->EmissionMap, "map_Ke"},     {&current_->SpecularMap, "map_Ks"},
+            {&current_->ReflectionMap, "refl"},     {&current_->RoughnessMap, "map_Ns"},
+        };
+        // clang-format on
+        bool patterned = current_->HasMask != 0;
+        for (const auto& entry : maps) {
+            if (entry.map->On == 0) continue;
+            if (patterned) {
+                *entry.map = {};
+                unusedKeys_.Add(entry.key, counter_);
+            }
+            patterned = true;
+        }
     }
 
     // POV-Ray takes an image map's transparency from the picture's own alpha channel, so a map_d
@@ -229,9 +250,16 @@ private:
                                      : std::int8_t{-1};
     }
 
-    // A reflection map pictures the surroundings; POV-Ray traces the real ones instead.
+    // A reflection map of the format's -type pictures the surroundings, which POV-Ray traces
+    // instead (the warning names -type); without -type the picture lies on the surface, as Blender
+    // writes its metallic map, and says how much of it mirrors.
     void ReadReflectionMap(std::string_view rest) {
-        if (!ReadMap(rest, "refl").file.empty()) current_->Mirrored = 1;
+        const MapLine map = ReadMap(rest, "refl");
+        if (map.file.empty()) return;
+        current_->Mirrored = 1;
+        const bool surroundings = std::any_of(map.unapplied.begin(), map.unapplied.end(),
+                                              [](const std::string& option) { return option.starts_with("-type"); });
+        if (!surroundings) ReadPatternMap(map, "refl", current_->ReflectionMap);
     }
 
     // The map line's options and file; options the material include cannot give are remembered
@@ -311,13 +339,9 @@ private:
         log_.AppendLine(logText_);
     }
 
-    // Maps the specular exponent 1 to 0.1 and 100 to 0.0005, linear in between, held to the range
-    // the Materials page offers: beyond 100 the line would go below zero, which POV-Ray renders as a
-    // white glare over the whole surface (and 0 as no highlight at all).
     void ReadRoughness(std::string_view rest) {
         const double exponent = ValueCursor(rest).NextFloat(reader_.Path(), reader_.LineNumber());
-        const double roughness = (exponent - 100) * (-0.001005050505) + 0.0005;
-        current_->Roughness = ToFloat32(std::clamp(roughness, kLeastRoughness, kMostRoughness));
+        current_->Roughness = ToFloat32(RoughnessOfExponent(exponent));
     }
 
     void ReadColor(std::string_view rest, Rgb& color) {
@@ -363,12 +387,21 @@ private:
     }
 
     void ReadSpecularMap(std::string_view rest) {
-        const MapLine map = ReadMap(rest, "map_Ks");
+        ReadPatternMap(ReadMap(rest, "map_Ks"), "map_Ks", current_->SpecularMap);
+    }
+    void ReadRoughnessMap(std::string_view rest) {
+        ReadPatternMap(ReadMap(rest, "map_Ns"), "map_Ns", current_->RoughnessMap);
+    }
+    void ReadEmissionMap(std::string_view rest) {
+        ReadPatternMap(ReadMap(rest, "map_Ke"), "map_Ke", current_->EmissionMap);
+    }
+
+    // A map read by its brightness, with -mm's range; only a colour map reads no channel of it.
+    void ReadPatternMap(const MapLine& map, std::string_view keyword, PatternMap& pattern) {
         if (map.file.empty()) return;
-        NoteChannel(map.options, "map_Ks", "l");
-        NoteValueRange(map.options, "map_Ks");
-        current_->HasSpecularMap = 1;
-        StoreMap(map, current_->SpecularMapFile, current_->SpecularMapType, current_->SpecularMapOptions);
+        NoteChannel(map.options, keyword, "l");
+        pattern.On = 1;
+        StoreMap(map, pattern.File, pattern.Type, pattern.Options);
     }
 
     LineReader reader_;

@@ -15,6 +15,13 @@ inline constexpr std::size_t kImageTypeCapacity = 10;  // TextureType, BumpType,
 // The roughness POV-Ray renders as a highlight: the ends of the Materials page's scale.
 inline constexpr double kLeastRoughness = 0.0005;
 inline constexpr double kMostRoughness = 1.0;
+// The roughness of an MTL specular exponent (Ns): 1 gives 0.1 and 100 0.0005, linear in between,
+// held to the page's range: beyond 100 the line would go below zero, which POV-Ray renders as a
+// white glare over the whole surface (and 0 as no highlight at all).
+inline double RoughnessOfExponent(double exponent) {
+    const double roughness = (exponent - 100) * (-0.001005050505) + 0.0005;
+    return roughness < kLeastRoughness ? kLeastRoughness : roughness > kMostRoughness ? kMostRoughness : roughness;
+}
 
 // Components in stored order: the OBJ line's third, second and first number (x, y, z of the output).
 struct Vec3f {
@@ -43,6 +50,15 @@ struct MapOptions {
     float Base = 0;          // -mm: the map's values are base + gain x value
     float Gain = 1;
     friend bool operator==(const MapOptions&, const MapOptions&) = default;
+};
+
+// A map line's image that patterns a finish value, with its options; On is 0 for none.
+struct PatternMap {
+    std::uint8_t On = 0;
+    std::string File{};  // up to 100 characters
+    std::string Type{};  // up to 10 characters
+    MapOptions Options{};
+    friend bool operator==(const PatternMap&, const PatternMap&) = default;
 };
 
 struct MaterialRecord {
@@ -79,12 +95,12 @@ struct MaterialRecord {
     std::string MaskType{};  // up to 10 characters
     std::string MaskPath{};  // as TexturePath
     MapOptions MaskOptions{};
-    // A map_Ks image: the highlight is as strong as Ks where the map is white, none where black;
-    // left out where a mask patterns the texture already.
-    std::uint8_t HasSpecularMap = 0;
-    std::string SpecularMapFile{};  // up to 100 characters
-    std::string SpecularMapType{};  // up to 10 characters
-    MapOptions SpecularMapOptions{};
+    // The maps that pattern one value of the finish, each as strong as the map is bright. A texture
+    // has one pattern, so at most one is on, and none beside a mask.
+    PatternMap SpecularMap{};    // map_Ks: the highlight, Ks where white, none where black
+    PatternMap RoughnessMap{};   // map_Ns: the highlight's size, Ns where white, exponent 0 where black
+    PatternMap EmissionMap{};    // map_Ke: the light given off, Ke in the map's colours
+    PatternMap ReflectionMap{};  // refl without -type, laid on the surface: how much it mirrors
     // The MTL keys the default output writes; each at the value that means "not given" until read.
     Rgb Emission{0, 0, 0};            // Ke
     float Ior = 0;                    // Ni; 0 when not given
@@ -97,6 +113,11 @@ struct MaterialRecord {
     float ClearcoatRoughness = -1;    // Pcr
     friend bool operator==(const MaterialRecord&, const MaterialRecord&) = default;
 };
+
+// The pattern maps of a material, in the order the texture check lists them.
+inline std::array<const PatternMap*, 4> PatternMapsOf(const MaterialRecord& material) {
+    return {&material.SpecularMap, &material.RoughnessMap, &material.EmissionMap, &material.ReflectionMap};
+}
 
 // One material run: the faces after one usemtl line (or before the first one).
 struct GroupRecord {

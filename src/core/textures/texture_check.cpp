@@ -261,7 +261,7 @@ ImageUse UseOf(int on, std::string_view file, std::string_view path, std::string
     return {file, path, type, problem == ImageMapProblem::None, problem};
 }
 
-// Every name the reminder lists, in its order: texture, bump, mask, then specular map, per material.
+// Every name the reminder lists, in its order: texture, bump, mask, then the pattern maps, per material.
 std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, ImageFolders folders, bool masks) {
     std::vector<ImageUse> uses;
     for (const MaterialRecord& material : materials) {
@@ -276,9 +276,8 @@ std::vector<ImageUse> ImageUses(std::span<const MaterialRecord> materials, Image
             uses.push_back(
                 UseOf(masks ? material.HasMask : 0, material.MaskFile, material.MaskPath, material.MaskType, folders));
         }
-        if (!material.SpecularMapFile.empty()) {
-            uses.push_back(UseOf(masks ? material.HasSpecularMap : 0, material.SpecularMapFile, {},
-                                 material.SpecularMapType, folders));
+        for (const PatternMap* map : PatternMapsOf(material)) {
+            if (!map->File.empty()) uses.push_back(UseOf(masks ? map->On : 0, map->File, {}, map->Type, folders));
         }
     }
     return uses;

@@ -43,10 +43,25 @@ ExportSettings DefaultOutput(bool classic) {
     return settings;
 }
 
+// How the card is lit: not at all, by a parallel light from straight in front (every point at a
+// highlight's peak), or by a point light one card's width in front of its middle, where the
+// highlight's size shows: a quarter from the middle the light comes in 14 degrees off.
+enum class Lighting { Unlit, Front, Near };
+
+std::string LightLine(Lighting light) {
+    switch (light) {
+        case Lighting::Unlit: return {};
+        case Lighting::Front: return "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n";
+        case Lighting::Near: return "light_source {<0.5,0.5,-1> color rgb 1.5}\n";
+    }
+    return {};
+}
+
 // Writes the card with the material lines given and renders it face on over a blue background,
-// from the output folder; the scene's own camera and lights are left out. The light (when lit)
+// from the output folder; the scene's own camera and lights are left out. The light from the front
 // and the ambient 0.1 under a blended texture add up to the texture's full colour.
-test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false, bool lit = true) {
+test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool classic = false,
+                        Lighting light = Lighting::Front) {
     test::WriteFile(dir.File("card.obj"), kCard);
     test::WriteFile(dir.File("card.mtl"), "newmtl card\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\n" + lines);
     test::WriteFile(dir.File("two.ppm"), HalvesPpm(kRed, kGreen));
@@ -60,8 +75,7 @@ test::Render RenderCard(const test::TempDir& dir, const std::string& lines, bool
     test::WriteFile(dir.File("view.pov"),
                     std::string(classic ? "" : "#version 3.7;\nglobal_settings {assumed_gamma 1.0}\n") +
                         "camera {orthographic location <0.5,0.5,-3> look_at <0.5,0.5,0> right x up y}\n" +
-                        (lit ? "light_source {<0.5,0.5,-100> color rgb 1.5 parallel point_at <0.5,0.5,0>}\n" : "") +
-                        "background {color rgb <0,0,1>}\n#include \"card.inc\"\nobject {card}\n");
+                        LightLine(light) + "background {color rgb <0,0,1>}\n#include \"card.inc\"\nobject {card}\n");
     return test::RenderScene(dir.Path().string(), "view.pov", kSize, kSize);
 }
 
@@ -156,11 +170,11 @@ TEST(MtlKeysRenderTest, ATextureGlowsInItsOwnColours) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir glowDir, opaqueDir, classicDir;
     const std::string lines = "Ka 0 0 0\nKe 1 1 1\nmap_Kd two.ppm\n";
-    ExpectBands(RenderCard(glowDir, lines, false, false), glowDir, {{0.25, Seen::Red}, {0.75, Seen::Green}});
+    ExpectBands(RenderCard(glowDir, lines, false, Lighting::Unlit), glowDir, {{0.25, Seen::Red}, {0.75, Seen::Green}});
     // Without the colour layer: the texture's own finish glows.
-    ExpectBands(RenderCard(opaqueDir, "d 0.999\n" + lines, false, false), opaqueDir,
+    ExpectBands(RenderCard(opaqueDir, "d 0.999\n" + lines, false, Lighting::Unlit), opaqueDir,
                 {{0.25, Seen::Red}, {0.75, Seen::Green}});
-    const test::Render classic = RenderCard(classicDir, lines, true, false);
+    const test::Render classic = RenderCard(classicDir, lines, true, Lighting::Unlit);
     ASSERT_TRUE(classic.Parsed()) << Describe(classic, classicDir);
     EXPECT_EQ(SeenAt(classic.image, 0.25), Seen::Other) << "dark, as the older output wrote it";
 }
@@ -217,6 +231,82 @@ TEST(MtlKeysRenderTest, ASpecularMapShowsTheHighlightWhereItIsWhite) {
     }
 }
 
+// What the halves of a card show with a pattern map whose picture is black on the left (or two
+// colours), and in the older output, which writes none of these maps.
+struct HalvesCase {
+    const char* base;
+    const char* lines;
+    Lighting light;
+    Seen left;
+    Seen right;
+    Seen classicLeft;
+    Seen classicRight;
+};
+
+// map_Ke: unlit, the card shows only the light it gives off, Ke in the map's own colours (a black
+// Ke, the map's alone); lit, the red material shows where the map is black. map_Ns: black scales
+// the exponent 100 to 0, so a broad highlight reaches the left quarter, where the sharp one of Ns
+// 100 leaves the right quarter red. refl without -type lies on the card: its white half mirrors
+// the blue background, its black half nothing; with -type the whole card mirrors.
+TEST(MtlKeysRenderTest, APatternMapChangesTheCardAsItsPictureSays) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    constexpr const char* kGlow = "Ka 0 0 0\nKd 0 0 0\n";
+    constexpr const char* kSharp = "Kd 1 0 0\nKa 0 0 0\nKs 1 1 1\nNs 100\n";
+    constexpr const char* kMirror = "Kd 0 0 0\nKa 0 0 0\nKs 1 1 1\nillum 1\n";
+    using enum Seen;
+    using enum Lighting;
+    // clang-format off
+    const HalvesCase cases[] = {
+        {kGlow,        "Ke 1 1 1\nmap_Ke two.ppm\n",            Unlit, Red,   Green, Other, Other},
+        {kGlow,        "map_Ke two.ppm\n",                      Unlit, Red,   Green, Other, Other},
+        {kGlow,        "Ke 0 1 0\nmap_Ke mask.ppm\n",           Unlit, Other, Green, Other, Other},
+        {kGlow,        "Ke 0 1 0\nmap_Ke -mm 1 -1 mask.ppm\n",  Unlit, Green, Other, Other, Other},
+        {"Ka 0 0 0\n", "Kd 1 0 0\nKe 0 1 0\nmap_Ke mask.ppm\n", Front, Red,   Green, Red,   Red},
+        {kSharp,       "",                                      Near,  Red,   Red,   Red,   Red},
+        {kSharp,       "map_Ns mask.ppm\n",                     Near,  Other, Red,   Red,   Red},
+        {kSharp,       "map_Ns -mm 1 -1 mask.ppm\n",            Near,  Red,   Other, Red,   Red},
+        {kMirror,      "refl mask.ppm\n",                       Front, Other, Blue,  Other, Other},
+        {kMirror,      "map_refl -mm 1 -1 mask.ppm\n",          Front, Blue,  Other, Other, Other},
+        {kMirror,      "refl -type sphere mask.ppm\n",          Front, Blue,  Blue,  Other, Other},
+    };
+    // clang-format on
+    for (const HalvesCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        test::TempDir newerDir, olderDir;
+        const std::string lines = std::string(c.base) + c.lines;
+        ExpectBands(RenderCard(newerDir, lines, false, c.light), newerDir, {{0.25, c.left}, {0.75, c.right}});
+        ExpectBands(RenderCard(olderDir, lines, true, c.light), olderDir,
+                    {{0.25, c.classicLeft}, {0.75, c.classicRight}}, true);
+    }
+}
+
+// A pattern map that is not there leaves the material as its white would, and POV-Ray says so.
+TEST(MtlKeysRenderTest, AMissingPatternMapLeavesTheMaterialWhole) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    struct Case {
+        const char* lines;
+        Seen seen;
+        const char* told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Kd 1 0 0\nKe 0 1 0\nmap_Ke gone.ppm\n",         Seen::Red,   "without its glow"},
+        {"Kd 1 0 0\nKs 1 1 1\nNs 1\nmap_Ks gone.ppm\n",   Seen::Other, "with an even highlight"},
+        {"Kd 0 0 0\nKs 1 1 1\nillum 1\nrefl gone.ppm\n",  Seen::Blue,  "with an even reflection"},
+        {"Kd 1 0 0\nKs 1 1 1\nNs 100\nmap_Ns gone.ppm\n", Seen::Red,   "with an even highlight size"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        test::TempDir dir;
+        const test::Render render = RenderCard(dir, std::string("Ka 0 0 0\n") + c.lines, false, Lighting::Near);
+        ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
+        // POV-Ray breaks its lines at 80 characters, so the end of the message is looked for.
+        EXPECT_NE(render.output.find(c.told), std::string::npos) << Describe(render, dir);
+        EXPECT_EQ(SeenAt(render.image, 0.75), c.seen) << Describe(render, dir);
+    }
+}
+
 // Every further key and option at once still parses without a warning.
 TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
     KESTRIN_REQUIRE_POVRAY(povray);
@@ -228,6 +318,20 @@ TEST(MtlKeysRenderTest, EveryKeyTogetherParsesWithoutAWarning) {
                    "map_d -imfchan m -mm 0.1 0.8 -s 2 2 mask.ppm\n");
     ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
     EXPECT_FALSE(render.Warned()) << Describe(render, dir);
+}
+
+// Each pattern map with every option it reads, and Ke with the others beside it, parses cleanly.
+TEST(MtlKeysRenderTest, EveryPatternMapWithItsOptionsParsesWithoutAWarning) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    for (const char* map : {"map_Ks", "map_Ns", "map_Ke", "refl"}) {
+        SCOPED_TRACE(map);
+        test::TempDir dir;
+        const test::Render render =
+            RenderCard(dir, std::string("Ke 0.2 0.1 0\nd 0.8\nPm 0.6\nPc 0.4\nmap_Kd two.ppm\nbump mask.ppm\n") + map +
+                                " -clamp on -s 2 2 -o 0.1 0.2 -mm 0.2 0.5 two.ppm\n");
+        ASSERT_TRUE(render.Parsed()) << Describe(render, dir);
+        EXPECT_FALSE(render.Warned()) << Describe(render, dir);
+    }
 }
 
 }  // namespace

@@ -303,11 +303,11 @@ TEST(MtlReader, FurtherKeysFillTheRecord) {
     lamp.PbrMetallic = 1;  // held to 0..1
     lamp.Clearcoat = 0.3f;
     lamp.ClearcoatRoughness = 0.1f;
-    lamp.HasSpecularMap = 1;
-    lamp.SpecularMapFile = "lamp shine.tga";
-    lamp.SpecularMapType = "tga";
-    lamp.SpecularMapOptions.ScaleU = 2;
-    lamp.SpecularMapOptions.ScaleV = 2;
+    lamp.SpecularMap.On = 1;
+    lamp.SpecularMap.File = "lamp shine.tga";
+    lamp.SpecularMap.Type = "tga";
+    lamp.SpecularMap.Options.ScaleU = 2;
+    lamp.SpecularMap.Options.ScaleV = 2;
     EXPECT_EQ(materials[0], lamp);
     MaterialRecord grey = DefaultMaterial("grey");
     grey.Emission = {0.25f, 0.25f, 0.25f};  // one number for all three
@@ -325,8 +325,44 @@ TEST(MtlReader, UnusedKeysAreNamedOncePerFile) {
     EXPECT_EQ(warnings[0], loaded.model.MaterialLibraryFile +
                                ": unused MTL keys: Ps (3 materials), aniso (1), bad?[2J (1), map_Ks (1), map_Ns (1)");
     // A mask patterns the texture already: the specular map is named, not kept.
-    EXPECT_EQ(loaded.model.MaterialList.at(2).HasSpecularMap, 0);
-    EXPECT_EQ(loaded.model.MaterialList.at(3).SpecularMapFile, "s.png");
+    EXPECT_EQ(loaded.model.MaterialList.at(2).SpecularMap.On, 0);
+    EXPECT_EQ(loaded.model.MaterialList.at(3).SpecularMap.File, "s.png");
+}
+
+// A texture has one pattern: a mask first, then map_Ke, map_Ks, refl, map_Ns; each map after
+// the first is dropped (so nothing searches for its image) and named. refl with -type pictures
+// the surroundings and patterns nothing; without it the picture lies on the surface.
+TEST(MtlReader, OnePatternMapPerMaterialInItsOrder) {
+    LoadedObj loaded;
+    LoadInline(loaded, "mtllib model.mtl\n",
+               "newmtl all\nmap_Ns n.png\nrefl r.png\nmap_Ks s.png\nmap_Ke -mm 0.5 2 e.png\n"
+               "newmtl surface\nmap_Ns n.png\nmap_refl -s 2 2 r.png\n"
+               "newmtl sky\nmap_Ns -mm 1 -1 n.png\nrefl -type sphere sky.png\n"
+               "newmtl masked\nmap_Ke e.png\nmap_d m.png\n");
+    const std::vector<MaterialRecord>& materials = loaded.model.MaterialList;
+    ASSERT_EQ(materials.size(), 4u);
+    PatternMap glow{1, "e.png", "png", {}};
+    glow.Options.Base = 0.5f;  // -mm is the map's own range, no warning
+    glow.Options.Gain = 2;
+    EXPECT_EQ(materials[0].EmissionMap, glow);
+    for (const PatternMap* map : {&materials[0].SpecularMap, &materials[0].ReflectionMap, &materials[0].RoughnessMap}) {
+        EXPECT_EQ(*map, PatternMap{});
+    }
+    EXPECT_EQ(materials[0].Mirrored, 1) << "a dropped refl still mirrors";
+    EXPECT_EQ(materials[1].ReflectionMap.File, "r.png");
+    EXPECT_EQ(materials[1].ReflectionMap.Options.ScaleU, 2);
+    EXPECT_EQ(materials[1].RoughnessMap.On, 0);
+    EXPECT_EQ(materials[2].ReflectionMap, PatternMap{});
+    EXPECT_EQ(materials[2].Mirrored, 1);
+    EXPECT_EQ(materials[2].RoughnessMap.File, "n.png");
+    EXPECT_EQ(materials[3].EmissionMap, PatternMap{});
+    const std::vector<std::string> warnings = WarningsOf(loaded);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("material sky: map options without effect in POV-Ray: -type sphere (refl)"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(warnings[1], loaded.model.MaterialLibraryFile +
+                               ": unused MTL keys: map_Ks (1 material), refl (1), map_Ns (2), map_Ke (1)");
 }
 
 TEST(MtlReader, BlockNamesAndTheirNumbers) {
