@@ -26,9 +26,7 @@ bool IsExecutable(const std::string& path) { return ::access(path.c_str(), X_OK)
 
 }  // namespace
 
-std::optional<std::string> FindPovray() {
-    const std::string configured = KESTRIN_POVRAY;
-    if (!configured.empty() && IsExecutable(configured)) return configured;
+std::optional<std::string> FindOnPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return std::nullopt;
     std::string_view rest = path;
@@ -36,7 +34,7 @@ std::optional<std::string> FindPovray() {
         const std::size_t colon = rest.find(':');
         const std::string_view folder = rest.substr(0, colon);
         if (!folder.empty()) {
-            const std::string candidate = std::string(folder) + "/povray";
+            const std::string candidate = std::string(folder) + "/" + std::string(program);
             if (IsExecutable(candidate)) return candidate;
         }
         if (colon == std::string_view::npos) break;
@@ -45,11 +43,15 @@ std::optional<std::string> FindPovray() {
     return std::nullopt;
 }
 
-namespace {
+std::optional<std::string> FindPovray() {
+    const std::string configured = KESTRIN_POVRAY;
+    if (!configured.empty() && IsExecutable(configured)) return configured;
+    return FindOnPath("povray");
+}
 
 // POV-Ray splits an option at a blank even within one argument ("+IFigure 1.pov" fails to parse),
 // but takes a quoted name whole.
-std::string FileOption(std::string_view option, const std::string& name) {
+std::string PovrayFileOption(std::string_view option, const std::string& name) {
     const std::optional<std::string> text = PovrayOptionName(name);
     if (!text) {
         throw KestrinError(ErrorKind::Usage, name, 0,
@@ -58,15 +60,11 @@ std::string FileOption(std::string_view option, const std::string& name) {
     return std::string(option) + *text;
 }
 
-}  // namespace
+std::string PovrayFrameOption(std::size_t frame) { return "Declare=kestrin_frame=" + std::to_string(frame); }
 
-std::vector<std::string> PovrayOptions(const RenderRequest& request) {
+std::vector<std::string> PovraySettingOptions(const RenderRequest& request) {
     std::vector<std::string> options{
-        FileOption("+I", request.sceneFile),
-        FileOption("+O", request.imageFile),
-        "+FN",
-        "+W" + std::to_string(request.width),
-        "+H" + std::to_string(request.height),
+        "+FN", "+W" + std::to_string(request.width), "+H" + std::to_string(request.height),
         "-D",   // no display window
         "-P",   // no pause at the end
         "-GS",  // keep the statistics out of the output
@@ -74,10 +72,17 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
     };
     for (std::string& option : AntialiasOptions(request.quality)) options.push_back(std::move(option));
     for (const std::string& folder : request.libraryPaths) {
-        if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
+        if (PovrayTakesLibraryPath(folder)) options.push_back(PovrayFileOption("+L", folder));
     }
-    if (request.frame > 0) options.push_back("Declare=kestrin_frame=" + std::to_string(request.frame));
     if (request.threads > 0) options.push_back("+WT" + std::to_string(request.threads));
+    return options;
+}
+
+std::vector<std::string> PovrayOptions(const RenderRequest& request) {
+    std::vector<std::string> options{PovrayFileOption("+I", request.sceneFile),
+                                     PovrayFileOption("+O", request.imageFile)};
+    for (std::string& option : PovraySettingOptions(request)) options.push_back(std::move(option));
+    if (request.frame > 0) options.push_back(PovrayFrameOption(request.frame));
     return options;
 }
 
