@@ -28,9 +28,12 @@ jobs=$(nproc)
 # Installed without recommended packages, so what POV-Ray and Qt only recommend is named here:
 # povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
 # libstb-dev: stb_image decodes the images POV-Ray cannot read (BMP of version 4 and 5, PSD) and writes them as PNG.
+# parallel renders an animation's frames on the hosts of --hosts, sending the files with rsync; the
+# tests stand a second sshd (openssh-server) on the loopback address for another machine.
 packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libstb-dev
           libmeshoptimizer-dev libisal-dev
           povray povray-includes
+          parallel rsync openssh-server
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev
           dpkg-dev lintian desktop-file-utils man-db)
