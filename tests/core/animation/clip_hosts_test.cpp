@@ -13,12 +13,8 @@ namespace kestrin {
 namespace {
 
 TEST(ClipHostsTest, ALoginIsOnlyEverALogin) {
-    struct Case {
-        const char* text;
-        bool login;
-    };
     // clang-format off
-    const Case cases[] = {
+    const std::pair<const char*, bool> cases[] = {
         {":", true}, {"8/:", true}, {"render1", true}, {"anna@render1.example.org", true}, {"4/anna@10.0.0.7", true},
         {"[::1]:2222", true}, {"a_b-c.d", true},
         {"ssh -p 2222 render1", false}, {"/usr/bin/myssh render1", false}, {"-oProxyCommand=touch", false},
@@ -27,7 +23,7 @@ TEST(ClipHostsTest, ALoginIsOnlyEverALogin) {
         {"", false}, {"anna@", false}, {"@render1", false}, {".hidden", false}, {"[::1", false}, {"[::1]x", false},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(IsHostLogin(c.text), c.login) << c.text;
+    for (const auto& [text, login] : cases) EXPECT_EQ(IsHostLogin(text), login) << text;
 }
 
 TEST(ClipHostsTest, AHostsFileGivesItsLoginsAndRefusesALineThatIsNone) {
