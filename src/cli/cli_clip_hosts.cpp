@@ -173,6 +173,9 @@ private:
         spawn.executable = parallel_;
         spawn.options = arguments;
         spawn.folder = folder_.Path();
+        // parallel quotes the names of the files it fetches back for the host's shell; rsync 3.2.4
+        // and later hand them on unsplit unless told otherwise, and a name with a blank never came back.
+        spawn.environment = {"RSYNC_OLD_ARGS=1"};
         const SpawnedPovray child = SpawnPovray(spawn);
         if (child.pid < 0) {
             SayLine(job_.sceneFile + ": not rendered: " + child.error);

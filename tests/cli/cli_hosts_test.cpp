@@ -261,6 +261,22 @@ TEST(CliHostsTest, OverASharedFolderTheLoopbackHostWritesThePicturesInIt) {
     EXPECT_TRUE(test::Contains(again.output, "walk.pov: every frame is rendered already")) << again.output;
 }
 
+TEST(CliHostsTest, NamesThatAShellWouldReadAreOnlyNames) {
+    KESTRIN_REQUIRE_LOOPBACK_HOST(host);
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 3);
+    const std::string scene = dir.File("out dir/it's $(touch PWNED) {1} ;x.pov");
+    const test::CliRun run =
+        test::RunCli(Arguments(frames, dir.File("unused"), {"--pov", scene, "--hosts", host.Hosts("kestrin-loop\n")}));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* place : {"1", "2", "3"})
+        EXPECT_TRUE(fs::exists(dir.File(std::string("out dir/it's $(touch PWNED) {1} ;x") + place + ".png"))) << place;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().filename(), "PWNED") << entry.path();
+    const char* home = std::getenv("HOME");
+    EXPECT_FALSE(home != nullptr && fs::exists(fs::path(home) / "PWNED"));
+}
+
 TEST(CliHostsTest, AHostsLineThatIsNoLoginOrNoParallelRefusesBeforeAnythingIsWritten) {
     test::TempDir dir;
     const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2);
