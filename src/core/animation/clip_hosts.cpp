@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 // this machine, $2 the same below a host's work folder, $3 this machine's POV-Ray, $4 the frame,
 // $5 its picture, $6 the temporary beside it, then POV-Ray's options. POVINI keeps POV-Ray from
 // the povray.ini of the folder it runs in, which may be a stranger's. Exit 127: no POV-Ray there;
-// 3: POV-Ray failed; 4: no temporary could be made.
+// 3: POV-Ray failed; 4: no temporary could be made. A job stopped takes its temporaries along
+// (a state file is as large as POV-Ray's picture buffer); one killed leaves them to the next run's
+// sweep.
 constexpr const char* kJobScript = R"(if [ "$PARALLEL_SSHLOGIN" = : ]; then cd "$1" || exit 255; povray=$3
 else cd "$2" || exit 255; povray=povray; fi
 place=$4 picture=$5 temporary=$6
@@ -29,6 +31,7 @@ for ini in "$HOME/.povray/3.7/povray.ini" /etc/povray/3.7/povray.ini /usr/local/
 done
 export POVINI
 (set -C; : > "$temporary") 2>/dev/null || exit 4
+trap 'rm -f -- "$temporary" "$temporary.png" "$temporary.pov-state"; exit 143' HUP INT TERM
 said=$("$povray" "$@" 2>&1)
 status=$?
 if [ "$status" -eq 0 ] && [ -s "$temporary.png" ] && mv -f -- "$temporary.png" "$picture"; then
