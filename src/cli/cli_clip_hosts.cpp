@@ -236,9 +236,8 @@ private:
         if (!clip_.PictureIsCurrent(report->place, job_.sharedInputs)) return;
         ++done_;
         if (!job_.options.quiet) {
-            const std::string from = report->login == ":" ? "this machine" : report->login;
             SayLine("frame " + CountText(done_) + "/" + CountText(total_) + " (" + clip_.PictureName(report->place) +
-                    " from " + from + ")");
+                    " from " + LoginShown(report->login) + ")");
         }
     }
 
@@ -250,9 +249,12 @@ private:
         }
         if (!pending_.empty()) {
             std::string line = job_.sceneFile + ": frame" + (pending_.size() == 1 ? " " : "s ") + PlacesText(pending_) +
-                               " not rendered; a run again renders them";
-            if (const PovrayError error = ParsePovrayError(said_.Text()); error.Found())
-                line += "; POV-Ray said: " + error.Summary();
+                               " not rendered";
+            if (const PovrayError error = ParsePovrayError(said_.Text()); error.Found()) {
+                line += ": POV-Ray failed: " + error.Summary();
+            } else {
+                line += "; the next run renders them";
+            }
             SayLine(line);
             return kExitRender;
         }

@@ -277,6 +277,30 @@ TEST(CliHostsTest, NamesThatAShellWouldReadAreOnlyNames) {
     EXPECT_FALSE(home != nullptr && fs::exists(fs::path(home) / "PWNED"));
 }
 
+TEST(CliHostsTest, FramesNoHostCouldRenderAreNamedWithPovraysError) {
+    if (!FindOnPath("parallel")) GTEST_SKIP() << "parallel is not installed";
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2);
+    // A POV-Ray that fails as one does on a broken scene.
+    fs::create_directories(dir.File("bin"));
+    test::WriteFile(dir.File("bin/povray"),
+                    "#!/bin/sh\necho \"File 'walk.pov' line 4: Parse Error: No matching } in 'object'\" >&2\nexit 1\n");
+    fs::permissions(dir.File("bin/povray"), fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir.File("bin") + ":" + path).c_str(), 1);
+    const std::optional<std::string> povray = FindPovray();
+    test::WriteFile(dir.File("hosts"), ":\n");
+    const test::CliRun run = test::RunCli(Arguments(frames, dir.File("out"), {"--hosts", dir.File("hosts")}));
+    ::setenv("PATH", path.c_str(), 1);
+    if (povray != dir.File("bin/povray")) GTEST_SKIP() << "the build names its own POV-Ray";
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_TRUE(test::Contains(run.output, "warning: this machine failed frames 1, 2 (POV-Ray failed); not rendered"));
+    EXPECT_TRUE(
+        test::Contains(run.output, "walk.pov: frames 1, 2 not rendered: POV-Ray failed: File 'walk.pov' line 4"));
+    for (const auto& entry : fs::directory_iterator(dir.File("out")))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+}
+
 TEST(CliHostsTest, AHostsLineThatIsNoLoginOrNoParallelRefusesBeforeAnythingIsWritten) {
     test::TempDir dir;
     const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2);

@@ -151,6 +151,10 @@ std::string_view LoginName(std::string_view login) {
     return slash == std::string_view::npos ? login : login.substr(slash + 1);
 }
 
+std::string LoginShown(std::string_view login) {
+    return LoginName(login) == ":" ? "this machine" : std::string(LoginName(login));
+}
+
 bool IsHostLogin(std::string_view text) {
     const std::size_t slash = text.find('/');
     if (slash != std::string_view::npos) {
@@ -307,8 +311,8 @@ std::string HostFailureText(std::string_view login, const std::vector<std::size_
     for (const std::size_t place : failed) {
         if (std::find(missing.begin(), missing.end(), place) != missing.end()) lost.push_back(place);
     }
-    std::string text = "host " + std::string(login) + " failed frame" + (failed.size() == 1 ? " " : "s ") +
-                       PlacesText(failed) + " (" + std::string(reason) + "); ";
+    std::string text = (LoginName(login) == ":" ? std::string() : "host ") + LoginShown(login) + " failed frame" +
+                       (failed.size() == 1 ? " " : "s ") + PlacesText(failed) + " (" + std::string(reason) + "); ";
     if (lost.empty()) return text + "rendered elsewhere";
     if (lost.size() == failed.size()) return text + "not rendered";
     return text + "frame" + (lost.size() == 1 ? " " : "s ") + PlacesText(lost) + " not rendered";

@@ -24,6 +24,9 @@ bool IsHostLogin(std::string_view text);
 // The login as parallel names it in its joblog and to the jobs: without the job count "N/".
 std::string_view LoginName(std::string_view login);
 
+// The login in messages: "this machine" for ":".
+std::string LoginShown(std::string_view login);
+
 // The logins of a hosts file, one a line, in order; blank lines and lines starting with "#" are
 // left out. Throws KestrinError naming the file and the line of one that is no login (ErrorKind::Usage),
 // or why the file cannot be read (ErrorKind::Read), and when it holds no login at all.

@@ -146,6 +146,7 @@ TEST(ClipHostsTest, AFailedHostIsNamedWithItsFramesAndWhatBecameOfThem) {
     EXPECT_EQ(HostFailureText("anna@x", {3, 7}, "cannot be reached", {}), "host anna@x failed frames 3, 7 (cannot be reached); rendered elsewhere");
     EXPECT_EQ(HostFailureText("x", {3, 7}, "POV-Ray failed", {7, 9}), "host x failed frames 3, 7 (POV-Ray failed); frame 7 not rendered");
     EXPECT_EQ(HostFailureText("x", {3}, "no POV-Ray there", {3}), "host x failed frame 3 (no POV-Ray there); not rendered");
+    EXPECT_EQ(HostFailureText("8/:", {2}, "POV-Ray failed", {2}), "this machine failed frame 2 (POV-Ray failed); not rendered");
     // clang-format on
 }
 
