@@ -20,6 +20,7 @@
 #include "core/render/povray_spawn.h"
 #include "core/render/private_folder.h"
 #include "core/text/kestrin_error.h"
+#include "core/text/output_file.h"
 #include "core/text/stale_temporaries.h"
 
 namespace kestrin::cli {
@@ -33,18 +34,10 @@ constexpr std::string_view kNoParallel =
 
 // A file of the run's own folder, written whole.
 void WriteRunFile(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::size_t done = 0;
-    while (fd >= 0 && done < content.size()) {
-        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (fd < 0 || done < content.size())
-        throw KestrinError(ErrorKind::Write, path, 0, "Cannot write: " + SystemReason(error));
+    OutputFile file(path);
+    file.Text(content);
+    file.Finish();
+    file.Commit();
 }
 
 std::string ReadRunFile(const std::string& path) {
@@ -62,7 +55,7 @@ std::string ReadRunFile(const std::string& path) {
     return text;
 }
 
-// What the hosts did with the frames of one round.
+// The frames a host failed, and why it failed the first.
 struct Failure {
     std::vector<std::size_t> places;
     std::string reason;
@@ -83,7 +76,8 @@ public:
             return kExitDone;
         }
         total_ = pending_.size();
-        if (const int status = Prepare(); status != kExitDone) return status;
+        DescribeRender();
+        if (const int status = ClearTheWay(); status != kExitDone) return status;
         std::vector<std::string> hosts = job_.hosts;
         while (!pending_.empty() && !hosts.empty()) {
             const std::size_t before = pending_.size();
@@ -95,7 +89,7 @@ public:
     }
 
 private:
-    int Prepare() {
+    void DescribeRender() {
         const fs::path folder = fs::absolute(job_.folder).lexically_normal();
         render_.folder = folder.string();
         render_.sceneFile = job_.sceneFile;
@@ -111,6 +105,12 @@ private:
         for (const std::string& input : job_.sharedInputs) render_.sharedFiles.push_back((folder / input).string());
         render_.sharedFiles.push_back((folder / job_.sceneFile).string());
         render_.sharedFiles.insert(render_.sharedFiles.end(), job_.imagesRead.begin(), job_.imagesRead.end());
+    }
+
+    // This machine's jobs run in the clip's folder: a stranger's include there is refused as for a
+    // render here, and the temporaries a stopped run left beside the pictures go.
+    int ClearTheWay() {
+        const fs::path folder(render_.folder);
         RenderRequest local = render_.base;
         local.folder = render_.folder;
         local.sceneIncludes = {(folder / (clip_.Stem() + "_mat.inc")).string()};
@@ -119,7 +119,6 @@ private:
                     fs::path(stranger).filename().string() + ", since it looks beside the scene first; move it away");
             return kExitRender;
         }
-        // A run stopped earlier may have left the temporaries of its jobs beside the pictures.
         std::vector<std::string> pictures;
         for (const std::size_t place : pending_) pictures.push_back((folder / clip_.PictureName(place)).string());
         StaleTemporarySweep().Sweep(pictures);
