@@ -22,6 +22,7 @@
 #include "core/text/kestrin_error.h"
 #include "core/text/output_file.h"
 #include "core/text/stale_temporaries.h"
+#include "core/textures/image_convert.h"
 
 namespace kestrin::cli {
 
@@ -105,6 +106,23 @@ private:
         for (const std::string& input : job_.sharedInputs) render_.sharedFiles.push_back((folder / input).string());
         render_.sharedFiles.push_back((folder / job_.sceneFile).string());
         render_.sharedFiles.insert(render_.sharedFiles.end(), job_.imagesRead.begin(), job_.imagesRead.end());
+        if (job_.options.settings.CopyTextures) AddCopies(folder);
+    }
+
+    // The copies beside the scene, which the scene reads in place of the images found: made after
+    // the texture check, under the image's name or, converted, its PNG's.
+    void AddCopies(const fs::path& folder) {
+        for (const std::string& image : job_.imagesRead) {
+            const fs::path name = fs::path(image).filename();
+            const std::string extension = name.extension().string();
+            const std::string converted =
+                ConvertedImageBaseName(name.stem().string(), extension.empty() ? extension : extension.substr(1));
+            for (const fs::path& copy : {folder / name, folder / (converted + ".png")}) {
+                std::error_code error;
+                if (fs::is_regular_file(copy, error) && copy != fs::path(image).lexically_normal())
+                    render_.sharedFiles.push_back(copy.string());
+            }
+        }
     }
 
     // This machine's jobs run in the clip's folder: a stranger's include there is refused as for a

@@ -261,6 +261,23 @@ TEST(CliHostsTest, OverASharedFolderTheLoopbackHostWritesThePicturesInIt) {
     EXPECT_TRUE(test::Contains(again.output, "walk.pov: every frame is rendered already")) << again.output;
 }
 
+TEST(CliHostsTest, TheTexturesCopiedBesideTheSceneGoToTheHostsToo) {
+    KESTRIN_REQUIRE_LOOPBACK_HOST(host);
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2);
+    const test::CliRun here = test::RunCli(Arguments(frames, dir.File("here"), {"-q", "--copy-textures"}));
+    ASSERT_EQ(here.exitCode, 0) << here.output;
+    const std::vector<std::string> options = {"-q", "--copy-textures", "--hosts", host.Hosts("kestrin-loop\n")};
+    const test::CliRun there = test::RunCli(Arguments(frames, dir.File("there"), options));
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    for (const char* picture : {"/walk1.png", "/walk2.png"}) {
+        const auto expected = test::ReadPng(test::ReadFile(dir.File("here") + picture));
+        const auto rendered = test::ReadPng(test::ReadFile(dir.File("there") + picture));
+        ASSERT_TRUE(expected && rendered) << picture;
+        EXPECT_EQ(rendered->rgb, expected->rgb) << picture;  // the face's image, not its colour
+    }
+}
+
 TEST(CliHostsTest, NamesThatAShellWouldReadAreOnlyNames) {
     KESTRIN_REQUIRE_LOOPBACK_HOST(host);
     test::TempDir dir;
