@@ -105,6 +105,8 @@ private:
         render_.runId = folder_.Path().substr(folder_.Path().size() - kTemporaryRandomLength);
         for (const std::string& input : job_.sharedInputs) render_.sharedFiles.push_back((folder / input).string());
         render_.sharedFiles.push_back((folder / job_.sceneFile).string());
+        // Not read by the jobs, which give POV-Ray its options, but a host's user may render by hand.
+        render_.sharedFiles.push_back((folder / (clip_.Stem() + ".ini")).string());
         render_.sharedFiles.insert(render_.sharedFiles.end(), job_.imagesRead.begin(), job_.imagesRead.end());
         if (job_.options.settings.CopyTextures) AddCopies(folder);
     }
