@@ -29,9 +29,12 @@ jobs=$(nproc)
 # povray-includes holds colors.inc, skies.inc and textures.inc, which every scene includes.
 # ffmpeg: the tests assemble a clip's frames into a video, as --video does.
 # libstb-dev: stb_image decodes the images POV-Ray cannot read (BMP of version 4 and 5, PSD) and writes them as PNG.
+# parallel renders an animation's frames on the hosts of --hosts, sending the files with rsync; the
+# tests stand a second sshd (openssh-server) on the loopback address for another machine.
 packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libstb-dev
           libmeshoptimizer-dev libisal-dev
           povray povray-includes ffmpeg
+          parallel rsync openssh-server
           qt6-base-dev libqt6opengl6-dev fonts-dejavu-core
           clang libclang-rt-14-dev
           dpkg-dev lintian desktop-file-utils man-db)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/batch_pool.h"
+#include "cli/cli_clip_hosts.h"
 #include "cli/cli_clip_render.h"
 #include "cli/cli_convert.h"
 #include "cli/cli_materials.h"
@@ -100,6 +101,11 @@ public:
     }
 
     int Run() {
+        if (!options_.hosts.empty()) {
+            int refused = kExitDone;
+            hosts_ = CheckHostsOption(options_, refused);
+            if (hosts_.empty()) return refused;
+        }
         for (const std::string& gap : gaps_) Warn(gap);
         if (const int status = Plan(); status != kExitDone) return status;
         std::error_code error;
@@ -116,6 +122,8 @@ public:
         if (!options_.render) return kExitDone;
         ClipRenderJob job{names_.folder, names_.stem + ".pov", frames_.size(), options_, imageFolders_, stop_};
         job.sharedInputs = {names_.stem + "_mat.inc"};
+        job.hosts = hosts_;
+        job.imagesRead = imagesRead_;
         return RenderClip(job);
     }
 
@@ -279,6 +287,7 @@ private:
             SceneModel model;
             Load(index, model, log);
             PlannedExport planned = CompleteExportPlan(plan_, names, model, &folderIndex_);
+            if (index == 0) imagesRead_ = ImagesRead(planned.textures);
             planned.plan.FrameIncludes = true;
             ExportOptions exportOptions;
             exportOptions.replaceExisting = options_.force;
@@ -350,6 +359,8 @@ private:
     std::vector<FrameFacts> facts_;
     std::vector<FrameFacts> results_;
     std::vector<std::string> imageFolders_;
+    std::vector<std::string> imagesRead_;  // of the first frame: every frame has its materials
+    std::vector<std::string> hosts_;
     FolderIndex folderIndex_{FolderIndex::Mode::Watched};
     StaleTemporarySweep staleSweep_;
     std::mutex printing_;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "cli/batch_pool.h"
+#include "cli/cli_clip_hosts.h"
 #include "cli/cli_convert.h"
 #include "core/animation/clip_render.h"
 #include "core/parallel/ordered_blocks.h"
@@ -153,6 +154,11 @@ void SayLine(const std::string& text) {
 std::string CountText(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
 
 int RenderClip(const ClipRenderJob& job) {
+    if (!job.hosts.empty()) {
+        const int status = RenderClipOnHosts(job);
+        if (status != kExitDone || job.options.video.empty()) return status;
+        return AssembleVideo(job, ClipRender(job.folder, job.sceneFile, job.frameCount));
+    }
     const auto povray = FindPovray();
     if (!povray) {
         SayLine(job.sceneFile + ": not rendered, POV-Ray is not installed");

@@ -18,6 +18,8 @@ struct ClipRenderJob {
     std::vector<std::string> libraryPaths;  // the folders of images found elsewhere than beside the scene
     const StopRequest& stop;
     std::vector<std::string> sharedInputs = {};  // within folder: what every frame is rendered from besides its include
+    std::vector<std::string> hosts = {};         // --hosts: the logins that render the frames
+    std::vector<std::string> imagesRead = {};    // the images the scene reads, for the hosts
 };
 
 // Renders the frames whose picture is missing or out of date, several POV-Ray processes at once, each

@@ -102,6 +102,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"--copy-textures", Setting(&ExportSettings::CopyTextures)},
         {"--no-udo", Setting(&ExportSettings::SkipUdo)},
         {"--animation", [](CliOptions& o) { o.animation = true; }},
+        {"--shared-folder", [](CliOptions& o) { o.sharedFolder = true; }},
     };
     // clang-format on
     table.values = {
@@ -122,6 +123,7 @@ OptionTable MakeOptionTable(HeaderChoices& choices) {
         {"--quality", {"--quality", false, SetQuality}},
         {"--video", {"--video", false, File(&CliOptions::video)}},
         {"--fps", {"--fps", false, SetFps}},
+        {"--hosts", {"--hosts", false, File(&CliOptions::hosts)}},
     };
 
     // The Camera and Geometry boxes, one option each box (the Geometry rows: one option, X,Y,Z).

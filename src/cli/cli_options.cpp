@@ -154,12 +154,17 @@ std::string AnimationRules(const CliOptions& options) {
     if (!options.animation) {
         if (!options.video.empty()) return "--video assembles the frames of --animation";
         if (options.fpsGiven) return "--fps is the frame rate of --animation --video";
+        if (!options.hosts.empty()) return "--hosts renders the frames of --animation --render";
+        if (options.sharedFolder) return "--shared-folder is for --animation --render --hosts";
         return {};
     }
     if (!options.inc.empty() || !options.mat.empty() || !options.udo.empty())
         return "--animation names its files after its scene (--pov or the first frame): --inc, --mat and --udo "
                "name the files of one model";
     if (!options.video.empty() && !options.render) return "--video needs --render: it assembles the rendered frames";
+    if (!options.hosts.empty() && !options.render) return "--hosts needs --render: it renders the frames";
+    if (options.sharedFolder && options.hosts.empty())
+        return "--shared-folder needs --hosts: it says the hosts see the output folder";
     return {};
 }
 

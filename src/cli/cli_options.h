@@ -46,6 +46,8 @@ struct CliOptions {
     std::string video;       // --video FILE.mp4: the rendered frames assembled by ffmpeg
     int fps = 24;
     bool fpsGiven = false;
+    std::string hosts;          // --hosts FILE: the frames rendered through GNU parallel on these logins
+    bool sharedFolder = false;  // every host sees the output folder at the same path: nothing is sent
     bool help = false;
     bool version = false;
 };

@@ -97,6 +97,12 @@ Running
                            resuming where an earlier run stopped
   --video FILE             with --animation --render, assemble the frames with ffmpeg
   --fps N                  the frame rate of --video (default 24)
+  --hosts FILE             with --animation --render, render the frames through GNU parallel
+                           on the logins of FILE, one a line (":" this machine, user@host
+                           another, reached by ssh with a key): the scene, its includes and
+                           images are sent to each host, the pictures come back
+  --shared-folder          with --hosts: every host sees the output folder at the same path,
+                           so nothing is sent and each picture is written there
   -h, --help               this text
   -V, --version            the program's version
 

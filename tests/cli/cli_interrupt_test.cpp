@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "clip_generator.h"
+#include "core/render/povray_runner.h"
 #include "core/text/output_file.h"
 #include "figure_generator.h"
 #include "support/cli_test_support.h"
@@ -470,6 +472,57 @@ TEST_F(CliInterruptTest, ASignalDuringARenderStopsPovrayAndRemovesWhatItLeaves) 
     std::vector<std::string> names;
     for (const auto& [name, bytes] : test::FolderFiles(out)) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"plain.inc", "plain.pov", "plain.udo", "plain_mat.inc"}));
+}
+
+// The pictures in folder, and the hidden files (the jobs' temporaries).
+std::pair<std::vector<std::string>, std::vector<std::string>> PicturesAndHidden(const fs::path& folder) {
+    std::pair<std::vector<std::string>, std::vector<std::string>> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".")) {
+            found.second.push_back(name);
+        } else if (name.ends_with(".png")) {
+            found.first.push_back(name);
+        }
+    }
+    return found;
+}
+
+TEST(CliHostsInterruptTest, AStopDuringARenderOnHostsLeavesCompletePicturesAndTheNextRunTheRest) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    if (!FindOnPath("parallel")) GTEST_SKIP() << "parallel is not installed";
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 24, 0.08);
+    test::WriteFile(dir.File("hosts"), ":\n");
+    const fs::path out = dir.Path() / "out";
+    std::vector<std::string> arguments = {"--animation", "--render=640x480", "--quality", "good",
+                                          "--hosts",     dir.File("hosts"),  "-o",        out.string()};
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    const Child child = SpawnCli(arguments);
+    ASSERT_TRUE(WaitFor([&] { return !PicturesAndHidden(out).first.empty(); }));
+    ::kill(child.pid, SIGTERM);
+    const CliRun stopped = Finish(child);
+    const std::vector<std::string> pictures = PicturesAndHidden(out).first;
+    if (stopped.exitCode == 128 + SIGTERM) {
+        EXPECT_NE(stopped.output.find("kestrin-cli: stopped by a signal; "), std::string::npos) << stopped.output;
+    } else {
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.output;  // this machine was quicker than the signal
+    }
+    for (const std::string& picture : pictures) {
+        EXPECT_EQ(test::PngSize(test::ReadFile((out / picture).string())), std::make_pair(640u, 480u)) << picture;
+    }
+    const CliRun again = RunCli(arguments);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto [all, left] = PicturesAndHidden(out);
+    EXPECT_EQ(all.size(), 24u);
+    EXPECT_TRUE(left.empty()) << left.front();  // what a killed job left went with the next run
+    if (pictures.size() < 24) {
+        EXPECT_NE(again.output.find("frame " + std::to_string(24 - pictures.size()) + "/" +
+                                    std::to_string(24 - pictures.size()) + " ("),
+                  std::string::npos)
+            << again.output;
+    }
 }
 
 // Ended, or a zombie that nobody has reaped yet (an orphan's new parent may be slow to).

@@ -29,21 +29,25 @@ RenderRequest ClipRender::FrameRequest(const RenderRequest& base, std::size_t pl
     return request;
 }
 
+bool ClipRender::PictureIsCurrent(std::size_t place, const std::vector<std::string>& sharedInputs) const {
+    std::error_code error;
+    const fs::file_time_type picture = fs::last_write_time(fs::path(folder_) / PictureName(place), error);
+    if (error) return false;
+    std::vector<std::string> inputs = sharedInputs;
+    inputs.push_back(sceneFile_);
+    inputs.push_back(FrameIncludeName(stem_, place));
+    for (const std::string& input : inputs) {
+        std::error_code inputError;
+        const fs::file_time_type written = fs::last_write_time(fs::path(folder_) / input, inputError);
+        if (inputError || written > picture) return false;
+    }
+    return true;
+}
+
 std::vector<std::size_t> ClipRender::FramesToRender(const std::vector<std::string>& sharedInputs) const {
     std::vector<std::size_t> frames;
     for (std::size_t place = 1; place <= frameCount_; ++place) {
-        std::error_code error;
-        const fs::file_time_type picture = fs::last_write_time(fs::path(folder_) / PictureName(place), error);
-        bool current = !error;
-        std::vector<std::string> inputs = sharedInputs;
-        inputs.push_back(sceneFile_);
-        inputs.push_back(FrameIncludeName(stem_, place));
-        for (const std::string& input : inputs) {
-            std::error_code inputError;
-            const fs::file_time_type written = fs::last_write_time(fs::path(folder_) / input, inputError);
-            if (inputError || written > picture) current = false;
-        }
-        if (!current) frames.push_back(place);
+        if (!PictureIsCurrent(place, sharedInputs)) frames.push_back(place);
     }
     return frames;
 }

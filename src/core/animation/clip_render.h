@@ -26,6 +26,11 @@ public:
     // the export leaves untouched when their bytes do not change), in order: a run after an
     // interrupt renders only what is left. Names within the folder.
     std::vector<std::size_t> FramesToRender(const std::vector<std::string>& sharedInputs) const;
+    // Whether the frame's picture is there and newer than all it is rendered from.
+    bool PictureIsCurrent(std::size_t place, const std::vector<std::string>& sharedInputs) const;
+    const std::string& Folder() const { return folder_; }
+    const std::string& SceneFile() const { return sceneFile_; }
+    const std::string& Stem() const { return stem_; }
 
 private:
     std::string folder_;

@@ -49,11 +49,9 @@ std::optional<std::string> FindPovray() {
     return FindOnPath("povray");
 }
 
-namespace {
-
 // POV-Ray splits an option at a blank even within one argument ("+IFigure 1.pov" fails to parse),
 // but takes a quoted name whole.
-std::string FileOption(std::string_view option, const std::string& name) {
+std::string PovrayFileOption(std::string_view option, const std::string& name) {
     const std::optional<std::string> text = PovrayOptionName(name);
     if (!text) {
         throw KestrinError(ErrorKind::Usage, name, 0,
@@ -62,15 +60,11 @@ std::string FileOption(std::string_view option, const std::string& name) {
     return std::string(option) + *text;
 }
 
-}  // namespace
+std::string PovrayFrameOption(std::size_t frame) { return "Declare=kestrin_frame=" + std::to_string(frame); }
 
-std::vector<std::string> PovrayOptions(const RenderRequest& request) {
+std::vector<std::string> PovraySettingOptions(const RenderRequest& request) {
     std::vector<std::string> options{
-        FileOption("+I", request.sceneFile),
-        FileOption("+O", request.imageFile),
-        "+FN",
-        "+W" + std::to_string(request.width),
-        "+H" + std::to_string(request.height),
+        "+FN", "+W" + std::to_string(request.width), "+H" + std::to_string(request.height),
         "-D",   // no display window
         "-P",   // no pause at the end
         "-GS",  // keep the statistics out of the output
@@ -78,10 +72,17 @@ std::vector<std::string> PovrayOptions(const RenderRequest& request) {
     };
     for (std::string& option : AntialiasOptions(request.quality)) options.push_back(std::move(option));
     for (const std::string& folder : request.libraryPaths) {
-        if (PovrayTakesLibraryPath(folder)) options.push_back(FileOption("+L", folder));
+        if (PovrayTakesLibraryPath(folder)) options.push_back(PovrayFileOption("+L", folder));
     }
-    if (request.frame > 0) options.push_back("Declare=kestrin_frame=" + std::to_string(request.frame));
     if (request.threads > 0) options.push_back("+WT" + std::to_string(request.threads));
+    return options;
+}
+
+std::vector<std::string> PovrayOptions(const RenderRequest& request) {
+    std::vector<std::string> options{PovrayFileOption("+I", request.sceneFile),
+                                     PovrayFileOption("+O", request.imageFile)};
+    for (std::string& option : PovraySettingOptions(request)) options.push_back(std::move(option));
+    if (request.frame > 0) options.push_back(PovrayFrameOption(request.frame));
     return options;
 }
 

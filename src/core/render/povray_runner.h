@@ -43,10 +43,10 @@ inline constexpr std::string_view kPovrayOwnIncludes[] = {"colors.inc", "skies.i
 // empty when there is none.
 std::string StrangerInclude(const RenderRequest& request);
 
-// The first executable of that name in PATH's folders; nothing when none has it.
-std::optional<std::string> FindOnPath(std::string_view program);
 // POV-Ray from the build setting, else from PATH; nothing when neither has it.
 std::optional<std::string> FindPovray();
+// The first executable program of that name in a folder of PATH; nothing when none is.
+std::optional<std::string> FindOnPath(std::string_view program);
 
 // The first line of POV-Ray's output that reports an error, with the line it names; empty if none.
 std::string PovrayErrorSummary(const std::string& output);
@@ -67,6 +67,12 @@ PovrayError ParsePovrayError(const std::string& output);
 // inside "+I", "+O" and "+L", so one that begins with "-" is no option. A scene or picture name the
 // command line cannot hold throws KestrinError (ErrorKind::Usage) naming it.
 std::vector<std::string> PovrayOptions(const RenderRequest& request);
+// Its parts, for a caller that gives each frame its own names: option ("+I", "+O", "+L") with a
+// name, quoted where POV-Ray needs it (KestrinError as above); the frame's declaration; and the
+// options that name no file of the request (size, quality, library paths, threads).
+std::string PovrayFileOption(std::string_view option, const std::string& name);
+std::string PovrayFrameOption(std::size_t frame);
+std::vector<std::string> PovraySettingOptions(const RenderRequest& request);
 
 // Whether POV-Ray's command line takes name as it stands, after "+I" or "+O": a spelling holds it
 // (PovrayOptionName), POV-Ray can open it (no byte above 127), it does not begin with a blank
