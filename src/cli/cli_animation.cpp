@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "core/import/obj_reader.h"
 #include "core/parallel/ordered_blocks.h"
 #include "core/render/povray_runner.h"
+#include "core/textures/found_image_name.h"
+#include "core/render/private_folder.h"
 #include "core/scene/framing.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
@@ -124,10 +127,33 @@ public:
         job.sharedInputs = {names_.stem + "_mat.inc"};
         job.hosts = hosts_;
         job.imagesRead = imagesRead_;
+        const std::unique_ptr<PrivateFolder> converted = ConvertImages(job);
         return RenderClip(job);
     }
 
 private:
+    // The images POV-Ray cannot decode, as PNGs in a folder of this run's own that the frames read
+    // (and the hosts are sent), as a single model's render has them.
+    std::unique_ptr<PrivateFolder> ConvertImages(ClipRenderJob& job) const {
+        std::unique_ptr<PrivateFolder> folder;
+        if (conversions_.empty()) return folder;
+        std::vector<std::string> lines;
+        try {
+            folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
+            lines = ConvertForRender(conversions_, folder->Path());
+            job.libraryPaths.push_back(folder->Path());
+            for (const PendingConversion& image : conversions_) {
+                const std::string png = (fs::path(folder->Path()) / image.fileName).string();
+                if (fs::exists(png)) job.imagesRead.push_back(png);
+            }
+        } catch (const KestrinError& error) {
+            lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
+        }
+        if (!options_.quiet) {
+            for (const std::string& line : lines) SayLine(line);
+        }
+        return folder;
+    }
     void Warn(const std::string& line) {
         if (!options_.quiet) SayLine("warning: " + line);
     }
@@ -302,7 +328,10 @@ private:
             const std::lock_guard lock(printing_);
             if (log.HasLineIgnoringCase(names.geometryInclude + " holds these bytes already; it is left as it was"))
                 ++unchanged_;
-            if (index == 0) imageFolders_ = std::move(outcome.imageFolders);
+            if (index == 0) {
+                imageFolders_ = std::move(outcome.imageFolders);
+                conversions_ = std::move(outcome.conversions);
+            }
         } catch (const KestrinError& error) {
             result.error = error.what();
             result.exitCode = error.Kind() == ErrorKind::Read    ? kExitRead
@@ -359,7 +388,8 @@ private:
     std::vector<FrameFacts> facts_;
     std::vector<FrameFacts> results_;
     std::vector<std::string> imageFolders_;
-    std::vector<std::string> imagesRead_;  // of the first frame: every frame has its materials
+    std::vector<std::string> imagesRead_;         // of the first frame: every frame has its materials
+    std::vector<PendingConversion> conversions_;  // of the first frame, for the render
     std::vector<std::string> hosts_;
     FolderIndex folderIndex_{FolderIndex::Mode::Watched};
     StaleTemporarySweep staleSweep_;

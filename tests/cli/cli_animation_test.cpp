@@ -165,6 +165,32 @@ TEST(CliAnimationTest, VideoOfTheFramesEvenWithOddSidesAndAPercentInTheFolder) {
     EXPECT_NE(test::ReadFile(out + "/walk.ini").find("Final_Frame"), std::string::npos);
 }
 
+// An image POV-Ray cannot decode is converted for the clip's render, as for a single model's, so
+// every frame renders textured instead of POV-Ray stopping at it.
+TEST(CliAnimationTest, AnImagePovrayCannotReadIsConvertedForTheFrames) {
+    KESTRIN_REQUIRE_POVRAY(povray);
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2, 0.1);
+    std::string library = test::ReadFile(dir.File("in/figure.mtl"));
+    library.replace(library.find("map_Kd face.ppm"), 15, "map_Kd face.bmp");
+    test::WriteFile(dir.File("in/figure.mtl"), library);
+    test::WriteFile(dir.File("in/face.bmp"), test::TinyBmp(124));  // a version-5 header
+    const test::CliRun run = test::RunCli(Arguments(dir, frames, {"--render=80x60"}));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Converted "), std::string::npos) << run.output;
+    // The PNG copied beside the scene gives the same pictures; the map guarded away would not.
+    std::vector<std::string> copied = {"--render=80x60", "--copy-textures", "--animation", "-o", dir.File("copied")};
+    copied.insert(copied.end(), frames.begin(), frames.end());
+    const test::CliRun copiedRun = test::RunCli(copied);
+    ASSERT_EQ(copiedRun.exitCode, 0) << copiedRun.output;
+    for (const char* picture : {"walk1.png", "walk2.png"}) {
+        const auto converted = test::ReadPng(test::ReadFile(dir.File(std::string("out/") + picture)));
+        const auto beside = test::ReadPng(test::ReadFile(dir.File(std::string("copied/") + picture)));
+        ASSERT_TRUE(converted && beside) << picture;
+        EXPECT_EQ(converted->rgb, beside->rgb) << picture;
+    }
+}
+
 TEST(CliAnimationTest, AFrameWithOtherMaterialsRefusesTheClipNamingIt) {
     test::TempDir dir;
     std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 4);
