@@ -278,6 +278,28 @@ TEST(CliHostsTest, TheTexturesCopiedBesideTheSceneGoToTheHostsToo) {
     }
 }
 
+// An image POV-Ray cannot decode reaches the host as the PNG this run converts it to.
+TEST(CliHostsTest, TheImagesConvertedForTheRenderGoToTheHostsToo) {
+    KESTRIN_REQUIRE_LOOPBACK_HOST(host);
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 2);
+    std::string library = test::ReadFile(dir.File("in/figure.mtl"));
+    library.replace(library.find("map_Kd face.ppm"), 15, "map_Kd face.bmp");
+    test::WriteFile(dir.File("in/figure.mtl"), library);
+    test::WriteFile(dir.File("in/face.bmp"), test::TinyBmp(124));  // a version-5 header
+    const test::CliRun here = test::RunCli(Arguments(frames, dir.File("here"), {"-q", "--copy-textures"}));
+    ASSERT_EQ(here.exitCode, 0) << here.output;
+    const test::CliRun there =
+        test::RunCli(Arguments(frames, dir.File("there"), {"-q", "--hosts", host.Hosts("kestrin-loop\n")}));
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    for (const char* picture : {"/walk1.png", "/walk2.png"}) {
+        const auto expected = test::ReadPng(test::ReadFile(dir.File("here") + picture));
+        const auto rendered = test::ReadPng(test::ReadFile(dir.File("there") + picture));
+        ASSERT_TRUE(expected && rendered) << picture;
+        EXPECT_EQ(rendered->rgb, expected->rgb) << picture;
+    }
+}
+
 TEST(CliHostsTest, NamesThatAShellWouldReadAreOnlyNames) {
     KESTRIN_REQUIRE_LOOPBACK_HOST(host);
     test::TempDir dir;
