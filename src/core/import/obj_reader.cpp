@@ -271,6 +271,7 @@ private:
         const std::size_t held = workers.Held();
         std::vector<ObjPartScan> scans(held);  // block b + Held() begins once b is taken
         std::vector<char> pastEnd(held, 0);
+        std::vector<std::uint64_t> vertexCounts(held, 0);
         std::atomic<std::size_t> lastPart = std::numeric_limits<std::size_t>::max();
         const std::uint64_t limit = options_.text.unpackLimit;
         const std::size_t mostParts = static_cast<std::size_t>(
@@ -288,7 +289,8 @@ private:
                     if (pastEnd[part % held]) return;
                     // Read at once when whole: waiting for each chunk would wake the reader for every one.
                     file.WaitForText(from + partSize + kPastPart);
-                    ScanObjPart(file, from, from + partSize, ChunkSize(), 0, nullptr, scan, true);
+                    ScanObjPart(file, from, from + partSize, ChunkSize(), 0, nullptr, scan);
+                    vertexCounts[part % held] = ReadPartElements(file, from, from + partSize, scan);
                 },
                 [&](std::size_t part, std::string_view) {
                     if (part > lastPart.load(std::memory_order_relaxed) || pastEnd[part % held]) throw PastTheParts{};
@@ -296,8 +298,7 @@ private:
                     ObjPartScan& scan = scans[part % held];
                     TakeScan(file, part * partSize, (part + 1) * partSize, scan);
                     partElements_.push_back({std::move(scan.vertices), std::move(scan.normals),
-                                             std::move(scan.texCoords),
-                                             static_cast<std::uint64_t>(scan.counts.vertices)});
+                                             std::move(scan.texCoords), vertexCounts[part % held]});
                     if (scan.endMark || failure_) lastPart.store(part, std::memory_order_relaxed);
                     scan = ObjPartScan{};
                 });
@@ -308,6 +309,25 @@ private:
         const std::size_t taken = partStarts_.size();
         if (lastPart.load() > taken - 1) lastPart.store(taken - 1);
         lastScanned_ = lastPart.load();
+    }
+
+    // The numbers of the lines the scan read, into lists of the part of exactly the counts it found,
+    // up to its failure (a bad number before it fails the part first), as the pass that reads the
+    // numbers reads them. Returns the vertices read, for the log.
+    std::uint64_t ReadPartElements(const TextFile& file, std::uint64_t from, std::uint64_t stop,
+                                   ObjPartScan& scan) const {
+        SceneModel part;
+        part.VertexList.resize(static_cast<std::size_t>(scan.counts.vertices));
+        part.NormalList.resize(static_cast<std::size_t>(scan.counts.normals));
+        part.TexCoordList.resize(static_cast<std::size_t>(scan.counts.texCoords));
+        ObjVertexResult result;
+        ReadObjVertices(file, from, stop, ChunkSize(), FailedLine(scan.error), IndexCounts{}, scan.counts, part,
+                        result);
+        if (result.error) scan.error = result.error;
+        scan.vertices = std::move(part.VertexList);
+        scan.normals = std::move(part.NormalList);
+        scan.texCoords = std::move(part.TexCoordList);
+        return result.vertices;
     }
 
     // The elements the parts read while the text unpacked, into lists allocated once at their size,
@@ -422,16 +442,7 @@ private:
         SizeExactly(model_.VertexList, static_cast<std::size_t>(counts_.vertices), workers);
         SizeExactly(model_.NormalList, static_cast<std::size_t>(counts_.normals), workers);
         SizeExactly(model_.TexCoordList, static_cast<std::size_t>(counts_.texCoords), workers);
-        std::uint64_t failedLine = std::numeric_limits<std::uint64_t>::max();
-        if (failure_) {
-            try {
-                std::rethrow_exception(failure_);
-            } catch (const KestrinError& error) {
-                failedLine = error.Line();
-            } catch (...) {
-                failedLine = 0;
-            }
-        }
+        const std::uint64_t failedLine = FailedLine(failure_);
         std::vector<ObjVertexResult> results(lastPart + 1);
         workers.Run(
             results.size(),
@@ -452,6 +463,18 @@ private:
     }
 
     std::uint64_t PartLinesBefore(std::size_t part) const { return partLinesBefore_.at(part); }
+
+    // The line the numbers are read up to: where the first pass failed (0: before any line).
+    static std::uint64_t FailedLine(const std::exception_ptr& failure) {
+        if (!failure) return std::numeric_limits<std::uint64_t>::max();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const KestrinError& error) {
+            return error.Line();
+        } catch (...) {
+            return 0;
+        }
+    }
 
     // A list of count elements, allocated once; the workers touch its pages first, so that one
     // thread does not meet every page fault of a large list alone.

@@ -33,13 +33,8 @@ constexpr std::uint64_t kVertexReportStep = 5000;
 
 class PartScanner {
 public:
-    PartScanner(const TextFile& file, std::size_t cornersBefore, ProgressSink* log, bool readElements,
-                ObjPartScan& scan)
-        : path_(file.Path()),
-          cornersBefore_(cornersBefore),
-          log_(log),
-          read_(readElements || log != nullptr),
-          scan_(scan) {}
+    PartScanner(const TextFile& file, std::size_t cornersBefore, ProgressSink* log, ObjPartScan& scan)
+        : path_(file.Path()), cornersBefore_(cornersBefore), log_(log), scan_(scan) {}
 
     void Read(LineReader& reader) {
         std::string_view raw;
@@ -48,20 +43,20 @@ public:
             const KeywordLine words = SplitKeyword(TrimControls(raw));
             switch (ClassifyObjKeyword(words.keyword)) {
                 case ObjKeyword::kVertex:
-                    if (read_) {
+                    if (log_) {
                         scan_.vertices.push_back(ReadVector(words.rest, path_, line));
-                        if (log_ && (scan_.counts.vertices + 1) % kVertexReportStep == 0) {
+                        if ((scan_.counts.vertices + 1) % kVertexReportStep == 0) {
                             ReportVertices(*log_, static_cast<std::uint64_t>(scan_.counts.vertices), 1);
                         }
                     }
                     ++scan_.counts.vertices;
                     break;
                 case ObjKeyword::kNormal:
-                    if (read_) scan_.normals.push_back(ReadVector(words.rest, path_, line));
+                    if (log_) scan_.normals.push_back(ReadVector(words.rest, path_, line));
                     ++scan_.counts.normals;
                     break;
                 case ObjKeyword::kTexCoord:
-                    if (read_) scan_.texCoords.push_back(ReadTexCoord(words.rest, path_, line));
+                    if (log_) scan_.texCoords.push_back(ReadTexCoord(words.rest, path_, line));
                     ++scan_.counts.texCoords;
                     break;
                 case ObjKeyword::kMaterialLibrary:
@@ -130,7 +125,6 @@ private:
     const std::string& path_;
     std::size_t cornersBefore_;
     ProgressSink* log_;
-    bool read_;  // the elements, not only their counts
     ObjPartScan& scan_;
     LineCleaner cleaner_;
     bool seenUseMaterial_ = false;
@@ -140,10 +134,10 @@ private:
 }  // namespace
 
 void ScanObjPart(const TextFile& file, std::uint64_t from, std::uint64_t stop, std::size_t chunkSize,
-                 std::size_t cornersBefore, ProgressSink* log, ObjPartScan& scan, bool readElements) {
+                 std::size_t cornersBefore, ProgressSink* log, ObjPartScan& scan) {
     try {
         LineReader reader(file, LineReader::NextLineStart(file, from, stop), stop, chunkSize);
-        PartScanner(file, cornersBefore, log, readElements, scan).Read(reader);
+        PartScanner(file, cornersBefore, log, scan).Read(reader);
     } catch (...) {
         scan.error = std::current_exception();
     }

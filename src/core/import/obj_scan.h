@@ -25,7 +25,7 @@ struct RunLine {
 
 // What the first pass learns from one part of an OBJ file. Line numbers count from the part's start.
 struct ObjPartScan {
-    // The elements themselves only when asked (the whole file in one part); else their counts alone.
+    // The elements themselves only when the whole file is one part; else their counts alone.
     std::vector<Vec3f> vertices;
     std::vector<Vec3f> normals;
     std::vector<TexCoord> texCoords;
@@ -53,10 +53,10 @@ struct ObjPartScan {
 // The first pass over the lines of file that start in [from, stop): what the materials and the
 // polygon pass need, and the count of vertices, normals and texture vertices. Given a log (the
 // whole file in one part), the elements are read into the scan's lists and every 5000th vertex is
-// reported, as the reading goes; with readElements they are read without a report. cornersBefore is
-// the corner bound of the parts before, where it is known: the count of all corners must fit in 32 bits.
+// reported, as the reading goes. cornersBefore is the corner bound of the parts before, where it is
+// known: the count of all corners must fit in 32 bits.
 void ScanObjPart(const TextFile& file, std::uint64_t from, std::uint64_t stop, std::size_t chunkSize,
-                 std::size_t cornersBefore, ProgressSink* log, ObjPartScan& scan, bool readElements = false);
+                 std::size_t cornersBefore, ProgressSink* log, ObjPartScan& scan);
 
 // Every 5000th vertex of count after before, in the log.
 void ReportVertices(ProgressSink& log, std::uint64_t before, std::uint64_t count);
