@@ -104,8 +104,9 @@ private:
 
     // A text that unpacks to enough for the threads is read in parts as they are unpacked.
     bool ScansWhileUnpacking(const TextFile& file) const {
-        if (!file.StillUnpacking() || options_.threads == 1) return false;
-        const std::uint64_t enough = std::max<std::uint64_t>(options_.threadsFromBytes, options_.partSize + 1);
+        // Parts larger than any text it may unpack to leave it one part.
+        if (!file.StillUnpacking() || options_.threads == 1 || PartSize() >= options_.text.unpackLimit) return false;
+        const std::uint64_t enough = std::max<std::uint64_t>(options_.threadsFromBytes, PartSize() + 1);
         return file.WaitForText(enough) && HardwareOrChosenThreads() > 1;
     }
 
