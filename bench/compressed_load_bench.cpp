@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/import/obj_reader.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/text/progress_sink.h"
 #include "core/text/text_file.h"
 #include "figure_generator.h"
@@ -100,8 +101,10 @@ double MillisecondsToLoad(const std::string& path, std::size_t& faces) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// With the allocator's pools the programs set.
 double PeakGrowthPerObj(const std::string& path, const PackedFigure& figure) {
     const kestrin::bench::ChildMeasure memory = kestrin::bench::MeasureInFreshProcess([&] {
+        kestrin::OrderedBlocks::LimitAllocatorPools();
         kestrin::SceneModel model;
         kestrin::MemoryLog log;
         kestrin::LoadObjFile(path, model, log);

@@ -34,14 +34,6 @@ void Read(const std::string& path, unsigned threads, std::uint64_t partSize, Rea
     }
 }
 
-std::vector<std::string> ColoredLines(const MemoryLog& log) {
-    std::vector<std::string> lines;
-    for (const LoggedLine& line : log.Lines()) {
-        lines.push_back(test::Decimal(line.color.red) + "," + test::Decimal(line.color.blue) + " " + line.text);
-    }
-    return lines;
-}
-
 // packed read in parts while it unpacks against packed unpacked first.
 void ExpectSameAsUnpackedFirst(const std::string& packed, const std::string& label) {
     test::TempDir dir;
@@ -57,7 +49,7 @@ void ExpectSameAsUnpackedFirst(const std::string& packed, const std::string& lab
             Read(path, threads, partSize, parts);
             EXPECT_EQ(parts.error, first.error);
             EXPECT_EQ(parts.line, first.line);
-            EXPECT_EQ(ColoredLines(parts.log), ColoredLines(first.log));
+            EXPECT_EQ(test::ColoredLines(parts.log), test::ColoredLines(first.log));
             EXPECT_EQ(parts.log.Warnings(), first.log.Warnings());
             test::ExpectSameModel(parts.model, first.model);
             if (testing::Test::HasFailure()) return;
