@@ -2,11 +2,13 @@
 // of the text unpacked whole before it is read (one thread), for good and bad text and bad data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/text/kestrin_error.h"
+#include "core/text/stop_request.h"
 #include "figure_generator.h"
 #include "obj_test_helpers.h"
 
@@ -157,6 +159,46 @@ TEST(ObjReaderUnpacking, DataCutShortInTheJudgedHeadIsTheError) {
         Reading reading;
         Read(path, threads, 4096, reading);
         EXPECT_NE(reading.error.find("the file is cut short"), std::string::npos) << reading.error;
+    }
+}
+
+// Asked from the unpacking's thread: stops once the text is partly read.
+class StopAfterQuestions : public StopRequest {
+public:
+    explicit StopAfterQuestions(int questions) : left_(questions) {}
+    int StopSignal() const override { return left_.fetch_sub(1) > 0 ? 0 : 15; }
+
+private:
+    mutable std::atomic<int> left_;
+};
+
+// A stop while the parts are read ends the load with the stop, the threads ended and the shared
+// budget given back.
+TEST(ObjReaderUnpacking, AStopWhileThePartsAreReadEndsTheLoad) {
+    test::TempDir dir;
+    const std::string path = dir.File("figure.obz");
+    test::WriteFile(path, test::Gzip(FigureText()));
+    UnpackBudget budget(std::uint64_t{1} << 30);
+    for (const int questions : {0, 1, 3}) {
+        StopAfterQuestions stop(questions);
+        ObjReadOptions options;
+        options.threads = 4;
+        options.threadsFromBytes = 0;
+        options.partSize = 4096;
+        options.text.stop = &stop;
+        options.text.budget = &budget;
+        SceneModel model;
+        MemoryLog log;
+        int signalNumber = 0;
+        try {
+            LoadObjFile(path, model, log, options);
+        } catch (const RunStopped& stopped) {
+            signalNumber = stopped.signalNumber;
+        }
+        EXPECT_EQ(signalNumber, 15) << questions;
+        EXPECT_TRUE(model.FaceList.empty());
+        EXPECT_TRUE(budget.Take(budget.Total()));
+        budget.Give(budget.Total());
     }
 }
 
