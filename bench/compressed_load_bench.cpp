@@ -120,6 +120,9 @@ void GzipAgainstPlain(benchmark::State& state) {
         state.SkipWithError("cannot write the packed figure");
         return;
     }
+    // First, as a program starts: what earlier loads left in the allocator would hide the growth.
+    state.counters["plain_rss_per_obj"] = PeakGrowthPerObj(figure.objPath, figure);
+    state.counters["gzip_rss_per_obj"] = PeakGrowthPerObj(figure.obzPath, figure);
     std::vector<double> plain;
     std::vector<double> packed;
     bool sameFaces = true;
@@ -140,8 +143,6 @@ void GzipAgainstPlain(benchmark::State& state) {
     state.counters["gzip_per_plain"] = median(packed) / median(plain);
     state.counters["plain_min_ms"] = *std::min_element(plain.begin(), plain.end());
     state.counters["gzip_min_ms"] = *std::min_element(packed.begin(), packed.end());
-    state.counters["plain_rss_per_obj"] = PeakGrowthPerObj(figure.objPath, figure);
-    state.counters["gzip_rss_per_obj"] = PeakGrowthPerObj(figure.obzPath, figure);
     SetCounters(state, figure);
 }
 

@@ -113,8 +113,8 @@ private:
     void ReadPasses(TextFile& file, bool whileUnpacking) {
         if (whileUnpacking) {
             OrderedBlocks workers(HardwareOrChosenThreads());
-            ScanWhileUnpacking(file, workers);
-            PlacePartElements(file, workers);
+            const std::size_t lastPart = ScanWhileUnpacking(file, workers);
+            ReadVerticesOfParts(file, workers, lastPart);
             ReadLaterPasses(file, workers);
             return;
         }
@@ -264,15 +264,14 @@ private:
         }
     }
 
-    // Pass 1 over the parts of a text still unpacking, each begun once its first byte is there and
-    // read as its lines are: the parts are those the whole text would be cut into.
-    void ScanWhileUnpacking(TextFile& file, OrderedBlocks& workers) {
+    // Pass 1 over the parts of a text still unpacking, each begun once it is there: the parts are
+    // those the whole text would be cut into. Returns the last part that matters.
+    std::size_t ScanWhileUnpacking(TextFile& file, OrderedBlocks& workers) {
         struct PastTheParts {};
         const std::uint64_t partSize = PartSize();
         const std::size_t held = workers.Held();
         std::vector<ObjPartScan> scans(held);  // block b + Held() begins once b is taken
         std::vector<char> pastEnd(held, 0);
-        std::vector<std::uint64_t> vertexCounts(held, 0);
         std::atomic<std::size_t> lastPart = std::numeric_limits<std::size_t>::max();
         const std::uint64_t limit = options_.text.unpackLimit;
         const std::size_t mostParts = static_cast<std::size_t>(
@@ -291,15 +290,12 @@ private:
                     // Read at once when whole: waiting for each chunk would wake the reader for every one.
                     file.WaitForText(from + partSize + kPastPart);
                     ScanObjPart(file, from, from + partSize, ChunkSize(), 0, nullptr, scan);
-                    vertexCounts[part % held] = ReadPartElements(file, from, from + partSize, scan);
                 },
                 [&](std::size_t part, std::string_view) {
                     if (part > lastPart.load(std::memory_order_relaxed) || pastEnd[part % held]) throw PastTheParts{};
                     // The last part stops past the end of the text: the same lines as reading on to it.
                     ObjPartScan& scan = scans[part % held];
                     TakeScan(file, part * partSize, (part + 1) * partSize, scan);
-                    partElements_.push_back({std::move(scan.vertices), std::move(scan.normals),
-                                             std::move(scan.texCoords), vertexCounts[part % held]});
                     if (scan.endMark || failure_) lastPart.store(part, std::memory_order_relaxed);
                     scan = ObjPartScan{};
                 });
@@ -307,59 +303,7 @@ private:
         }
         TakeStamp(file);
         CutIntoParts(stamp_.size);
-        const std::size_t taken = partStarts_.size();
-        if (lastPart.load() > taken - 1) lastPart.store(taken - 1);
-        lastScanned_ = lastPart.load();
-    }
-
-    // The numbers of the lines the scan read, into lists of the part of exactly the counts it found,
-    // up to its failure (a bad number before it fails the part first), as the pass that reads the
-    // numbers reads them. Returns the vertices read, for the log.
-    std::uint64_t ReadPartElements(const TextFile& file, std::uint64_t from, std::uint64_t stop,
-                                   ObjPartScan& scan) const {
-        SceneModel part;
-        part.VertexList.resize(static_cast<std::size_t>(scan.counts.vertices));
-        part.NormalList.resize(static_cast<std::size_t>(scan.counts.normals));
-        part.TexCoordList.resize(static_cast<std::size_t>(scan.counts.texCoords));
-        ObjVertexResult result;
-        ReadObjVertices(file, from, stop, ChunkSize(), FailedLine(scan.error), IndexCounts{}, scan.counts, part,
-                        result);
-        if (result.error) scan.error = result.error;
-        scan.vertices = std::move(part.VertexList);
-        scan.normals = std::move(part.NormalList);
-        scan.texCoords = std::move(part.TexCoordList);
-        return result.vertices;
-    }
-
-    // The elements the parts read while the text unpacked, into lists allocated once at their size,
-    // and the log and the first failure as the pass that reads the numbers tells them.
-    void PlacePartElements(const TextFile& file, OrderedBlocks& workers) {
-        BeginPass(file, 2);
-        SizeExactly(model_.VertexList, static_cast<std::size_t>(counts_.vertices), workers);
-        SizeExactly(model_.NormalList, static_cast<std::size_t>(counts_.normals), workers);
-        SizeExactly(model_.TexCoordList, static_cast<std::size_t>(counts_.texCoords), workers);
-        workers.Run(
-            partElements_.size(),
-            [&](unsigned, std::size_t part, std::string&) {
-                PartElements& elements = partElements_[part];
-                const IndexCounts& first = partCounts_[part];
-                std::copy(elements.vertices.begin(), elements.vertices.end(),
-                          model_.VertexList.begin() + first.vertices);
-                std::copy(elements.normals.begin(), elements.normals.end(), model_.NormalList.begin() + first.normals);
-                std::copy(elements.texCoords.begin(), elements.texCoords.end(),
-                          model_.TexCoordList.begin() + first.texCoords);
-                elements.vertices = {};
-                elements.normals = {};
-                elements.texCoords = {};
-            },
-            [&](std::size_t part, std::string_view) {
-                ReportVertices(log_, static_cast<std::uint64_t>(partCounts_[part].vertices),
-                               partElements_[part].vertexCount);
-                if (failure_ && part == lastScanned_) RethrowAfterLines(failure_, PartLinesBefore(part));
-            });
-        partElements_.clear();
-        partElements_.shrink_to_fit();
-        ReportElementCounts();
+        return std::min(lastPart.load(), partStarts_.size() - 1);
     }
 
     void ReadVerticesOfParts(const TextFile& file, OrderedBlocks& workers, std::size_t lastPart) {
@@ -443,7 +387,16 @@ private:
         SizeExactly(model_.VertexList, static_cast<std::size_t>(counts_.vertices), workers);
         SizeExactly(model_.NormalList, static_cast<std::size_t>(counts_.normals), workers);
         SizeExactly(model_.TexCoordList, static_cast<std::size_t>(counts_.texCoords), workers);
-        const std::uint64_t failedLine = FailedLine(failure_);
+        std::uint64_t failedLine = std::numeric_limits<std::uint64_t>::max();
+        if (failure_) {
+            try {
+                std::rethrow_exception(failure_);
+            } catch (const KestrinError& error) {
+                failedLine = error.Line();
+            } catch (...) {
+                failedLine = 0;
+            }
+        }
         std::vector<ObjVertexResult> results(lastPart + 1);
         workers.Run(
             results.size(),
@@ -464,18 +417,6 @@ private:
     }
 
     std::uint64_t PartLinesBefore(std::size_t part) const { return partLinesBefore_.at(part); }
-
-    // The line the numbers are read up to: where the first pass failed (0: before any line).
-    static std::uint64_t FailedLine(const std::exception_ptr& failure) {
-        if (!failure) return std::numeric_limits<std::uint64_t>::max();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const KestrinError& error) {
-            return error.Line();
-        } catch (...) {
-            return 0;
-        }
-    }
 
     // A list of count elements, allocated once; the workers touch its pages first, so that one
     // thread does not meet every page fault of a large list alone.
@@ -699,14 +640,6 @@ private:
     std::vector<std::uint64_t> partStarts_;
     FileStamp stamp_;  // when the file was opened, or its text unpacked
     bool stamped_ = false;
-    std::size_t lastScanned_ = 0;  // the last part that matters, read while unpacking
-    struct PartElements {
-        std::vector<Vec3f> vertices;
-        std::vector<Vec3f> normals;
-        std::vector<TexCoord> texCoords;
-        std::uint64_t vertexCount = 0;  // read before a failure, as told in the log
-    };
-    std::vector<PartElements> partElements_;  // of each part read while unpacking, until placed
 
     // Learned in pass 1 for the later passes.
     // The usemtl names: a model may use 100,000, too many to walk the list for each line.
