@@ -1,5 +1,6 @@
 #include "core/text/gzip_unpack.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
 #ifdef KESTRIN_HAVE_ISAL
@@ -11,11 +12,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/text/kestrin_error.h"
@@ -47,10 +48,36 @@ std::string InMegabytes(std::uint64_t bytes) {
 // Writes the unpacked chunks into the target on a thread of its own, so that copying them into the
 // file system overlaps inflating the next ones (the copy costs a third of isa-l's inflate). Where no
 // thread can be started, the chunks are written as they are handed.
+// Pages of its own, given back to the system when it goes: a large model's peak memory comes after
+// the unpacking, and buffers freed into another thread's pool would still count there.
+class PageBuffer {
+public:
+    explicit PageBuffer(std::size_t size) : size_(size) {
+        void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<unsigned char*>(pages);
+    }
+    ~PageBuffer() { ::munmap(data_, size_); }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    unsigned char* data() { return data_; }
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    unsigned char& operator[](std::size_t i) { return data_[i]; }
+
+private:
+    unsigned char* data_;
+    std::size_t size_;
+};
+
 class ChunkWriter {
 public:
-    ChunkWriter(int target, const std::function<void(std::uint64_t)>& written) : target_(target), written_(written) {
-        for (std::vector<unsigned char>& buffer : buffers_) buffer.resize(kOutputChunk);
+    ChunkWriter(int target, const std::function<void(std::uint64_t)>& written)
+        : target_(target),
+          written_(written),
+          buffers_{PageBuffer(kOutputChunk), PageBuffer(kOutputChunk), PageBuffer(kOutputChunk),
+                   PageBuffer(kOutputChunk)} {
         try {
             thread_ = std::jthread([this] { Work(); });
         } catch (const std::system_error&) {
@@ -144,7 +171,7 @@ private:
 
     int target_;
     const std::function<void(std::uint64_t)>& written_;
-    std::array<std::vector<unsigned char>, kBuffers> buffers_;
+    std::array<PageBuffer, kBuffers> buffers_;
     std::array<std::size_t, kBuffers> sizes_{};
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -168,8 +195,8 @@ public:
           writer_(target, options.written) {
         if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
 #ifdef KESTRIN_HAVE_ISAL
-        fast_ = std::make_unique<inflate_state>();
-        isal_inflate_init(fast_.get());
+        fast_ = new (fastPages_.data()) inflate_state{};
+        isal_inflate_init(fast_);
 #endif
     }
     ~Unpacker() {
@@ -375,10 +402,12 @@ private:
     std::string_view targetName_;
     z_stream stream_{};
 #ifdef KESTRIN_HAVE_ISAL
-    std::unique_ptr<inflate_state> fast_;
+    static_assert(std::is_trivially_destructible_v<inflate_state>);
+    PageBuffer fastPages_{sizeof(inflate_state)};
+    inflate_state* fast_ = nullptr;  // in fastPages_; nothing to destroy
 #endif
     bool rereading_ = false;  // for what is wrong with the data: nothing is written
-    std::vector<unsigned char> input_;
+    PageBuffer input_;
     ChunkWriter writer_;
     unsigned char* output_ = nullptr;  // from writer_, not yet handed back
     std::size_t begin_ = 0;            // next unread byte of input_
