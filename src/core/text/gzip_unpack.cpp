@@ -17,7 +17,6 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
@@ -45,9 +44,6 @@ std::string InMegabytes(std::uint64_t bytes) {
     return text + (whole ? " MB" : " bytes");
 }
 
-// Writes the unpacked chunks into the target on a thread of its own, so that copying them into the
-// file system overlaps inflating the next ones (the copy costs a third of isa-l's inflate). Where no
-// thread can be started, the chunks are written as they are handed.
 // Pages of its own, given back to the system when it goes: a large model's peak memory comes after
 // the unpacking, and buffers freed into another thread's pool would still count there.
 class PageBuffer {
@@ -62,7 +58,6 @@ public:
     PageBuffer& operator=(const PageBuffer&) = delete;
 
     unsigned char* data() { return data_; }
-    const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
     unsigned char& operator[](std::size_t i) { return data_[i]; }
 
@@ -71,6 +66,9 @@ private:
     std::size_t size_;
 };
 
+// Writes the unpacked chunks into the target on a thread of its own, so that copying them into the
+// file system overlaps inflating the next ones (the copy costs about a quarter of isa-l's inflate).
+// Where no thread can be started, the chunks are written as they are handed.
 class ChunkWriter {
 public:
     ChunkWriter(int target, const std::function<void(std::uint64_t)>& written)
