@@ -300,7 +300,9 @@ TEST(TextFileTest, ClosingEndsTheUnpackingInTheBackground) {
     options.budget = &budget;
     for (int i = 0; i < 20; ++i) {
         const TextFile file(path, options);
-        if (i % 2 == 0) EXPECT_TRUE(file.WaitForText(100000));
+        if (i % 2 == 0) {
+            EXPECT_TRUE(file.WaitForText(100000));
+        }
     }
     EXPECT_TRUE(budget.Take(budget.Total())) << "every closed file gave its share back";
     budget.Give(budget.Total());
