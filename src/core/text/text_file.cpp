@@ -132,6 +132,8 @@ struct TextFile::Background {
         stop.Close();
         if (thread.joinable()) thread.join();
         ::close(source);
+        // Unpacked whole but closed before anyone finished it: its share was never handed on.
+        if (!error && options.budget != nullptr) options.budget->Give(size);
     }
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
@@ -192,7 +194,7 @@ struct TextFile::Background {
     std::atomic<std::uint64_t> ready{0};  // bytes of the text written so far
     std::atomic<bool> ended{false};
     std::exception_ptr error;  // once ended
-    std::uint64_t size = 0;    // once ended without an error
+    std::uint64_t size = 0;    // once ended without an error, until FinishUnpacking takes it
     std::jthread thread;       // last: started once the rest is set up
 };
 
@@ -251,7 +253,7 @@ void TextFile::FinishUnpacking() {
     if (background_ == nullptr) return;
     background_->Wait(std::numeric_limits<std::uint64_t>::max());
     if (background_->error) std::rethrow_exception(background_->error);
-    held_ = background_->size;
+    held_ = std::exchange(background_->size, 0);
     budget_ = background_->options.budget;
     background_.reset();
 }

@@ -287,8 +287,8 @@ TEST(TextFileTest, AStopRequestEndsTheUnpacking) {
     EXPECT_TRUE(budget.Take(budget.Total())) << "the stopped unpacking gave its share back";
 }
 
-// A file closed while it unpacks ends the unpacking at once, and gives its share back; closed
-// after it, it holds its share until then.
+// A file closed while it unpacks ends the unpacking at once, and gives its share back, as one
+// closed unpacked; one finished holds its share until it is closed.
 TEST(TextFileTest, ClosingEndsTheUnpackingInTheBackground) {
     test::TempDir dir;
     const std::string path = dir.File("figure.obz");
@@ -300,8 +300,11 @@ TEST(TextFileTest, ClosingEndsTheUnpackingInTheBackground) {
     options.budget = &budget;
     for (int i = 0; i < 20; ++i) {
         const TextFile file(path, options);
-        if (i % 2 == 0) {
+        // Closed while it unpacks, or once it is unpacked but not finished.
+        if (i % 3 == 0) {
             EXPECT_TRUE(file.WaitForText(100000));
+        } else if (i % 3 == 1) {
+            EXPECT_FALSE(file.WaitForText(~0ull));
         }
     }
     EXPECT_TRUE(budget.Take(budget.Total())) << "every closed file gave its share back";
