@@ -1,8 +1,11 @@
 // What a compressed model costs: the generated figure packed as Poser packs a .obz (gzip, level 6),
-// unpacked alone and loaded whole. Compare LoadObjFile/compressed with LoadObjFile of the same size.
+// unpacked alone and loaded whole. GzipAgainstPlain loads the packed and the plain figure in turn,
+// so both meet the same load on a shared machine.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/import/obj_reader.h"
+#include "core/parallel/ordered_blocks.h"
 #include "core/text/progress_sink.h"
 #include "core/text/text_file.h"
 #include "figure_generator.h"
@@ -87,11 +91,72 @@ void LoadPackedFigure(benchmark::State& state) {
     SetCounters(state, figure);
 }
 
+double MillisecondsToLoad(const std::string& path, std::size_t& faces) {
+    const auto start = std::chrono::steady_clock::now();
+    kestrin::SceneModel model;
+    kestrin::MemoryLog log;
+    kestrin::LoadObjFile(path, model, log);
+    faces = model.FaceList.size();
+    benchmark::DoNotOptimize(model.Corners.data());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// With the allocator's pools the programs set.
+double PeakGrowthPerObj(const std::string& path, const PackedFigure& figure) {
+    const kestrin::bench::ChildMeasure memory = kestrin::bench::MeasureInFreshProcess([&] {
+        kestrin::OrderedBlocks::LimitAllocatorPools();
+        kestrin::SceneModel model;
+        kestrin::MemoryLog log;
+        kestrin::LoadObjFile(path, model, log);
+        return std::uint64_t{0};
+    });
+    return static_cast<double>(memory.peakGrowth) / static_cast<double>(figure.stats.objBytes);
+}
+
+// The ratio is of the medians; the iteration's own time is both loads.
+void GzipAgainstPlain(benchmark::State& state) {
+    const PackedFigure figure(static_cast<std::uint64_t>(state.range(0)));
+    if (!figure.ok) {
+        state.SkipWithError("cannot write the packed figure");
+        return;
+    }
+    // First, as a program starts: what earlier loads left in the allocator would hide the growth.
+    state.counters["plain_rss_per_obj"] = PeakGrowthPerObj(figure.objPath, figure);
+    state.counters["gzip_rss_per_obj"] = PeakGrowthPerObj(figure.obzPath, figure);
+    std::vector<double> plain;
+    std::vector<double> packed;
+    bool sameFaces = true;
+    for (auto _ : state) {
+        std::size_t plainFaces = 0;
+        std::size_t packedFaces = 0;
+        plain.push_back(MillisecondsToLoad(figure.objPath, plainFaces));
+        packed.push_back(MillisecondsToLoad(figure.obzPath, packedFaces));
+        sameFaces = sameFaces && plainFaces == figure.stats.faces && packedFaces == plainFaces;
+    }
+    if (!sameFaces) state.SkipWithError("a load did not give the generated face count");
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    state.counters["plain_ms"] = median(plain);
+    state.counters["gzip_ms"] = median(packed);
+    state.counters["gzip_per_plain"] = median(packed) / median(plain);
+    state.counters["plain_min_ms"] = *std::min_element(plain.begin(), plain.end());
+    state.counters["gzip_min_ms"] = *std::min_element(packed.begin(), packed.end());
+    SetCounters(state, figure);
+}
+
 BENCHMARK(UnpackFigure)
     ->Name("UnpackGzip")
     ->ArgName("faces")
-    ->Arg(200000)
+    ->Args({200000})
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(UnpackFigure)
+    ->Name("UnpackGzip")
+    ->ArgName("faces")
+    ->Arg(2000000)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPackedFigure)
     ->Name("LoadObjFile/compressed")
@@ -104,6 +169,12 @@ BENCHMARK(LoadPackedFigure)
     ->ArgName("faces")
     ->Arg(2000000)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(GzipAgainstPlain)
+    ->Name("GzipAgainstPlain")
+    ->ArgName("faces")
+    ->Arg(2000000)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,26 @@ std::string Open(const std::string& path) {
     return Content(file);
 }
 
+// As Open, unpacked on its own thread while its first half is waited for.
+std::string OpenInTheBackground(const std::string& path) {
+    kestrin::TextFileOptions options;
+    options.unpackLimit = kLimit;
+    options.inBackground = true;
+    kestrin::TextFile file(path, options);
+    file.WaitForText(kLimit / 2);
+    file.FinishUnpacking();
+    return Content(file);
+}
+
+// The text, or the error's words.
+std::string Outcome(const std::function<std::string()>& open) {
+    try {
+        return "text: " + open();
+    } catch (const kestrin::KestrinError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
 void FileAsItLies(std::string_view bytes) {
     const std::string path = kestrin::fuzz::WriteScratchFile("model.obz", bytes);
     try {
@@ -58,6 +79,7 @@ void FileAsItLies(std::string_view bytes) {
     } catch (const kestrin::KestrinError& error) {
         if (error.File() != path || error.Line() != 0) std::abort();
     }
+    if (Outcome([&] { return Open(path); }) != Outcome([&] { return OpenInTheBackground(path); })) std::abort();
 }
 
 void PackedText(std::string_view input) {

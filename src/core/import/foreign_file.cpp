@@ -259,6 +259,7 @@ void RefuseForeignHead(std::string_view head, bool unpacked, const std::string& 
 }  // namespace
 
 void RefuseForeignFile(const TextFile& file, ExpectedText expected) {
+    file.WaitForText(kForeignHeadSize);
     std::string head(kForeignHeadSize, '\0');
     std::size_t used = 0;
     while (used < head.size()) {

@@ -31,6 +31,8 @@ namespace kestrin {
 namespace {
 
 constexpr std::string_view kDefaultMaterial = "Default";
+// A part's last line mostly ends within this many bytes after the part.
+constexpr std::uint64_t kPastPart = 4096;
 
 // The material a usemtl line names, as runs and materials both store it.
 std::string UsedMaterialName(std::string_view textAfterKeyword) {
@@ -64,27 +66,67 @@ public:
 
     void Run() {
         Prepare();
-        const TextFile file(objFileName_, JudgingUnpackedHead(options_.text, objFileName_, ExpectedText::kObjModel));
-        RefuseForeignFile(file, ExpectedText::kObjModel);
-        stamp_ = StampOf(file.Fd());
-        // Whatever a changed file made a pass find (a bad line, a wrong count), the change is the cause.
+        TextFileOptions textOptions = JudgingUnpackedHead(options_.text, objFileName_, ExpectedText::kObjModel);
+        textOptions.inBackground = true;
+        TextFile file(objFileName_, textOptions);
+        // A compressed text unpacks while its first pass reads it; where the unpacking fails, that
+        // failure is the file's, whatever was found in the part unpacked before.
         try {
-            ReadPasses(file);
-            RefuseIfChanged(file.Fd(), stamp_, objFileName_);
-        } catch (const std::exception&) {
-            RefuseIfChanged(file.Fd(), stamp_, objFileName_);
+            Read(file);
+        } catch (...) {
+            file.FinishUnpacking();
             throw;
         }
         CloseReport();
     }
 
 private:
-    void ReadPasses(const TextFile& file) {
+    void Read(TextFile& file) {
+        RefuseForeignFile(file, ExpectedText::kObjModel);
+        const bool whileUnpacking = ScansWhileUnpacking(file);
+        if (!whileUnpacking) TakeStamp(file);
+        // Whatever a changed file made a pass find (a bad line, a wrong count), the change is the cause.
+        try {
+            ReadPasses(file, whileUnpacking);
+            RefuseIfChanged(file.Fd(), stamp_, objFileName_);
+        } catch (const std::exception&) {
+            if (stamped_) RefuseIfChanged(file.Fd(), stamp_, objFileName_);
+            throw;
+        }
+    }
+
+    // Once the text is complete: its size and time are those of the whole file.
+    void TakeStamp(TextFile& file) {
+        file.FinishUnpacking();
+        stamp_ = StampOf(file.Fd());
+        stamped_ = true;
+    }
+
+    // A text that unpacks to enough for the threads is read in parts as they are unpacked.
+    bool ScansWhileUnpacking(const TextFile& file) const {
+        // Parts larger than any text it may unpack to leave it one part.
+        if (!file.StillUnpacking() || options_.threads == 1 || PartSize() >= options_.text.unpackLimit) return false;
+        const std::uint64_t enough = std::max<std::uint64_t>(options_.threadsFromBytes, PartSize() + 1);
+        return file.WaitForText(enough) && HardwareOrChosenThreads() > 1;
+    }
+
+    void ReadPasses(TextFile& file, bool whileUnpacking) {
+        if (whileUnpacking) {
+            OrderedBlocks workers(HardwareOrChosenThreads());
+            const std::size_t lastPart = ScanWhileUnpacking(file, workers);
+            ReadVerticesOfParts(file, workers, lastPart);
+            ReadLaterPasses(file, workers);
+            return;
+        }
         const std::uint64_t size = stamp_.size;
         const unsigned threads = ThreadsFor(size);
         CutIntoParts(threads > 1 ? size : 0);
         OrderedBlocks workers(threads);
         ScanVertices(file, workers);
+        ReadLaterPasses(file, workers);
+    }
+
+    void ReadLaterPasses(const TextFile& file, OrderedBlocks& workers) {
         ReadMaterials();
         PlaceRuns();
         BeginPass(file, 3);
@@ -126,11 +168,17 @@ private:
 
     // One thread reads the file as one part, as it goes.
     unsigned ThreadsFor(std::uint64_t size) const {
-        const std::uint64_t partSize = std::max<std::uint64_t>(options_.partSize, 1);
+        const std::uint64_t partSize = PartSize();
         if (size < options_.threadsFromBytes || size <= partSize) return 1;
-        const unsigned threads = options_.threads == 0 ? OrderedBlocks::HardwareThreads() : options_.threads;
-        return static_cast<unsigned>(std::min<std::uint64_t>(threads, (size + partSize - 1) / partSize));
+        return static_cast<unsigned>(
+            std::min<std::uint64_t>(HardwareOrChosenThreads(), (size + partSize - 1) / partSize));
     }
+
+    unsigned HardwareOrChosenThreads() const {
+        return options_.threads == 0 ? OrderedBlocks::HardwareThreads() : options_.threads;
+    }
+
+    std::uint64_t PartSize() const { return std::max<std::uint64_t>(options_.partSize, 1); }
 
     // Small enough for the allocator's pools: the parts' readers come and go on many threads.
     std::size_t ChunkSize() const { return std::min<std::size_t>(options_.chunkSize, std::size_t{64} << 10); }
@@ -196,7 +244,7 @@ private:
             [&](std::size_t part, std::string_view) {
                 // A part after the last one may have been read before it was known to be after.
                 if (part <= lastPart.load(std::memory_order_relaxed)) {
-                    TakeScan(file, part, scans[part]);
+                    TakeScan(file, partStarts_[part], PartStop(part), scans[part]);
                     if (scans[part].endMark || failure_) lastPart.store(part, std::memory_order_relaxed);
                 }
                 if (!onePart) scans[part] = ObjPartScan{};
@@ -210,11 +258,61 @@ private:
             model_.VertexList.shrink_to_fit();
             model_.NormalList.shrink_to_fit();
             model_.TexCoordList.shrink_to_fit();
+            ReportElementCounts();
         } else {
-            BeginPass(file, 2);
-            ReadVertices(file, workers, lastPart.load());
+            ReadVerticesOfParts(file, workers, lastPart.load());
         }
+    }
 
+    // Pass 1 over the parts of a text still unpacking, each begun once it is there: the parts are
+    // those the whole text would be cut into. Returns the last part that matters.
+    std::size_t ScanWhileUnpacking(TextFile& file, OrderedBlocks& workers) {
+        struct PastTheParts {};
+        const std::uint64_t partSize = PartSize();
+        const std::size_t held = workers.Held();
+        std::vector<ObjPartScan> scans(held);  // block b + Held() begins once b is taken
+        std::vector<char> pastEnd(held, 0);
+        std::atomic<std::size_t> lastPart = std::numeric_limits<std::size_t>::max();
+        const std::uint64_t limit = options_.text.unpackLimit;
+        const std::size_t mostParts = static_cast<std::size_t>(
+            std::min<std::uint64_t>(limit / partSize + 2, std::numeric_limits<std::size_t>::max()));
+        partStarts_.clear();
+        try {
+            workers.Run(
+                mostParts,
+                [&](unsigned, std::size_t part, std::string&) {
+                    if (part > lastPart.load(std::memory_order_relaxed)) return;
+                    const std::uint64_t from = part * partSize;
+                    ObjPartScan& scan = scans[part % held];
+                    scan = ObjPartScan{};
+                    pastEnd[part % held] = part > 0 && !file.WaitForText(from + 1);
+                    if (pastEnd[part % held]) return;
+                    // Read at once when whole: waiting for each chunk would wake the reader for every one.
+                    file.WaitForText(from + partSize + kPastPart);
+                    ScanObjPart(file, from, from + partSize, ChunkSize(), 0, nullptr, scan);
+                },
+                [&](std::size_t part, std::string_view) {
+                    if (part > lastPart.load(std::memory_order_relaxed) || pastEnd[part % held]) throw PastTheParts{};
+                    // The last part stops past the end of the text: the same lines as reading on to it.
+                    ObjPartScan& scan = scans[part % held];
+                    TakeScan(file, part * partSize, (part + 1) * partSize, scan);
+                    if (scan.endMark || failure_) lastPart.store(part, std::memory_order_relaxed);
+                    scan = ObjPartScan{};
+                });
+        } catch (const PastTheParts&) {
+        }
+        TakeStamp(file);
+        CutIntoParts(stamp_.size);
+        return std::min(lastPart.load(), partStarts_.size() - 1);
+    }
+
+    void ReadVerticesOfParts(const TextFile& file, OrderedBlocks& workers, std::size_t lastPart) {
+        BeginPass(file, 2);
+        ReadVertices(file, workers, lastPart);
+        ReportElementCounts();
+    }
+
+    void ReportElementCounts() {
         AppendCountLine("Number of vertices........... ", model_.VertexList.size());
         AppendCountLine("Number of normals............ ", model_.NormalList.size());
         AppendCountLine("Number of texture vertices .. ", model_.TexCoordList.size());
@@ -230,12 +328,12 @@ private:
 
     // Joins what a part learned to what the parts before it did, in file order. A failure is kept:
     // a bad number on an earlier line, found when the numbers are read, comes first.
-    void TakeScan(const TextFile& file, std::size_t part, ObjPartScan& scan) {
+    void TakeScan(const TextFile& file, std::uint64_t from, std::uint64_t stop, ObjPartScan& scan) {
         // The corner count's limit depends on the parts before: read again knowing them.
         if (cornerBound_ + scan.cornerBound > std::numeric_limits<std::uint32_t>::max()) {
+            const bool wholeFile = from == 0 && stop == std::numeric_limits<std::uint64_t>::max();
             scan = ObjPartScan{};
-            ScanObjPart(file, partStarts_[part], PartStop(part), ChunkSize(), cornerBound_,
-                        partStarts_.size() == 1 ? &log_ : nullptr, scan);
+            ScanObjPart(file, from, stop, ChunkSize(), cornerBound_, wholeFile ? &log_ : nullptr, scan);
         }
         partCounts_.push_back(counts_);
         partLinesBefore_.push_back(linesBefore_);
@@ -252,7 +350,7 @@ private:
         if (scan.polygonsFound) {
             ObjPolygonPart polygons;
             polygons.begin = scan.polygonOffset;
-            polygons.stop = PartStop(part);
+            polygons.stop = stop;
             polygons.linesBefore = linesBefore_ + scan.polygonLinesBefore;
             polygons.counts = counts_ + scan.polygonCounts;
             polygons.firstFace = faceCount_;
@@ -540,7 +638,8 @@ private:
     std::string mtlName_;
     bool libraryNamed_ = false;  // by a mtllib line, not taken from the OBJ file's name
     std::vector<std::uint64_t> partStarts_;
-    FileStamp stamp_;  // when the file was opened
+    FileStamp stamp_;  // when the file was opened, or its text unpacked
+    bool stamped_ = false;
 
     // Learned in pass 1 for the later passes.
     // The usemtl names: a model may use 100,000, too many to walk the list for each line.

@@ -48,6 +48,10 @@ struct UnpackOptions {
     const StopRequest* stop = nullptr;
     // Shared with the other files unpacked meanwhile; none: this file's limit alone.
     UnpackBudget* budget = nullptr;
+    // Told, on the thread that writes them, how many bytes of the target are written, after each write.
+    std::function<void(std::uint64_t written)> written;
+    // TextFile only: the text is unpacked on a thread of its own while it is read (see TextFile).
+    bool inBackground = false;
 };
 
 // The two bytes every gzip member starts with.

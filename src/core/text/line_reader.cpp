@@ -76,6 +76,7 @@ std::uint64_t LineReader::NextLineStart(const TextFile& file, std::uint64_t from
     std::uint64_t offset = from - 1;
     bool afterCarriageReturn = false;
     while (offset < limit) {
+        file.WaitForText(offset + sizeof bytes);
         const ssize_t count = ::pread(file.Fd(), bytes, sizeof bytes, static_cast<off_t>(offset));
         if (count < 0) {
             if (errno == EINTR) continue;
@@ -112,6 +113,8 @@ bool LineReader::FillChunk() {
         const std::uint64_t left = stop_ - chunkOffset_;
         if (left < wanted && wanted - left > kPastStop) wanted = static_cast<std::size_t>(left + kPastStop);
     }
+    // A text still being unpacked is read only where it is complete.
+    file_->WaitForText(readOffset_ + wanted);
     while (chunkUsed_ < wanted) {
         const ssize_t count =
             ::pread(file_->Fd(), chunk_.data() + chunkUsed_, wanted - chunkUsed_, static_cast<off_t>(readOffset_));

@@ -6,9 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/text/ascii.h"
 #include "core/text/kestrin_error.h"
@@ -94,7 +102,101 @@ void RefuseNonFile(int fd, const std::string& path) {
     }
 }
 
+// The user's stop, or the file's own when it is closed before its text is unpacked.
+class ClosingStop : public StopRequest {
+public:
+    explicit ClosingStop(const StopRequest* user) : user_(user) {}
+    int StopSignal() const override {
+        if (closing_.load(std::memory_order_relaxed)) return kClosing;
+        return user_ != nullptr ? user_->StopSignal() : 0;
+    }
+    void Close() { closing_.store(true, std::memory_order_relaxed); }
+
+private:
+    static constexpr int kClosing = -1;  // no signal: nobody sees what it stops
+    const StopRequest* user_;
+    std::atomic<bool> closing_{false};
+};
+
 }  // namespace
+
+struct TextFile::Background {
+    Background(const std::string& filePath, int sourceFd, int target, const TextFileOptions& given,
+               std::string description)
+        : path(filePath), source(sourceFd), options(given), stop(given.stop), targetName(std::move(description)) {
+        options.stop = &stop;
+        options.written = [this](std::uint64_t bytes) { Publish(bytes); };
+        thread = std::jthread([this, target] { Unpack(target); });
+    }
+    ~Background() {
+        stop.Close();
+        if (thread.joinable()) thread.join();
+        ::close(source);
+        // Unpacked whole but closed before anyone finished it: its share was never handed on.
+        if (!error && options.budget != nullptr) options.budget->Give(size);
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    void Unpack(int target) {
+        std::exception_ptr failure;
+        std::uint64_t bytes = 0;
+        try {
+            bytes = UnpackGzip(source, target, path, options, targetName);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            error = failure;
+            size = bytes;
+            ended.store(true, std::memory_order_release);
+            for (const Waiter* waiter : waiters) waiter->woken.notify_one();
+        }
+    }
+
+    // Only the readers whose bytes are there are woken: the text grows by a chunk many times
+    // for each part a reader waits for.
+    void Publish(std::uint64_t bytes) {
+        const std::lock_guard lock(mutex);
+        ready.store(bytes, std::memory_order_release);
+        for (const Waiter* waiter : waiters) {
+            if (waiter->end <= bytes) waiter->woken.notify_one();
+        }
+    }
+
+    bool Wait(std::uint64_t end) {
+        const auto enough = [&] {
+            return ready.load(std::memory_order_acquire) >= end || ended.load(std::memory_order_acquire);
+        };
+        if (!enough()) {
+            std::unique_lock lock(mutex);
+            Waiter waiter{end, {}};
+            waiters.push_back(&waiter);
+            waiter.woken.wait(lock, enough);
+            waiters.erase(std::find(waiters.begin(), waiters.end(), &waiter));
+        }
+        return ready.load(std::memory_order_acquire) >= end;
+    }
+
+    struct Waiter {
+        std::uint64_t end;
+        mutable std::condition_variable woken;
+    };
+
+    const std::string path;
+    const int source;
+    TextFileOptions options;
+    ClosingStop stop;
+    const std::string targetName;
+    std::mutex mutex;
+    std::vector<const Waiter*> waiters;   // each waiting for the bytes before its end
+    std::atomic<std::uint64_t> ready{0};  // bytes of the text written so far
+    std::atomic<bool> ended{false};
+    std::exception_ptr error;  // once ended
+    std::uint64_t size = 0;    // once ended without an error, until FinishUnpacking takes it
+    std::jthread thread;       // last: started once the rest is set up
+};
 
 std::string NonFileKind(const std::string& path) {
     struct stat status {};
@@ -126,6 +228,17 @@ TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std
     }
     const UnnamedFile target = MakeUnnamedFile(path_);
     UniqueFd unpacked(target.fd);
+    if (options.inBackground) {
+        try {
+            background_ = std::make_unique<Background>(path_, file.Get(), unpacked.Get(), options, target.description);
+            file.Release();
+            fd_ = unpacked.Release();
+            unpacked_ = true;
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: unpacked here, whole, before it is read.
+        }
+    }
     held_ = UnpackGzip(file.Get(), unpacked.Get(), path_, options, target.description);
     budget_ = options.budget;
     fd_ = unpacked.Release();
@@ -134,7 +247,20 @@ TextFile::TextFile(std::string path, const TextFileOptions& options) : path_(std
 
 TextFile::~TextFile() { Close(); }
 
+bool TextFile::WaitForText(std::uint64_t end) const { return background_ == nullptr || background_->Wait(end); }
+
+void TextFile::FinishUnpacking() {
+    if (background_ == nullptr) return;
+    background_->Wait(std::numeric_limits<std::uint64_t>::max());
+    if (background_->error) std::rethrow_exception(background_->error);
+    held_ = std::exchange(background_->size, 0);
+    budget_ = background_->options.budget;
+    background_.reset();
+}
+
 void TextFile::Close() {
+    // The unpacking ends before its target is closed.
+    background_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (budget_ != nullptr) budget_->Give(held_);
@@ -147,7 +273,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       unpacked_(other.unpacked_),
       budget_(std::exchange(other.budget_, nullptr)),
-      held_(std::exchange(other.held_, 0)) {}
+      held_(std::exchange(other.held_, 0)),
+      background_(std::move(other.background_)) {}
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
@@ -157,6 +284,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         unpacked_ = other.unpacked_;
         budget_ = std::exchange(other.budget_, nullptr);
         held_ = std::exchange(other.held_, 0);
+        background_ = std::move(other.background_);
     }
     return *this;
 }

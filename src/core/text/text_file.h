@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ using TextFileOptions = UnpackOptions;
 // Failures throw KestrinError (ErrorKind::Read) naming the file: one that cannot be opened or
 // read, a device, pipe or folder ("is a named pipe (FIFO), not a file"), corrupt or truncated
 // compressed data, and a file named as compressed that is empty.
+//
+// With options.inBackground the text is unpacked on a thread of its own: the constructor returns
+// once it has begun, readers wait for the bytes they read (WaitForText; LineReader does), and
+// FinishUnpacking tells how the unpacking ended. Its failure is then the file's: it comes before
+// anything a reader found in the part unpacked before it.
 class TextFile {
 public:
     explicit TextFile(std::string path, const TextFileOptions& options = {});
@@ -29,10 +35,21 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
-    // The content was gzip-compressed; Fd() holds it unpacked.
+    // The content was gzip-compressed; Fd() holds it unpacked (or, unpacking, the part done).
     bool Unpacked() const { return unpacked_; }
 
+    // Waits until the text holds end bytes or is complete; false when it ends before end (or its
+    // unpacking failed: FinishUnpacking says how). At once for a file read whole.
+    bool WaitForText(std::uint64_t end) const;
+    // Still unpacking in the background, after the bytes waited for.
+    bool StillUnpacking() const { return background_ != nullptr; }
+    // Waits for the unpacking to end; throws what it failed with, as the constructor would have
+    // (every time it is called). Nothing to wait for when the file was read whole.
+    void FinishUnpacking();
+
 private:
+    struct Background;
+
     void Close();
 
     std::string path_;
@@ -40,6 +57,7 @@ private:
     bool unpacked_ = false;
     UnpackBudget* budget_ = nullptr;  // holds held_ bytes of it while open
     std::uint64_t held_ = 0;
+    std::unique_ptr<Background> background_;  // while unpacking, or after it failed
 };
 
 // What path names when it is there but no regular file (links followed): "a folder", "a character

@@ -40,14 +40,6 @@ void Read(const std::string& obj, unsigned threads, std::uint64_t partSize, std:
     }
 }
 
-std::vector<std::string> ColoredLines(const MemoryLog& log) {
-    std::vector<std::string> lines;
-    for (const LoggedLine& line : log.Lines()) {
-        lines.push_back(test::Decimal(line.color.red) + "," + test::Decimal(line.color.blue) + " " + line.text);
-    }
-    return lines;
-}
-
 // Reads obj in parts of each size on each thread count and compares with one reading of the whole.
 void ExpectSameAsWhole(const std::string& obj, const std::vector<std::uint64_t>& partSizes,
                        const std::vector<unsigned>& threadCounts, std::size_t chunkSize, const std::string& label) {
@@ -60,7 +52,7 @@ void ExpectSameAsWhole(const std::string& obj, const std::vector<std::uint64_t>&
             Reading parts;
             Read(obj, threads, partSize, chunkSize, parts);
             EXPECT_EQ(parts.error, whole.error);
-            EXPECT_EQ(ColoredLines(parts.log), ColoredLines(whole.log));
+            EXPECT_EQ(test::ColoredLines(parts.log), test::ColoredLines(whole.log));
             EXPECT_EQ(parts.log.Warnings(), whole.log.Warnings());
             EXPECT_EQ(parts.log.PendingMessageCalls(), whole.log.PendingMessageCalls());
             test::ExpectSameModel(parts.model, whole.model);

@@ -65,4 +65,13 @@ inline std::vector<std::string> MaterialLogLines(const MemoryLog& log) {
     return lines;
 }
 
+// Each line of the log with its colour's red and blue.
+inline std::vector<std::string> ColoredLines(const MemoryLog& log) {
+    std::vector<std::string> lines;
+    for (const LoggedLine& line : log.Lines()) {
+        lines.push_back(Decimal(line.color.red) + "," + Decimal(line.color.blue) + " " + line.text);
+    }
+    return lines;
+}
+
 }  // namespace kestrin::test

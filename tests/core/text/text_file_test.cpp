@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text/kestrin_error.h"
@@ -46,6 +47,17 @@ std::string VertexLines(int count, std::uint32_t seed) {
     }
     return text;
 }
+
+// The lines a reader from offset gives, each ended by a line feed.
+std::string LinesFrom(const TextFile& file, std::uint64_t offset) {
+    LineReader reader(file, offset, ~0ull, 1000);
+    std::string text;
+    std::string_view line;
+    while (reader.Next(line)) text.append(line).append("\n");
+    return text;
+}
+
+std::string ToLineFeeds(const std::string& text) { return text.empty() || text.ends_with('\n') ? text : text + "\n"; }
 
 TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
     const std::string small = "v 0 0 0\nv 1 0 0\nf 1 2 1\n";
@@ -84,6 +96,24 @@ TEST(TextFileTest, CompressedContentReadsAsTheUnpackedText) {
         EXPECT_TRUE(file.Unpacked());
         EXPECT_EQ(file.Path(), path);
         EXPECT_TRUE(Content(file) == c.text);
+        // Read by lines while it unpacks, by two readers at once, one from the middle on.
+        TextFileOptions options;
+        options.inBackground = true;
+        TextFile growing(path, options);
+        EXPECT_TRUE(growing.Unpacked());
+        const std::uint64_t middle = c.text.size() / 2;
+        std::string firstHalf;
+        std::string secondHalf;
+        std::thread other([&] { secondHalf = LinesFrom(growing, LineReader::NextLineStart(growing, middle, ~0ull)); });
+        firstHalf = LinesFrom(growing, 0);
+        other.join();
+        EXPECT_TRUE(firstHalf == ToLineFeeds(c.text));
+        EXPECT_TRUE(firstHalf.ends_with(secondHalf));
+        EXPECT_EQ(growing.WaitForText(c.text.size()), true);
+        EXPECT_EQ(growing.WaitForText(c.text.size() + 1), false);
+        growing.FinishUnpacking();
+        EXPECT_FALSE(growing.StillUnpacking());
+        EXPECT_TRUE(Content(growing) == c.text);
     }
 }
 
@@ -159,6 +189,19 @@ TEST(TextFileTest, BadCompressedDataIsRefusedNamingTheFileAndTheByte) {
         EXPECT_EQ(error.File(), path);
         EXPECT_EQ(error.Line(), 0u);
         EXPECT_EQ(error.Message(), c.message);
+        // Unpacked while it is read, the file fails with the same error, each time it is asked.
+        TextFileOptions options;
+        options.inBackground = true;
+        const KestrinError late = test::ExpectError(ErrorKind::Read, [&] {
+            TextFile file(path, options);
+            EXPECT_FALSE(file.WaitForText(~0ull));
+            try {
+                file.FinishUnpacking();
+            } catch (const KestrinError&) {
+            }
+            file.FinishUnpacking();
+        });
+        EXPECT_EQ(late.what(), std::string(error.what()));
         std::filesystem::remove(path);
     }
 }
@@ -242,6 +285,38 @@ TEST(TextFileTest, AStopRequestEndsTheUnpacking) {
     }
     EXPECT_EQ(signalNumber, 2);
     EXPECT_TRUE(budget.Take(budget.Total())) << "the stopped unpacking gave its share back";
+}
+
+// A file closed while it unpacks ends the unpacking at once, and gives its share back, as one
+// closed unpacked; one finished holds its share until it is closed.
+TEST(TextFileTest, ClosingEndsTheUnpackingInTheBackground) {
+    test::TempDir dir;
+    const std::string path = dir.File("figure.obz");
+    const std::string text = VertexLines(200000, 5);
+    test::WriteFile(path, Gzip(text, 1));
+    UnpackBudget budget(std::uint64_t{1} << 30);
+    TextFileOptions options;
+    options.inBackground = true;
+    options.budget = &budget;
+    for (int i = 0; i < 20; ++i) {
+        const TextFile file(path, options);
+        // Closed while it unpacks, or once it is unpacked but not finished.
+        if (i % 3 == 0) {
+            EXPECT_TRUE(file.WaitForText(100000));
+        } else if (i % 3 == 1) {
+            EXPECT_FALSE(file.WaitForText(~0ull));
+        }
+    }
+    EXPECT_TRUE(budget.Take(budget.Total())) << "every closed file gave its share back";
+    budget.Give(budget.Total());
+    {
+        TextFile file(path, options);
+        file.FinishUnpacking();
+        const TextFile moved(std::move(file));
+        EXPECT_FALSE(budget.Take(budget.Total() - text.size() + 1));
+        EXPECT_EQ(Content(moved), text);
+    }
+    EXPECT_TRUE(budget.Take(budget.Total()));
 }
 
 // The files unpacked at the same time share one budget: what one holds, another cannot take, and
