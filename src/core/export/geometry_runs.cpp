@@ -1,12 +1,15 @@
 #include "core/export/geometry_runs.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/export/face_fan.h"
+#include "core/export/run_places.h"
 #include "core/text/kestrin_error.h"
 #include "core/text/numbers.h"
 
@@ -56,20 +59,116 @@ void GeometryRuns::Gather() {
     }
 }
 
-std::vector<std::uint32_t> GeometryRuns::BlockFirstFaces(std::size_t group, std::size_t maxTriangles) const {
-    std::vector<std::uint32_t> firsts;
-    std::size_t held = 0;  // the triangles of the block being filled
-    for (std::uint32_t f = head_[group]; f != kNoFace; f = next_[f]) {
-        const std::size_t corners = view_.Faces()[f].CornerCount;
-        const std::size_t triangles = corners >= 3 ? corners - 2 : 0;
-        // A block begins only at a face with triangles, so none is left without any.
-        if (firsts.empty() || (held > 0 && held + triangles > maxTriangles && triangles > 0)) {
-            firsts.push_back(f);
+namespace {
+
+std::size_t TrianglesOf(const FaceRecord& face) { return face.CornerCount >= 3 ? face.CornerCount - 2u : 0u; }
+
+// Blocks of consecutive faces, for a run whose corners cannot be followed.
+void InFaceOrder(const std::vector<FaceRecord>& faces, std::size_t maxTriangles, GeometryRuns::Blocks& blocks) {
+    std::size_t held = 0;
+    for (std::size_t at = 0; at < blocks.faces.size(); ++at) {
+        const std::size_t triangles = TrianglesOf(faces[blocks.faces[at]]);
+        if (held > 0 && held + triangles > maxTriangles) {
+            blocks.ends.push_back(static_cast<std::uint32_t>(at));
             held = 0;
         }
         held += triangles;
     }
-    return firsts;
+    if (!blocks.faces.empty()) blocks.ends.push_back(static_cast<std::uint32_t>(blocks.faces.size()));
+}
+
+}  // namespace
+
+// Every corner's face range and vertex index valid, and the span of the vertices.
+bool GeometryRuns::VerticesInRange(std::span<const std::uint32_t> faces, std::size_t& first, std::size_t& last) const {
+    first = SIZE_MAX;
+    last = 0;
+    for (const std::uint32_t f : faces) {
+        const FaceRecord& face = view_.Faces()[f];
+        if (!view_.CornersInRange(face)) return false;
+        for (const Corner& corner : view_.CornersOf(face)) {
+            if (corner.Vertex < 1 || static_cast<std::size_t>(corner.Vertex) > view_.Positions().size()) return false;
+            first = std::min(first, static_cast<std::size_t>(corner.Vertex) - 1);
+            last = std::max(last, static_cast<std::size_t>(corner.Vertex) - 1);
+        }
+    }
+    return true;
+}
+
+GeometryRuns::Blocks GeometryRuns::CompactBlocks(std::size_t group, std::size_t maxTriangles) const {
+    const std::vector<FaceRecord>& faces = view_.Faces();
+    Blocks blocks;
+    for (std::uint32_t f = head_[group]; f != kNoFace; f = next_[f]) {
+        if (TrianglesOf(faces[f]) > 0) blocks.faces.push_back(f);
+    }
+    std::size_t firstVertex = 0, lastVertex = 0;
+    if (!VerticesInRange(blocks.faces, firstVertex, lastVertex)) {
+        InFaceOrder(faces, maxTriangles, blocks);
+        return blocks;
+    }
+    // The faces at each of the run's vertices, by the vertex's place in the run.
+    const std::vector<std::uint32_t> runFaces = std::move(blocks.faces);
+    blocks.faces.clear();
+    const auto cornersOf = [&](std::uint32_t at) { return view_.CornersOf(faces[runFaces[at]]); };
+    std::size_t cornerCount = 0;
+    for (std::uint32_t at = 0; at < runFaces.size(); ++at) cornerCount += cornersOf(at).size();
+    RunPlaces places;
+    places.Reset(firstVertex, lastVertex, cornerCount);
+    std::vector<std::uint32_t> starts;  // per vertex place: where its faces begin in facesAt, then end
+    for (std::uint32_t at = 0; at < runFaces.size(); ++at) {
+        for (const Corner& corner : cornersOf(at)) {
+            std::uint32_t& place = places[static_cast<std::size_t>(corner.Vertex) - 1];
+            if (place == RunPlaces::kNoPlace) {
+                place = static_cast<std::uint32_t>(starts.size());
+                starts.push_back(0);
+            }
+            ++starts[place];
+        }
+    }
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : starts) sum += std::exchange(start, sum);
+    starts.push_back(sum);
+    std::vector<std::uint32_t> facesAt(cornerCount);
+    for (std::uint32_t at = 0; at < runFaces.size(); ++at) {
+        for (const Corner& corner : cornersOf(at)) {
+            facesAt[starts[places.At(static_cast<std::size_t>(corner.Vertex) - 1)]++] = at;
+        }
+    }
+    // Each vertex's faces now end where the next vertex's begin.
+    std::rotate(starts.rbegin(), starts.rbegin() + 1, starts.rend());
+    starts[0] = 0;
+
+    std::vector<std::uint8_t> taken(runFaces.size(), 0);  // in a block, or waiting in the queue
+    std::vector<std::uint32_t> queue;
+    std::uint32_t seed = 0;
+    while (true) {
+        while (seed < runFaces.size() && taken[seed]) ++seed;
+        if (seed == runFaces.size()) break;
+        queue.assign(1, seed);
+        taken[seed] = 1;
+        std::size_t head = 0, held = 0;
+        const std::size_t blockStart = blocks.faces.size();
+        for (; head < queue.size(); ++head) {
+            const std::uint32_t at = queue[head];
+            const std::size_t triangles = TrianglesOf(faces[runFaces[at]]);
+            if (held > 0 && held + triangles > maxTriangles) break;
+            held += triangles;
+            blocks.faces.push_back(runFaces[at]);
+            for (const Corner& corner : cornersOf(at)) {
+                const std::uint32_t place = places.At(static_cast<std::size_t>(corner.Vertex) - 1);
+                for (std::uint32_t i = starts[place]; i < starts[place + 1]; ++i) {
+                    if (!taken[facesAt[i]]) {
+                        taken[facesAt[i]] = 1;
+                        queue.push_back(facesAt[i]);
+                    }
+                }
+            }
+        }
+        for (; head < queue.size(); ++head) taken[queue[head]] = 0;
+        std::sort(blocks.faces.begin() + static_cast<std::ptrdiff_t>(blockStart), blocks.faces.end());
+        blocks.ends.push_back(static_cast<std::uint32_t>(blocks.faces.size()));
+    }
+    return blocks;
 }
 
 std::size_t GeometryRuns::Checked(std::size_t listSize, std::int32_t index, std::uint32_t faceIndex,

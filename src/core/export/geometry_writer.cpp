@@ -325,14 +325,70 @@ private:
     std::vector<std::unique_ptr<Mesh2Writer>> free_;
 };
 
+// How many triangles of the runs written in blocks are cut up at once, on the workers: their face
+// lists are held until their blocks are written.
+constexpr std::uint64_t kCutTrianglesAhead = std::uint64_t{1} << 19;
+
+// The blocks of the runs written in blocks, cut a window of runs at a time.
+class RunCutter {
+public:
+    RunCutter(const GeometryRuns& runs, OrderedBlocks& workers, const std::vector<std::uint64_t>& triangles,
+              std::uint64_t blockTriangles)
+        : runs_(runs), workers_(workers), triangles_(triangles), blockTriangles_(blockTriangles),
+          blocks_(triangles.size()), cut_(triangles.size(), 0) {}
+
+    bool InBlocks(std::size_t group) const { return blockTriangles_ > 0 && triangles_[group] > blockTriangles_; }
+    // Whether the run's blocks would cut a new window while a full one waits to be written.
+    bool MustWrite(std::size_t group) const { return cut_[group] == 0 && held_ >= kCutTrianglesAhead; }
+    // Valid until Release, also on the workers.
+    const GeometryRuns::Blocks& Blocks(std::size_t group) {
+        if (cut_[group] == 0) CutFrom(group);
+        return blocks_[group];
+    }
+    void Release(std::size_t group) {
+        blocks_[group] = {};
+        held_ -= triangles_[group];
+    }
+
+private:
+    void CutFrom(std::size_t group) {
+        std::vector<std::size_t> window;
+        for (std::size_t g = group; g < triangles_.size(); ++g) {
+            if (!runs_.Written(g) || !InBlocks(g)) continue;
+            if (!window.empty() && held_ + triangles_[g] > 2 * kCutTrianglesAhead) break;
+            window.push_back(g);
+            cut_[g] = 1;
+            held_ += triangles_[g];
+        }
+        workers_.Run(
+            window.size(),
+            [&](unsigned, std::size_t w, std::string&) {
+                blocks_[window[w]] = runs_.CompactBlocks(window[w], blockTriangles_);
+            },
+            [](std::size_t, std::string_view) {});
+    }
+
+    const GeometryRuns& runs_;
+    OrderedBlocks& workers_;
+    const std::vector<std::uint64_t>& triangles_;
+    const std::uint64_t blockTriangles_;
+    std::vector<GeometryRuns::Blocks> blocks_;
+    std::vector<std::uint8_t> cut_;
+    std::uint64_t held_ = 0;  // the triangles of the runs cut and not released
+};
+
 // What one worker writes of the mesh2 form: a whole run, or one block of a run written in blocks.
 struct Mesh2Item {
     std::uint32_t group;
-    std::uint32_t first;  // the block's first face; kNoFace: the whole run
-    std::uint32_t end;    // the face after the block, or kNoFace
+    std::uint32_t block;  // the first of its blocks in the run's; kNoFace: the whole run
+    std::uint32_t blockEnd;
     bool firstOfRun;
     bool lastOfRun;
 };
+
+// About how many triangles of blocks one worker writes at a time: a handful of small blocks is one
+// piece of work, so the workers do not wait on each other for every block.
+constexpr std::uint64_t kBlockTrianglesPerItem = 8000;
 
 // Whole runs and the blocks of long ones go through the workers together, several runs at once; the
 // blocks depend on the faces alone, so the bytes do not change with the count.
@@ -343,6 +399,7 @@ void GeometryWriter::WriteMesh2s() {
         if (face.Group < groupCount && face.CornerCount >= 3) triangles[face.Group] += face.CornerCount - 2;
     }
     const std::uint64_t blockTriangles = runs_.Settings().Mesh2BlockTriangles;
+    RunCutter cutter(runs_, blocks_, triangles, blockTriangles);
     Mesh2Writer onCaller(runs_, &blocks_);
     Mesh2WriterPool pool(runs_);
     std::vector<Mesh2Item> batch;
@@ -355,16 +412,21 @@ void GeometryWriter::WriteMesh2s() {
                 const Mesh2Item& item = batch[b];
                 std::unique_ptr<Mesh2Writer> writer = pool.Take();
                 TextOutput out(text);
-                if (item.first == kNoFace) {
+                if (item.block == kNoFace) {
                     writer->Write(item.group, names_.groups[item.group], out);
                 } else {
-                    writer->WriteBlock(item.group, item.first, item.end, out);
+                    const GeometryRuns::Blocks& run = cutter.Blocks(item.group);
+                    for (std::uint32_t block = item.block; block < item.blockEnd; ++block) {
+                        const std::uint32_t first = block == 0 ? 0 : run.ends[block - 1];
+                        writer->WriteBlock(item.group, std::span(run.faces).subspan(first, run.ends[block] - first),
+                                           out);
+                    }
                 }
                 pool.Give(std::move(writer));
             },
             [&](std::size_t b, std::string_view text) {
                 const Mesh2Item& item = batch[b];
-                const bool inBlocks = item.first != kNoFace;
+                const bool inBlocks = item.block != kNoFace;
                 if (inBlocks && item.firstOfRun) {
                     out_.Text("#declare ");
                     out_.Text(names_.groups[item.group]);
@@ -374,6 +436,7 @@ void GeometryWriter::WriteMesh2s() {
                 if (inBlocks && item.lastOfRun) {
                     out_.Line("}");
                     out_.EndLine();
+                    cutter.Release(item.group);
                 }
             },
             [&](std::size_t b, std::string_view) {
@@ -389,13 +452,15 @@ void GeometryWriter::WriteMesh2s() {
             continue;
         }
         const auto group = static_cast<std::uint32_t>(g);
-        if (blockTriangles > 0 && triangles[g] > blockTriangles) {
-            const std::vector<std::uint32_t> firsts = runs_.BlockFirstFaces(g, blockTriangles);
-            for (std::size_t b = 0; b < firsts.size(); ++b) {
-                const bool last = b + 1 == firsts.size();
-                batch.push_back({group, firsts[b], last ? kNoFace : firsts[b + 1], b == 0, last});
+        if (cutter.InBlocks(g)) {
+            if (cutter.MustWrite(g)) writeBatch();
+            const auto count = static_cast<std::uint32_t>(cutter.Blocks(g).ends.size());
+            const auto perItem = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBlockTrianglesPerItem / blockTriangles));
+            for (std::uint32_t b = 0; b < count; b += perItem) {
+                const std::uint32_t end = std::min(count, b + perItem);
+                batch.push_back({group, b, end, b == 0, end == count});
             }
-            largest = std::max(largest, blockTriangles);
+            largest = std::max(largest, blockTriangles * perItem);
             continue;
         }
         if (blocks_.Workers() > 0 && triangles[g] <= kTrianglesPerRunBlock) {
