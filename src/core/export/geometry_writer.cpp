@@ -334,8 +334,12 @@ class RunCutter {
 public:
     RunCutter(const GeometryRuns& runs, OrderedBlocks& workers, const std::vector<std::uint64_t>& triangles,
               std::uint64_t blockTriangles)
-        : runs_(runs), workers_(workers), triangles_(triangles), blockTriangles_(blockTriangles),
-          blocks_(triangles.size()), cut_(triangles.size(), 0) {}
+        : runs_(runs),
+          workers_(workers),
+          triangles_(triangles),
+          blockTriangles_(blockTriangles),
+          blocks_(triangles.size()),
+          cut_(triangles.size(), 0) {}
 
     bool InBlocks(std::size_t group) const { return blockTriangles_ > 0 && triangles_[group] > blockTriangles_; }
     // Whether the run's blocks would cut a new window while a full one waits to be written.
@@ -455,7 +459,8 @@ void GeometryWriter::WriteMesh2s() {
         if (cutter.InBlocks(g)) {
             if (cutter.MustWrite(g)) writeBatch();
             const auto count = static_cast<std::uint32_t>(cutter.Blocks(g).ends.size());
-            const auto perItem = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBlockTrianglesPerItem / blockTriangles));
+            const auto perItem =
+                static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBlockTrianglesPerItem / blockTriangles));
             for (std::uint32_t b = 0; b < count; b += perItem) {
                 const std::uint32_t end = std::min(count, b + perItem);
                 batch.push_back({group, b, end, b == 0, end == count});

@@ -95,9 +95,9 @@ private:
     LocalList normals_;
     LocalList texCoords_;
     CornerList corners_;
-    std::size_t group_ = 0;                  // the run being written
-    std::span<const std::uint32_t> faces_;   // its faces being written
-    std::vector<std::uint32_t> runFaces_;    // a whole run's, for Write
+    std::size_t group_ = 0;                 // the run being written
+    std::span<const std::uint32_t> faces_;  // its faces being written
+    std::vector<std::uint32_t> runFaces_;   // a whole run's, for Write
     std::size_t triangleCount_ = 0;
     std::size_t smoothCount_ = 0;     // the smooth faces' triangles, which come first
     bool normalsAsVertices_ = false;  // every smooth corner's normal place is its vertex place
