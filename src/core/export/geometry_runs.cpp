@@ -95,10 +95,11 @@ bool GeometryRuns::VerticesInRange(std::span<const std::uint32_t> faces, std::si
     return true;
 }
 
-GeometryRuns::Blocks GeometryRuns::CompactBlocks(std::size_t group, std::size_t maxTriangles) const {
+GeometryRuns::Blocks GeometryRuns::CompactBlocks(std::span<const std::uint32_t> stretch,
+                                                 std::size_t maxTriangles) const {
     const std::vector<FaceRecord>& faces = view_.Faces();
     Blocks blocks;
-    for (std::uint32_t f = head_[group]; f != kNoFace; f = next_[f]) {
+    for (const std::uint32_t f : stretch) {
         if (TrianglesOf(faces[f]) > 0) blocks.faces.push_back(f);
     }
     std::size_t firstVertex = 0, lastVertex = 0;

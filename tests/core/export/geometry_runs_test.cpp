@@ -42,7 +42,9 @@ Cut CutRun(const SceneModel& model, std::size_t maxTriangles) {
     const ExportIdentifiers names = MakeExportIdentifiers(model, "/in/grid.obj");
     const std::string fileName = "grid.inc";
     const GeometryRuns runs(view, settings, names, fileName);
-    const GeometryRuns::Blocks blocks = runs.CompactBlocks(0, maxTriangles);
+    std::vector<std::uint32_t> run;
+    for (std::uint32_t f = runs.FirstFace(0); f != kNoFace; f = runs.NextFace(f)) run.push_back(f);
+    const GeometryRuns::Blocks blocks = runs.CompactBlocks(run, maxTriangles);
     Cut cut;
     std::uint32_t begin = 0;
     for (const std::uint32_t end : blocks.ends) {
