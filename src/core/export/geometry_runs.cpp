@@ -95,6 +95,84 @@ bool GeometryRuns::VerticesInRange(std::span<const std::uint32_t> faces, std::si
     return true;
 }
 
+namespace {
+
+// The faces at each vertex of a stretch, by the vertex's place among the stretch's vertices; faces
+// by their place in the stretch.
+struct VertexFaces {
+    RunPlaces places;
+    std::vector<std::uint32_t> start;  // per vertex place: its first in faces; then the end
+    std::vector<std::uint32_t> faces;
+
+    std::uint32_t PlaceOf(const Corner& corner) const { return places.At(static_cast<std::size_t>(corner.Vertex) - 1); }
+};
+
+// Every vertex index checked: in firstVertex .. lastVertex.
+void FindFacesAtVertices(const ExportView& view, std::span<const std::uint32_t> stretch, std::size_t firstVertex,
+                         std::size_t lastVertex, VertexFaces& at) {
+    std::size_t cornerCount = 0;
+    for (const std::uint32_t f : stretch) cornerCount += view.Faces()[f].CornerCount;
+    at.places.Reset(firstVertex, lastVertex, cornerCount);
+    for (const std::uint32_t f : stretch) {
+        for (const Corner& corner : view.CornersOf(view.Faces()[f])) {
+            std::uint32_t& place = at.places[static_cast<std::size_t>(corner.Vertex) - 1];
+            if (place == RunPlaces::kNoPlace) {
+                place = static_cast<std::uint32_t>(at.start.size());
+                at.start.push_back(0);
+            }
+            ++at.start[place];
+        }
+    }
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : at.start) sum += std::exchange(start, sum);
+    at.start.push_back(sum);
+    at.faces.resize(sum);
+    for (std::uint32_t face = 0; face < stretch.size(); ++face) {
+        for (const Corner& corner : view.CornersOf(view.Faces()[stretch[face]])) {
+            at.faces[at.start[at.PlaceOf(corner)]++] = face;
+        }
+    }
+    // Each place's faces now end where the next place's begin.
+    std::rotate(at.start.rbegin(), at.start.rbegin() + 1, at.start.rend());
+    at.start[0] = 0;
+}
+
+// Blocks grown over shared vertices, each from the first face not yet in one, breadth first.
+void GrowBlocks(const ExportView& view, std::span<const std::uint32_t> stretch, const VertexFaces& at,
+                std::size_t maxTriangles, GeometryRuns::Blocks& blocks) {
+    std::vector<std::uint8_t> taken(stretch.size(), 0);  // in a block, or waiting in the queue
+    std::vector<std::uint32_t> queue;
+    for (std::uint32_t seed = 0;; ++seed) {
+        while (seed < stretch.size() && taken[seed]) ++seed;
+        if (seed == stretch.size()) return;
+        queue.assign(1, seed);
+        taken[seed] = 1;
+        std::size_t head = 0, held = 0;
+        const std::size_t blockStart = blocks.faces.size();
+        for (; head < queue.size(); ++head) {
+            const FaceRecord& face = view.Faces()[stretch[queue[head]]];
+            const std::size_t triangles = TrianglesOf(face);
+            if (held > 0 && held + triangles > maxTriangles) break;
+            held += triangles;
+            blocks.faces.push_back(stretch[queue[head]]);
+            for (const Corner& corner : view.CornersOf(face)) {
+                const std::uint32_t place = at.PlaceOf(corner);
+                for (std::uint32_t i = at.start[place]; i < at.start[place + 1]; ++i) {
+                    if (taken[at.faces[i]] == 0) {
+                        taken[at.faces[i]] = 1;
+                        queue.push_back(at.faces[i]);
+                    }
+                }
+            }
+        }
+        for (; head < queue.size(); ++head) taken[queue[head]] = 0;
+        std::sort(blocks.faces.begin() + static_cast<std::ptrdiff_t>(blockStart), blocks.faces.end());
+        blocks.ends.push_back(static_cast<std::uint32_t>(blocks.faces.size()));
+    }
+}
+
+}  // namespace
+
 GeometryRuns::Blocks GeometryRuns::CompactBlocks(std::span<const std::uint32_t> stretch,
                                                  std::size_t maxTriangles) const {
     const std::vector<FaceRecord>& faces = view_.Faces();
@@ -107,68 +185,11 @@ GeometryRuns::Blocks GeometryRuns::CompactBlocks(std::span<const std::uint32_t> 
         InFaceOrder(faces, maxTriangles, blocks);
         return blocks;
     }
-    // The faces at each of the run's vertices, by the vertex's place in the run.
-    const std::vector<std::uint32_t> runFaces = std::move(blocks.faces);
+    const std::vector<std::uint32_t> withTriangles = std::move(blocks.faces);
     blocks.faces.clear();
-    const auto cornersOf = [&](std::uint32_t at) { return view_.CornersOf(faces[runFaces[at]]); };
-    std::size_t cornerCount = 0;
-    for (std::uint32_t at = 0; at < runFaces.size(); ++at) cornerCount += cornersOf(at).size();
-    RunPlaces places;
-    places.Reset(firstVertex, lastVertex, cornerCount);
-    std::vector<std::uint32_t> starts;  // per vertex place: where its faces begin in facesAt, then end
-    for (std::uint32_t at = 0; at < runFaces.size(); ++at) {
-        for (const Corner& corner : cornersOf(at)) {
-            std::uint32_t& place = places[static_cast<std::size_t>(corner.Vertex) - 1];
-            if (place == RunPlaces::kNoPlace) {
-                place = static_cast<std::uint32_t>(starts.size());
-                starts.push_back(0);
-            }
-            ++starts[place];
-        }
-    }
-    std::uint32_t sum = 0;
-    for (std::uint32_t& start : starts) sum += std::exchange(start, sum);
-    starts.push_back(sum);
-    std::vector<std::uint32_t> facesAt(cornerCount);
-    for (std::uint32_t at = 0; at < runFaces.size(); ++at) {
-        for (const Corner& corner : cornersOf(at)) {
-            facesAt[starts[places.At(static_cast<std::size_t>(corner.Vertex) - 1)]++] = at;
-        }
-    }
-    // Each vertex's faces now end where the next vertex's begin.
-    std::rotate(starts.rbegin(), starts.rbegin() + 1, starts.rend());
-    starts[0] = 0;
-
-    std::vector<std::uint8_t> taken(runFaces.size(), 0);  // in a block, or waiting in the queue
-    std::vector<std::uint32_t> queue;
-    std::uint32_t seed = 0;
-    while (true) {
-        while (seed < runFaces.size() && taken[seed]) ++seed;
-        if (seed == runFaces.size()) break;
-        queue.assign(1, seed);
-        taken[seed] = 1;
-        std::size_t head = 0, held = 0;
-        const std::size_t blockStart = blocks.faces.size();
-        for (; head < queue.size(); ++head) {
-            const std::uint32_t at = queue[head];
-            const std::size_t triangles = TrianglesOf(faces[runFaces[at]]);
-            if (held > 0 && held + triangles > maxTriangles) break;
-            held += triangles;
-            blocks.faces.push_back(runFaces[at]);
-            for (const Corner& corner : cornersOf(at)) {
-                const std::uint32_t place = places.At(static_cast<std::size_t>(corner.Vertex) - 1);
-                for (std::uint32_t i = starts[place]; i < starts[place + 1]; ++i) {
-                    if (!taken[facesAt[i]]) {
-                        taken[facesAt[i]] = 1;
-                        queue.push_back(facesAt[i]);
-                    }
-                }
-            }
-        }
-        for (; head < queue.size(); ++head) taken[queue[head]] = 0;
-        std::sort(blocks.faces.begin() + static_cast<std::ptrdiff_t>(blockStart), blocks.faces.end());
-        blocks.ends.push_back(static_cast<std::uint32_t>(blocks.faces.size()));
-    }
+    VertexFaces at;
+    FindFacesAtVertices(view_, withTriangles, firstVertex, lastVertex, at);
+    GrowBlocks(view_, withTriangles, at, maxTriangles, blocks);
     return blocks;
 }
 
