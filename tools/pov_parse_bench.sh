@@ -26,7 +26,8 @@
 # A run of more than 500 triangles is a union of mesh2 blocks of at most 500, each a compact patch
 # of faces that share vertices (grown over them from the run's first face not yet in a block), so
 # few vertices are written twice where blocks meet. The bound, from parse seconds of the 2M figure,
-# four rounds side by side at load 3 to 4 (patches; "8,000 in file order" is the form before):
+# four rounds side by side at load 3 to 4 (patches, each run cut whole; "8,000 in file order" is the
+# form before; cut in pieces of 16,384 faces, as written now, the 500 bound writes 2,067,720):
 #
 #   bound                   parse seconds              vertices written
 #   8,000 in file order     6.87, 6.63, 6.94, 6.50     2,282,280
