@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/export/derived_switches.h"
 #include "core/export/export_driver.h"
 #include "core/import/obj_reader.h"
 #include "core/text/numbers.h"
@@ -111,8 +112,9 @@ void BM_Conversion(benchmark::State& state) {
 }
 
 // The conversion read and formatted on range(1) threads (0: all cores); one thread is the path every
-// small model takes. range(2): 1 for the command line's default form (a mesh2 per run), 0 for a mesh
-// of triangles per run (the library's start value, and the floor's form).
+// small model takes. range(2): 2 for the command line's default form (a run a union of mesh2 blocks),
+// 1 for a mesh2 per run, 0 for a mesh of triangles per run (the library's start value, and the
+// floor's form).
 void BM_ConversionThreads(benchmark::State& state) {
     BenchFolder folder;
     OutputFileNames names;
@@ -124,6 +126,7 @@ void BM_ConversionThreads(benchmark::State& state) {
     read.threads = options.threads;
     ExportSettings settings;
     settings.Mesh2 = state.range(2) != 0;
+    settings.Mesh2BlockTriangles = state.range(2) == 2 ? kDefaultMesh2BlockTriangles : 0;
     const std::uint64_t peakGrowth = ConversionPeakGrowth(names, options, settings);
     const LightTable lights = OneLight();
     for (auto _ : state) {
@@ -366,7 +369,7 @@ BENCHMARK(BM_Conversion)->Name("Conversion")->ArgName("faces")->Arg(200000)->Uni
 BENCHMARK(BM_ConversionThreads)
     ->Name("ConversionThreads")
     ->ArgNames({"faces", "threads", "mesh2"})
-    ->ArgsProduct({{200000}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{200000}, {1, 0}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Name("ConversionFloor")->ArgName("faces")->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRuns)
@@ -394,7 +397,7 @@ const bool kTwoMillionRegistered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionThreads2M", BM_ConversionThreads)
         ->ArgNames({"faces", "threads", "mesh2"})
-        ->ArgsProduct({{2000000}, {1, 0}, {0, 1}})
+        ->ArgsProduct({{2000000}, {1, 0}, {0, 1, 2}})
         ->Iterations(2)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ConversionFloor2M", BM_Floor)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # How long POV-Ray itself takes to parse the generated figure in the classic form (--classic: a mesh
-# of triangles per run) and in the default form (a mesh2 per run): the "Parse Time" of POV-Ray's
+# of triangles per run) and in the default form (mesh2 blocks): the "Parse Time" of POV-Ray's
 # statistics, from a render so small that the parse is nearly all of it. Also the geometry include's
 # size and the wall time.
 #
@@ -12,34 +12,42 @@
 #
 # POV-Ray runs one at a time with one render thread. Measured with POV-Ray 3.7.0.10 on the team's
 # 15-core machine, other builds running beside it (POV-Ray's parse seconds; the figure's faces are
-# mixed triangles and quads, 1.8 triangles a face; 120 runs of some 30,000 triangles at 2M). In one
-# run of the script, with a sanitizer build beside it:
+# mixed triangles and quads, 1.8 triangles a face; 120 runs of some 30,000 triangles at 2M). Two
+# rounds of the script, each beside a round of the build before (mesh2 blocks of 8,000 triangles in
+# file order), load 3 to 9:
 #
-#   faces      triangles   classic   default   ratio   include bytes (classic, default)
-#      20,000     36,000    0.179     0.081     2.2        8,145,176     2,690,723
-#     200,000    360,000    1.82      0.705     2.6       82,652,818    24,103,965
-#   2,000,000  3,600,000   35.7       7.81      4.6      838,486,149   202,704,609
+#   faces      triangles   classic        default        before         ratio       include bytes (classic, default)
+#      20,000     36,000   0.185, 0.188   0.085, 0.090   0.083, 0.084   2.1 to 2.2      8,145,176     2,690,723
+#     200,000    360,000   1.94, 2.03     0.753, 0.731   0.779, 0.711   2.6 to 2.8     82,652,818    23,467,723
+#   2,000,000  3,600,000   21.8, 21.5     6.05, 6.14     6.68, 6.64     3.5 to 3.6    838,486,149   177,553,544
 #
-# The classic form's parse varies most with the load: 22.5 s on a quieter machine, against 6.4 to
-# 6.8 s for the default (3.3 to 3.5 times faster).
+# The figure before parsed 3.2 to 3.3 times faster than the classic form in the same rounds.
 #
-# A run of more than 8,000 triangles is a union of mesh2 blocks of at most 8,000. The bound, from
-# parse seconds of the 2M figure and of the same figure in one run (--one-run, 3.6 M triangles), two
-# rounds each on the figure, other builds beside it:
+# A run of more than 500 triangles is a union of mesh2 blocks of at most 500, each a compact patch
+# of faces that share vertices (grown over them from the run's first face not yet in a block), so
+# few vertices are written twice where blocks meet. The bound, from parse seconds of the 2M figure,
+# four rounds side by side at load 3 to 4 (patches, each run cut whole; "8,000 in file order" is the
+# form before; cut in pieces of 16,384 faces, as written now, the 500 bound writes 2,067,720):
 #
-#   bound              figure        one run
-#   one mesh2 a run    6.89, 6.76    12.0
-#    1,000             7.82, 8.16
-#    2,000             8.06, 8.38
-#    4,096             6.86, 7.11    7.03
-#    8,000             6.40, 6.71    6.39
-#   16,000             6.81, 6.49    6.58
-#   32,000             7.34          6.43
-#   65,536                           6.80
+#   bound                   parse seconds              vertices written
+#   8,000 in file order     6.87, 6.63, 6.94, 6.50     2,282,280
+#   1,000                   6.23, 6.69, 5.99, 5.96     1,980,000
+#     700                   6.36, 6.11, 6.02, 5.81     2,005,920
+#     500                   6.29, 6.22, 6.38, 5.76     2,040,000
+#     350                   6.40, 6.01, 6.31, 6.07     2,182,680
 #
-# Smaller blocks repeat more vertices where they meet and parse slower; the figure's runs of 30,000
-# parse as fast whole as in blocks. What the blocks change in a 320x240 render with images: 9 of
-# 76,800 pixels of the 2M figure, 48 of the figure in one run (by more than 2 of 255).
+# and in rounds at load 7 to 28: 250 6.42, 6.27, 6.21 (500: 5.87, 6.02, 5.99); 2,000 and 8,000 as
+# patches within the spread of 8,000 in file order. The one mesh2 of a whole run (1,921,920
+# vertices) parses no faster than the blocks in file order: a mesh of some hundreds of triangles
+# is what POV-Ray reads fastest per triangle (valgrind: 13 % fewer instructions for 500-triangle
+# patches than for 8,000 in file order on eight of the figure's runs), and smaller patches write
+# too many vertices twice. POV-Ray spends about a third of the parse in sscanf and strtod, once per
+# number, so the count of numbers sets the time: leaving out every normal saves 18 %, writing each
+# normal as "<1,1,1>" 7 %, leaving out the commas between the vectors (POV-Ray does not need them)
+# or every minus sign nothing that can be measured. The figure's runs already go without
+# normal_indices and uv_indices (each corner's vertex, normal and texture vertex share a number).
+# What the blocks change in a 320x240 render with images, against the blocks before: 8 of 76,800
+# pixels of the 2M figure, 8 of the figure in one run.
 #
 # Without the blocks, one run (--one-run), measured with a mesh2 form of separate index lists and six-decimal numbers:
 #

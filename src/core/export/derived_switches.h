@@ -11,7 +11,9 @@ namespace kestrin {
 // reads no image guard either, nor the MTL keys and transparency masks of the newer output.
 // classic (the command line's --classic) keeps the older surroundings and one mesh2 per run
 // whatever the header switches.
-inline constexpr unsigned kDefaultMesh2BlockTriangles = 8000;
+// POV-Ray parses a mesh of some hundreds of triangles fastest per triangle (its working set stays in
+// the cache); smaller blocks write more vertices twice where they meet.
+inline constexpr unsigned kDefaultMesh2BlockTriangles = 500;
 void DeriveOutputSwitches(ExportSettings& settings, bool classic = false);
 
 }  // namespace kestrin

@@ -23,8 +23,9 @@ struct ExportFlags {
     // where that is shorter and writes each number in its shortest text of the same value.
     bool Mesh2AsListed = false;
     // A run of more triangles than this is written as a union of mesh2 blocks of at most this many
-    // (whole faces each, so a larger face is a block of its own): POV-Ray parses many small meshes
-    // faster than one large one. 0: one mesh2 per run, as the older files have it.
+    // (whole faces each, so a larger face is a block of its own; compact patches of faces that share
+    // vertices): POV-Ray parses many small meshes faster than one large one. 0: one mesh2 per run,
+    // as the older files have it.
     unsigned Mesh2BlockTriangles = 0;
     bool ComputeNormals = false;  // CheckBox13: smooth normals for faces the model gives none
     // Output Files page

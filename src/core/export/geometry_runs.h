@@ -108,9 +108,17 @@ public:
     std::uint32_t FirstFace(std::size_t group) const { return head_[group]; }
     std::uint32_t NextFace(std::uint32_t face) const { return next_[face]; }
 
-    // The first face of each block of the run, in FaceList order: whole faces, each block of at most
-    // maxTriangles triangles unless one face alone has more; a block ends where the next begins.
-    std::vector<std::uint32_t> BlockFirstFaces(std::size_t group, std::size_t maxTriangles) const;
+    // The faces with triangles of a stretch of a run (in FaceList order) in blocks of at most
+    // maxTriangles triangles (one face alone may have more): each block grown from its first face
+    // over the faces that share a vertex with it, so a block is a compact patch and few vertices are
+    // written twice where blocks meet. Within a block the faces keep their FaceList order. A stretch
+    // with a corner the writers refuse keeps FaceList order throughout, so their error names the
+    // same face.
+    struct Blocks {
+        std::vector<std::uint32_t> faces;  // block after block
+        std::vector<std::uint32_t> ends;   // each block's end in faces
+    };
+    Blocks CompactBlocks(std::span<const std::uint32_t> stretch, std::size_t maxTriangles) const;
 
     std::span<const Corner> CornersOf(std::uint32_t faceIndex) const;
     bool Smooth(std::uint32_t faceIndex) const { return view_.Smooth(faceIndex); }
@@ -129,6 +137,7 @@ public:
 private:
     void Gather();
     bool RunHasKeptTriangle(std::uint32_t run) const;
+    bool VerticesInRange(std::span<const std::uint32_t> faces, std::size_t& first, std::size_t& last) const;
     std::size_t Checked(std::size_t listSize, std::int32_t index, std::uint32_t faceIndex, std::size_t cornerNumber,
                         const char* what) const;
 

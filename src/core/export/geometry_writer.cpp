@@ -325,14 +325,111 @@ private:
     std::vector<std::unique_ptr<Mesh2Writer>> free_;
 };
 
+// How many triangles of the runs written in blocks are cut up at once, on the workers: their face
+// lists are held until their blocks are written.
+constexpr std::uint64_t kCutTrianglesAhead = std::uint64_t{1} << 19;
+// A run is cut in pieces of at most this many faces, each on one worker, so a run of millions of
+// faces is cut on all of them and no worker holds the tables of a whole run.
+constexpr std::uint32_t kFacesPerPiece = std::uint32_t{1} << 14;
+
+// The blocks of the runs written in blocks, cut a window of pieces at a time.
+class RunCutter {
+public:
+    struct Piece {
+        std::uint32_t group;
+        std::uint32_t firstFace;  // its faces: this one and those after it in the run
+        std::uint32_t faceCount;
+        std::uint64_t triangles;
+        bool firstOfRun;
+        bool lastOfRun;
+        bool cut = false;
+        GeometryRuns::Blocks blocks;
+    };
+
+    RunCutter(const GeometryRuns& runs, OrderedBlocks& workers, std::span<const std::uint64_t> triangles,
+              std::uint64_t blockTriangles)
+        : runs_(runs), workers_(workers), blockTriangles_(blockTriangles), firstPiece_(triangles.size(), kNoFace) {
+        for (std::size_t g = 0; g < triangles.size(); ++g) {
+            if (runs.Written(g) && blockTriangles > 0 && triangles[g] > blockTriangles) AddPieces(g);
+        }
+    }
+
+    // The run's pieces, in order, or none when the run is written whole.
+    std::span<Piece> PiecesOf(std::size_t group) {
+        std::size_t end = firstPiece_[group];
+        if (end == kNoFace) return {};
+        while (end < pieces_.size() && pieces_[end].group == group) ++end;
+        return std::span(pieces_).subspan(firstPiece_[group], end - firstPiece_[group]);
+    }
+    // Whether the piece would cut a new window while a full one waits to be written.
+    bool MustWrite(const Piece& piece) const { return !piece.cut && held_ >= kCutTrianglesAhead; }
+    const GeometryRuns::Blocks& Blocks(Piece& piece) {
+        if (!piece.cut) CutFrom(static_cast<std::size_t>(&piece - pieces_.data()));
+        return piece.blocks;
+    }
+    void Release(Piece& piece) {
+        piece.blocks = {};
+        held_ -= piece.triangles;
+    }
+
+private:
+    void AddPieces(std::size_t group) {
+        const auto first = static_cast<std::uint32_t>(pieces_.size());
+        firstPiece_[group] = first;
+        const std::vector<FaceRecord>& faces = runs_.View().Faces();
+        for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+            if (pieces_.size() == first || pieces_.back().faceCount == kFacesPerPiece) {
+                pieces_.push_back(
+                    {static_cast<std::uint32_t>(group), f, 0, 0, pieces_.size() == first, false, false, {}});
+            }
+            ++pieces_.back().faceCount;
+            pieces_.back().triangles += faces[f].CornerCount >= 3 ? faces[f].CornerCount - 2 : 0;
+        }
+        pieces_.back().lastOfRun = true;
+    }
+
+    void CutFrom(std::size_t first) {
+        std::size_t end = first;
+        for (; end < pieces_.size() && (end == first || held_ + pieces_[end].triangles <= 2 * kCutTrianglesAhead);
+             ++end) {
+            pieces_[end].cut = true;
+            held_ += pieces_[end].triangles;
+        }
+        workers_.Run(
+            end - first,
+            [&](unsigned, std::size_t p, std::string&) {
+                Piece& piece = pieces_[first + p];
+                std::vector<std::uint32_t> faces;
+                faces.reserve(piece.faceCount);
+                for (std::uint32_t f = piece.firstFace; faces.size() < piece.faceCount; f = runs_.NextFace(f)) {
+                    faces.push_back(f);
+                }
+                piece.blocks = runs_.CompactBlocks(faces, blockTriangles_);
+            },
+            [](std::size_t, std::string_view) {});
+    }
+
+    const GeometryRuns& runs_;
+    OrderedBlocks& workers_;
+    const std::uint64_t blockTriangles_;
+    std::vector<std::uint32_t> firstPiece_;  // per run: its first piece, or kNoFace
+    std::vector<Piece> pieces_;
+    std::uint64_t held_ = 0;  // the triangles of the pieces cut and not released
+};
+
 // What one worker writes of the mesh2 form: a whole run, or one block of a run written in blocks.
 struct Mesh2Item {
     std::uint32_t group;
-    std::uint32_t first;  // the block's first face; kNoFace: the whole run
-    std::uint32_t end;    // the face after the block, or kNoFace
+    RunCutter::Piece* piece;  // null: the whole run
+    std::uint32_t block;      // its blocks in the piece's
+    std::uint32_t blockEnd;
     bool firstOfRun;
     bool lastOfRun;
 };
+
+// About how many triangles of blocks one worker writes at a time: a handful of small blocks is one
+// piece of work, so the workers do not wait on each other for every block.
+constexpr std::uint64_t kBlockTrianglesPerItem = 8000;
 
 // Whole runs and the blocks of long ones go through the workers together, several runs at once; the
 // blocks depend on the faces alone, so the bytes do not change with the count.
@@ -343,6 +440,7 @@ void GeometryWriter::WriteMesh2s() {
         if (face.Group < groupCount && face.CornerCount >= 3) triangles[face.Group] += face.CornerCount - 2;
     }
     const std::uint64_t blockTriangles = runs_.Settings().Mesh2BlockTriangles;
+    RunCutter cutter(runs_, blocks_, triangles, blockTriangles);
     Mesh2Writer onCaller(runs_, &blocks_);
     Mesh2WriterPool pool(runs_);
     std::vector<Mesh2Item> batch;
@@ -355,22 +453,28 @@ void GeometryWriter::WriteMesh2s() {
                 const Mesh2Item& item = batch[b];
                 std::unique_ptr<Mesh2Writer> writer = pool.Take();
                 TextOutput out(text);
-                if (item.first == kNoFace) {
+                if (item.piece == nullptr) {
                     writer->Write(item.group, names_.groups[item.group], out);
                 } else {
-                    writer->WriteBlock(item.group, item.first, item.end, out);
+                    const GeometryRuns::Blocks& run = item.piece->blocks;
+                    for (std::uint32_t block = item.block; block < item.blockEnd; ++block) {
+                        const std::uint32_t first = block == 0 ? 0 : run.ends[block - 1];
+                        writer->WriteBlock(item.group, std::span(run.faces).subspan(first, run.ends[block] - first),
+                                           out);
+                    }
                 }
                 pool.Give(std::move(writer));
             },
             [&](std::size_t b, std::string_view text) {
                 const Mesh2Item& item = batch[b];
-                const bool inBlocks = item.first != kNoFace;
+                const bool inBlocks = item.piece != nullptr;
                 if (inBlocks && item.firstOfRun) {
                     out_.Text("#declare ");
                     out_.Text(names_.groups[item.group]);
                     out_.Line("=union{");
                 }
                 out_.Block(text);
+                if (inBlocks && item.blockEnd == item.piece->blocks.ends.size()) cutter.Release(*item.piece);
                 if (inBlocks && item.lastOfRun) {
                     out_.Line("}");
                     out_.EndLine();
@@ -389,17 +493,25 @@ void GeometryWriter::WriteMesh2s() {
             continue;
         }
         const auto group = static_cast<std::uint32_t>(g);
-        if (blockTriangles > 0 && triangles[g] > blockTriangles) {
-            const std::vector<std::uint32_t> firsts = runs_.BlockFirstFaces(g, blockTriangles);
-            for (std::size_t b = 0; b < firsts.size(); ++b) {
-                const bool last = b + 1 == firsts.size();
-                batch.push_back({group, firsts[b], last ? kNoFace : firsts[b + 1], b == 0, last});
+        const std::span<RunCutter::Piece> pieces = cutter.PiecesOf(g);
+        if (!pieces.empty()) {
+            const auto perItem =
+                static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBlockTrianglesPerItem / blockTriangles));
+            for (RunCutter::Piece& piece : pieces) {
+                if (cutter.MustWrite(piece)) writeBatch();
+                const auto count = static_cast<std::uint32_t>(cutter.Blocks(piece).ends.size());
+                if (count == 0) cutter.Release(piece);  // its faces have no triangles
+                for (std::uint32_t b = 0; b < count; b += perItem) {
+                    const std::uint32_t end = std::min(count, b + perItem);
+                    batch.push_back(
+                        {group, &piece, b, end, piece.firstOfRun && b == 0, piece.lastOfRun && end == count});
+                }
             }
-            largest = std::max(largest, blockTriangles);
+            largest = std::max(largest, blockTriangles * perItem);
             continue;
         }
         if (blocks_.Workers() > 0 && triangles[g] <= kTrianglesPerRunBlock) {
-            batch.push_back({group, kNoFace, kNoFace, true, true});
+            batch.push_back({group, nullptr, 0, 0, true, true});
             largest = std::max(largest, triangles[g]);
             continue;
         }

@@ -114,7 +114,7 @@ void Mesh2Writer::Survey() {
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
     EntrySpan vertex, normal, texCoord;
-    for (std::uint32_t f = first_; f != kNoFace; f = Next(f)) {
+    for (const std::uint32_t f : faces_) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             continue;
@@ -155,7 +155,7 @@ void Mesh2Writer::Gather(std::size_t group) {
     texCoordsAsVertices_ = true;
     const ExportView& view = runs_.View();
     const std::vector<FaceRecord>& faces = view.Faces();
-    for (std::uint32_t f = first_; f != kNoFace; f = Next(f)) {
+    for (const std::uint32_t f : faces_) {
         const FaceRecord& face = faces[f];
         if (face.CornerCount < 3) {
             continue;
@@ -200,41 +200,44 @@ Mesh2Writer::CornerPlaces Mesh2Writer::PlacesOf(std::uint32_t face, const Corner
     return places;
 }
 
-// The face after `face` among those being written, or kNoFace.
-std::uint32_t Mesh2Writer::Next(std::uint32_t face) const {
-    const std::uint32_t next = runs_.NextFace(face);
-    return next == end_ ? kNoFace : next;
+// The place after `at` among the faces being written, or kNoFace.
+std::uint32_t Mesh2Writer::Next(std::uint32_t at) const {
+    return at + std::size_t{1} < faces_.size() ? at + 1 : kNoFace;
 }
 
-// The first face from `face` on that has triangles and is flat (flatFaces) or smooth.
-std::uint32_t Mesh2Writer::FaceFrom(std::uint32_t face, bool flatFaces) const {
+std::uint32_t Mesh2Writer::First() const { return faces_.empty() ? kNoFace : 0; }
+
+// The first place from `at` on whose face has triangles and is flat (flatFaces) or smooth.
+std::uint32_t Mesh2Writer::FaceFrom(std::uint32_t at, bool flatFaces) const {
     const std::vector<FaceRecord>& faces = runs_.View().Faces();
-    for (; face != kNoFace; face = Next(face)) {
+    for (; at != kNoFace; at = Next(at)) {
+        const std::uint32_t face = faces_[at];
         if (faces[face].CornerCount >= 3 && runs_.Smooth(face) != flatFaces) {
-            return face;
+            return at;
         }
     }
     return kNoFace;
 }
 
-Mesh2Writer::TriangleCursor Mesh2Writer::FirstTriangle() const { return {FaceFrom(first_, false), 0, false}; }
+Mesh2Writer::TriangleCursor Mesh2Writer::FirstTriangle() const { return {FaceFrom(First(), false), 0, false}; }
 
 // visit(a, b, c) for `count` triangles from `from` on, in the order of the lists.
 template <typename Visit>
 void Mesh2Writer::WalkTriangles(TriangleCursor from, std::size_t count, const Visit& visit) const {
     const ExportView& view = runs_.View();
-    std::uint32_t f = from.face;
+    std::uint32_t at = from.face;
     bool flat = from.flatFaces;
     std::size_t skip = from.fan;
     while (count > 0) {
-        if (f == kNoFace) {
+        if (at == kNoFace) {
             if (flat) {
                 return;
             }
             flat = true;
-            f = FaceFrom(first_, true);
+            at = FaceFrom(First(), true);
             continue;
         }
+        const std::uint32_t f = faces_[at];
         const FaceRecord& face = view.Faces()[f];
         const std::span<const Corner> corners = view.CornersOf(face);
         const bool textured = face.HasTexCoords != 0;
@@ -246,7 +249,7 @@ void Mesh2Writer::WalkTriangles(TriangleCursor from, std::size_t count, const Vi
             previous = next;
         }
         skip = 0;
-        f = FaceFrom(Next(f), flat);
+        at = FaceFrom(Next(at), flat);
     }
 }
 
@@ -255,11 +258,12 @@ std::vector<Mesh2Writer::TriangleCursor> Mesh2Writer::BlockStarts(std::size_t co
     std::vector<TriangleCursor> starts;
     std::size_t before = 0;  // triangles of the faces passed
     for (const bool flat : {false, true}) {
-        for (std::uint32_t f = FaceFrom(first_, flat); f != kNoFace && before < count; f = FaceFrom(Next(f), flat)) {
-            const std::size_t triangles = runs_.View().Faces()[f].CornerCount - 2;
+        for (std::uint32_t at = FaceFrom(First(), flat); at != kNoFace && before < count;
+             at = FaceFrom(Next(at), flat)) {
+            const std::size_t triangles = runs_.View().Faces()[faces_[at]].CornerCount - 2;
             for (std::size_t next = starts.size() * kItemsPerBlock; next < before + triangles && next < count;
                  next = starts.size() * kItemsPerBlock) {
-                starts.push_back({f, next - before, flat});
+                starts.push_back({at, next - before, flat});
             }
             before += triangles;
         }
@@ -406,14 +410,17 @@ void Mesh2Writer::Write(std::size_t group, std::string_view identifier, TextOutp
     out.Text("#declare ");
     out.Text(identifier);
     out.Text("=");
-    WriteBlock(group, runs_.FirstFace(group), kNoFace, out);
+    runFaces_.clear();
+    for (std::uint32_t f = runs_.FirstFace(group); f != kNoFace; f = runs_.NextFace(f)) {
+        runFaces_.push_back(f);
+    }
+    WriteBlock(group, runFaces_, out);
     out.EndLine();
 }
 
-void Mesh2Writer::WriteBlock(std::size_t group, std::uint32_t first, std::uint32_t end, TextOutput& out) {
+void Mesh2Writer::WriteBlock(std::size_t group, std::span<const std::uint32_t> faces, TextOutput& out) {
     out_ = &out;
-    first_ = first;
-    end_ = end;
+    faces_ = faces;
     Gather(group);
     out_->Line("mesh2{");
     WriteLists();

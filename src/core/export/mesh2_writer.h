@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,8 @@ public:
 
     // One run, from its "#declare" to the blank line after it.
     void Write(std::size_t group, std::string_view identifier, TextOutput& out);
-    // One block of a run, "mesh2{" to its "}": the run's faces from `first` on, up to `end`
-    // (kNoFace: to the run's last).
-    void WriteBlock(std::size_t group, std::uint32_t first, std::uint32_t end, TextOutput& out);
+    // One block of a run, "mesh2{" to its "}": these faces of the run, in this order.
+    void WriteBlock(std::size_t group, std::span<const std::uint32_t> faces, TextOutput& out);
 
 private:
     // A triangle corner's places in the run's own lists.
@@ -35,7 +35,7 @@ private:
     // Where a walk over the run's triangles begins: the smooth faces' come first, then the flat
     // faces', each face's fan in order.
     struct TriangleCursor {
-        std::uint32_t face;  // kNoFace: past the last face of its part
+        std::uint32_t face;  // a place in the faces being written; kNoFace: past the last of its part
         std::size_t fan;     // triangles of the face already taken
         bool flatFaces;
     };
@@ -65,13 +65,14 @@ private:
     enum class VectorKind { kVertex, kNormal, kTexCoord };
 
     void WriteLists();
-    std::uint32_t Next(std::uint32_t face) const;
+    std::uint32_t Next(std::uint32_t at) const;
+    std::uint32_t First() const;
     void Survey();
     void Gather(std::size_t group);
     void GatherCorners();
     bool CornersAreShorter(bool writeNormalIndices, bool writeUvIndices) const;
     CornerPlaces PlacesOf(std::uint32_t face, const Corner& corner, bool smooth, bool textured) const;
-    std::uint32_t FaceFrom(std::uint32_t face, bool flatFaces) const;
+    std::uint32_t FaceFrom(std::uint32_t at, bool flatFaces) const;
     TriangleCursor FirstTriangle() const;
     template <typename Visit>
     void WalkTriangles(TriangleCursor from, std::size_t count, const Visit& visit) const;
@@ -94,9 +95,9 @@ private:
     LocalList normals_;
     LocalList texCoords_;
     CornerList corners_;
-    std::size_t group_ = 0;          // the run being written
-    std::uint32_t first_ = kNoFace;  // its faces being written: from first_ up to end_
-    std::uint32_t end_ = kNoFace;
+    std::size_t group_ = 0;                 // the run being written
+    std::span<const std::uint32_t> faces_;  // its faces being written
+    std::vector<std::uint32_t> runFaces_;   // a whole run's, for Write
     std::size_t triangleCount_ = 0;
     std::size_t smoothCount_ = 0;     // the smooth faces' triangles, which come first
     bool normalsAsVertices_ = false;  // every smooth corner's normal place is its vertex place
