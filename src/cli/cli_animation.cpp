@@ -135,19 +135,11 @@ private:
     // The images POV-Ray cannot decode, as PNGs in a folder of this run's own that the frames read
     // (and the hosts are sent), as a single model's render has them.
     std::unique_ptr<PrivateFolder> ConvertImages(ClipRenderJob& job) const {
-        std::unique_ptr<PrivateFolder> folder;
-        if (conversions_.empty()) return folder;
         std::vector<std::string> lines;
-        try {
-            folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
-            lines = ConvertForRender(conversions_, folder->Path());
-            job.libraryPaths.push_back(folder->Path());
-            for (const PendingConversion& image : conversions_) {
-                const std::string png = (fs::path(folder->Path()) / image.fileName).string();
-                if (fs::exists(png)) job.imagesRead.push_back(png);
-            }
-        } catch (const KestrinError& error) {
-            lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
+        std::unique_ptr<PrivateFolder> folder = ConvertImagesForRender(conversions_, job.libraryPaths, lines);
+        for (const PendingConversion& image : conversions_) {
+            const std::string png = folder ? (fs::path(folder->Path()) / image.fileName).string() : std::string();
+            if (!png.empty() && fs::exists(png)) job.imagesRead.push_back(png);
         }
         if (!options_.quiet) {
             for (const std::string& line : lines) SayLine(line);

@@ -184,6 +184,22 @@ std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool f
     return {};
 }
 
+std::unique_ptr<PrivateFolder> ConvertImagesForRender(const std::vector<PendingConversion>& images,
+                                                      std::vector<std::string>& libraryPaths,
+                                                      std::vector<std::string>& lines) {
+    std::unique_ptr<PrivateFolder> folder;
+    if (images.empty()) return folder;
+    try {
+        folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
+        std::vector<std::string> converted = ConvertForRender(images, folder->Path());
+        lines.insert(lines.end(), converted.begin(), converted.end());
+        libraryPaths.push_back(folder->Path());
+    } catch (const KestrinError& error) {
+        lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
+    }
+    return folder;
+}
+
 std::string LogClashMessage(const std::string& logFile, const std::string& file, const std::string& what) {
     return "--log " + logFile + " is also " + file + ", " + what +
            ": the log would replace it, so it is not "
@@ -398,24 +414,6 @@ std::string KnownRenderFailure(const ExportPlan& plan, const TextureCheckResult&
     return {};
 }
 
-// The images POV-Ray cannot decode, as PNGs in a folder of this render's own given as +L: the
-// picture has them although nothing beside the scene changes. One that fails renders its colour.
-std::unique_ptr<PrivateFolder> ConvertImagesForRender(JobOutcome& outcome, const std::vector<PendingConversion>& images,
-                                                      RenderRequest& render) {
-    std::unique_ptr<PrivateFolder> folder;
-    if (images.empty()) return folder;
-    std::vector<std::string> lines;
-    try {
-        folder = std::make_unique<PrivateFolder>("kestrin-images", "the converted images");
-        lines = ConvertForRender(images, folder->Path());
-        render.libraryPaths.push_back(folder->Path());
-    } catch (const KestrinError& error) {
-        lines.push_back(std::string("Not converted: ") + error.what() + "; the materials render in their colour");
-    }
-    for (const std::string& line : lines) outcome.notice += "\n" + line;
-    return folder;
-}
-
 // The quick preview's render of the written scene: the render's, with its own picture and size.
 RenderRequest PreviewRequestFor(const RenderRequest& render, const OutputFileNames& names, const CliOptions& options) {
     RenderRequest preview = QuickPreviewRequest(names.pov, options.previewWidth, options.previewHeight);
@@ -441,7 +439,10 @@ void RenderScene(JobOutcome& outcome, const ModelJob& job, RenderRequest render,
         Refuse(outcome, kExitRender, names.pov + ": not rendered, POV-Ray is not installed");
         return;
     }
-    const std::unique_ptr<PrivateFolder> converted = ConvertImagesForRender(outcome, conversions, render);
+    std::vector<std::string> converting;
+    const std::unique_ptr<PrivateFolder> converted =
+        ConvertImagesForRender(conversions, render.libraryPaths, converting);
+    for (const std::string& line : converting) outcome.notice += "\n" + line;
     // A stop asked while the files were finished leaves the render out.
     PreviewOutcome rendered;
     rendered.cancelled = job.stop != nullptr && job.stop->StopSignal() != 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,13 @@
 #include "cli/cli_render_progress.h"
 #include "core/export/export_settings.h"
 #include "core/model/camera_light_model.h"
+#include "core/render/private_folder.h"
 #include "core/text/gzip_unpack.h"
 #include "core/text/progress_sink.h"
 #include "core/text/stale_temporaries.h"
 #include "core/text/stop_request.h"
 #include "core/textures/folder_index.h"
+#include "core/textures/found_image_name.h"
 
 namespace kestrin::cli {
 
@@ -51,6 +54,13 @@ std::string LogClashMessage(const std::string& logFile, const std::string& file,
 // with --force), or without --force any existing name; empty if none. With sameBytesPass a regular file
 // waits for the export, which keeps it where it holds the bytes the export writes.
 std::string RefusedOutput(const std::vector<const std::string*>& outputs, bool force, bool sameBytesPass);
+
+// The images POV-Ray cannot decode, as PNGs in a folder of this render's own added to libraryPaths
+// (given as +L): the picture has them although nothing beside the scene changes. What was done goes
+// to lines; an image that fails renders its material's colour. Null when nothing was converted.
+std::unique_ptr<PrivateFolder> ConvertImagesForRender(const std::vector<PendingConversion>& images,
+                                                      std::vector<std::string>& libraryPaths,
+                                                      std::vector<std::string>& lines);
 
 // The picture --render makes of a model: MODEL.png beside its scene file.
 std::string PictureOf(const OutputFileNames& names, const CliOptions& options);
