@@ -147,6 +147,8 @@ bool TForm1::PreviewNeedsFinish() const {
 }
 
 void TForm1::BitBtn9Click() {
+    // While the window breathes in a load or a Finish, the files a preview would read are changing.
+    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
     if (preview_.Running()) {
         preview_.Cancel();
         PreviewEnded();

@@ -151,6 +151,22 @@ TEST_F(PreviewTest, PreviewIsOfferedOnlyAfterFinishWithTheFilesAndPovray) {
     EXPECT_FALSE(Form().BitBtn9.Enabled());
 }
 
+// Preview (its button or F5) pressed while a Finish or a load lets the window breathe waits: the
+// files it would render are being replaced.
+TEST_F(PreviewTest, PreviewPressedWhileTheWindowBreathesIsIgnored) {
+    platform_.povray = "/usr/bin/true";
+    Load();
+    Finish();
+    ASSERT_TRUE(Form().BitBtn9.Enabled());
+    platform_.whilePending = [&] { Form().BitBtn9Click(); };
+    Finish();
+    Load();
+    platform_.whilePending = nullptr;
+    EXPECT_FALSE(Form().PreviewRunning());
+    for (const LoggedLine& line : Form().RichEdit1.Lines())
+        EXPECT_EQ(line.text.find("Rendering a preview"), std::string::npos) << line.text;
+}
+
 TEST_F(PreviewTest, AClickAfterTheSceneFileWentAwayIsRefused) {
     platform_.povray = "/usr/bin/true";
     Load();
