@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/export/export_identifiers.h"
+#include "core/export/mask_extent.h"
 #include "core/export/material_layers.h"
 #include "core/export/output_header.h"
 #include "core/povray/povray_text.h"
@@ -440,7 +441,15 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     }
     out.Line("//materials list");
     WriteOutputHeader(out, "//");
+    const std::vector<bool> masksOnce =
+        settings.FullMaterials ? MasksWithinTheirPicture(model) : std::vector<bool>(model.MaterialList.size(), false);
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
+        if (masksOnce[i]) {
+            MaterialRecord once = model.MaterialList[i];
+            once.MaskOptions.Clamp = 1;
+            WriteMaterial(out, once, names.materials[i], space, folders, settings.GuardedImageMaps, true, found);
+            continue;
+        }
         WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps,
                       settings.FullMaterials, found);
     }

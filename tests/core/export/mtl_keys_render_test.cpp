@@ -130,8 +130,10 @@ TEST(MtlKeysRenderTest, ScaleAndOffsetPlaceATwoColourTexture) {
 TEST(MtlKeysRenderTest, AMaskCutsTheCardWhereItIsBlack) {
     KESTRIN_REQUIRE_POVRAY(povray);
     test::TempDir cutDir, classicDir, colourDir, channelDir, placedDir;
+    // The card's left border is clear too: a picture repeated past the card's edge would be
+    // interpolated there with its white right edge.
     ExpectBands(RenderCard(cutDir, "map_Kd red.ppm\nmap_d mask.ppm\n"), cutDir,
-                {{0.25, Seen::Blue}, {0.75, Seen::Red}});
+                {{0.001, Seen::Blue}, {0.25, Seen::Blue}, {0.75, Seen::Red}});
     ExpectBands(RenderCard(classicDir, "map_Kd red.ppm\nmap_d mask.ppm\n", true), classicDir,
                 {{0.25, Seen::Red}, {0.75, Seen::Red}}, true);
     // No texture: the colour is cut alike.
