@@ -20,6 +20,7 @@
 #include "core/animation/clip_ini.h"
 #include "core/animation/clip_shape.h"
 #include "core/export/export_driver.h"
+#include "core/export/warning_summary.h"
 #include "core/import/obj_reader.h"
 #include "core/parallel/ordered_blocks.h"
 #include "core/render/povray_runner.h"
@@ -88,6 +89,7 @@ struct FrameFacts {
     std::optional<ModelBounds> bounds;
     std::string error;
     int exitCode = kExitDone;
+    std::vector<Warning> warnings;  // its load's and export's
 };
 
 class Clip {
@@ -122,6 +124,7 @@ public:
         if (const int status = WriteFrames(); status != kExitDone) return status;
         if (const int status = WriteIni(); status != kExitDone) return status;
         if (!options_.quiet) SayLine(WrittenNotice());
+        if (const int status = FailedByStrict(); status != kExitDone) return status;
         if (!options_.render) return kExitDone;
         ClipRenderJob job{names_.folder, names_.stem + ".pov", frames_.size(), options_, imageFolders_, stop_};
         job.sharedInputs = {names_.stem + "_mat.inc"};
@@ -294,7 +297,54 @@ private:
             if (!result.error.empty()) SayLine(result.error);
             status = std::max(status, result.exitCode);
         }
+        if (status == kExitDone) TellWarnings();
         return status;
+    }
+
+    // A later frame's warnings that the first frame does not have: the shared materials' are the
+    // first frame's too.
+    std::vector<Warning> OwnWarnings(std::size_t index) const {
+        if (index == 0) return results_.front().warnings;
+        std::vector<Warning> own;
+        const std::vector<Warning>& first = results_.front().warnings;
+        for (const Warning& warning : results_[index].warnings) {
+            if (std::find(first.begin(), first.end(), warning) == first.end()) own.push_back(warning);
+        }
+        return own;
+    }
+
+    // The first frame's warnings as a single model's; those the later frames add (their geometry's)
+    // in one line unless -v, so a clip of 240 frames does not say one thing 240 times.
+    void TellWarnings() const {
+        if (options_.quiet) return;
+        std::size_t later = 0;
+        std::string firstLater;
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            const std::vector<Warning> own = OwnWarnings(i);
+            if (own.empty()) continue;
+            if (i > 0 && later++ == 0) firstLater = frames_[i];
+            if (i > 0 && !options_.verbose) continue;
+            for (const std::string& line : WarningLines(frames_[i], own)) SayLine(line);
+        }
+        if (later > 0 && !options_.verbose) {
+            SayLine("warning: " + CountText(later) + (later == 1 ? " later frame has" : " later frames have") +
+                    " warnings of its own, the first " + firstLater + "; -v lists them");
+        }
+    }
+
+    // As for a single model: only what leaves the files short fails, once they are written.
+    int FailedByStrict() const {
+        if (!options_.strict) return kExitDone;
+        std::vector<Warning> all;
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            const std::vector<Warning> own = OwnWarnings(i);
+            all.insert(all.end(), own.begin(), own.end());
+        }
+        const std::string causes = SpoiledCauses(SummarizeWarnings(all, Audience::CommandLine));
+        if (causes.empty()) return kExitDone;
+        SayLine((fs::path(names_.folder) / (names_.stem + ".pov")).string() + ": failed by --strict: " + causes +
+                (options_.render ? " (not rendered; the files are written)" : " (the files are written)"));
+        return kExitStrict;
     }
 
     void WriteFrame(std::size_t index) {
@@ -317,6 +367,7 @@ private:
             exportOptions.staleSweep = &staleSweep_;
             ExportOutcome outcome =
                 WritePlannedExport(names, model, std::move(planned), clipLights_, log, exportOptions);
+            result.warnings = log.Warnings();
             const std::lock_guard lock(printing_);
             if (log.HasLineIgnoringCase(names.geometryInclude + " holds these bytes already; it is left as it was"))
                 ++unchanged_;
@@ -354,7 +405,9 @@ private:
                              CountText(frames_.size()) + " frames (" + FrameIncludeName(names_.stem, 1) + " to " +
                              FrameIncludeName(names_.stem, frames_.size()) + "), " + names_.stem + "_mat.inc, " +
                              (settings_.SkipUdo ? std::string() : names_.stem + ".udo, ") + names_.stem + ".ini";
-        if (unchanged_ > 0) notice += "; " + CountText(unchanged_) + " frames unchanged, left as they were";
+        if (unchanged_ > 0)
+            notice += "; " + CountText(unchanged_) + (unchanged_ == 1 ? " frame" : " frames") +
+                      " unchanged, left as they were";
         return notice;
     }
 

@@ -232,7 +232,9 @@ bool TForm1::WriteClipFiles(FrameWorkers& frames, const OutputFileNames& first, 
         WriteClipIni(ini, ClipIni(first, plan), true);
         std::string notice =
             "Wrote " + first.pov + ": an animation of " + CountText(sequence_.size()) + " frames and " + ini;
-        if (unchanged > 0) notice += "; " + CountText(unchanged) + " frames unchanged, left as they were";
+        if (unchanged > 0)
+            notice +=
+                "; " + CountText(unchanged) + (unchanged == 1 ? " frame" : " frames") + " unchanged, left as they were";
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine(notice);
     } catch (const std::exception& error) {

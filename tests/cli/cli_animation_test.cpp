@@ -191,6 +191,38 @@ TEST(CliAnimationTest, AnImagePovrayCannotReadIsConvertedForTheFrames) {
     }
 }
 
+// The warnings of a clip: the shared materials' once, as a single model's, a later frame's own in
+// one line (all of them with -v), and --strict fails the clip on them before any render.
+TEST(CliAnimationTest, WarningsAreToldOnceAndStrictFailsOnThem) {
+    test::TempDir dir;
+    const std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 3, 0.1);
+    std::string library = test::ReadFile(dir.File("in/figure.mtl"));
+    library.replace(library.find("map_Kd face.ppm"), 15, "map_Kd nowhere.png");
+    test::WriteFile(dir.File("in/figure.mtl"), library);
+    std::string third = test::ReadFile(frames[2]);
+    third.insert(third.find("\nf ") + 1, "f 1//99999 2//99999 3//99999\n");
+    test::WriteFile(frames[2], third);
+
+    const test::CliRun run = test::RunCli(Arguments(dir, frames, {}));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(run.output, "1 image missing: nowhere.png"), 1u) << run.output;
+    EXPECT_NE(run.output.find("1 later frame has warnings of its own, the first " + frames[2] + "; -v lists them"),
+              std::string::npos)
+        << run.output;
+    const test::CliRun verbose = test::RunCli(Arguments(dir, frames, {"-v", "--force"}));
+    EXPECT_NE(verbose.output.find("names normal index 99999"), std::string::npos) << verbose.output;
+
+    const test::CliRun strict = test::RunCli(Arguments(dir, frames, {"--strict", "--force", "--render=80x60"}));
+    EXPECT_EQ(strict.exitCode, 5) << strict.output;
+    EXPECT_NE(strict.output.find("walk.pov: failed by --strict: 1 image missing"), std::string::npos) << strict.output;
+    EXPECT_FALSE(fs::exists(dir.File("out/walk1.png")));
+}
+
 TEST(CliAnimationTest, AFrameWithOtherMaterialsRefusesTheClipNamingIt) {
     test::TempDir dir;
     std::vector<std::string> frames = tools::WriteWalkingClip(KESTRIN_SAMPLES, dir.File("in"), 4);
