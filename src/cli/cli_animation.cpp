@@ -172,12 +172,12 @@ private:
             return kExitRender;
         }
         const FileIdentity video(options_.video);
-        const fs::path at(names_.folder);
         std::vector<std::string> taken = frames_;
-        for (const char* ending : {".pov", "_mat.inc", ".udo", ".ini"})
-            taken.push_back((at / (names_.stem + ending)).string());
-        for (std::size_t place = 1; place <= frames_.size(); ++place)
-            taken.push_back((at / FrameIncludeName(names_.stem, place)).string());
+        taken.push_back(names_.Ini());
+        for (std::size_t place = 1; place <= frames_.size(); ++place) {
+            const OutputFileNames frame = names_.Frame(frames_[place - 1], place);
+            taken.insert(taken.end(), {frame.pov, frame.geometryInclude, frame.materialInclude, frame.udo});
+        }
         for (const std::string& file : taken) {
             if (video.SameAs(FileIdentity(file))) {
                 SayLine("--video " + options_.video + " is also " + file + "; give the video another name");

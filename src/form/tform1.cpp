@@ -129,7 +129,7 @@ void TForm1::Close() {
     const UserAction action(*this);
     // An operation still on the stack (the close came while it let the window breathe) must
     // return first; it closes the window on its way out.
-    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) {
+    if (InWork()) {
         closeRequested_ = true;
         return;
     }

@@ -63,6 +63,8 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     WorkflowState State() const { return state_; }
+    // A load or a Finish is on the stack, letting the window breathe.
+    bool InWork() const { return state_ == WorkflowState::Loading || state_ == WorkflowState::Writing; }
     // "Close" or the window's close box. During a load or an export the close waits until the
     // operation has returned; Closed() then becomes true and OnClosed runs.
     void Close();

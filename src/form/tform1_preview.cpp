@@ -148,7 +148,7 @@ bool TForm1::PreviewNeedsFinish() const {
 
 void TForm1::BitBtn9Click() {
     // While the window breathes in a load or a Finish, the files a preview would read are changing.
-    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    if (InWork()) return;
     if (preview_.Running()) {
         preview_.Cancel();
         PreviewEnded();
@@ -246,7 +246,7 @@ void TForm1::ShowPreviewProgress() {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - previewStart_).count();
     ProgressBar1.SetPosition(ProgressPosition(preview_.Progress()));
     // A load or an export that lets the window breathe keeps its own word in the state line.
-    if (state_ == WorkflowState::Loading || state_ == WorkflowState::Writing) return;
+    if (InWork()) return;
     Label56.SetCaption(std::string(kPreviewStatePrefix) + RenderProgressText(preview_.Progress(), elapsed));
 }
 

@@ -10,6 +10,7 @@
 #include "clip_generator.h"
 #include "core/render/povray_runner.h"
 #include "support/cli_test_support.h"
+#include "support/expect_error.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -205,12 +206,7 @@ TEST(CliAnimationTest, WarningsAreToldOnceAndStrictFailsOnThem) {
 
     const test::CliRun run = test::RunCli(Arguments(dir, frames, {}));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const auto count = [](const std::string& text, const std::string& part) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count(run.output, "1 image missing: nowhere.png"), 1u) << run.output;
+    EXPECT_EQ(test::Occurrences(run.output, "1 image missing: nowhere.png"), 1u) << run.output;
     EXPECT_NE(run.output.find("1 later frame has warnings of its own, the first " + frames[2] + "; -v lists them"),
               std::string::npos)
         << run.output;

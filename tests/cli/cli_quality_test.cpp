@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/cli_test_support.h"
+#include "support/expect_error.h"
 #include "support/png_reader.h"
 #include "support/povray_test_support.h"
 #include "support/test_support.h"
@@ -17,12 +18,6 @@ using test::CliRun;
 using test::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 void WriteBox(const test::TempDir& dir) {
     test::WriteFile(dir.File("box.mtl"), "newmtl Grey\nKd 0.7 0.7 0.7\n");
@@ -58,10 +53,12 @@ TEST(CliQuality, EachPresetRendersWithItsSwitchInTheScene) {
             EXPECT_FALSE(Contains(scene, "kestrin_quality")) << scene;
             EXPECT_FALSE(Contains(scene, "area_light")) << scene;
         } else {
-            EXPECT_EQ(Count(scene, row.declared), 1u) << scene;
+            EXPECT_EQ(test::Occurrences(scene, row.declared), 1u) << scene;
             // The studio lights are spot lights: each that casts a shadow gets its soft edge under the switch.
-            EXPECT_GE(Count(scene, "area_light"), 1u) << scene;
-            EXPECT_EQ(Count(scene, "area_light"), Count(scene, "spotlight") - Count(scene, "shadowless")) << scene;
+            EXPECT_GE(test::Occurrences(scene, "area_light"), 1u) << scene;
+            EXPECT_EQ(test::Occurrences(scene, "area_light"),
+                      test::Occurrences(scene, "spotlight") - test::Occurrences(scene, "shadowless"))
+                << scene;
         }
         // Written under the switch in both finer presets, so one changed line turns it on.
         EXPECT_EQ(Contains(scene, "radiosity"), row.declared != nullptr) << scene;

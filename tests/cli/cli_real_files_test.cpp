@@ -20,12 +20,7 @@ using test::CliRun;
 using test::RunCli;
 
 using test::Contains;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
+using test::Occurrences;
 
 std::string Fixture(const char* name) { return std::string(KESTRIN_TEST_DATA) + "/obj/" + name; }
 

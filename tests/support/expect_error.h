@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -57,6 +59,13 @@ KestrinError ExpectError(ErrorKind kind, std::string_view file, std::uint64_t li
 inline ::testing::AssertionResult Contains(std::string_view text, std::string_view part) {
     if (text.find(part) != std::string_view::npos) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << text << "\" does not contain \"" << part << "\"";
+}
+
+// How many times part stands in text, overlapping ones counted.
+inline std::size_t Occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 }  // namespace kestrin::test
