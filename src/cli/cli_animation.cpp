@@ -405,10 +405,7 @@ private:
                              CountText(frames_.size()) + " frames (" + FrameIncludeName(names_.stem, 1) + " to " +
                              FrameIncludeName(names_.stem, frames_.size()) + "), " + names_.stem + "_mat.inc, " +
                              (settings_.SkipUdo ? std::string() : names_.stem + ".udo, ") + names_.stem + ".ini";
-        if (unchanged_ > 0)
-            notice += "; " + CountText(unchanged_) + (unchanged_ == 1 ? " frame" : " frames") +
-                      " unchanged, left as they were";
-        return notice;
+        return notice + UnchangedFramesNote(unchanged_);
     }
 
     int Stopped() const {

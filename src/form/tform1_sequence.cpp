@@ -230,11 +230,8 @@ bool TForm1::WriteClipFiles(FrameWorkers& frames, const OutputFileNames& first, 
         unchanged += frames.Write(plan, lights, [this](std::size_t place) { ShowFrameProgress(place, 1, "written"); });
         const std::string ini = ClipIniPath(first);
         WriteClipIni(ini, ClipIni(first, plan), true);
-        std::string notice =
-            "Wrote " + first.pov + ": an animation of " + CountText(sequence_.size()) + " frames and " + ini;
-        if (unchanged > 0)
-            notice +=
-                "; " + CountText(unchanged) + (unchanged == 1 ? " frame" : " frames") + " unchanged, left as they were";
+        const std::string notice = "Wrote " + first.pov + ": an animation of " + CountText(sequence_.size()) +
+                                   " frames and " + ini + UnchangedFramesNote(unchanged);
         RichEdit1.SetColor(kProgressBlue);
         RichEdit1.AppendLine(notice);
     } catch (const std::exception& error) {

@@ -97,6 +97,11 @@ std::string FrameDigits(std::size_t place) {
     return digits;
 }
 
+std::string UnchangedFramesNote(std::size_t unchanged) {
+    if (unchanged == 0) return {};
+    return "; " + Count(unchanged) + (unchanged == 1 ? " frame" : " frames") + " unchanged, left as they were";
+}
+
 std::string FrameIncludeName(std::string_view stem, std::size_t place) {
     return std::string(stem) + "_" + FrameDigits(place) + ".inc";
 }

@@ -35,4 +35,7 @@ std::string FrameIncludeName(std::string_view stem, std::size_t place);
 // The frame's place in kFrameDigits digits, as the frame includes carry it.
 std::string FrameDigits(std::size_t place);
 
+// "; 3 frames unchanged, left as they were" after the notice of a written clip; empty for none.
+std::string UnchangedFramesNote(std::size_t unchanged);
+
 }  // namespace kestrin
