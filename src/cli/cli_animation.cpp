@@ -297,20 +297,21 @@ private:
             if (!result.error.empty()) SayLine(result.error);
             status = std::max(status, result.exitCode);
         }
-        if (status == kExitDone) TellWarnings();
-        return status;
+        if (status != kExitDone) return status;
+        KeepOwnWarnings();
+        TellWarnings();
+        return kExitDone;
     }
 
-    // A later frame's warnings that the first frame does not have: the shared materials' are the
-    // first frame's too.
-    std::vector<Warning> OwnWarnings(std::size_t index) const {
-        if (index == 0) return results_.front().warnings;
-        std::vector<Warning> own;
+    // A later frame keeps only the warnings the first frame does not have: the shared materials'
+    // are the first frame's too.
+    void KeepOwnWarnings() {
         const std::vector<Warning>& first = results_.front().warnings;
-        for (const Warning& warning : results_[index].warnings) {
-            if (std::find(first.begin(), first.end(), warning) == first.end()) own.push_back(warning);
+        for (std::size_t i = 1; i < results_.size(); ++i) {
+            std::erase_if(results_[i].warnings, [&](const Warning& warning) {
+                return std::find(first.begin(), first.end(), warning) != first.end();
+            });
         }
-        return own;
     }
 
     // The first frame's warnings as a single model's; those the later frames add (their geometry's)
@@ -320,7 +321,7 @@ private:
         std::size_t later = 0;
         std::string firstLater;
         for (std::size_t i = 0; i < results_.size(); ++i) {
-            const std::vector<Warning> own = OwnWarnings(i);
+            const std::vector<Warning>& own = results_[i].warnings;
             if (own.empty()) continue;
             if (i > 0 && later++ == 0) firstLater = frames_[i];
             if (i > 0 && !options_.verbose) continue;
@@ -336,10 +337,7 @@ private:
     int FailedByStrict() const {
         if (!options_.strict) return kExitDone;
         std::vector<Warning> all;
-        for (std::size_t i = 0; i < results_.size(); ++i) {
-            const std::vector<Warning> own = OwnWarnings(i);
-            all.insert(all.end(), own.begin(), own.end());
-        }
+        for (const FrameFacts& result : results_) all.insert(all.end(), result.warnings.begin(), result.warnings.end());
         const std::string causes = SpoiledCauses(SummarizeWarnings(all, Audience::CommandLine));
         if (causes.empty()) return kExitDone;
         SayLine((fs::path(names_.folder) / (names_.stem + ".pov")).string() + ": failed by --strict: " + causes +
@@ -369,8 +367,8 @@ private:
                 WritePlannedExport(names, model, std::move(planned), clipLights_, log, exportOptions);
             result.warnings = log.Warnings();
             const std::lock_guard lock(printing_);
-            if (log.HasLineIgnoringCase(names.geometryInclude + " holds these bytes already; it is left as it was"))
-                ++unchanged_;
+            unchanged_ += static_cast<std::size_t>(
+                std::count(outcome.unchanged.begin(), outcome.unchanged.end(), names.geometryInclude));
             if (index == 0) {
                 imageFolders_ = std::move(outcome.imageFolders);
                 conversions_ = std::move(outcome.conversions);

@@ -151,8 +151,6 @@ void SayLine(const std::string& text) {
     std::fputc('\n', stderr);
 }
 
-std::string CountText(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 int RenderClip(const ClipRenderJob& job) {
     if (!job.hosts.empty()) {
         const int status = RenderClipOnHosts(job);

@@ -27,8 +27,7 @@ struct ClipRenderJob {
 // video. The exit code.
 int RenderClip(const ClipRenderJob& job);
 
-// A line on standard error, and a count as the clip's messages write it.
+// A line on standard error.
 void SayLine(const std::string& text);
-std::string CountText(std::size_t value);
 
 }  // namespace kestrin::cli

@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string CountText(std::size_t count) { return IntegerText(static_cast<std::int64_t>(count)); }
-
 // Every file a sequence's Finish writes: the first frame's four, each later frame's geometry include
 // and the ini.
 std::vector<std::string> SequenceFiles(const OutputFileNames& first, std::size_t frames, bool withUdo) {

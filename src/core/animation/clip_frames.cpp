@@ -23,8 +23,6 @@ std::pair<std::size_t, std::size_t> LastNumber(std::string_view name) {
     return {begin, end};
 }
 
-std::string Count(std::uint64_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 std::string FileName(const std::string& model) { return std::filesystem::path(model).filename().string(); }
 
 }  // namespace
@@ -62,19 +60,19 @@ std::vector<std::string> FrameGaps(const std::vector<ClipFrame>& frames) {
         if (i == 0 || !frames[i - 1].numbered || frames[i].number <= frames[i - 1].number + 1) continue;
         const std::uint64_t first = frames[i - 1].number + 1;
         const std::uint64_t last = frames[i].number - 1;
-        const std::string which =
-            first == last ? "frame " + Count(first) + " is" : "frames " + Count(first) + " to " + Count(last) + " are";
+        const std::string which = first == last ? "frame " + CountText(first) + " is"
+                                                : "frames " + CountText(first) + " to " + CountText(last) + " are";
         gaps.push_back(which + " missing between " + FileName(frames[i - 1].model) + " and " +
                        FileName(frames[i].model));
     }
     for (std::size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].numbered && frames[i].number == frames[i - 1].number && frames[i - 1].numbered) {
-            gaps.push_back("frame " + Count(frames[i].number) + " is given twice: " + FileName(frames[i - 1].model) +
-                           " and " + FileName(frames[i].model));
+            gaps.push_back("frame " + CountText(frames[i].number) +
+                           " is given twice: " + FileName(frames[i - 1].model) + " and " + FileName(frames[i].model));
         }
     }
     if (unnumbered > 0) {
-        gaps.push_back(Count(unnumbered) + (unnumbered == 1 ? " frame has" : " frames have") +
+        gaps.push_back(CountText(unnumbered) + (unnumbered == 1 ? " frame has" : " frames have") +
                        " no number in its name and comes last");
     }
     return gaps;
@@ -92,14 +90,14 @@ std::string ClipStem(std::string_view firstModel) {
 }
 
 std::string FrameDigits(std::size_t place) {
-    std::string digits = Count(place);
+    std::string digits = CountText(place);
     if (digits.size() < kFrameDigits) digits.insert(0, kFrameDigits - digits.size(), '0');
     return digits;
 }
 
 std::string UnchangedFramesNote(std::size_t unchanged) {
     if (unchanged == 0) return {};
-    return "; " + Count(unchanged) + (unchanged == 1 ? " frame" : " frames") + " unchanged, left as they were";
+    return "; " + CountText(unchanged) + (unchanged == 1 ? " frame" : " frames") + " unchanged, left as they were";
 }
 
 std::string FrameIncludeName(std::string_view stem, std::size_t place) {

@@ -89,8 +89,6 @@ std::string Sent(const fs::path& root, const fs::path& path) {
     return text + "./" + path.lexically_relative(root).string();
 }
 
-std::string CountText(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 // parallel's input sources, linked: files of NUL-ended records in the run's folder, one record per
 // frame or one for all (parallel repeats a shorter source), each named in the command as "{N}".
 class Sources {

@@ -11,8 +11,6 @@ namespace kestrin {
 
 namespace {
 
-std::string Count(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
-
 // The ini's bytes in a temporary beside it, compared with what is there.
 bool HoldsAlready(const std::string& ini, const OutputFile& file) {
     std::error_code ignored;
@@ -29,8 +27,8 @@ OutputFile& Formatted(OutputFile& file, const std::string& text) {
 }  // namespace
 
 std::string FramePictureName(std::string_view sceneStem, std::size_t place, std::size_t frameCount) {
-    std::string digits = Count(place);
-    const std::size_t width = Count(frameCount).size();
+    std::string digits = CountText(place);
+    const std::size_t width = CountText(frameCount).size();
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     return std::string(sceneStem) + digits + ".png";
 }
@@ -41,7 +39,7 @@ std::string ClipIniText(std::string_view sceneFileName, std::size_t frameCount, 
     text += "Input_File_Name=\"" + std::string(sceneFileName) + "\"\n";
     text += "Output_File_Type=N\n";
     text += "Initial_Frame=1\n";
-    text += "Final_Frame=" + Count(frameCount) + "\n";
+    text += "Final_Frame=" + CountText(frameCount) + "\n";
     text += "Width=" + IntegerText(width) + "\n";
     text += "Height=" + IntegerText(height) + "\n";
     text += "Display=Off\n";

@@ -59,9 +59,9 @@ void GeometryRuns::Gather() {
     }
 }
 
-namespace {
-
 std::size_t TrianglesOf(const FaceRecord& face) { return face.CornerCount >= 3 ? face.CornerCount - 2u : 0u; }
+
+namespace {
 
 // Blocks of consecutive faces, for a run whose corners cannot be followed.
 void InFaceOrder(const std::vector<FaceRecord>& faces, std::size_t maxTriangles, GeometryRuns::Blocks& blocks) {

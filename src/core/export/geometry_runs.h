@@ -91,6 +91,9 @@ private:
     std::string scratch_;
 };
 
+// The triangles the export fans a face into: none for fewer than three corners.
+std::size_t TrianglesOf(const FaceRecord& face);
+
 class GeometryRuns {
 public:
     // Gathers every run's faces in one pass and judges which runs keep a triangle. Throws

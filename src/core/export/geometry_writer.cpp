@@ -383,7 +383,7 @@ private:
                     {static_cast<std::uint32_t>(group), f, 0, 0, pieces_.size() == first, false, false, {}});
             }
             ++pieces_.back().faceCount;
-            pieces_.back().triangles += faces[f].CornerCount >= 3 ? faces[f].CornerCount - 2 : 0;
+            pieces_.back().triangles += TrianglesOf(faces[f]);
         }
         pieces_.back().lastOfRun = true;
     }
@@ -437,7 +437,7 @@ void GeometryWriter::WriteMesh2s() {
     const std::size_t groupCount = model_.GroupList.size();
     std::vector<std::uint64_t> triangles(groupCount, 0);
     for (const FaceRecord& face : model_.FaceList) {
-        if (face.Group < groupCount && face.CornerCount >= 3) triangles[face.Group] += face.CornerCount - 2;
+        if (face.Group < groupCount) triangles[face.Group] += TrianglesOf(face);
     }
     const std::uint64_t blockTriangles = runs_.Settings().Mesh2BlockTriangles;
     RunCutter cutter(runs_, blocks_, triangles, blockTriangles);

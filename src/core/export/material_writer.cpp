@@ -444,14 +444,13 @@ void WriteMaterialInclude(OutputFile& out, const SceneModel& model, const Export
     const std::vector<bool> masksOnce =
         settings.FullMaterials ? MasksWithinTheirPicture(model) : std::vector<bool>(model.MaterialList.size(), false);
     for (std::size_t i = 0; i < model.MaterialList.size(); ++i) {
+        MaterialRecord once;
         if (masksOnce[i]) {
-            MaterialRecord once = model.MaterialList[i];
+            once = model.MaterialList[i];
             once.MaskOptions.Clamp = 1;
-            WriteMaterial(out, once, names.materials[i], space, folders, settings.GuardedImageMaps, true, found);
-            continue;
         }
-        WriteMaterial(out, model.MaterialList[i], names.materials[i], space, folders, settings.GuardedImageMaps,
-                      settings.FullMaterials, found);
+        WriteMaterial(out, masksOnce[i] ? once : model.MaterialList[i], names.materials[i], space, folders,
+                      settings.GuardedImageMaps, settings.FullMaterials, found);
     }
 }
 

@@ -155,7 +155,7 @@ private:
     }
 
     void CutIntoParts(std::uint64_t size) {
-        const std::uint64_t partSize = std::max<std::uint64_t>(options_.partSize, 1);
+        const std::uint64_t partSize = PartSize();
         const std::uint64_t parts = std::max<std::uint64_t>((size + partSize - 1) / partSize, 1);
         partStarts_.resize(parts);
         for (std::uint64_t k = 0; k < parts; ++k) partStarts_[k] = k * partSize;

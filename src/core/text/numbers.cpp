@@ -466,6 +466,8 @@ std::string IntegerText(std::int64_t value) {
     return text;
 }
 
+std::string CountText(std::size_t value) { return IntegerText(static_cast<std::int64_t>(value)); }
+
 ColorVector ColorToVector(std::uint32_t color) {
     return {static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
             static_cast<float>((color >> 16) & 0xFF) / 255.0f};

@@ -90,6 +90,8 @@ ParsedInteger ParseIntegerInFull(std::string_view text);
 // Plain decimal integer text (counts, indices).
 void AppendInteger(std::string& out, std::int64_t value);
 std::string IntegerText(std::int64_t value);
+// A count in plain decimal.
+std::string CountText(std::size_t value);
 
 // Windows colour layout: red in the lowest byte; each component byte / 255.
 struct ColorVector {
